@@ -1,0 +1,28 @@
+# The two commands of the README: `make run` and `make test`. Both install what
+# is missing, configure and build first.
+BUILD_DIR := build
+CMAKE_BUILD := cmake --build --preset default -j2
+
+.PHONY: deps configure build run test bench fuzz clean
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake --preset default
+
+build: configure
+	$(CMAKE_BUILD)
+
+run: build
+	./scripts/run-zuvo.sh
+
+test: build
+	ctest --preset default
+
+bench: build
+	$(CMAKE_BUILD) --target bench_all
+	./scripts/run-benchmarks.sh
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,187 @@
+#include "core/addressutils.h"
+
+#include "core/errorreport.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/sockets.h"
+
+#include <QStringList>
+
+namespace {
+// The four groups of a dotted quad, or false.
+bool splitQuad(const QString& text, QStringList& groups)
+{
+    groups = text.split(QLatin1Char('.'));
+    return groups.size() == 4;
+}
+
+quint32 packNetworkOrder(const qint64 (&bytes)[4])
+{
+    // Bytes a, b, c, d in memory order form the little-endian value d<<24 | c<<16 | b<<8 | a.
+    return static_cast<quint32>(bytes[0] & 0xFF) | static_cast<quint32>(bytes[1] & 0xFF) << 8 |
+           static_cast<quint32>(bytes[2] & 0xFF) << 16 | static_cast<quint32>(bytes[3] & 0xFF) << 24;
+}
+} // namespace
+
+qint64 leadingNumber(QStringView text, bool* overflow)
+{
+    if (overflow)
+        *overflow = false;
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text.at(i).unicode() - '0');
+        if (value > 0xFFFFFFFFLL) {
+            if (overflow)
+                *overflow = true;
+            break;
+        }
+    }
+    return negative ? -value : value;
+}
+
+qint32 AddressStringToLong(Services& services, const QString& address)
+{
+    services.log.debug(QStringLiteral("modMain::AddressStringToLong() Tmp = ") + address);
+    QStringList groups;
+    if (!splitQuad(address, groups))
+        return 0;
+    qint64 bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        const QString group = groups.at(i).trimmed();
+        if (group.isEmpty())
+            return 0;
+        qint64 value = 0;
+        for (const QChar c : group) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return 0;
+            value = (value * 10 + (c.unicode() - '0')) % 256; // a group 300 counts as 44
+        }
+        bytes[i] = value;
+    }
+    return static_cast<qint32>(packNetworkOrder(bytes));
+}
+
+bool IsValidIp(Services& services, const QString& sIP, bool allowLastZero)
+{
+    services.log.debug(QStringLiteral("modMain::IsValidIp() sIP = ") + sIP);
+    if (sIP.size() < 7 || sIP.count(QLatin1Char('.')) != 3)
+        return false;
+    qint64 value[4];
+    qsizetype start = 0;
+    for (int i = 0; i < 4; ++i) {
+        qsizetype end = sIP.indexOf(QLatin1Char('.'), start);
+        if (end < 0)
+            end = sIP.size();
+        bool overflow = false;
+        value[i] = leadingNumber(QStringView(sIP).mid(start, end - start), &overflow);
+        if (overflow)
+            return false;
+        start = end + 1;
+    }
+    const qint64 lastMin = allowLastZero ? 0 : 1;
+    return value[0] > 0 && value[0] <= 255 && value[1] >= 0 && value[1] <= 255 && value[2] >= 0 &&
+           value[2] <= 255 && value[3] >= lastMin && value[3] <= 255;
+}
+
+QString fGetSubnetAddress(Services& services, const QString& IPAddress, const QString& SubnetMask)
+{
+    services.log.debug(QStringLiteral("modMain::fGetSubnetAddress() IPAddress = ") + IPAddress);
+    if (!IsValidIp(services, IPAddress, false) || !IsValidIp(services, SubnetMask, true))
+        return QStringLiteral("255.255.255.255");
+    const QStringList address = IPAddress.split(QLatin1Char('.'));
+    const QStringList mask = SubnetMask.split(QLatin1Char('.'));
+    QStringList result;
+    for (int i = 0; i < 4; ++i)
+        result.append(QString::number(leadingNumber(address.at(i)) & leadingNumber(mask.at(i))));
+    return result.join(QLatin1Char('.'));
+}
+
+QString fGuessSubnetMaskFromIp(Services& services, const QString& sIpAddress)
+{
+    services.log.debug(QStringLiteral("modMain::fGuessSubnetMaskFromIp() sIpAddress = ") + sIpAddress);
+    // Plain prefix tests: every address starting with "10" (also 100.x) is taken as class A.
+    if (sIpAddress.left(7) == QLatin1String("192.168"))
+        return QStringLiteral("255.255.255.0");
+    if (sIpAddress.left(7) == QLatin1String("169.254"))
+        return QStringLiteral("255.255.0.0");
+    if (sIpAddress.left(3) == QLatin1String("172"))
+        return QStringLiteral("255.240.0.0");
+    if (sIpAddress.left(2) == QLatin1String("10"))
+        return QStringLiteral("255.0.0.0");
+    return {};
+}
+
+namespace {
+QString socketErrorText(int code)
+{
+    return QStringLiteral("Windows Sockets error ") + QLatin1Char(' ') + QString::number(code) +
+           QStringLiteral(" has occurred. Unable to successfully get Host Name.\n");
+}
+} // namespace
+
+QString GetIPAddress(Services& services, const QString& sHost, QString& error)
+{
+    int step = 1;
+    try {
+        services.log.debug(QStringLiteral("modMain::GetIPAddress() sHost = ") + sHost);
+        step = 2;
+        if (!SocketsInitialize(services, error)) {
+            services.log.error(QStringLiteral("GetIPAddress could not initialize WinSock!"));
+            return {};
+        }
+        step = 3;
+        QString name = sHost.trimmed();
+        int code = 0;
+        if (sHost.isEmpty()) {
+            step = 4;
+            name = platform_sockets::localHostName(code);
+            if (name.isEmpty()) {
+                error = socketErrorText(code);
+                services.log.warning(error);
+                SocketsCleanup(services);
+                return {};
+            }
+        }
+        step = 5;
+        const QString address = platform_sockets::resolveIPv4(name, code);
+        step = 6;
+        if (address.isEmpty()) {
+            error = socketErrorText(code);
+            services.log.warning(error);
+            SocketsCleanup(services);
+            return {};
+        }
+        step = 7;
+        SocketsCleanup(services);
+        step = 8;
+        return address;
+    } catch (...) {
+        ShowErrorReport(services, QStringLiteral("GetIpAddress()@") + QString::number(step),
+                        std::current_exception());
+        return {};
+    }
+}
+
+bool SocketsInitialize(Services& services, QString& error)
+{
+    services.log.debug(QStringLiteral("modMain::SocketsInitialize()"));
+    const platform_sockets::StartResult started = platform_sockets::startup();
+    if (!started.ok)
+        error = started.error;
+    return started.ok;
+}
+
+void SocketsCleanup(Services& services)
+{
+    services.log.debug(QStringLiteral("modMain::SocketsCleanup()"));
+    if (!platform_sockets::cleanup())
+        services.log.debug(QStringLiteral("Socket error occurred in Cleanup. 1"));
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Fills "%1" ... "%n" with the elements of `args`; a non-list leaves the text unchanged.
+QString FormatText(const QString& text, const QVariant& args);

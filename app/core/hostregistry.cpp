@@ -1,0 +1,174 @@
+#include "core/hostregistry.h"
+
+#include "core/addressutils.h"
+#include "core/errorreport.h"
+#include "core/listseam.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/zuvoerror.h"
+#include "lang/language.h"
+
+#include <algorithm>
+
+namespace {
+const QString NoMacAddress = QStringLiteral("No mac address");
+} // namespace
+
+HostRegistry::HostRegistry(HostInventory& inventory, Services& services)
+    : m_inventory(inventory), m_services(services)
+{}
+
+void HostRegistry::fAddHost(HostRecord& host, bool bOverwrite)
+{
+    m_services.log.debug(QStringLiteral("modMain::fAddHost() hostName = ") + host.HostName);
+    try {
+        if (host.MACAddress.isEmpty()) {
+            host.MACAddress = NoMacAddress;
+        } else if (m_manufacturerLookup) {
+            const QString maker = m_manufacturerLookup(host.MACAddress);
+            host.Manufacturer =
+                maker.isEmpty() ? m_services.lang.fGetText(269, QStringLiteral("Unknown")) : maker;
+        }
+        if (host.IPAddress.isEmpty() || !IsValidIp(m_services, host.IPAddress, false))
+            host.IPAddress = QStringLiteral("0.0.0.0");
+        if (host.HostName.isEmpty())
+            host.HostName = host.IPAddress;
+        if (host.IconFile.isEmpty())
+            host.IconFile = QStringLiteral("workstation_on.ico");
+        if (host.SubnetMask.isEmpty())
+            host.SubnetMask = fGuessSubnetMaskFromIp(m_services, host.IPAddress);
+        if (host.SubnetAddress.isEmpty())
+            host.SubnetAddress = QStringLiteral("255.255.255.255");
+        host.NeedsRedraw = true;
+
+        ::HostTable& table = m_inventory.HostTable;
+        const qint32 match = fFindHostByMac(host.MACAddress);
+        qsizetype slot;
+        if (match < 0) {
+            const qsizetype upper = table.upperBound();
+            slot = upper + 1;
+            if (upper == 0)
+                slot = table.at(0).isBlank() ? 0 : 1;
+            if (slot > upper)
+                table.resize(slot + 1);
+            m_inventory.HostCount = static_cast<qint32>(slot + 1);
+        } else if (bOverwrite) {
+            slot = match;
+        } else {
+            return;
+        }
+        table.store(slot, host);
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("AddHost()@1"), std::current_exception());
+    }
+}
+
+bool HostRegistry::fRemoveHost(qint32 lHostIndex)
+{
+    m_services.log.debug(QStringLiteral("modMain::fRemoveHost() lHostIndex = ") +
+                         QString::number(lHostIndex));
+    int step = 1;
+    try {
+        ::HostTable& table = m_inventory.HostTable;
+        const qsizetype upper = table.upperBound();
+        step = 2;
+        if (lHostIndex < 0 || lHostIndex > upper)
+            throw ZuvoError(9, QStringLiteral("modMain"), QStringLiteral("Subscript out of range"));
+        step = 3;
+        if (upper == 0) {
+            table.reset(HostRecord{});
+            m_inventory.HostCount = 0;
+        } else {
+            // Removing shifts every later host one index down.
+            table.removeAt(lHostIndex);
+            m_inventory.HostCount = static_cast<qint32>(upper);
+        }
+        return true;
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("RemoveHost()@") + QString::number(step),
+                        std::current_exception());
+        return false;
+    }
+}
+
+void HostRegistry::DeleteHost(const QList<qint32>& selectedHostIndexes)
+{
+    m_services.log.debug(QStringLiteral("modMain::DeleteHost()"));
+    try {
+        // Removing from the highest index down keeps the lower indexes valid,
+        // whatever the order of the list; a host with several items goes once.
+        QList<qint32> indexes = selectedHostIndexes;
+        std::sort(indexes.begin(), indexes.end(), std::greater<>());
+        indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+        for (const qint32 index : std::as_const(indexes)) {
+            if (index >= 0 && index <= m_inventory.HostTable.upperBound())
+                fRemoveHost(index);
+        }
+        if (m_saveHostsFile)
+            m_saveHostsFile(m_inventory.CurrentHostsFile);
+        if (m_lists)
+            m_lists->RefreshHostList();
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("DeleteHost()@0"), std::current_exception());
+    }
+}
+
+void HostRegistry::ClearHostList()
+{
+    m_services.log.debug(QStringLiteral("modMain::ClearHostList()"));
+    HostRecord blank;
+    blank.PingTime = QStringLiteral("0");
+    m_inventory.HostTable.reset(blank);
+    m_inventory.HostCount = 0;
+}
+
+void HostRegistry::ClearGroupList()
+{
+    m_services.log.debug(QStringLiteral("modMain::ClearGroupList()"));
+    m_inventory.GroupTable = GroupTable{GroupRecord{}};
+}
+
+qint32 HostRegistry::fFindHostByMac(const QString& sMAC)
+{
+    m_services.log.debug(QStringLiteral("modMain::fFindHostByMac() sMAC = ") + sMAC);
+    try {
+        return static_cast<qint32>(m_inventory.HostTable.indexOfMac(sMAC));
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("FindHostByMac()@1"), std::current_exception());
+        return -1;
+    }
+}
+
+void HostRegistry::UnselectHosts()
+{
+    m_services.log.debug(QStringLiteral("modMain::UnselectHosts()"));
+    if (m_lists)
+        m_lists->clearHostSelection();
+}
+
+void HostRegistry::fReselectLastActiveGroups()
+{
+    m_services.log.debug(QStringLiteral("modMain::fReselectLastActiveGroups()"));
+    const QStringList names = m_inventory.ActiveGroups.split(QLatin1Char(','));
+    if (!m_lists)
+        return;
+    m_lists->RefreshGroupList(false);
+    if (m_inventory.ActiveGroups.isEmpty())
+        return;
+    const QStringList entries = m_lists->groupEntries();
+    QList<int> rows;
+    for (const QString& name : names) {
+        for (int row = 0; row < entries.size(); ++row) {
+            if (entries.at(row) == name && !rows.contains(row))
+                rows.append(row);
+        }
+    }
+    m_lists->selectGroupEntries(rows);
+}
+
+qint32 hostIndexFromItemKey(const QString& key)
+{
+    bool ok = false;
+    const qint32 index = key.mid(4).toInt(&ok);
+    return ok ? index : -1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/hostinventory.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class ListSeam;
+struct Services;
+
+// Adds, finds, removes and clears hosts and groups of a HostInventory,
+// keeping the invariants of the tables.
+class HostRegistry
+{
+public:
+    // Manufacturer of a network card by its MAC address; set only while the
+    // plug-in framework runs with the MAC resolver installed.
+    using ManufacturerLookup = std::function<QString(const QString& mac)>;
+    // Saves both tables to the given hosts file.
+    using HostsFileSaver = std::function<bool(const QString& path)>;
+
+    HostRegistry(HostInventory& inventory, Services& services);
+
+    void setManufacturerLookup(ManufacturerLookup lookup) { m_manufacturerLookup = std::move(lookup); }
+    void setHostsFileSaver(HostsFileSaver saver) { m_saveHostsFile = std::move(saver); }
+    void setListSeam(ListSeam* seam) { m_lists = seam; }
+
+    void fAddHost(HostRecord& host, bool bOverwrite);
+    bool fRemoveHost(qint32 lHostIndex);
+    // Removes the hosts of the selected list items (their host indexes, in
+    // any order, repeats allowed), saves the tables and rebuilds the list.
+    void DeleteHost(const QList<qint32>& selectedHostIndexes);
+    void ClearHostList();
+    void ClearGroupList();
+    qint32 fFindHostByMac(const QString& sMAC);
+    void UnselectHosts();
+    void fReselectLastActiveGroups();
+
+    HostInventory& inventory() { return m_inventory; }
+
+private:
+    HostInventory& m_inventory;
+    Services& m_services;
+    ManufacturerLookup m_manufacturerLookup;
+    HostsFileSaver m_saveHostsFile;
+    ListSeam* m_lists = nullptr;
+};
+
+// Host index carried in a host list item's key ("HOST" + index); -1 when the key holds none.
+qint32 hostIndexFromItemKey(const QString& key);

@@ -1,0 +1,130 @@
+#include "core/logwriter.h"
+
+#include "lang/language.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QThread>
+
+namespace {
+QString timeText(const QDateTime& now)
+{
+    return QLocale::system().toString(now.time(), QStringLiteral("HH:mm:ss"));
+}
+} // namespace
+
+LogWriter::LogWriter(const Language& lang, QObject* parent) : QObject(parent), m_lang(lang) {}
+
+QString LogWriter::prefixed(const QString& message, qint16 level) const
+{
+    switch (level) {
+    case Debug:
+        return QStringLiteral("Debug: ") + message;
+    case Warning:
+        return m_lang.fGetText(191, QStringLiteral("Warning")) + QStringLiteral(": ") + message;
+    case Error:
+        return m_lang.fGetText(190, QStringLiteral("Error")) + QStringLiteral(": ") + message;
+    default:
+        return message;
+    }
+}
+
+void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
+{
+    try {
+        QString file;
+        QList<Sink> sinks;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!noFile && !m_logFile.isEmpty() && level >= m_logLevel)
+                file = m_logFile;
+            sinks = m_sinks;
+        }
+        const bool toView = level >= Information;
+        // Debug lines that nobody receives cost no more than this check.
+        if (!toView && file.isEmpty() && sinks.isEmpty())
+            return;
+
+        const QString text = prefixed(message, level);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (toView) {
+            const QString line = QLatin1Char('[') + timeText(now) + QStringLiteral("] ") + text;
+            if (QThread::currentThread() == thread())
+                showLine(line);
+            else
+                QMetaObject::invokeMethod(
+                    this, [this, line] { showLine(line); }, Qt::QueuedConnection);
+        }
+        for (const Sink& sink : sinks)
+            sink(text, level);
+
+        if (!file.isEmpty()) {
+            const QString line = QLatin1Char('[') +
+                                 QLocale::system().toString(now.date(), QLocale::ShortFormat) +
+                                 QLatin1Char(' ') + timeText(now) + QStringLiteral("] ") + text;
+            if (!appendToFile(file, line))
+                WriteLog(m_lang.fGetText(192, QStringLiteral("Cannot wirte to the logfile!")) +
+                             QLatin1Char('(') + file + QLatin1Char(')'),
+                         true, Error);
+        }
+    } catch (...) {
+        // The log never stops the program.
+    }
+}
+
+bool LogWriter::appendToFile(const QString& path, const QString& line)
+{
+    QMutexLocker lock(&m_mutex);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    const bool written = out.write(bytes) == bytes.size();
+    out.close();
+    return written && out.error() == QFileDevice::NoError;
+}
+
+void LogWriter::showLine(const QString& line)
+{
+    m_view.appendLine(line);
+    emit lineShown(line);
+}
+
+QString LogWriter::LogFile() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_logFile;
+}
+
+void LogWriter::setLogFile(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logFile = path;
+    updateDebugWanted();
+}
+
+qint16 LogWriter::LogLevel() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_logLevel;
+}
+
+void LogWriter::setLogLevel(qint16 level)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logLevel = (level >= -2 && level <= 3) ? level : qint16(0);
+    updateDebugWanted();
+}
+
+void LogWriter::addSink(Sink sink)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sinks.append(std::move(sink));
+    updateDebugWanted();
+}
+
+void LogWriter::updateDebugWanted()
+{
+    m_debugWanted = !m_sinks.isEmpty() || (!m_logFile.isEmpty() && m_logLevel <= Debug);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class ExternalToolTable;
+class Language;
+class QSettings;
+class WindowSettings;
+struct AppSettings;
+struct HostInventory;
+struct Services;
+
+// Loads and saves AppSettings in the per-user settings store (organisation
+// "Tessvan", application "Quorvel"; an INI file under the config folder on
+// Linux, the registry on Windows).
+class SettingsStore
+{
+public:
+    struct Targets
+    {
+        AppSettings& settings;
+        WindowSettings& window;
+        ExternalToolTable& tools;
+        HostInventory& inventory; // SelectedHost is reset on load
+        Language& language;       // the language named in the settings is loaded
+    };
+
+    SettingsStore(Services& services, Targets targets);
+    ~SettingsStore();
+
+    void fLoadSettings();
+    void fSaveSettings();
+    // The first start is recorded by start-up, not by fSaveSettings.
+    void writeFirstStartDone();
+    // Read once before the settings load, to decide about the splash window.
+    bool readDisableSplashscreen();
+
+    static std::unique_ptr<QSettings> openStore();
+
+private:
+    Services& m_services;
+    Targets m_targets;
+};

@@ -1,0 +1,115 @@
+#include "ui/mainwindow.h"
+
+#include "core/logwriter.h"
+#include "lang/language.h"
+#include "shell/appcontext.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+MainWindow::MainWindow(AppContext& app, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_logView(new QListView(this)),
+      m_showLogAction(new QAction(QStringLiteral("Show log"), this))
+{
+    setWindowTitle(QStringLiteral("Quorvel"));
+    m_logView->setModel(app.log.view());
+    m_logView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setCentralWidget(m_logView);
+    // The newest line is selected so the view scrolls to it.
+    connect(app.log.view(), &QAbstractItemModel::rowsInserted, m_logView,
+            [this](const QModelIndex&, int, int last) {
+                const QModelIndex index = m_logView->model()->index(last, 0);
+                m_logView->setCurrentIndex(index);
+                m_logView->scrollTo(index);
+            });
+    connect(m_logView, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            QMessageBox::information(this, QStringLiteral("Quorvel"), index.data().toString());
+    });
+    m_showLogAction->setCheckable(true);
+    connect(m_showLogAction, &QAction::toggled, this, [this](bool on) { m_logView->setVisible(on); });
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->addAction(m_showLogAction);
+}
+
+void MainWindow::Translate()
+{
+    const Language& lang = m_app.language;
+    m_app.log.debug(QStringLiteral("frmWake::Translate()"));
+    if (!lang.LanguageLoadFailed()) {
+        setWindowTitle(lang.fGetText(110, QStringLiteral("Quorvel (https://quorvel.example.org)")));
+        m_showLogAction->setText(lang.fGetText(130, QStringLiteral("Show log")));
+        if (QMenu* edit = menuBar()->findChild<QMenu*>())
+            edit->setTitle(lang.fGetText(123, QStringLiteral("Edit")));
+    }
+    m_app.log.debug(QStringLiteral("frmWake::Translate() - Finished"));
+}
+
+void MainWindow::applyShowLog(bool visible)
+{
+    m_showLogAction->setChecked(visible);
+    m_logView->setVisible(visible);
+}
+
+bool MainWindow::showLogChecked() const
+{
+    return m_showLogAction->isChecked();
+}
+
+bool MainWindow::applyRefreshTime(qint32 milliseconds)
+{
+    return milliseconds >= 0;
+}
+
+void MainWindow::applyWindowState(qint16 state)
+{
+    setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+}
+
+qint16 MainWindow::windowState() const
+{
+    const Qt::WindowStates state = QMainWindow::windowState();
+    if (state & Qt::WindowMinimized)
+        return 1;
+    if (state & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+void MainWindow::applyWindowSize(double widthTwips, double heightTwips)
+{
+    resize(qRound(widthTwips / TwipsPerPixel), qRound(heightTwips / TwipsPerPixel));
+}
+
+void MainWindow::applyWindowPosition(double leftTwips, double topTwips)
+{
+    move(qRound(leftTwips / TwipsPerPixel), qRound(topTwips / TwipsPerPixel));
+}
+
+QRectF MainWindow::windowGeometry() const
+{
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    return {normal.x() * TwipsPerPixel, normal.y() * TwipsPerPixel, normal.width() * TwipsPerPixel,
+            normal.height() * TwipsPerPixel};
+}
+
+QSizeF MainWindow::screenSize() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    return {size.width() * TwipsPerPixel, size.height() * TwipsPerPixel};
+}
+
+void MainWindow::applyColumnWidths(const std::array<double, 6>& widths)
+{
+    m_columnWidths = widths;
+}
+
+std::array<double, 6> MainWindow::columnWidths() const
+{
+    return m_columnWidths;
+}

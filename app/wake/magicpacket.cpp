@@ -1,0 +1,250 @@
+#include "wake/magicpacket.h"
+
+#include "core/zuvoerror.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QScopeGuard>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <optional>
+
+// The one socket call Qt has no portable wrapper for: switching SO_BROADCAST on.
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using NativeSocket = SOCKET;
+#else
+#include <sys/socket.h>
+using NativeSocket = int;
+#endif
+
+namespace {
+
+// The mask that means "send to the address as given", which may then be a host name.
+constexpr QStringView HostMask = u"255.255.255.255";
+constexpr int MacBytes = 6;
+constexpr int Repetitions = 16;
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isUpperHexDigit(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'A' && c <= u'F');
+}
+
+// The four groups of an IPv4 text after dropping everything but digits and dots.
+std::optional<std::array<quint8, 4>> parseQuad(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (isAsciiDigit(c) || c == u'.')
+            kept.append(c);
+    }
+    const QList<QStringView> groups = QStringView(kept).split(u'.');
+    if (groups.size() != 4)
+        return std::nullopt;
+
+    std::array<quint8, 4> quad{};
+    for (int i = 0; i < 4; ++i) {
+        if (groups[i].isEmpty())
+            return std::nullopt;
+        // Digit by digit, so that long runs of leading zeros pass and long numbers cannot overflow.
+        int value = 0;
+        for (const QChar c : groups[i]) {
+            value = value * 10 + (c.unicode() - u'0');
+            if (value > 255)
+                return std::nullopt;
+        }
+        quad[i] = static_cast<quint8>(value);
+    }
+    return quad;
+}
+
+QString formatQuad(const std::array<quint8, 4>& quad)
+{
+    return QString::number(quad[0]) + u'.' + QString::number(quad[1]) + u'.' + QString::number(quad[2]) +
+           u'.' + QString::number(quad[3]);
+}
+
+QHostAddress resolveDestination(const QString& destination, QString& error)
+{
+    const QString text = destination.trimmed();
+    const bool numeric = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(),
+                                                        [](QChar c) { return isAsciiDigit(c) || c == u'.'; });
+    if (numeric) {
+        // Digits and dots are an address or nothing; the resolver would read "010" as octal.
+        const QString quad = CMagicPacket::NormalizeIPAddress(text);
+        if (quad.isEmpty()) {
+            error = QStringLiteral("Invalid destination address \"%1\"").arg(destination);
+            return {};
+        }
+        return QHostAddress(quad);
+    }
+
+    const QHostInfo info = QHostInfo::fromName(text);
+    const QList<QHostAddress> addresses = info.addresses();
+    const auto ipv4 = std::find_if(addresses.cbegin(), addresses.cend(), [](const QHostAddress& a) {
+        return a.protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    if (ipv4 != addresses.cend())
+        return *ipv4;
+    error = QStringLiteral("Cannot resolve \"%1\": %2")
+                .arg(text, info.error() != QHostInfo::NoError ? info.errorString()
+                                                              : QStringLiteral("no IPv4 address"));
+    return {};
+}
+
+bool enableBroadcast(qintptr descriptor)
+{
+    const int on = 1;
+    return ::setsockopt(static_cast<NativeSocket>(descriptor), SOL_SOCKET, SO_BROADCAST,
+                        reinterpret_cast<const char*>(&on), sizeof on) == 0;
+}
+
+} // namespace
+
+QString CMagicPacket::NormalizeNICAddress(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text.trimmed().toUpper()) {
+        if (isUpperHexDigit(c))
+            digits.append(c);
+    }
+    return digits.size() == 2 * MacBytes ? digits : QString();
+}
+
+QString CMagicPacket::NormalizeIPAddress(const QString& text)
+{
+    const auto quad = parseQuad(text);
+    return quad ? formatQuad(*quad) : QString();
+}
+
+QString CMagicPacket::IPSubnetAddressToBroadcastAddress(const QString& address, const QString& mask)
+{
+    if (mask == HostMask)
+        return address;
+    const auto addressQuad = parseQuad(address);
+    const auto maskQuad = parseQuad(mask);
+    if (!addressQuad || !maskQuad)
+        return HostMask.toString();
+
+    std::array<quint8, 4> broadcast{};
+    for (int i = 0; i < 4; ++i)
+        broadcast[i] = static_cast<quint8>(((*maskQuad)[i] ^ 0xFF) | (*addressQuad)[i]);
+    return formatQuad(broadcast);
+}
+
+void CMagicPacket::setNICAddress(const QString& nic)
+{
+    // The invalid value is still taken over (as empty), so WakeUp cannot use a stale address.
+    m_nicAddress = NormalizeNICAddress(nic);
+    if (m_nicAddress.isEmpty())
+        throw ZuvoError(ErrInvalidNic, QStringLiteral("CMagicPacket.NicAddress(Let)"),
+                        QStringLiteral("Invalid Nic Address"));
+}
+
+void CMagicPacket::setIPSubnetMask(const QString& mask)
+{
+    m_subnetMask = NormalizeIPAddress(mask);
+    if (m_subnetMask.isEmpty())
+        throw ZuvoError(ErrInvalidSubnetMask, QStringLiteral("CMagicPacket.IPSubnetMask(LET)"),
+                        QStringLiteral("Invalid IP Subnet Address"));
+}
+
+void CMagicPacket::setIPSubnetAddress(const QString& address)
+{
+    // Decided by the mask held now: this is why the mask has to be written first.
+    m_subnetAddress = m_subnetMask == HostMask ? address : NormalizeIPAddress(address);
+    if (m_subnetAddress.isEmpty())
+        throw ZuvoError(ErrInvalidSubnetAddress, QStringLiteral("CMagicPacket.IPSubnetAddress(LET)"),
+                        QStringLiteral("Invalid IP Subnet Address"));
+}
+
+void CMagicPacket::setWinsockControl(QUdpSocket* socket)
+{
+    if (!socket)
+        throw ZuvoError(
+            ErrNoSocket, QStringLiteral("CMagicPacket.WinsockControl(LET)"),
+            QStringLiteral(
+                "An attempt was made to set the WinsockControl property to an uninitialized control"));
+    m_socket = socket;
+}
+
+std::array<quint8, 6> CMagicPacket::NICAddressToBytes(const QString& normalizedNic)
+{
+    std::array<quint8, MacBytes> bytes{};
+    for (int i = 0; i < MacBytes; ++i)
+        bytes[i] = static_cast<quint8>(QStringView(normalizedNic).mid(2 * i, 2).toUInt(nullptr, 16));
+    return bytes;
+}
+
+QByteArray CMagicPacket::buildPacket(const QString& nic)
+{
+    const QString normalized = NormalizeNICAddress(nic);
+    if (normalized.isEmpty())
+        return {};
+    const std::array<quint8, MacBytes> mac = NICAddressToBytes(normalized);
+
+    QByteArray packet(MacBytes, char(0xFF));
+    packet.reserve(PacketSize);
+    for (int j = 0; j < Repetitions; ++j)
+        packet.append(reinterpret_cast<const char*>(mac.data()), MacBytes);
+    return packet;
+}
+
+void CMagicPacket::WakeUp()
+{
+    m_lastSendOk = false;
+    m_lastSendError.clear();
+    if (NormalizeNICAddress(m_nicAddress).isEmpty()) {
+        m_lastSendError = QStringLiteral("Invalid Nic Address");
+        return;
+    }
+    if (!m_socket) {
+        m_lastSendError = QStringLiteral("No socket to send through");
+        return;
+    }
+    m_lastSendError = SendMagicPacketTo(m_subnetAddress, m_subnetMask, m_nicAddress, m_socket);
+    m_lastSendOk = m_lastSendError.isEmpty();
+}
+
+QString CMagicPacket::SendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
+                                        QUdpSocket* socket) const
+{
+    const QByteArray packet = buildPacket(nic);
+    if (packet.size() != PacketSize)
+        return QStringLiteral("Invalid Nic Address");
+
+    QString error;
+    const QHostAddress destination =
+        resolveDestination(IPSubnetAddressToBroadcastAddress(address, mask), error);
+    if (destination.isNull())
+        return error;
+    if (m_port < 0 || m_port > 65535)
+        return QStringLiteral("Invalid destination port %1").arg(m_port);
+
+    // A socket the caller bound (to the chosen local address) is used as it is. An unbound one is
+    // bound here and closed again after the send, so the object keeps no socket open between calls.
+    const bool bindHere = socket->state() == QAbstractSocket::UnconnectedState;
+    if (bindHere && !socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        return socket->errorString();
+    const auto releaseOwnBinding = qScopeGuard([socket, bindHere] {
+        if (bindHere)
+            socket->close();
+    });
+
+    if (!enableBroadcast(socket->socketDescriptor()))
+        return QStringLiteral("Cannot enable broadcast on the socket: %1").arg(qt_error_string());
+
+    // writeDatagram hands the datagram to the system at once (QUdpSocket does not buffer), so
+    // nothing is left pending. The caller's socket is not closed: that would drop its binding.
+    const qint64 sent = socket->writeDatagram(packet, destination, static_cast<quint16>(m_port));
+    if (sent != PacketSize)
+        return sent < 0 ? socket->errorString()
+                        : QStringLiteral("Only %1 of %2 bytes were sent").arg(sent).arg(PacketSize);
+    return {};
+}

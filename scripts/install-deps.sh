@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the Debian packages that building, testing and benchmarking need.
+# Only packages that are missing are installed, so a prepared machine starts at once.
+set -eu
+PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
+libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 util-linux fping wakeonlan \
+clang libclang-rt-dev xauth xvfb"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+fi

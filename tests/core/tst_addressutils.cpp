@@ -1,0 +1,200 @@
+#include "core/addressutils.h"
+#include "core/dnslookup.h"
+#include "support/testservices.h"
+
+#include <QTest>
+
+#include <sched.h>
+
+namespace {
+qint32 fromBytes(quint8 a, quint8 b, quint8 c, quint8 d)
+{
+    return static_cast<qint32>(quint32(a) | quint32(b) << 8 | quint32(c) << 16 | quint32(d) << 24);
+}
+} // namespace
+
+class TestAddressUtils : public QObject
+{
+    Q_OBJECT
+
+    // Name look-ups must never leave the machine: they run in a network
+    // namespace of their own, where only loopback names from /etc/hosts resolve.
+    bool m_isolated = false;
+
+private slots:
+    void initTestCase() { m_isolated = unshare(CLONE_NEWNET) == 0; }
+
+    void addressStringToLong_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint32>("value");
+        QTest::newRow("plain") << QStringLiteral("192.168.1.5") << fromBytes(192, 168, 1, 5);
+        QTest::newRow("negative when last >= 128")
+            << QStringLiteral("10.0.0.200") << fromBytes(10, 0, 0, 200);
+        QTest::newRow("blanks around groups") << QStringLiteral(" 10 . 1 .2. 3 ") << fromBytes(10, 1, 2, 3);
+        QTest::newRow("modulo 256") << QStringLiteral("300.1.1.1") << fromBytes(44, 1, 1, 1);
+        QTest::newRow("three groups") << QStringLiteral("192.168.1") << 0;
+        QTest::newRow("five groups") << QStringLiteral("1.2.3.4.5") << 0;
+        QTest::newRow("empty group") << QStringLiteral("1..3.4") << 0;
+        QTest::newRow("name with three dots") << QStringLiteral("a.b.c.d") << 0;
+        QTest::newRow("zero address") << QStringLiteral("0.0.0.0") << 0;
+    }
+    void addressStringToLong()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint32, value);
+        TestServices t;
+        QCOMPARE(AddressStringToLong(t.services, text), value);
+        QVERIFY(t.logged(QStringLiteral("Debug: modMain::AddressStringToLong() Tmp = ") + text));
+    }
+
+    void negativeValue() { QVERIFY(fromBytes(10, 0, 0, 200) < 0); }
+
+    void isValidIp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allowLastZero");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("host") << QStringLiteral("192.168.1.5") << false << true;
+        QTest::newRow("first group 0") << QStringLiteral("0.1.2.3") << false << false;
+        QTest::newRow("last 0 without flag") << QStringLiteral("192.168.1.0") << false << false;
+        QTest::newRow("last 0 with flag") << QStringLiteral("192.168.1.0") << true << true;
+        QTest::newRow("three groups") << QStringLiteral("1.2.3") << true << false;
+        QTest::newRow("256") << QStringLiteral("1.2.3.256") << false << false;
+        QTest::newRow("six characters") << QStringLiteral("1.2.3.") << true << false;
+        QTest::newRow("mask") << QStringLiteral("255.255.255.0") << true << true;
+        QTest::newRow("leading number read") << QStringLiteral("1.2.3.4x") << false << true;
+        QTest::newRow("huge group") << QStringLiteral("1.2.3.99999999999999999999") << false << false;
+    }
+    void isValidIp()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, allowLastZero);
+        QFETCH(bool, valid);
+        TestServices t;
+        QCOMPARE(IsValidIp(t.services, text, allowLastZero), valid);
+    }
+
+    void subnetAddress_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("subnet");
+        QTest::newRow("class C") << QStringLiteral("192.168.1.17") << QStringLiteral("255.255.255.0")
+                                 << QStringLiteral("192.168.1.0");
+        QTest::newRow("slash 20") << QStringLiteral("172.16.200.9") << QStringLiteral("255.255.240.0")
+                                  << QStringLiteral("172.16.192.0");
+        QTest::newRow("invalid mask") << QStringLiteral("192.168.1.17") << QStringLiteral("255.255.255")
+                                      << QStringLiteral("255.255.255.255");
+        QTest::newRow("invalid address") << QStringLiteral("192.168.1.0") << QStringLiteral("255.255.255.0")
+                                         << QStringLiteral("255.255.255.255");
+    }
+    void subnetAddress()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, mask);
+        QFETCH(QString, subnet);
+        TestServices t;
+        QCOMPARE(fGetSubnetAddress(t.services, ip, mask), subnet);
+    }
+
+    void guessMask_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("192.168") << QStringLiteral("192.168.7.1") << QStringLiteral("255.255.255.0");
+        QTest::newRow("link local") << QStringLiteral("169.254.3.4") << QStringLiteral("255.255.0.0");
+        QTest::newRow("any 172") << QStringLiteral("172.200.1.1") << QStringLiteral("255.240.0.0");
+        QTest::newRow("10") << QStringLiteral("10.9.8.7") << QStringLiteral("255.0.0.0");
+        QTest::newRow("100 starts with 10") << QStringLiteral("100.64.0.1") << QStringLiteral("255.0.0.0");
+        QTest::newRow("public") << QStringLiteral("8.8.8.8") << QString();
+        QTest::newRow("short") << QStringLiteral("192") << QString();
+    }
+    void guessMask()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, mask);
+        TestServices t;
+        QCOMPARE(fGuessSubnetMaskFromIp(t.services, ip), mask);
+    }
+
+    void dottedQuad_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isQuad");
+        QTest::newRow("plain") << QStringLiteral("192.168.1.5") << true;
+        QTest::newRow("leading zero inside") << QStringLiteral("192.168.01.5") << true;
+        QTest::newRow("leading zero last") << QStringLiteral("192.168.1.05") << false;
+        QTest::newRow("broadcast") << QStringLiteral("255.255.255.255") << false;
+        QTest::newRow("three groups") << QStringLiteral("192.168.1") << false;
+        QTest::newRow("five groups") << QStringLiteral("1.2.3.4.5") << false;
+        QTest::newRow("group too big") << QStringLiteral("1.256.3.4") << false;
+        QTest::newRow("name") << QStringLiteral("pc.example.lan.x") << false;
+        QTest::newRow("blank in last") << QStringLiteral("1.2.3. 4") << false;
+    }
+    void dottedQuad()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isQuad);
+        TestServices t;
+        QCOMPARE(IsDottedQuad(t.services, text), isQuad);
+    }
+
+    void dottedQuadToLong()
+    {
+        TestServices t;
+        QString text = QStringLiteral("10.0.0.200");
+        QCOMPARE(DottedQuadToLong(t.services, text), fromBytes(10, 0, 0, 200));
+        QCOMPARE(text, QStringLiteral("10.0.0.200"));
+        QCOMPARE(DottedQuadToLong(t.services, QStringLiteral("127.0.0.1")), fromBytes(127, 0, 0, 1));
+    }
+
+    void reverseLookup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("known address") << QStringLiteral("127.0.0.1") << QStringLiteral("localhost");
+        QTest::newRow("no reverse entry") << QStringLiteral("192.0.2.77") << QStringLiteral("192.0.2.77");
+        QTest::newRow("a name") << QStringLiteral("pc-kitchen") << QStringLiteral("pc-kitchen");
+    }
+    void reverseLookup()
+    {
+        if (!m_isolated)
+            QSKIP("cannot make a private network namespace (needs root or user namespaces)");
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        TestServices t;
+        QCOMPARE(ReverseLookup(t.services, text), result);
+    }
+
+    void forwardLookup()
+    {
+        if (!m_isolated)
+            QSKIP("cannot make a private network namespace (needs root or user namespaces)");
+        TestServices t;
+        QString error;
+        QCOMPARE(GetIPAddress(t.services, QStringLiteral(" localhost "), error), QStringLiteral("127.0.0.1"));
+        QVERIFY(error.isEmpty());
+        QVERIFY(t.logged(QStringLiteral("Debug: modMain::SocketsCleanup()")));
+
+        const QString local = GetIPAddress(t.services, QString(), error);
+        QVERIFY2(IsDottedQuad(t.services, local), qPrintable(local));
+
+        QCOMPARE(GetIPAddress(t.services, QStringLiteral("no-such-host.invalid"), error), QString());
+        QVERIFY(error.startsWith(QLatin1String("Windows Sockets error  ")));
+        QVERIFY(error.contains(QLatin1String(" has occurred. Unable to successfully get Host Name.")));
+        QVERIFY(t.logged(QStringLiteral("Warning: ") + error));
+    }
+
+    void dnsStartLogsItsLine()
+    {
+        TestServices t;
+        StartDnsLookup(t.services);
+        QVERIFY(t.logged(QStringLiteral("DNS lookup started.")));
+        QString error;
+        QVERIFY(SocketsInitialize(t.services, error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddressUtils)
+#include "tst_addressutils.moc"

@@ -1,0 +1,275 @@
+#include "core/externaltools.h"
+#include "core/hostinventory.h"
+#include "persist/appsettings.h"
+#include "persist/settingsstore.h"
+#include "persist/windowsettings.h"
+#include "support/testservices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Every test works on a real settings file in a temporary config home.
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    QString storePath() const { return m_home.filePath(QStringLiteral("Tessvan/Quorvel.conf")); }
+
+    void writeStore(const QByteArray& ini)
+    {
+        QDir().mkpath(m_home.filePath(QStringLiteral("Tessvan")));
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini);
+    }
+
+    struct Fixture
+    {
+        TestServices t;
+        AppSettings settings;
+        StoredWindowSettings window;
+        ExternalToolTable tools;
+        HostInventory inventory;
+        SettingsStore store{t.services, {settings, window, tools, inventory, t.lang}};
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+    }
+
+    void init() { QFile::remove(storePath()); }
+
+    void storeLivesInConfigHome() { QCOMPARE(SettingsStore::openStore()->fileName(), storePath()); }
+
+    void emptyStoreGivesDefaults()
+    {
+        Fixture f;
+        f.inventory.SelectedHost = 4;
+        f.store.fLoadSettings();
+        const AppSettings d = AppSettings::defaults();
+        QVERIFY(f.settings.FirstStart);
+        QVERIFY(f.settings.CheckForUpdate);
+        QCOMPARE(f.settings.Ping_TimeOut, 100);
+        QCOMPARE(f.settings.ZUVO_TimeOut, 60);
+        QCOMPARE(f.settings.RefreshTime, 5000);
+        QCOMPARE(f.settings.Header, d.Header);
+        QCOMPARE(f.settings.Language, QStringLiteral("English.lng"));
+        QCOMPARE(f.settings.HelpFile, QStringLiteral("NONE"));
+        QCOMPARE(f.settings.ZuvoDestinationPort, 9);
+        QCOMPARE(f.settings.ThreadPriority, qint16(2));
+        QVERIFY(f.settings.UseMutiThreading && f.settings.MinimizeToTray &&
+                f.settings.DisplayStateChangedNotification);
+        QVERIFY(!f.settings.ShowLog && !f.settings.OneIconPerHost && !f.settings.bEvtStateChange);
+        QCOMPARE(f.inventory.SelectedHost, -1);
+        // A centred window of 12000 x 8000 twips.
+        const QRectF geometry = f.window.windowGeometry();
+        QCOMPARE(geometry.size(), QSizeF(12000, 8000));
+        QCOMPARE(geometry.center(),
+                 QPointF(f.window.screenSize().width() / 2, f.window.screenSize().height() / 2));
+        QCOMPARE(f.tools.entries().size(), 1);
+        QVERIFY(f.tools.entries().first().ToolName.isEmpty());
+        QVERIFY(f.t.logged(QStringLiteral("Language English.lng loaded.")));
+        QVERIFY(f.t.prompts.messages.isEmpty());
+    }
+
+    void roundTripKeepsEveryValue()
+    {
+        Fixture first;
+        first.store.fLoadSettings();
+        AppSettings& s = first.settings;
+        s.StandartHostsFile = QStringLiteral("/home/me/Hosts.xml");
+        s.Ping_TimeOut = 250;
+        s.ZUVO_TimeOut = 90;
+        s.RefreshTime = 2000;
+        s.UseMutiThreading = false;
+        s.ThreadPriority = 4;
+        s.DisableInstanceCheck = true;
+        s.CheckForUpdate = false;
+        s.ListType = 3;
+        s.OneIconPerHost = true;
+        s.Language = QStringLiteral("German.lng");
+        s.EvtStateChange = QStringLiteral("notify-send %name%");
+        s.bEvtStateChange = true;
+        s.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        s.ZuvoDestinationPort = 7;
+        s.BindToAddress = QStringLiteral("127.0.0.1");
+        first.window.applyShowLog(true);
+        first.window.applyWindowSize(9000, 6000);
+        first.window.applyWindowPosition(300, 450);
+        first.window.applyColumnWidths({100, 200, 300, 400, 500, 600});
+        first.tools.fAddExternalTool(first.t.services, QStringLiteral("Ping|ping %ip%"));
+        first.tools.fAddExternalTool(first.t.services, QStringLiteral("SSH|ssh %name%"));
+        first.store.fSaveSettings();
+        QVERIFY(first.t.prompts.messages.isEmpty());
+
+        Fixture second;
+        second.store.fLoadSettings();
+        const AppSettings& r = second.settings;
+        QCOMPARE(r.StandartHostsFile, s.StandartHostsFile);
+        QCOMPARE(r.Ping_TimeOut, 250);
+        QCOMPARE(r.ZUVO_TimeOut, 90);
+        QCOMPARE(r.RefreshTime, 2000);
+        QVERIFY(!r.UseMutiThreading);
+        QCOMPARE(r.ThreadPriority, qint16(4));
+        QVERIFY(r.DisableInstanceCheck);
+        QVERIFY(!r.CheckForUpdate);
+        QVERIFY(r.ShowLog);
+        QCOMPARE(r.ListType, qint16(3));
+        QVERIFY(r.OneIconPerHost);
+        QCOMPARE(r.Language, QStringLiteral("German.lng"));
+        QCOMPARE(r.EvtStateChange, s.EvtStateChange);
+        QVERIFY(r.bEvtStateChange);
+        QCOMPARE(r.ShutdownPln, s.ShutdownPln);
+        QCOMPARE(r.ZuvoDestinationPort, 7);
+        QCOMPARE(r.BindToAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(second.window.windowGeometry(), QRectF(300, 450, 9000, 6000));
+        QCOMPARE(r.Header, (std::array<double, 6>{100, 200, 300, 400, 500, 600}));
+        QCOMPARE(second.tools.entries().size(), 2);
+        QCOMPARE(second.tools.entries().at(1).ToolCommand, QStringLiteral("ssh %name%"));
+        QVERIFY(r.FirstStart); // never written by a save
+
+        // The store keeps booleans as 1/0 in the [Settings] group.
+        QSettings raw(storePath(), QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Settings/ShowLog")).toString(), QStringLiteral("1"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/UseMutiThreading")).toString(), QStringLiteral("0"));
+        QVERIFY(!raw.contains(QStringLiteral("Settings/FirstStart")));
+        QVERIFY(!raw.contains(QStringLiteral("Settings/HelpFile")));
+    }
+
+    void handWrittenBooleans_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("True") << QByteArray("True") << true;
+        QTest::newRow("FALSE") << QByteArray("FALSE") << false;
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("-1") << QByteArray("-1") << true;
+        QTest::newRow("0") << QByteArray("0") << false;
+    }
+    void handWrittenBooleans()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, result);
+        writeStore("[Settings]\nShowLog=" + value + "\nOneIconPerHost=" + value + "\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.settings.ShowLog, result);
+        QCOMPARE(f.window.showLogChecked(), result);
+        QCOMPARE(f.settings.OneIconPerHost, result);
+        QVERIFY(f.t.prompts.messages.isEmpty());
+    }
+
+    void toolsStopAtFirstGap()
+    {
+        writeStore("[Settings]\nTools\\Tool0=Ping|ping %ip%\nTools\\Tool2=Trace|traceroute %ip%\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.tools.entries().size(), 1);
+        QCOMPARE(f.tools.entries().first().ToolName, QStringLiteral("Ping"));
+    }
+
+    void invalidToolTextsAreSkipped()
+    {
+        writeStore("[Settings]\nTools\\Tool0=no bar\nTools\\Tool1=a|b|c\nTools\\Tool2=Ok|cmd\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.tools.entries().size(), 1);
+        QCOMPARE(f.tools.entries().first().ToolName, QStringLiteral("Ok"));
+    }
+
+    void saveDropsStaleTools()
+    {
+        writeStore("[Settings]\nTools\\Tool0=A|a\nTools\\Tool1=B|b\nTools\\Tool2=C|c\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        f.tools.fClearExternalTools(f.t.services);
+        f.tools.fAddExternalTool(f.t.services, QStringLiteral("Only|one"));
+        f.store.fSaveSettings();
+        QSettings raw(storePath(), QSettings::IniFormat);
+        raw.beginGroup(QStringLiteral("Settings/Tools"));
+        QCOMPARE(raw.childKeys(), QStringList{QStringLiteral("Tool0")});
+        QCOMPARE(raw.value(QStringLiteral("Tool0")).toString(), QStringLiteral("Only|one"));
+    }
+
+    void minimisedIsRestoredNormal()
+    {
+        writeStore("[Settings]\nWindowState=1\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.settings.WindowState, qint16(1));
+        QCOMPARE(f.window.windowState(), qint16(0));
+    }
+
+    void maximisedSaveKeepsNormalGeometry()
+    {
+        writeStore("[Settings]\nWindowPos_Left=100\nWindowPos_Top=200\nWindowPos_Width=7000\nWindowPos_"
+                   "Height=5000\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        f.window.applyWindowState(2);
+        f.window.applyWindowSize(99999, 99999); // what a maximised window would report
+        f.store.fSaveSettings();
+        QSettings raw(storePath(), QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Settings/WindowPos_Width")).toString(), QStringLiteral("7000"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/WindowState")).toString(), QStringLiteral("2"));
+    }
+
+    // A bad value reports once; keys before keep their values, keys after stay zero.
+    void badValueStopsLoading()
+    {
+        writeStore("[Settings]\nPing_TimeOut=250\nRefreshTime=fast\nListType=2\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.settings.Ping_TimeOut, 250);
+        QVERIFY(f.settings.ShowLog == false);
+        QCOMPARE(f.settings.RefreshTime, 0);
+        QCOMPARE(f.settings.ListType, qint16(0));
+        QCOMPARE(f.settings.ZuvoDestinationPort, 0);
+        QVERIFY(f.settings.Language.isEmpty());
+        QVERIFY(f.tools.entries().isEmpty());
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("LoadSettings@1")));
+        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("Type mismatch")));
+    }
+
+    void outOfRangeIntegerIsAnError()
+    {
+        writeStore("[Settings]\nWindowState=70000\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("LoadSettings@1")));
+    }
+
+    void pluginSectionsShareTheStore()
+    {
+        Fixture f;
+        f.store.fSaveSettings();
+        {
+            const auto store = SettingsStore::openStore();
+            store->setValue(QStringLiteral("WinShutdownSettings/Force"), QStringLiteral("1"));
+        }
+        f.store.fSaveSettings();
+        QSettings raw(storePath(), QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("WinShutdownSettings/Force")).toString(), QStringLiteral("1"));
+    }
+
+    void firstStartIsWrittenOnlyByStartUp()
+    {
+        Fixture f;
+        f.store.writeFirstStartDone();
+        f.store.fLoadSettings();
+        QVERIFY(!f.settings.FirstStart);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/userprompts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Records every prompt and answers from queues set up by the test.
+class RecordingPrompts : public UserPrompts
+{
+public:
+    struct Message
+    {
+        Icon icon;
+        QString title;
+        QString text;
+    };
+
+    QList<Message> messages;
+    QStringList questions;
+    QList<bool> yesNoAnswers;             // taken from the front; the safe default when empty
+    QList<std::optional<QString>> inputs; // taken from the front; cancelled when empty
+    QStringList openFiles;                // taken from the front; cancelled when empty
+    QStringList saveFiles;
+    QString clipboard;
+
+    void showMessage(Icon icon, const QString& title, const QString& text) override
+    {
+        messages.append({icon, title, text});
+    }
+    bool askYesNo(const QString& title, const QString& text, bool safeDefault) override
+    {
+        questions.append(title + QStringLiteral(": ") + text);
+        return yesNoAnswers.isEmpty() ? safeDefault : yesNoAnswers.takeFirst();
+    }
+    std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override
+    {
+        questions.append(prompt);
+        return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
+    }
+    QString chooseOpenFile(const QString&, const QString&, const QStringList&) override
+    {
+        return openFiles.isEmpty() ? QString() : openFiles.takeFirst();
+    }
+    QString chooseSaveFile(const QString&, const QString&, const QStringList&) override
+    {
+        return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
+    }
+    QString clipboardText() override { return clipboard; }
+    void setClipboardText(const QString& text) override { clipboard = text; }
+};
