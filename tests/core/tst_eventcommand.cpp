@@ -1,0 +1,81 @@
+#include "core/eventcommand.h"
+#include "support/testservices.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEventCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesNeverSplitOrJoinArguments_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("order") << QStringLiteral("notify %1 %2 %3")
+                               << QVariantList{QStringLiteral("pc1"), QStringLiteral("Online"),
+                                               QStringLiteral("Offline")}
+                               << QStringList{QStringLiteral("notify"), QStringLiteral("pc1"),
+                                              QStringLiteral("Online"), QStringLiteral("Offline")};
+        QTest::newRow("shell characters stay one argument")
+            << QStringLiteral("/bin/echo %1") << QVariantList{QStringLiteral("x; rm -rf ~")}
+            << QStringList{QStringLiteral("/bin/echo"), QStringLiteral("x; rm -rf ~")};
+        QTest::newRow("blank stays one argument")
+            << QStringLiteral("tool --host=%1") << QVariantList{QStringLiteral("a b")}
+            << QStringList{QStringLiteral("tool"), QStringLiteral("--host=a b")};
+        QTest::newRow("quoted template words")
+            << QStringLiteral("\"/opt/my tool/run\" \"%1 x\"") << QVariantList{QStringLiteral("pc")}
+            << QStringList{QStringLiteral("/opt/my tool/run"), QStringLiteral("pc x")};
+        QTest::newRow("quotes in a value are kept")
+            << QStringLiteral("say %1") << QVariantList{QStringLiteral("\"a\" b")}
+            << QStringList{QStringLiteral("say"), QStringLiteral("\"a\" b")};
+    }
+    void valuesNeverSplitOrJoinArguments()
+    {
+        QFETCH(QString, templ);
+        QFETCH(QVariantList, values);
+        QFETCH(QStringList, words);
+        QCOMPARE(fillCommandTemplate(templ, values), words);
+    }
+
+    void startsTheProgramWithItsArguments()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("args.txt"));
+        // A script that writes each argument on its own line, so the split is visible.
+        const QString script = dir.filePath(QStringLiteral("record.sh"));
+        QFile scriptFile(script);
+        QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+        scriptFile.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OUT.tmp\" && mv \"$OUT.tmp\" \"$OUT\"\n");
+        scriptFile.close();
+        scriptFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("OUT", out.toLocal8Bit());
+        TestServices t;
+        QVERIFY(fExecuteCommand(t.services, script + QStringLiteral(" %1 %2"),
+                                QVariantList{QStringLiteral("x; touch pwned"), QStringLiteral("a b")}));
+        QTRY_VERIFY(QFile::exists(out));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("x; touch pwned\na b\n"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    void missingProgramIsLogged()
+    {
+        TestServices t;
+        QVERIFY(!fExecuteCommand(t.services, QStringLiteral("/nonexistent/prog %1"),
+                                 QVariantList{QStringLiteral("pc")}));
+        QCOMPARE(t.lines.size(), 2);
+        QCOMPARE(t.lines.at(0),
+                 QStringLiteral("Debug: modMain::fExecuteCommand() sCommand = /nonexistent/prog pc"));
+        QVERIFY2(t.lines.at(1).startsWith(
+                     QLatin1String("The command /nonexistent/prog pc could not be executed: ")),
+                 qPrintable(t.lines.at(1)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventCommand)
+#include "tst_eventcommand.moc"
