@@ -1,0 +1,42 @@
+#include "wake/packetsocket.h"
+
+#include <QHostAddress>
+
+bool PacketSocket::bindTo(const QString& address, QString* error)
+{
+    m_socket.close();
+    m_wanted = address.trimmed();
+    if (m_wanted.isEmpty())
+        return true;
+    return bindNow(error);
+}
+
+bool PacketSocket::bindNow(QString* error)
+{
+    QHostAddress local;
+    if (!local.setAddress(m_wanted) || local.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is no IPv4 address").arg(m_wanted);
+        return false;
+    }
+    if (m_socket.bind(local, 0))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot bind to %1: %2").arg(m_wanted, m_socket.errorString());
+    m_socket.close();
+    return false;
+}
+
+QUdpSocket* PacketSocket::socketForSend(QString* error)
+{
+    // The address may have appeared since (a network that came up later).
+    if (!m_wanted.isEmpty() && m_socket.state() != QAbstractSocket::BoundState && !bindNow(error))
+        return nullptr;
+    return &m_socket;
+}
+
+QString PacketSocket::localAddressText() const
+{
+    return m_socket.state() == QAbstractSocket::BoundState ? m_socket.localAddress().toString()
+                                                           : QStringLiteral("0.0.0.0");
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/records.h"
+#include "wake/secondpacketqueue.h"
+#include "wake/wakesettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PacketSocket;
+class WakeView;
+struct HostInventory;
+struct Services;
+
+// Wakes one host, the selected hosts or a group: event commands, magic
+// packets, status texts, log lines and the state Starting.
+class WakeEngine
+{
+public:
+    using SettingsSource = std::function<WakeSettings()>;
+
+    WakeEngine(Services& services, HostInventory& inventory, PacketSocket& socket, SettingsSource settings);
+
+    // May be null: nothing is shown then.
+    void setView(WakeView* view) { m_view = view; }
+
+    // One wake of one network card: the first packet now, the identical second one after the pause,
+    // from the event loop. False, with the reason, when the first packet did not go out.
+    bool ZUVO(const QString& sMacAddress, const QString& sSubnetMask, const QString& sSubnetAddress,
+              QString* failure = nullptr);
+    // lHostIndex -1 takes the last selected host of the list (0 when none is selected).
+    bool WakeHost(qint32 lHostIndex, bool bQuiet);
+    // Wakes every host whose groups text contains the group's name; the number woken.
+    qint32 WakeGroup(qint32 lGroup);
+    qint32 WakeGroupByName(const QString& sGroup, bool bCaseInsensitive);
+    // The host list's wake command, for the selected hosts in list order.
+    void fWakeSelectedHosts(const QList<qint32>& selectedHosts);
+    // The group list's wake command, for the selected entries ("All" wakes every host).
+    void mnuPopGroupWake_Click(const QStringList& selectedEntries);
+
+    // Runs the event loop until the second packets of all wakes have gone out.
+    void waitForPendingPackets() { m_secondPackets.waitUntilSent(); }
+    qsizetype pendingPackets() const { return m_secondPackets.pending(); }
+
+private:
+    void runEventCommand(const QString& command, const HostRecord& host);
+    void showStatusText(const QString& text);
+
+    Services& m_services;
+    HostInventory& m_inventory;
+    PacketSocket& m_socket;
+    SettingsSource m_settings;
+    WakeView* m_view = nullptr;
+    SecondPacketQueue m_secondPackets;
+};
