@@ -1,0 +1,184 @@
+#include "shell/commandline.h"
+
+#include "shell/getswitchvalue.h"
+
+#include <array>
+
+namespace {
+
+struct SwitchWord
+{
+    CommandLine::Switch which;
+    QLatin1StringView word;
+    QLatin1StringView gnu;
+    bool hasValue;
+    bool caseSensitive;
+};
+
+using S = CommandLine::Switch;
+constexpr std::array<SwitchWord, 11> Switches{{
+    {S::LogFile, QLatin1StringView("/LogFile"), QLatin1StringView("--log-file"), true, false},
+    {S::LogLevel, QLatin1StringView("/LogLevel"), QLatin1StringView("--log-level"), true, false},
+    {S::FailSafe, QLatin1StringView("/FailSafe"), QLatin1StringView("--fail-safe"), false, false},
+    {S::BindTo, QLatin1StringView("/BindTo"), QLatin1StringView("--bind-to"), true, false},
+    {S::Wake, QLatin1StringView("/Wake"), QLatin1StringView("--wake"), true, true},
+    {S::WakeFile, QLatin1StringView("/WakeFile"), QLatin1StringView("--wake-file"), true, false},
+    {S::WakeGroup, QLatin1StringView("/WakeGroup"), QLatin1StringView("--wake-group"), true, false},
+    {S::Shutdown, QLatin1StringView("/Shutdown"), QLatin1StringView("--shutdown"), true, true},
+    {S::ShutdownFile, QLatin1StringView("/ShutdownFile"), QLatin1StringView("--shutdown-file"), true, false},
+    {S::ShutdownGroup, QLatin1StringView("/ShutdownGroup"), QLatin1StringView("--shutdown-group"), true,
+     false},
+    {S::Close, QLatin1StringView("/Close"), QLatin1StringView("--close"), false, false},
+}};
+
+const SwitchWord& entry(CommandLine::Switch which)
+{
+    return Switches[static_cast<size_t>(which)];
+}
+
+// A value's "/" would end it early in the one-text form; this character stands in for it there.
+constexpr QChar ProtectedSlash(0xE000);
+
+const SwitchWord* slashSwitch(const QString& word)
+{
+    for (const SwitchWord& s : Switches) {
+        if (word.compare(s.word, Qt::CaseInsensitive) == 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+const SwitchWord* gnuSwitch(QStringView name)
+{
+    for (const SwitchWord& s : Switches) {
+        if (name == s.gnu)
+            return &s;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    CommandLine line;
+    QStringList segments;
+    // The switch that takes the following words as its value, and whether it takes only one.
+    const SwitchWord* open = nullptr;
+    bool takesOneWord = false;
+    QStringList words;
+    const auto close = [&] {
+        if (open) {
+            QString segment = open->word;
+            if (open->hasValue)
+                segment +=
+                    QLatin1Char(' ') + words.join(QLatin1Char(' ')).replace(QLatin1Char('/'), ProtectedSlash);
+            segments.append(segment);
+        }
+        open = nullptr;
+        words.clear();
+    };
+
+    for (const QString& argument : arguments) {
+        if (argument == u"--help" || argument == u"-h") {
+            close();
+            line.m_help = true;
+        } else if (argument == u"--version") {
+            close();
+            line.m_version = true;
+        } else if (argument == u"--status") {
+            close();
+            line.m_status = true;
+        } else if (const SwitchWord* s = slashSwitch(argument)) {
+            close();
+            if (s->caseSensitive && argument != s->word) {
+                line.m_ignored.append(argument);
+                continue;
+            }
+            open = s;
+            takesOneWord = false;
+            if (!s->hasValue)
+                close();
+        } else if (argument.startsWith(u"--")) {
+            close();
+            const qsizetype equals = argument.indexOf(QLatin1Char('='));
+            const SwitchWord* g = gnuSwitch(QStringView(argument).left(equals));
+            if (!g) {
+                line.m_error = QStringLiteral("unknown option %1").arg(argument);
+                continue;
+            }
+            if (equals >= 0 && !g->hasValue) {
+                line.m_error = QStringLiteral("option %1 takes no value").arg(g->gnu);
+                continue;
+            }
+            open = g;
+            takesOneWord = true;
+            if (equals >= 0) {
+                words.append(argument.mid(equals + 1));
+                close();
+            } else if (!g->hasValue) {
+                close();
+            }
+        } else if (open) {
+            words.append(argument);
+            if (takesOneWord)
+                close();
+        } else {
+            line.m_ignored.append(argument);
+        }
+    }
+    close();
+    line.m_text = segments.join(QLatin1Char(' '));
+    return line;
+}
+
+bool CommandLine::has(Switch which) const
+{
+    if (m_text.isEmpty())
+        return false;
+    const SwitchWord& s = entry(which);
+    // A switch with a value is always written with its blank, so "/Wake " never matches "/WakeFile".
+    const QString word = s.hasValue ? s.word + QLatin1Char(' ') : QString(s.word);
+    return GetSwitchValue(word, m_text, false, true, {}, QStringLiteral(" ")) == u"1";
+}
+
+QString CommandLine::value(Switch which) const
+{
+    if (m_text.isEmpty())
+        return {};
+    return GetSwitchValue(entry(which).word, m_text, true, true, {}, QStringLiteral(" "))
+        .replace(ProtectedSlash, QLatin1Char('/'));
+}
+
+QString CommandLine::usage()
+{
+    return QStringLiteral(
+        "Usage: zuvo [switches]\n"
+        "\n"
+        "Quorvel wakes the computers of a hosts file with Wake-on-LAN magic packets.\n"
+        "Without switches it opens its window.\n"
+        "\n"
+        "  /Wake [NAMES]          --wake [NAMES]          wake these hosts (names or addresses,\n"
+        "                                                 separated by \";\"), or every host\n"
+        "  /WakeGroup GROUPS      --wake-group GROUPS     wake these groups (separated by \",\")\n"
+        "  /WakeFile FILE         --wake-file FILE        hosts file for the wake switches and --status\n"
+        "  /Shutdown [NAMES]      --shutdown [NAMES]      shut these hosts down, or every host\n"
+        "  /ShutdownGroup GROUPS  --shutdown-group GROUPS shut these groups down\n"
+        "  /ShutdownFile FILE     --shutdown-file FILE    hosts file for the shutdown switches\n"
+        "  /Close                 --close                 end after the actions, without a window\n"
+        "                                                 (no display needed: cron, ssh)\n"
+        "  /LogFile FILE          --log-file FILE         append the log to FILE\n"
+        "  /LogLevel N            --log-level N           lowest level written to the log file:\n"
+        "                                                 -1 debug, 0 information, 1 warning, 2 error\n"
+        "  /BindTo ADDRESS        --bind-to ADDRESS       send the magic packets from this local address\n"
+        "  /FailSafe              --fail-safe             start with the default settings and store them\n"
+        "  --status                                       probe every host of the hosts file once and\n"
+        "                                                 print name, address, state and round-trip time;\n"
+        "                                                 exit code 0 when all answered, else 1\n"
+        "  --help, -h                                     show this help\n"
+        "  --version                                      show the version\n"
+        "\n"
+        "/Wake and /Shutdown must be written in this letter case; the other switches in any.\n"
+        "Without /WakeFile the standard hosts file of the settings is used.\n"
+        "Example: zuvo /Wake \"pc1;pc2\" /WakeFile /home/me/Hosts.xml /Close\n");
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line, read from its separate arguments.
+//
+// Only the known switch words are switches, so values keep their letter case
+// and may contain "/" (paths). The words "/Wake" and "/Shutdown" must be
+// written in exactly that case, all others in any case; each also has a GNU
+// spelling (--wake, --wake-file=FILE ...). Lookups go through
+// GetSwitchValue on the switches written out as one text.
+class CommandLine
+{
+public:
+    enum class Switch
+    {
+        LogFile,
+        LogLevel,
+        FailSafe,
+        BindTo,
+        Wake,
+        WakeFile,
+        WakeGroup,
+        Shutdown,
+        ShutdownFile,
+        ShutdownGroup,
+        Close,
+    };
+
+    // `arguments` without the program's own name.
+    static CommandLine parse(const QStringList& arguments);
+
+    bool has(Switch which) const;
+    // Empty when the switch is missing or has no value.
+    QString value(Switch which) const;
+
+    bool wantsHelp() const { return m_help; }
+    bool wantsVersion() const { return m_version; }
+    bool wantsStatus() const { return m_status; }
+    // Set for an unknown option or a misused one; the program then stops.
+    QString error() const { return m_error; }
+    // Words that belong to no switch, including switches in the wrong letter case.
+    QStringList ignoredWords() const { return m_ignored; }
+
+    static QString usage();
+
+private:
+    QString m_text; // the recognised switches and their values, "/" inside values protected
+    bool m_help = false;
+    bool m_version = false;
+    bool m_status = false;
+    QString m_error;
+    QStringList m_ignored;
+};

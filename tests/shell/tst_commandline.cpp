@@ -1,0 +1,129 @@
+#include "shell/commandline.h"
+
+#include <QTest>
+
+using Switch = CommandLine::Switch;
+
+Q_DECLARE_METATYPE(Switch)
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsValues_data();
+    void readsValues();
+    void wrongCaseWakeIsNoSwitch();
+    void flagsAndProgramOptions();
+    void unknownGnuOptionIsAnError_data();
+    void unknownGnuOptionIsAnError();
+};
+
+void TestCommandLine::readsValues_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<Switch>("which");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("value");
+    const QStringList linuxLine{QStringLiteral("/Wake"), QStringLiteral("pc1;pc2"),
+                                QStringLiteral("/WakeFile"), QStringLiteral("/home/me/Hosts.xml"),
+                                QStringLiteral("/Close")};
+    QTest::newRow("host list before a path")
+        << linuxLine << Switch::Wake << true << QStringLiteral("pc1;pc2");
+    QTest::newRow("path with slashes and case")
+        << linuxLine << Switch::WakeFile << true << QStringLiteral("/home/me/Hosts.xml");
+    QTest::newRow("absent switch") << linuxLine << Switch::WakeGroup << false << QString();
+    QTest::newRow("switch word in any case")
+        << QStringList{QStringLiteral("/WAKEGROUP"), QStringLiteral("Lab,Office")} << Switch::WakeGroup
+        << true << QStringLiteral("Lab,Office");
+    QTest::newRow("empty host list") << QStringList{QStringLiteral("/Wake"), QStringLiteral("/Close")}
+                                     << Switch::Wake << true << QString();
+    QTest::newRow("empty host list at the end")
+        << QStringList{QStringLiteral("/Wake")} << Switch::Wake << true << QString();
+    QTest::newRow("words of one value")
+        << QStringList{QStringLiteral("/WakeGroup"), QStringLiteral("Lab"), QStringLiteral("One")}
+        << Switch::WakeGroup << true << QStringLiteral("Lab One");
+    QTest::newRow("value with a blank")
+        << QStringList{QStringLiteral("/LogFile"), QStringLiteral("/tmp/my logs/z.log")} << Switch::LogFile
+        << true << QStringLiteral("/tmp/my logs/z.log");
+    QTest::newRow("wake file not taken for wake")
+        << QStringList{QStringLiteral("/WakeFile"), QStringLiteral("/h.xml")} << Switch::Wake << false
+        << QString();
+    QTest::newRow("shutdown file not taken for shutdown")
+        << QStringList{QStringLiteral("/ShutdownFile"), QStringLiteral("/h.xml")} << Switch::Shutdown << false
+        << QString();
+    QTest::newRow("gnu with separate value")
+        << QStringList{QStringLiteral("--wake-file"), QStringLiteral("/x/H.xml")} << Switch::WakeFile << true
+        << QStringLiteral("/x/H.xml");
+    QTest::newRow("gnu with equals") << QStringList{QStringLiteral("--log-level=-1")} << Switch::LogLevel
+                                     << true << QStringLiteral("-1");
+    QTest::newRow("gnu negative number value")
+        << QStringList{QStringLiteral("--log-level"), QStringLiteral("-1")} << Switch::LogLevel << true
+        << QStringLiteral("-1");
+    QTest::newRow("gnu takes one word")
+        << QStringList{QStringLiteral("--wake-group"), QStringLiteral("lab"), QStringLiteral("stray")}
+        << Switch::WakeGroup << true << QStringLiteral("lab");
+    QTest::newRow("gnu wake without list") << QStringList{QStringLiteral("--wake"), QStringLiteral("--close")}
+                                           << Switch::Wake << true << QString();
+    QTest::newRow("gnu shutdown group") << QStringList{QStringLiteral("--shutdown-group=Lab")}
+                                        << Switch::ShutdownGroup << true << QStringLiteral("Lab");
+    QTest::newRow("bind address") << QStringList{QStringLiteral("--bind-to"), QStringLiteral("127.0.0.1")}
+                                  << Switch::BindTo << true << QStringLiteral("127.0.0.1");
+}
+
+void TestCommandLine::readsValues()
+{
+    QFETCH(QStringList, args);
+    QFETCH(Switch, which);
+    QFETCH(bool, present);
+    QFETCH(QString, value);
+    const CommandLine line = CommandLine::parse(args);
+    QVERIFY(line.error().isEmpty());
+    QCOMPARE(line.has(which), present);
+    QCOMPARE(line.value(which), value);
+}
+
+void TestCommandLine::wrongCaseWakeIsNoSwitch()
+{
+    const CommandLine line =
+        CommandLine::parse({QStringLiteral("/LogFile"), QStringLiteral("/tmp/z.log"), QStringLiteral("/wake"),
+                            QStringLiteral("pc1"), QStringLiteral("/SHUTDOWN"), QStringLiteral("/close")});
+    QVERIFY(!line.has(Switch::Wake));
+    QVERIFY(!line.has(Switch::Shutdown));
+    QVERIFY(line.has(Switch::Close));
+    // The wrong-case switch ends the value before it, and its words belong to nothing.
+    QCOMPARE(line.value(Switch::LogFile), QStringLiteral("/tmp/z.log"));
+    QCOMPARE(line.ignoredWords(),
+             (QStringList{QStringLiteral("/wake"), QStringLiteral("pc1"), QStringLiteral("/SHUTDOWN")}));
+}
+
+void TestCommandLine::flagsAndProgramOptions()
+{
+    const CommandLine line = CommandLine::parse({QStringLiteral("--status"), QStringLiteral("--fail-safe"),
+                                                 QStringLiteral("--version"), QStringLiteral("-h")});
+    QVERIFY(line.wantsStatus());
+    QVERIFY(line.wantsVersion());
+    QVERIFY(line.wantsHelp());
+    QVERIFY(line.has(Switch::FailSafe));
+    QVERIFY(!line.has(Switch::Close));
+    QVERIFY(CommandLine::usage().contains(QStringLiteral("--wake-file")));
+    const CommandLine empty = CommandLine::parse({});
+    QVERIFY(!empty.has(Switch::Close));
+    QVERIFY(empty.value(Switch::LogFile).isEmpty());
+}
+
+void TestCommandLine::unknownGnuOptionIsAnError_data()
+{
+    QTest::addColumn<QString>("arg");
+    QTest::newRow("unknown") << QStringLiteral("--wakeup");
+    QTest::newRow("value for a flag") << QStringLiteral("--close=yes");
+}
+
+void TestCommandLine::unknownGnuOptionIsAnError()
+{
+    QFETCH(QString, arg);
+    QVERIFY(!CommandLine::parse({arg}).error().isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
