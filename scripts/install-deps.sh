@@ -3,7 +3,7 @@
 # Only packages that are missing are installed, so a prepared machine starts at once.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
-libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 util-linux fping wakeonlan \
+libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 procps util-linux fping wakeonlan \
 clang libclang-rt-dev xauth xvfb"
 missing=""
 for p in $PACKAGES; do

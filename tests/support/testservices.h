@@ -5,6 +5,7 @@
 #include "lang/language.h"
 #include "support/recordingprompts.h"
 
+#include <QMutex>
 #include <QStringList>
 
 // A self-contained set of services for one test: no language file loaded,
@@ -16,11 +17,20 @@ struct TestServices
     RecordingPrompts prompts;
     Services services{log, lang, prompts};
     QStringList lines; // prefixed text of every line, debug included
+    // Lines also come from worker and look-up threads; read `lines` while they are quiet.
+    mutable QMutex linesMutex;
 
     TestServices()
     {
-        log.addSink([this](const QString& text, qint16) { lines.append(text); });
+        log.addSink([this](const QString& text, qint16) {
+            QMutexLocker lock(&linesMutex);
+            lines.append(text);
+        });
     }
 
-    bool logged(const QString& text) const { return lines.contains(text); }
+    bool logged(const QString& text) const
+    {
+        QMutexLocker lock(&linesMutex);
+        return lines.contains(text);
+    }
 };

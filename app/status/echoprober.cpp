@@ -1,0 +1,106 @@
+#include "status/echoprober.h"
+
+#include "core/addressutils.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "status/echochannel.h"
+#include "status/nameresolver.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace {
+const QByteArray RequestData(32, 'A');
+} // namespace
+
+EchoProber::EchoProber(Services& services) : m_services(services) {}
+
+qint32 EchoProber::Ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs)
+{
+    const PingResult result = probeAll({address}, timeoutMs).value(0);
+    if (result.answered())
+        roundTripMs = result.roundTripMs;
+    return result.status;
+}
+
+QList<PingResult> EchoProber::probeAll(const QStringList& addresses, qint32 timeoutMs)
+{
+    try {
+        return probe(addresses, timeoutMs);
+    } catch (...) {
+        // Probe failures never reach the user: they only mean "no answer".
+        return QList<PingResult>(addresses.size());
+    }
+}
+
+QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeoutMs)
+{
+    QList<PingResult> results(addresses.size());
+    // Address values in network byte order; 0 where a name still has to be resolved.
+    std::vector<quint32> targets(static_cast<size_t>(addresses.size()), 0);
+    std::vector<qsizetype> nameOf(static_cast<size_t>(addresses.size()), -1);
+    QStringList names;
+    QHash<QString, qsizetype> nameIndex;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QString& address = addresses.at(i);
+        m_services.log.debug(QStringLiteral("modMain::Ping() Address = ") + address);
+        const qint32 value = AddressStringToLong(m_services, address);
+        if (value != 0) {
+            targets[static_cast<size_t>(i)] = static_cast<quint32>(value);
+            continue;
+        }
+        // Also for "0.0.0.0": it is resolved like a name and then refused below.
+        qsizetype slot = nameIndex.value(address, -1);
+        if (slot < 0) {
+            slot = names.size();
+            names.append(address);
+            nameIndex.insert(address, slot);
+        }
+        nameOf[static_cast<size_t>(i)] = slot;
+    }
+
+    QStringList resolvedText(addresses.size());
+    const QStringList resolved = resolveNamesConcurrently(m_services, names);
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const qsizetype name = nameOf[static_cast<size_t>(i)];
+        if (name < 0) {
+            resolvedText[i] = addresses.at(i);
+        } else if (!resolved.at(name).isEmpty()) {
+            resolvedText[i] = resolved.at(name);
+            // A name that resolves to 0.0.0.0 stays 0: Linux would answer for it itself.
+            targets[static_cast<size_t>(i)] =
+                static_cast<quint32>(AddressStringToLong(m_services, resolved.at(name)));
+        }
+    }
+
+    QString startError;
+    if (!SocketsInitialize(m_services, startError))
+        return results;
+    QString refusal;
+    const std::unique_ptr<EchoChannel> channel = EchoChannel::open(refusal);
+    if (!channel) {
+        if (!m_refusalReported.exchange(true))
+            m_services.log.error(refusal);
+        SocketsCleanup(m_services);
+        return results;
+    }
+    m_refusalReported = false;
+
+    QList<quint32> sendTo;
+    QList<qsizetype> resultSlot;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        if (targets[static_cast<size_t>(i)] == 0)
+            continue;
+        m_services.log.debug(QStringLiteral("modMain::DoPing() szAddress = ") + resolvedText.at(i));
+        sendTo.append(targets[static_cast<size_t>(i)]);
+        resultSlot.append(i);
+    }
+    const QList<EchoChannel::Reply> replies = channel->exchange(sendTo, RequestData, timeoutMs);
+    for (qsizetype k = 0; k < replies.size(); ++k) {
+        if (replies.at(k).answered)
+            results[resultSlot.at(k)] = {PingSuccess, replies.at(k).roundTripMs};
+    }
+    SocketsCleanup(m_services);
+    return results;
+}

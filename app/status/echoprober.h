@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include <atomic>
+
+struct Services;
+
+// Results of the echo probe: a host is online exactly when its status is PingSuccess.
+constexpr qint32 PingSuccess = 0;
+constexpr qint32 PingGeneralFailure = 11050; // the ICMP status "general failure": every kind of failure
+
+struct PingResult
+{
+    qint32 status = PingGeneralFailure;
+    qint32 roundTripMs = 0; // set only with PingSuccess
+
+    bool answered() const { return status == PingSuccess; }
+};
+
+// The echo probe (modMain's Ping): 32 bytes of "A" per request, the time-out
+// in milliseconds. An address is a dotted IPv4 address or a name to resolve;
+// the empty text is this computer. Safe to use from any thread.
+class EchoProber
+{
+public:
+    explicit EchoProber(Services& services);
+
+    // Probes all addresses at once over one socket, names resolved
+    // concurrently first; the results in the order of `addresses`.
+    QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs);
+
+    // One address: PingSuccess with `roundTripMs` set, or PingGeneralFailure.
+    qint32 Ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs);
+
+private:
+    QList<PingResult> probe(const QStringList& addresses, qint32 timeoutMs);
+
+    Services& m_services;
+    // The refusal of every ICMP socket is reported once, not on every pass.
+    std::atomic<bool> m_refusalReported{false};
+};

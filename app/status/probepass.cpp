@@ -1,0 +1,80 @@
+#include "status/probepass.h"
+
+#include "core/hosttable.h"
+
+#include <limits>
+
+ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
+{
+    ProbeSnapshot snapshot;
+    snapshot.reserve(hosts.size());
+    for (qsizetype i = hosts.upperBound(); i >= 0; --i) {
+        const HostRecord& host = hosts.at(i);
+        if (host.isBlank())
+            continue;
+        snapshot.append({static_cast<qint32>(i), host.MACAddress, host.State,
+                         host.IsDynamicHost ? host.HostName : host.IPAddress});
+    }
+    return snapshot;
+}
+
+QStringList probeAddresses(const ProbeSnapshot& snapshot)
+{
+    QStringList addresses;
+    addresses.reserve(snapshot.size());
+    for (const ProbeTarget& target : snapshot)
+        addresses.append(target.address);
+    return addresses;
+}
+
+qint32 waitIncrement(qint32 refreshTimeMs)
+{
+    qint32 seconds = refreshTimeMs / 1000;
+    qint32 rest = refreshTimeMs % 1000;
+    if (rest < 0) { // keep the rest positive so that rounding goes the same way below 0
+        rest += 1000;
+        --seconds;
+    }
+    if (rest > 500 || (rest == 500 && seconds % 2 != 0))
+        ++seconds;
+    return seconds;
+}
+
+void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds)
+{
+    host.PreviousState = host.State;
+    if (result.answered()) {
+        host.State = StateOnline;
+        host.PingTime = QString::number(result.roundTripMs);
+        return;
+    }
+    if (host.State == StateStarting || host.State == StateShuttingDown) {
+        const qint64 waited = qint64(host.WaitSeconds) + increment;
+        // A wait that no longer fits the 16-bit counter is over as well.
+        if (waited < zuvoTimeOutSeconds && waited <= std::numeric_limits<qint16>::max()) {
+            host.WaitSeconds = static_cast<qint16>(waited);
+        } else {
+            host.State = StateOffline;
+            host.WaitSeconds = 0;
+        }
+        return;
+    }
+    host.State = StateOffline;
+    host.PingTime = QStringLiteral("-1");
+}
+
+void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QList<PingResult>& results,
+                       qint32 increment, qint32 zuvoTimeOutSeconds)
+{
+    for (qsizetype k = 0; k < snapshot.size() && k < results.size(); ++k) {
+        const ProbeTarget& target = snapshot.at(k);
+        if (target.hostIndex > hosts.upperBound())
+            continue;
+        const HostRecord& current = hosts.at(target.hostIndex);
+        if (current.MACAddress != target.macAddress || current.State != target.state)
+            continue;
+        HostRecord host = current;
+        applyTransition(host, results.at(k), increment, zuvoTimeOutSeconds);
+        hosts.store(target.hostIndex, host); // keeps the MAC index: the key is unchanged
+    }
+}

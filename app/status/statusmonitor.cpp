@@ -1,0 +1,213 @@
+#include "status/statusmonitor.h"
+
+#include "core/addressutils.h"
+#include "core/errorreport.h"
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/statetexts.h"
+#include "persist/appsettings.h"
+#include "status/probeworker.h"
+
+#include <QCoreApplication>
+
+namespace {
+// ThreadPriority 0..4; any other value runs the worker as a fresh thread would.
+QThread::Priority workerPriorityFor(qint16 threadPriority)
+{
+    switch (threadPriority) {
+    case 0:
+        return QThread::LowestPriority;
+    case 1:
+        return QThread::LowPriority;
+    case 3:
+        return QThread::HighPriority;
+    case 4:
+        return QThread::HighestPriority;
+    default:
+        return QThread::NormalPriority;
+    }
+}
+} // namespace
+
+void StatusMonitor::ThreadStopper::operator()(QThread* thread) const
+{
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+StatusMonitor::StatusMonitor(Services& services, HostInventory& inventory, const AppSettings& settings,
+                             QObject* parent)
+    : QObject(parent), m_services(services), m_inventory(inventory), m_settings(settings),
+      m_display(services, inventory, settings), m_prober(services),
+      m_worker(std::make_unique<ProbeWorker>(services, m_prober)), m_thread(new QThread)
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &StatusMonitor::tmrPing_Timer);
+
+    m_thread->setObjectName(QStringLiteral("ProbeWorker"));
+    m_worker->moveToThread(m_thread.get());
+    connect(m_worker.get(), &ProbeWorker::passFinished, this, &StatusMonitor::onWorkerPassFinished);
+
+    connect(&m_display, &StatusDisplay::hostIconChanged, this, &StatusMonitor::hostIconChanged);
+    connect(&m_display, &StatusDisplay::hostStateTextChanged, this, &StatusMonitor::hostStateTextChanged);
+    connect(&m_display, &StatusDisplay::statusRefreshed, this, &StatusMonitor::statusRefreshed);
+    connect(&m_display, &StatusDisplay::selectedHostStatusChanged, this,
+            &StatusMonitor::selectedHostStatusChanged);
+    connect(&m_display, &StatusDisplay::notificationRequested, this, &StatusMonitor::notificationRequested);
+}
+
+StatusMonitor::~StatusMonitor()
+{
+    m_timer.stop();
+}
+
+void StatusMonitor::startStatusTimer()
+{
+    m_timerEnabled = true;
+    if (m_settings.RefreshTime >= 0)
+        m_timer.setInterval(m_settings.RefreshTime);
+    if (!m_workerPassRunning)
+        m_timer.start();
+}
+
+void StatusMonitor::stopStatusTimer()
+{
+    m_timerEnabled = false;
+    m_timer.stop();
+}
+
+bool StatusMonitor::setRefreshInterval(qint32 milliseconds)
+{
+    if (milliseconds < 0)
+        return false;
+    m_timer.setInterval(milliseconds);
+    return true;
+}
+
+void StatusMonitor::tmrPing_Timer()
+{
+    m_services.log.debug(QStringLiteral("frmWake::tmrPing_Timer()"));
+    int step = 0;
+    try {
+        if (exitRequested()) {
+            stopStatusTimer();
+            return;
+        }
+        // The results of the previous pass are shown and reported first.
+        RefreshStatus(false);
+        if (!m_settings.UseMutiThreading) {
+            RefreshStatusThread();
+            return;
+        }
+        if (m_workerPassRunning)
+            return; // the next tick tries again
+        if (!startWorkerThread()) {
+            // The timer stays on, so the next tick tries again.
+            m_services.log.debug(QStringLiteral("Thread create failure!"));
+            return;
+        }
+        step = 2;
+        m_thread->setPriority(workerPriorityFor(m_settings.ThreadPriority));
+        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
+        const qint32 timeoutMs = m_settings.Ping_TimeOut;
+        m_workerPassRunning = true;
+        QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, timeoutMs] {
+            worker->runPass(snapshot, timeoutMs);
+        });
+        // One cycle is the pass plus RefreshTime: the pass's end switches the timer on again.
+        m_timer.stop();
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("TmrPing.Timer()@") + QString::number(step),
+                        std::current_exception());
+    }
+}
+
+bool StatusMonitor::startWorkerThread()
+{
+    if (!m_thread->isRunning())
+        m_thread->start();
+    return m_thread->isRunning();
+}
+
+void StatusMonitor::onWorkerPassFinished(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
+                                         quintptr threadId)
+{
+    m_services.log.debug(QStringLiteral("frmWake::pThread_OnThreadFinish() ThreadHandle = ") +
+                         QString::number(threadId));
+    m_workerPassRunning = false;
+    applyResults(snapshot, results);
+    if (m_timerEnabled)
+        m_timer.start();
+}
+
+void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
+{
+    applyProbeResults(m_inventory.HostTable, snapshot, results, waitIncrement(m_settings.RefreshTime),
+                      m_settings.ZUVO_TimeOut);
+    emit probePassApplied();
+}
+
+void StatusMonitor::RefreshStatusThread()
+{
+    m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
+    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
+    applyResults(snapshot, m_prober.probeAll(probeAddresses(snapshot), m_settings.Ping_TimeOut));
+}
+
+void StatusMonitor::runStartupRefresh()
+{
+    RefreshStatusThread();
+    RefreshStatus(false);
+}
+
+void StatusMonitor::fWaitForPingThreadToFinish()
+{
+    m_services.log.debug(QStringLiteral("modMain::fWaitForPingThreadToFinish()"));
+    // The pass's end arrives as an event; user input is held back so that no
+    // command changes the tables while the caller is about to replace them.
+    while (m_workerPassRunning)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+QThread::Priority StatusMonitor::workerPriority() const
+{
+    return m_thread->priority();
+}
+
+void StatusMonitor::pauseForLoad()
+{
+    fWaitForPingThreadToFinish();
+    m_resumeTimerAfterLoad = m_timerEnabled;
+    stopStatusTimer();
+}
+
+void StatusMonitor::resumeAfterLoad()
+{
+    RefreshStatusThread();
+    RefreshStatus(true);
+    if (m_resumeTimerAfterLoad)
+        startStatusTimer();
+    m_resumeTimerAfterLoad = false;
+}
+
+StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
+{
+    HostProbe probe;
+    probe.name = host.HostName;
+    probe.ipAddress = host.IPAddress;
+    QString address = host.IPAddress;
+    if (host.IsDynamicHost) {
+        QString error;
+        address = GetIPAddress(m_services, host.HostName, error);
+        if (!address.isEmpty())
+            probe.ipAddress = address;
+    }
+    qint32 roundTrip = -1;
+    probe.online =
+        !address.isEmpty() && m_prober.Ping(address, roundTrip, m_settings.Ping_TimeOut) == PingSuccess;
+    probe.roundTripMs = probe.online ? roundTrip : -1;
+    probe.stateText = fGetStatusAsString(m_services, probe.online ? StateOnline : StateOffline);
+    return probe;
+}

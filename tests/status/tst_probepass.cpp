@@ -1,0 +1,158 @@
+#include "core/hosttable.h"
+#include "status/probepass.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+HostRecord host(const QString& name, const QString& mac, qint32 state = StateOffline)
+{
+    HostRecord h;
+    h.HostName = name;
+    h.IPAddress = u"192.0.2.11"_s;
+    h.MACAddress = mac;
+    h.State = state;
+    h.PreviousState = state;
+    return h;
+}
+
+const PingResult Answered{PingSuccess, 3};
+const PingResult Silent{};
+} // namespace
+
+class TestProbePass : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void incrementRoundsHalvesToEven_data();
+    void incrementRoundsHalvesToEven();
+    void transitions_data();
+    void transitions();
+    void snapshotSkipsTheBlankSlotAndUsesNamesOfDynamicHosts();
+    void resultsForChangedSlotsAreDropped();
+};
+
+void TestProbePass::incrementRoundsHalvesToEven_data()
+{
+    QTest::addColumn<qint32>("refreshTime");
+    QTest::addColumn<qint32>("increment");
+    QTest::newRow("500 ms rounds down to 0") << 500 << 0;
+    QTest::newRow("501 ms") << 501 << 1;
+    QTest::newRow("1499 ms") << 1499 << 1;
+    QTest::newRow("1500 ms rounds up to 2") << 1500 << 2;
+    QTest::newRow("2500 ms rounds down to 2") << 2500 << 2;
+    QTest::newRow("3500 ms rounds up to 4") << 3500 << 4;
+    QTest::newRow("5000 ms") << 5000 << 5;
+}
+
+void TestProbePass::incrementRoundsHalvesToEven()
+{
+    QFETCH(qint32, refreshTime);
+    QFETCH(qint32, increment);
+    QCOMPARE(waitIncrement(refreshTime), increment);
+}
+
+void TestProbePass::transitions_data()
+{
+    QTest::addColumn<qint32>("state");
+    QTest::addColumn<qint16>("wait");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<qint32>("timeout"); // ZUVO_TimeOut; the increment is always 5
+    QTest::addColumn<qint32>("newState");
+    QTest::addColumn<qint16>("newWait");
+    QTest::addColumn<QString>("newPing");
+
+    // PingTime starts as "7" in every row.
+    QTest::newRow("offline host answers")
+        << qint32(StateOffline) << qint16(0) << true << 60 << qint32(StateOnline) << qint16(0) << u"3"_s;
+    QTest::newRow("answer keeps the waited seconds")
+        << qint32(StateStarting) << qint16(20) << true << 60 << qint32(StateOnline) << qint16(20) << u"3"_s;
+    QTest::newRow("shutting down host still answers")
+        << qint32(StateShuttingDown) << qint16(5) << true << 60 << qint32(StateOnline) << qint16(5) << u"3"_s;
+    QTest::newRow("online host stops answering")
+        << qint32(StateOnline) << qint16(0) << false << 60 << qint32(StateOffline) << qint16(0) << u"-1"_s;
+    QTest::newRow("offline host stays offline")
+        << qint32(StateOffline) << qint16(0) << false << 60 << qint32(StateOffline) << qint16(0) << u"-1"_s;
+    QTest::newRow("starting host waits on") << qint32(StateStarting) << qint16(50) << false << 60
+                                            << qint32(StateStarting) << qint16(55) << u"7"_s;
+    QTest::newRow("wait reaching the time-out ends it")
+        << qint32(StateStarting) << qint16(55) << false << 60 << qint32(StateOffline) << qint16(0) << u"7"_s;
+    QTest::newRow("shutting down reaches the time-out") << qint32(StateShuttingDown) << qint16(58) << false
+                                                        << 60 << qint32(StateOffline) << qint16(0) << u"7"_s;
+    QTest::newRow("wait beyond 16 bits ends it") << qint32(StateStarting) << qint16(32765) << false << 100000
+                                                 << qint32(StateOffline) << qint16(0) << u"7"_s;
+}
+
+void TestProbePass::transitions()
+{
+    QFETCH(qint32, state);
+    QFETCH(qint16, wait);
+    QFETCH(bool, answered);
+    QFETCH(qint32, timeout);
+    QFETCH(qint32, newState);
+    QFETCH(qint16, newWait);
+    QFETCH(QString, newPing);
+
+    HostRecord h = host(u"pc1"_s, u"m1"_s, state);
+    h.PreviousState = StateOnline;
+    h.WaitSeconds = wait;
+    h.PingTime = u"7"_s;
+    applyTransition(h, answered ? Answered : Silent, 5, timeout);
+    QCOMPARE(h.PreviousState, state);
+    QCOMPARE(h.State, newState);
+    QCOMPARE(h.WaitSeconds, newWait);
+    QCOMPARE(h.PingTime, newPing);
+}
+
+void TestProbePass::snapshotSkipsTheBlankSlotAndUsesNamesOfDynamicHosts()
+{
+    HostTable empty;
+    QVERIFY(takeProbeSnapshot(empty).isEmpty());
+
+    HostTable table;
+    table.store(0, host(u"pc1"_s, u"m1"_s));
+    table.resize(2);
+    HostRecord dynamic = host(u"nas.lan"_s, u"m2"_s, StateStarting);
+    dynamic.IsDynamicHost = true;
+    table.store(1, dynamic);
+
+    const ProbeSnapshot snapshot = takeProbeSnapshot(table);
+    QCOMPARE(snapshot.size(), 2);
+    // From the upper bound down, as the pass has always gone.
+    QCOMPARE(snapshot.at(0).hostIndex, 1);
+    QCOMPARE(snapshot.at(0).state, qint32(StateStarting));
+    QCOMPARE(probeAddresses(snapshot), (QStringList{u"nas.lan"_s, u"192.0.2.11"_s}));
+}
+
+void TestProbePass::resultsForChangedSlotsAreDropped()
+{
+    HostTable table;
+    table.store(0, host(u"pc1"_s, u"m1"_s));
+    table.resize(3);
+    table.store(1, host(u"pc2"_s, u"m2"_s));
+    table.store(2, host(u"pc3"_s, u"m3"_s));
+    const ProbeSnapshot snapshot = takeProbeSnapshot(table);
+
+    // While the pass ran: pc3 was woken, slot 1 got another host, the table lost nothing yet.
+    table[2].State = StateStarting;
+    table.store(1, host(u"other"_s, u"m9"_s));
+    applyProbeResults(table, snapshot, {Answered, Answered, Answered}, 5, 60);
+
+    QCOMPARE(table.at(2).State, qint32(StateStarting));
+    QCOMPARE(table.at(2).PreviousState, qint32(StateOffline)); // the wake is still to be reported
+    QCOMPARE(table.at(1).State, qint32(StateOffline));
+    QCOMPARE(table.at(0).State, qint32(StateOnline));
+    QCOMPARE(table.indexOfMac(u"M9"_s), 1); // the MAC index survived the writes
+
+    // A table that shrank during the pass takes no result for the slots that went.
+    const ProbeSnapshot before = takeProbeSnapshot(table);
+    table.resize(1);
+    applyProbeResults(table, before, {Silent, Silent, Silent}, 5, 60);
+    QCOMPARE(table.size(), 1);
+    QCOMPARE(table.at(0).State, qint32(StateOffline));
+}
+
+QTEST_GUILESS_MAIN(TestProbePass)
+#include "tst_probepass.moc"

@@ -1,0 +1,224 @@
+#include "core/hostinventory.h"
+#include "persist/appsettings.h"
+#include "status/statusdisplay.h"
+#include "support/testservices.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+HostRecord host(const QString& name, const QString& ip, qint32 state, qint32 previous)
+{
+    HostRecord h;
+    h.HostName = name;
+    h.IPAddress = ip;
+    h.MACAddress = u"00:11:22:33:44:"_s + ip.section(u'.', 3);
+    h.State = state;
+    h.PreviousState = previous;
+    h.PingTime = u"-1"_s;
+    return h;
+}
+
+// A display over a table of the given hosts, slot 0 first.
+struct Display
+{
+    TestServices t;
+    HostInventory inventory;
+    AppSettings settings = AppSettings::defaults();
+    StatusDisplay display{t.services, inventory, settings};
+
+    explicit Display(const QList<HostRecord>& hosts)
+    {
+        inventory.HostTable.resize(hosts.size());
+        for (qsizetype i = 0; i < hosts.size(); ++i)
+            inventory.HostTable.store(i, hosts.at(i));
+    }
+    const HostRecord& at(qsizetype i) const { return inventory.HostTable.at(i); }
+    qsizetype count(const QString& text) const
+    {
+        QMutexLocker lock(&t.linesMutex);
+        return t.lines.count(text);
+    }
+    bool anyLineStartsWith(const QString& start) const
+    {
+        QMutexLocker lock(&t.linesMutex);
+        return std::any_of(t.lines.cbegin(), t.lines.cend(),
+                           [&](const QString& l) { return l.startsWith(start); });
+    }
+};
+
+const QString Change = u"The state of host pc1(192.0.2.11) changed from Offline to Online."_s;
+} // namespace
+
+class TestStatusDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyChangedHostsAreRedrawn();
+    void waitingTextsCountOnEveryPass();
+    void tooltips_data();
+    void tooltips();
+    void selectedHostLine();
+    void changeReports_data();
+    void changeReports();
+    void noNotificationPassOnlyCatchesUp();
+};
+
+void TestStatusDisplay::onlyChangedHostsAreRedrawn()
+{
+    HostRecord redraw = host(u"pc3"_s, u"192.0.2.13"_s, StateOnline, StateOnline);
+    redraw.NeedsRedraw = true;
+    Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline),
+               host(u"pc2"_s, u"192.0.2.12"_s, StateOnline, StateOnline), redraw});
+    QSignalSpy icons(&d.display, &StatusDisplay::hostIconChanged);
+    QSignalSpy columns(&d.display, &StatusDisplay::hostStateTextChanged);
+
+    d.display.RefreshStatus(false);
+    QCOMPARE(icons.size(), 2);
+    QCOMPARE(icons.at(0).at(0).toInt(), 2); // from the upper bound down
+    QCOMPARE(icons.at(1).at(0).toInt(), 0);
+    QCOMPARE(columns.at(1), (QVariantList{0, u"Online"_s}));
+    QCOMPARE(d.at(0).StatusText, u"pc1 is online."_s);
+    QCOMPARE(d.at(0).PreviousState, qint32(StateOnline));
+    QVERIFY(!d.at(2).NeedsRedraw);
+    QVERIFY(d.at(1).StatusText.isEmpty());
+    QCOMPARE(d.count(Change), 1);
+    QVERIFY(!d.anyLineStartsWith(u"The state of host pc3"_s)); // a redraw is no change
+
+    d.display.RefreshStatus(false);
+    QCOMPARE(icons.size(), 2);
+    QCOMPARE(d.count(Change), 1);
+}
+
+void TestStatusDisplay::waitingTextsCountOnEveryPass()
+{
+    Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateStarting, StateStarting),
+               host(u"pc2"_s, u"192.0.2.12"_s, StateShuttingDown, StateOnline)});
+    QSignalSpy icons(&d.display, &StatusDisplay::hostIconChanged);
+    d.inventory.HostTable[0].WaitSeconds = 10;
+    d.inventory.HostTable[1].WaitSeconds = 5;
+    d.display.RefreshStatus(true);
+    QCOMPARE(d.at(0).StatusText, u"Waiting since 10 seconds for pc1 to appear."_s);
+    QCOMPARE(d.at(1).StatusText, u"Waiting since 5 seconds for pc2 to shut down."_s);
+    QCOMPARE(icons.size(), 1);
+
+    d.inventory.HostTable[0].WaitSeconds = 15;
+    d.display.RefreshStatus(true);
+    QCOMPARE(d.at(0).StatusText, u"Waiting since 15 seconds for pc1 to appear."_s);
+    QCOMPARE(icons.size(), 1);
+}
+
+void TestStatusDisplay::tooltips_data()
+{
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QList<qint32>>("merged"); // empty: the item stands for this host alone
+    QTest::addColumn<QString>("tooltip");
+
+    const QString own = u"IP: 192.0.2.11 -  MAC: 00:11:22:33:44:11 Online (Ping 4)\n"_s;
+    QTest::newRow("own line only") << QString() << QList<qint32>{} << own;
+    QTest::newRow("manufacturer") << u"Acme"_s << QList<qint32>{} << own + u"Manufacturer: Acme\n"_s;
+    QTest::newRow("merged hosts instead of the manufacturer")
+        << u"Acme"_s << QList<qint32>{1, 7}
+        << own + u"IP: 192.0.2.12 -  MAC: 00:11:22:33:44:12 Offline (Ping -1)\n"_s;
+}
+
+void TestStatusDisplay::tooltips()
+{
+    QFETCH(QString, manufacturer);
+    QFETCH(QList<qint32>, merged);
+    QFETCH(QString, tooltip);
+
+    HostRecord first = host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline);
+    first.PingTime = u"4"_s;
+    first.Manufacturer = manufacturer;
+    if (!merged.isEmpty()) {
+        first.SharesListItem = true;
+        first.MergedHosts = std::make_shared<QList<qint32>>(merged); // index 7 no longer exists
+    }
+    Display d({first, host(u"pc1"_s, u"192.0.2.12"_s, StateOffline, StateOffline)});
+    d.display.RefreshStatus(true);
+    QCOMPARE(d.at(0).TooltipText, tooltip);
+}
+
+void TestStatusDisplay::selectedHostLine()
+{
+    Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateOffline, StateOnline)});
+    QSignalSpy line(&d.display, &StatusDisplay::selectedHostStatusChanged);
+    QSignalSpy refreshed(&d.display, &StatusDisplay::statusRefreshed);
+    d.display.RefreshStatus(false);
+    QCOMPARE(line.size(), 0);
+    QCOMPARE(refreshed.size(), 1);
+
+    d.inventory.SelectedHost = 0;
+    d.display.RefreshStatus(false);
+    QCOMPARE(line.size(), 1);
+    QCOMPARE(line.at(0).at(0).toString(), u"pc1 is offline. IP: 192.0.2.11 - MAC: 00:11:22:33:44:11"_s);
+}
+
+void TestStatusDisplay::changeReports_data()
+{
+    QTest::addColumn<bool>("startupComplete");
+    QTest::addColumn<bool>("commandOn");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("hostNotifies");
+    QTest::addColumn<bool>("notificationsOn");
+    QTest::addColumn<bool>("commandRuns");
+    QTest::addColumn<bool>("notified");
+
+    const QString missing = u"/nonexistent/state-change %1 %2 %3"_s;
+    QTest::newRow("during start-up only the log")
+        << false << true << missing << true << true << false << false;
+    QTest::newRow("command and notification") << true << true << missing << true << true << true << true;
+    QTest::newRow("command switched off") << true << false << missing << true << true << false << true;
+    QTest::newRow("command empty") << true << true << QString() << true << true << false << true;
+    QTest::newRow("host not notifying") << true << true << missing << false << true << true << false;
+    QTest::newRow("notifications off") << true << true << missing << true << false << true << false;
+}
+
+void TestStatusDisplay::changeReports()
+{
+    QFETCH(bool, startupComplete);
+    QFETCH(bool, commandOn);
+    QFETCH(QString, command);
+    QFETCH(bool, hostNotifies);
+    QFETCH(bool, notificationsOn);
+    QFETCH(bool, commandRuns);
+    QFETCH(bool, notified);
+
+    HostRecord changed = host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline);
+    changed.NotifyOnStateChanges = hostNotifies;
+    Display d({changed});
+    d.settings.bEvtStateChange = commandOn;
+    d.settings.EvtStateChange = command;
+    d.settings.DisplayStateChangedNotification = notificationsOn;
+    d.display.setStartupComplete(startupComplete);
+    QSignalSpy notification(&d.display, &StatusDisplay::notificationRequested);
+
+    d.display.RefreshStatus(false);
+    QCOMPARE(d.count(Change), 1);
+    // A command that cannot start is logged at once, so its line shows that it was tried.
+    QCOMPARE(d.anyLineStartsWith(u"The command /nonexistent/state-change pc1 Online Offline could not"_s),
+             commandRuns);
+    QCOMPARE(notification.size(), notified ? 1 : 0);
+    if (notified)
+        QCOMPARE(notification.at(0), (QVariantList{u"Quorvel"_s, Change, 1, 5000}));
+}
+
+void TestStatusDisplay::noNotificationPassOnlyCatchesUp()
+{
+    Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline)});
+    d.display.setStartupComplete(true);
+    QSignalSpy icons(&d.display, &StatusDisplay::hostIconChanged);
+    d.display.RefreshStatus(true);
+    QCOMPARE(icons.size(), 1);
+    QCOMPARE(d.count(Change), 0);
+    QCOMPARE(d.at(0).PreviousState, qint32(StateOnline));
+    d.display.RefreshStatus(false); // the change is not reported later either
+    QCOMPARE(d.count(Change), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStatusDisplay)
+#include "tst_statusdisplay.moc"
