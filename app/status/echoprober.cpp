@@ -29,8 +29,9 @@ QList<PingResult> EchoProber::probeAll(const QStringList& addresses, qint32 time
     try {
         return probe(addresses, timeoutMs);
     } catch (...) {
-        // Probe failures never reach the user: they only mean "no answer".
-        return QList<PingResult>(addresses.size());
+        // Never shown to the user. No result at all: the hosts keep their fields
+        // rather than all turning Offline over an error of our own.
+        return {};
     }
 }
 

@@ -28,7 +28,8 @@ public:
     explicit EchoProber(Services& services);
 
     // Probes all addresses at once over one socket, names resolved
-    // concurrently first; the results in the order of `addresses`.
+    // concurrently first; the results in the order of `addresses`. Empty
+    // after an unexpected error, so that a pass changes no host.
     QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs);
 
     // One address: PingSuccess with `roundTripMs` set, or PingGeneralFailure.

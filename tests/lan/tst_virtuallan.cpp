@@ -103,8 +103,8 @@ private slots:
         ZUVO_REQUIRE_LAN();
         {
             VirtualLan lan;
-            QVERIFY(lan.addHost(QStringLiteral("192.0.2.11")));
-            QVERIFY(lan.addHost(QStringLiteral("192.0.2.12")));
+            QVERIFY2(lan.addHost(QStringLiteral("192.0.2.11")), qPrintable(lan.error()));
+            QVERIFY2(lan.addHost(QStringLiteral("192.0.2.12")), qPrintable(lan.error()));
         }
         QString names;
         QVERIFY(

@@ -56,9 +56,13 @@ VirtualLan::~VirtualLan()
         process->waitForFinished(5000);
         delete process;
     }
-    // Named namespaces outlive their processes; they go explicitly.
-    for (const auto& host : std::as_const(m_hosts))
+    // The kernel tears a deleted namespace down later; removing the veth pairs
+    // here first frees their names at once for the next LAN.
+    for (const auto& host : std::as_const(m_hosts)) {
+        run({Ip, QStringLiteral("link"), QStringLiteral("del"), host->bridgePort});
+        // Named namespaces outlive their processes; they go explicitly.
         run({Ip, QStringLiteral("netns"), QStringLiteral("del"), host->netns});
+    }
     if (m_ready)
         run({Ip, QStringLiteral("link"), QStringLiteral("del"), Bridge});
 }
