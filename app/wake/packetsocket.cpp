@@ -29,14 +29,21 @@ bool PacketSocket::bindNow(QString* error)
 
 QUdpSocket* PacketSocket::socketForSend(QString* error)
 {
-    // The address may have appeared since (a network that came up later).
-    if (!m_wanted.isEmpty() && m_socket.state() != QAbstractSocket::BoundState && !bindNow(error))
-        return nullptr;
-    return &m_socket;
+    if (m_socket.state() == QAbstractSocket::BoundState)
+        return &m_socket;
+    // A chosen address may have appeared since (a network that came up later).
+    if (!m_wanted.isEmpty())
+        return bindNow(error) ? &m_socket : nullptr;
+    // Bound once for the run: a socket made and closed for every packet costs more than the packet.
+    if (m_socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        return &m_socket;
+    if (error)
+        *error = m_socket.errorString();
+    return nullptr;
 }
 
 QString PacketSocket::localAddressText() const
 {
     return m_socket.state() == QAbstractSocket::BoundState ? m_socket.localAddress().toString()
-                                                           : QStringLiteral("0.0.0.0");
+                                                           : QHostAddress(QHostAddress::AnyIPv4).toString();
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QUdpSocket>
 
-// The one UDP socket the magic packets leave from. It may be bound to a
-// chosen local address for the whole run; when that address is missing,
+// The one UDP socket the magic packets leave from, bound for the whole run:
+// to a chosen local address, or to any. When the chosen address is missing,
 // sends fail instead of silently leaving from another address.
 class PacketSocket
 {
