@@ -3,6 +3,7 @@
 #include "core/hosttable.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,16 +27,34 @@ public:
         std::function<void()> clearHostListView;
         // The main window's caption, e.g. "Quorvel: hosts.xml".
         std::function<void(const QString&)> setWindowCaption;
+        // Texts of the group list's selected entries, in list order. Unset (no
+        // window): ActiveGroups is saved as it stands.
+        std::function<QStringList()> selectedGroupEntries;
     };
 
     HostsFile(Services& services, HostRegistry& registry, HostInventory& inventory);
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
+    // Reads a hosts file into the tables: emptied first, or merged with bImport.
+    // A file that cannot be read leaves CurrentHostsFile empty (unless importing),
+    // so that nothing is ever saved over it. False when the file was not read whole.
     bool LoadFile(const QString& sFileName, bool bImport);
+    // Writes the file in one step: a failed save leaves the old file as it was.
+    // True only when the file has been written.
     bool SaveHostsList(const QString& sFileName, const HostTable& hosts, const GroupTable& groups);
 
+    HostInventory& inventory() { return m_inventory; }
+
 private:
+    bool loadXml(const QString& sFileName, bool bImport, int& step);
+    bool loadMp(const QString& sFileName, int& step);
+    bool saveXml(const QString& sFileName, const HostTable& hosts, const GroupTable& groups, int& step);
+    bool saveMp(const QString& sFileName, const HostTable& hosts, int& step);
+    void reportUnreadable(const QString& sFileName, const QString& reason);
+    void reportLoaded(const QString& sFileName, const QString& wasLoaded);
+    QString activeGroupsText() const;
+
     Services& m_services;
     HostRegistry& m_registry;
     HostInventory& m_inventory;

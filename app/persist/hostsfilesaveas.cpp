@@ -1,0 +1,36 @@
+#include "persist/hostsfilesaveas.h"
+
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/userprompts.h"
+#include "lang/language.h"
+#include "persist/hostsfile.h"
+
+#include <QFileInfo>
+
+bool SaveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat format)
+{
+    const bool mp = format == HostsFileFormat::Mp;
+    services.log.debug(mp ? QStringLiteral("frmWake::mnuFileSaveMP_Click()")
+                          : QStringLiteral("frmWake::mnuFileSaveXML_Click()"));
+    HostInventory& inventory = hostsFile.inventory();
+    const QString& current = inventory.CurrentHostsFile;
+    // The extension is the file name's own: a dot in a folder name is none.
+    const QString fileName = QFileInfo(current).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString proposed =
+        current.first(current.size() - (fileName.size() - dot)) + (mp ? u".mp" : u".xml");
+    const QString title = mp ? services.lang.fGetText(203, QStringLiteral("Save As MP..."))
+                             : services.lang.fGetText(204, QStringLiteral("Save As XML..."));
+    const QString filter = mp ? QStringLiteral("MP (*.mp)") : QStringLiteral("XML (*.xml)");
+    const QString chosen = services.prompts.chooseSaveFile(title, proposed, {filter});
+    if (chosen.size() <= 3)
+        return false;
+    if (!hostsFile.SaveHostsList(chosen, inventory.HostTable, inventory.GroupTable))
+        return false;
+    inventory.CurrentHostsFile = chosen;
+    return true;
+}

@@ -1,0 +1,215 @@
+#include "persist/hosttextline.h"
+
+#include "core/errorreport.h"
+#include "core/formattext.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/zuvoerror.h"
+#include "persist/hostsfilevalues.h"
+
+#include <array>
+
+using namespace HostsFileValues;
+
+namespace {
+
+constexpr qsizetype ColumnCount = 16;
+const QString MissingColumn = QStringLiteral("Subscript out of range");
+
+QLatin1StringView word(bool value)
+{
+    return value ? QLatin1StringView("True") : QLatin1StringView("False");
+}
+
+bool breaksLine(QChar c)
+{
+    return c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull();
+}
+
+void appendField(QString& line, const QString& text)
+{
+    const qsizetype start = line.size();
+    line.append(text);
+    QChar* c = line.data() + start;
+    for (const QChar* end = line.constData() + line.size(); c < end; ++c) {
+        if (breaksLine(*c))
+            *c = QLatin1Char(' ');
+    }
+}
+
+void appendDays(QString& line, const WakeSchedule& timer)
+{
+    for (int day = 1; day <= 7; ++day) {
+        const WakeDay& d = timer[day];
+        line += word(d.WakeEnabled) + QLatin1Char(';') + QString::number(d.WakeHour) + QLatin1Char(';') +
+                QString::number(d.WakeMinute) + QLatin1Char(';') + QString::number(d.WakeSecond) +
+                QLatin1Char(';');
+    }
+}
+
+void readDays(QStringView text, WakeSchedule& timer, QString& problem)
+{
+    qsizetype item = 0;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(QLatin1Char(';')); end >= 0;
+         start = end + 1, end = text.indexOf(QLatin1Char(';'), start), ++item) {
+        const int day = int(item / 4) + 1;
+        if (day > 7) {
+            problem = MissingColumn;
+            return;
+        }
+        const QStringView value = text.sliced(start, end - start);
+        WakeDay& d = timer[day];
+        Conversion c;
+        switch (item % 4) {
+        case 0:
+            c = toBoolean(value, d.WakeEnabled);
+            break;
+        case 1:
+            c = toInteger(value, d.WakeHour);
+            break;
+        case 2:
+            c = toInteger(value, d.WakeMinute);
+            break;
+        default:
+            c = toInteger(value, d.WakeSecond);
+            break;
+        }
+        if (c != Conversion::Ok)
+            problem = describe(c);
+    }
+}
+
+template <typename Int> void readLeadingNumber(QStringView text, Int& field, QString& problem)
+{
+    const Conversion c = roundToInteger(leadingValue(text), field);
+    if (c != Conversion::Ok)
+        problem = describe(c);
+}
+
+void readBoolean(QStringView text, bool& field, QString& problem)
+{
+    const Conversion c = toBoolean(text, field);
+    if (c != Conversion::Ok)
+        problem = describe(c);
+}
+
+} // namespace
+
+QString hostTextLine(const HostRecord& host)
+{
+    if (host.MACAddress.isEmpty())
+        return {};
+    const QChar tab = QLatin1Char('\t');
+    QString line;
+    line.reserve(160 + host.HostName.size() + host.Comment.size() + host.Groups.size() +
+                 host.IconFile.size());
+    appendField(line, host.IPAddress);
+    line += tab;
+    appendField(line, host.HostName);
+    line += tab;
+    appendField(line, host.MACAddress);
+    line += tab + word(host.IsDynamicHost) + tab + word(host.WakeOnAlarm) + tab;
+    appendDays(line, host.Timer);
+    line += tab + QLatin1Char('0') + tab;
+    appendField(line, host.SubnetAddress);
+    line += tab;
+    appendField(line, host.SubnetMask);
+    line += tab;
+    appendField(line, host.Comment);
+    line += tab;
+    appendField(line, host.Groups);
+    line += tab + QString::number(host.ConnectionType) + tab;
+    appendField(line, host.IconFile);
+    line += tab + QString::number(host.GridPositionX) + tab + QString::number(host.GridPositionY) + tab +
+            word(host.NotifyOnStateChanges);
+    return line;
+}
+
+HostRecord parseHostTextLine(QStringView line, QString* problemOut)
+{
+    std::array<QStringView, ColumnCount> columns;
+    qsizetype count = 0;
+    for (qsizetype start = 0; count < ColumnCount; ++count) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'), start);
+        columns[count] = line.sliced(start, (tab < 0 ? line.size() : tab) - start);
+        if (tab < 0) {
+            ++count;
+            break;
+        }
+        start = tab + 1;
+    }
+
+    HostRecord host;
+    QString problem;
+    // Column k (from 1) when the line has it; otherwise the field stays as it is.
+    const auto column = [&](qsizetype k) -> std::optional<QStringView> {
+        if (k > count) {
+            problem = MissingColumn;
+            return std::nullopt;
+        }
+        return columns[k - 1];
+    };
+    if (const auto c = column(1))
+        host.IPAddress = c->toString();
+    if (const auto c = column(2))
+        host.HostName = c->toString();
+    if (const auto c = column(3))
+        host.MACAddress = c->toString();
+    if (const auto c = column(4))
+        readBoolean(*c, host.IsDynamicHost, problem);
+    if (const auto c = column(5))
+        readBoolean(*c, host.WakeOnAlarm, problem);
+    if (const auto c = column(6))
+        readDays(*c, host.Timer, problem);
+    column(7); // unused, but part of a complete line
+    if (const auto c = column(8))
+        host.SubnetAddress = c->toString();
+    if (const auto c = column(9))
+        host.SubnetMask = c->toString();
+    if (const auto c = column(10))
+        host.Comment = c->toString();
+    if (const auto c = column(11))
+        host.Groups = c->toString();
+    if (const auto c = column(12))
+        readLeadingNumber(*c, host.ConnectionType, problem);
+    if (const auto c = column(13))
+        host.IconFile = c->toString();
+    if (const auto c = column(14))
+        readLeadingNumber(*c, host.GridPositionX, problem);
+    if (const auto c = column(15))
+        readLeadingNumber(*c, host.GridPositionY, problem);
+    if (const auto c = column(16))
+        readBoolean(*c, host.NotifyOnStateChanges, problem);
+    if (problemOut)
+        *problemOut = problem;
+    return host;
+}
+
+QString fSerializeHost(Services& services, const HostTable& hosts, qint32 lHostIndex)
+{
+    services.log.debug(QStringLiteral("modMain::fSerializeHost() lHostIndex = ") +
+                       QString::number(lHostIndex));
+    try {
+        if (lHostIndex < 0 || lHostIndex >= hosts.size())
+            throw ZuvoError(9, QStringLiteral("Quorvel"), MissingColumn);
+        return hostTextLine(hosts.at(lHostIndex));
+    } catch (...) {
+        ShowErrorReport(services, QStringLiteral("SerializeHost()@0"), std::current_exception());
+        return {};
+    }
+}
+
+HostRecord fDeserializeHost(Services& services, QStringView sText)
+{
+    services.log.debug(QStringLiteral("modMain::fDeserializeHost() sText = ") + sText);
+    QString problem;
+    HostRecord host = parseHostTextLine(sText, &problem);
+    if (!problem.isEmpty()) {
+        const QString name = sText.toString().section(QLatin1Char('\t'), 1, 1);
+        services.log.debug(
+            FormatText(QStringLiteral("fDeserializeHost: Host %1 was deserialized with errors! (%2)"),
+                       QVariantList{name, problem}));
+    }
+    return host;
+}

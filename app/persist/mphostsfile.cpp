@@ -1,0 +1,79 @@
+#include "persist/mphostsfile.h"
+
+#include "core/hostregistry.h"
+#include "core/zuvoerror.h"
+#include "persist/hosttextline.h"
+#include "persist/textencoding.h"
+
+namespace {
+
+const char* const HeaderLines[] = {
+    "# This file is created by the Quorvel utility.  It contains the",
+    "# mappings of IP address to sHostName and to physical address.",
+    "# Each mapping should be kept on an individual line.  Items on a",
+    "# line must be separated from each other by a space or tab.",
+    "",
+    "# Comments (such as these) may be inserted on individual lines",
+    "# or following the physical address denoted by a '#' symbol.",
+    "",
+    "# Internet Address\tsHostName\tPhysical Address\tbIsDynamicHost\tbWakeOnAlarm\tDaysToWake\tUnused\t"
+    "SubnetAddr.\tSubnetMask\tsComment",
+};
+
+constexpr QByteArrayView LineEnd = "\r\n";
+
+} // namespace
+
+namespace MpHostsFile {
+
+bool isText(QByteArrayView bytes)
+{
+    return !bytes.contains('\0');
+}
+
+void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int& step)
+{
+    step = 2;
+    const QString text = decodeUtf8OrWindows1252(bytes);
+    if (text.isEmpty())
+        throw ZuvoError(62, QStringLiteral("Quorvel"), QStringLiteral("Input past end of file"));
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    while (p < end) {
+        const QChar* lineEnd = p;
+        while (lineEnd < end && *lineEnd != QLatin1Char('\r') && *lineEnd != QLatin1Char('\n'))
+            ++lineEnd;
+        const QStringView line(p, lineEnd - p);
+        p = lineEnd;
+        if (p < end && *p == QLatin1Char('\r'))
+            ++p;
+        if (p < end && *p == QLatin1Char('\n'))
+            ++p;
+        step = 3;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        HostRecord host = fDeserializeHost(services, line);
+        registry.fAddHost(host, true);
+    }
+}
+
+QByteArray write(Services& services, const HostTable& hosts)
+{
+    QByteArray bytes;
+    // Host lines are about 150 bytes; one allocation for the common case.
+    bytes.reserve(1024 + hosts.size() * 192);
+    for (const char* line : HeaderLines) {
+        bytes.append(line);
+        bytes.append(LineEnd);
+    }
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        const QString line = fSerializeHost(services, hosts, qint32(i));
+        if (!line.isEmpty()) {
+            bytes.append(line.toUtf8());
+            bytes.append(LineEnd);
+        }
+    }
+    return bytes;
+}
+
+} // namespace MpHostsFile

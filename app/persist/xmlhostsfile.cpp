@@ -1,0 +1,374 @@
+#include "persist/xmlhostsfile.h"
+
+#include "core/hostregistry.h"
+#include "core/zuvoerror.h"
+#include "persist/hostsfilevalues.h"
+#include "persist/xmldocument.h"
+#include "persist/xmlwriter.h"
+
+#include <QSet>
+
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+using namespace HostsFileValues;
+using Node = XmlDocument::Node;
+using Name = XmlDocument::Name;
+
+namespace {
+
+// Element names in the order they are written.
+namespace HostXml {
+enum HostField
+{
+    HostName,
+    IPAddress,
+    MACAddress,
+    SubnetAddress,
+    SubnetMask,
+    IsDynamicHost,
+    HostWakeOnAlarm,
+    HostComment,
+    Groups,
+    ConnectionType,
+    IconFile,
+    GridPositionX,
+    GridPositionY,
+    NotifyOnStateChanges,
+    HostTimer,
+    HostFieldCount
+};
+} // namespace HostXml
+constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
+    "HostName",      "IPAddress",
+    "MACAddress",    "SubnetAddress",
+    "SubnetMask",    "IsDynamicHost",
+    "WakeOnAlarm",   "Comment",
+    "Groups",        "ConnectionType",
+    "IconFile",      "GridPositionX",
+    "GridPositionY", "NotifyOnStateChanges",
+    "Timer"};
+
+namespace GroupXml {
+enum GroupField
+{
+    GroupName,
+    GroupWakeOnAlarm,
+    GroupComment,
+    GroupTimer,
+    GroupFieldCount
+};
+} // namespace GroupXml
+constexpr std::array<QByteArrayView, GroupXml::GroupFieldCount> GroupFieldNames = {"GroupName", "WakeOnAlarm",
+                                                                                   "Comment", "Timer"};
+
+constexpr std::array<QByteArrayView, 7> DayNames = {"Day_1", "Day_2", "Day_3", "Day_4",
+                                                    "Day_5", "Day_6", "Day_7"};
+namespace DayXml {
+enum DayField
+{
+    WakeHour,
+    WakeMinute,
+    WakeSecond,
+    WakeEnabled,
+    DayFieldCount
+};
+} // namespace DayXml
+constexpr std::array<QByteArrayView, DayXml::DayFieldCount> DayFieldNames = {"WakeHour", "WakeMinute",
+                                                                             "WakeSecond", "WakeEnabled"};
+
+// Finds the first child of each wanted name in one walk over the children.
+class ChildIndex
+{
+public:
+    template <size_t N>
+    ChildIndex(XmlDocument& document, const std::array<QByteArrayView, N>& names)
+        : m_doc(document), m_count(N)
+    {
+        std::array<Name, N> ids;
+        for (size_t i = 0; i < N; ++i)
+            ids[i] = document.internName(names[i]);
+        m_slotOf.assign(size_t(document.nameCount()), -1);
+        for (size_t i = 0; i < N; ++i)
+            m_slotOf[size_t(ids[i])] = int(i);
+    }
+
+    void find(Node parent, Node* firsts) const
+    {
+        std::fill(firsts, firsts + m_count, XmlDocument::NoNode);
+        if (parent == XmlDocument::NoNode)
+            return;
+        for (Node child = m_doc.firstChild(parent); child != XmlDocument::NoNode;
+             child = m_doc.nextSibling(child)) {
+            // Names met only while parsing are none of the wanted ones.
+            const auto id = size_t(m_doc.nameIdOf(child));
+            const int slot = id < m_slotOf.size() ? m_slotOf[id] : -1;
+            if (slot >= 0 && firsts[slot] == XmlDocument::NoNode)
+                firsts[slot] = child;
+        }
+    }
+
+private:
+    const XmlDocument& m_doc;
+    std::vector<int> m_slotOf;
+    size_t m_count;
+};
+
+class Reader
+{
+public:
+    // Interns every name it looks for, so it can be made before the document is read.
+    explicit Reader(XmlDocument& document)
+        : m_doc(document), m_hostFields(document, HostFieldNames), m_groupFields(document, GroupFieldNames),
+          m_days(document, DayNames), m_dayFields(document, DayFieldNames)
+    {}
+
+    HostRecord host(Node node, const QString& path) const
+    {
+        std::array<Node, HostXml::HostFieldCount> f;
+        m_hostFields.find(node, f.data());
+        HostRecord h;
+        h.HostName = text(f[HostXml::HostName]);
+        h.IPAddress = text(f[HostXml::IPAddress]);
+        h.MACAddress = text(f[HostXml::MACAddress]);
+        h.SubnetAddress = text(f[HostXml::SubnetAddress]);
+        h.SubnetMask = text(f[HostXml::SubnetMask]);
+        h.IsDynamicHost = flag(f[HostXml::IsDynamicHost]);
+        h.WakeOnAlarm = flag(f[HostXml::HostWakeOnAlarm]);
+        h.Comment = text(f[HostXml::HostComment]);
+        h.Groups = text(f[HostXml::Groups]);
+        leadingNumber(f[HostXml::ConnectionType], h.ConnectionType, path, HostConnectionTypePath);
+        h.IconFile = text(f[HostXml::IconFile]);
+        leadingNumber(f[HostXml::GridPositionX], h.GridPositionX, path, GridXPath);
+        leadingNumber(f[HostXml::GridPositionY], h.GridPositionY, path, GridYPath);
+        h.NotifyOnStateChanges = flag(f[HostXml::NotifyOnStateChanges]);
+        timer(f[HostXml::HostTimer], h.Timer, path);
+        return h;
+    }
+
+    GroupRecord group(Node node, const QString& path) const
+    {
+        std::array<Node, GroupXml::GroupFieldCount> f;
+        m_groupFields.find(node, f.data());
+        GroupRecord g;
+        g.GroupName = text(f[GroupXml::GroupName]);
+        g.Comment = text(f[GroupXml::GroupComment]);
+        require(toBoolean(bytes(f[GroupXml::GroupWakeOnAlarm]), g.WakeOnAlarm), path,
+                QStringLiteral("/WakeOnAlarm"));
+        timer(f[GroupXml::GroupTimer], g.Timer, path);
+        return g;
+    }
+
+private:
+    static constexpr const char* HostConnectionTypePath = "/ConnectionType";
+    static constexpr const char* GridXPath = "/GridPositionX";
+    static constexpr const char* GridYPath = "/GridPositionY";
+
+    QByteArrayView bytes(Node node) const
+    {
+        return node == XmlDocument::NoNode ? QByteArrayView() : m_doc.textUtf8(node);
+    }
+    QString text(Node node) const { return node == XmlDocument::NoNode ? QString() : m_doc.text(node); }
+    // A missing element or a text without a leading number counts as false.
+    bool flag(Node node) const { return leadingValue(bytes(node)) != 0; }
+
+    template <typename Int>
+    void leadingNumber(Node node, Int& field, const QString& path, const char* element) const
+    {
+        require(roundToInteger(leadingValue(bytes(node)), field), path, QLatin1StringView(element));
+    }
+
+    // The seven days must be there with all four values each.
+    void timer(Node timerNode, WakeSchedule& schedule, const QString& path) const
+    {
+        std::array<Node, 7> days;
+        m_days.find(timerNode, days.data());
+        for (int d = 1; d <= 7; ++d) {
+            std::array<Node, DayXml::DayFieldCount> v;
+            m_dayFields.find(days[d - 1], v.data());
+            WakeDay& day = schedule[d];
+            const auto where = [&](int field) -> QString {
+                return QStringLiteral("/Timer/Day_%1/").arg(d) + QLatin1StringView(DayFieldNames[field]);
+            };
+            if (const Conversion c = toInteger(bytes(v[DayXml::WakeHour]), day.WakeHour); c != Conversion::Ok)
+                throw conversionError(c, path + where(DayXml::WakeHour));
+            if (const Conversion c = toInteger(bytes(v[DayXml::WakeMinute]), day.WakeMinute);
+                c != Conversion::Ok)
+                throw conversionError(c, path + where(DayXml::WakeMinute));
+            if (const Conversion c = toInteger(bytes(v[DayXml::WakeSecond]), day.WakeSecond);
+                c != Conversion::Ok)
+                throw conversionError(c, path + where(DayXml::WakeSecond));
+            if (const Conversion c = toBoolean(bytes(v[DayXml::WakeEnabled]), day.WakeEnabled);
+                c != Conversion::Ok)
+                throw conversionError(c, path + where(DayXml::WakeEnabled));
+        }
+    }
+
+    template <typename Suffix> static void require(Conversion c, const QString& path, Suffix suffix)
+    {
+        if (c != Conversion::Ok)
+            throw conversionError(c, path + suffix);
+    }
+
+    const XmlDocument& m_doc;
+    ChildIndex m_hostFields;
+    ChildIndex m_groupFields;
+    ChildIndex m_days;
+    ChildIndex m_dayFields;
+};
+
+QString elementPath(const char* parent, const char* element, qsizetype index)
+{
+    return QLatin1StringView(parent) + QLatin1StringView(element) + QLatin1Char('[') +
+           QString::number(index) + QLatin1Char(']');
+}
+
+void writeTimer(XmlWriter& writer, const WakeSchedule& schedule)
+{
+    writer.startElement("Timer");
+    for (int d = 1; d <= 7; ++d) {
+        const WakeDay& day = schedule[d];
+        writer.startElement(DayNames[d - 1]);
+        writer.numberElement(DayFieldNames[DayXml::WakeHour], day.WakeHour);
+        writer.numberElement(DayFieldNames[DayXml::WakeMinute], day.WakeMinute);
+        writer.numberElement(DayFieldNames[DayXml::WakeSecond], day.WakeSecond);
+        writer.numberElement(DayFieldNames[DayXml::WakeEnabled], day.WakeEnabled ? -1 : 0);
+        writer.endElement();
+    }
+    writer.endElement();
+}
+
+qint64 flag(bool value)
+{
+    return value ? -1 : 0;
+}
+
+} // namespace
+
+namespace XmlHostsFile {
+
+QByteArray emptyDocument()
+{
+    QByteArray bytes;
+    {
+        XmlWriter writer(&bytes);
+        writer.writeDeclaration();
+        writer.textElement("Dornquill", QByteArrayView());
+    }
+    return bytes;
+}
+
+bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* error)
+{
+    XmlDocument document;
+    const Reader reader(document);
+    HostInventory& inventory = registry.inventory();
+    // Hosts are added while the text is read; should it prove not well-formed
+    // after all, the table goes back to how it was.
+    const HostTable tableBefore = inventory.HostTable;
+    const qint32 countBefore = inventory.HostCount;
+    std::exception_ptr badValue;
+    qsizetype n = 0;
+    document.streamElements(u"/Dornquill/Hosts/Host", [&](const XmlDocument&, Node node) {
+        if (badValue)
+            return;
+        try {
+            HostRecord host = reader.host(node, elementPath("/Dornquill/Hosts/", "Host", n++));
+            registry.fAddHost(host, true);
+        } catch (...) {
+            badValue = std::current_exception();
+        }
+    });
+    if (!document.OpenFromBytes(bytes)) {
+        inventory.HostTable = tableBefore;
+        inventory.HostCount = countBefore;
+        if (error)
+            *error = document.errorString();
+        return false;
+    }
+    if (badValue)
+        std::rethrow_exception(badValue);
+
+    const Node root = document.root();
+    if (document.nameOf(root) != "Dornquill")
+        return true;
+    GroupTable& table = inventory.GroupTable;
+    if (table.isEmpty() || !table.constLast().GroupName.isEmpty())
+        table.append(GroupRecord{});
+    QSet<QString> known;
+    if (bImport) {
+        for (const GroupRecord& g : std::as_const(table))
+            known.insert(g.GroupName);
+    }
+    const Name groupsName = document.findName("Groups");
+    const Name groupName = document.findName("Group");
+    if (groupsName != XmlDocument::NoName && groupName != XmlDocument::NoName) {
+        for (Node groups = document.firstChild(root, groupsName); groups != XmlDocument::NoNode;
+             groups = document.nextSibling(groups, groupsName)) {
+            qsizetype g = 0;
+            for (Node node = document.firstChild(groups, groupName); node != XmlDocument::NoNode;
+                 node = document.nextSibling(node, groupName)) {
+                const GroupRecord group = reader.group(node, elementPath("/Dornquill/Groups/", "Group", g++));
+                if (bImport) {
+                    // Current groups win; only names not known yet are added.
+                    if (group.GroupName.isEmpty() || known.contains(group.GroupName))
+                        continue;
+                    known.insert(group.GroupName);
+                }
+                table.insert(table.size() - 1, group);
+            }
+        }
+    }
+    if (!bImport)
+        inventory.ActiveGroups = document.ReadNode(u"/Dornquill/Groups/ActiveGroups");
+    return true;
+}
+
+bool write(QIODevice& device, const HostTable& hosts, const GroupTable& groups, const QString& activeGroups)
+{
+    const auto& f = HostFieldNames;
+    XmlWriter writer(&device);
+    writer.writeDeclaration();
+    writer.startElement("Dornquill");
+    writer.startElement("Hosts");
+    for (const HostRecord& h : hosts) {
+        if (h.MACAddress.isEmpty())
+            continue;
+        writer.startElement("Host");
+        writer.textElement(f[HostXml::HostName], h.HostName);
+        writer.textElement(f[HostXml::IPAddress], h.IPAddress);
+        writer.textElement(f[HostXml::MACAddress], h.MACAddress);
+        writer.textElement(f[HostXml::SubnetAddress], h.SubnetAddress);
+        writer.textElement(f[HostXml::SubnetMask], h.SubnetMask);
+        writer.numberElement(f[HostXml::IsDynamicHost], flag(h.IsDynamicHost));
+        writer.numberElement(f[HostXml::HostWakeOnAlarm], flag(h.WakeOnAlarm));
+        writer.textElement(f[HostXml::HostComment], h.Comment);
+        writer.textElement(f[HostXml::Groups], h.Groups);
+        writer.numberElement(f[HostXml::ConnectionType], h.ConnectionType);
+        writer.textElement(f[HostXml::IconFile], h.IconFile);
+        writer.numberElement(f[HostXml::GridPositionX], h.GridPositionX);
+        writer.numberElement(f[HostXml::GridPositionY], h.GridPositionY);
+        writer.numberElement(f[HostXml::NotifyOnStateChanges], flag(h.NotifyOnStateChanges));
+        writeTimer(writer, h.Timer);
+        writer.endElement();
+    }
+    writer.endElement();
+    writer.startElement("Groups");
+    writer.textElement("ActiveGroups", activeGroups);
+    for (const GroupRecord& g : groups) {
+        if (g.GroupName.isEmpty())
+            continue;
+        writer.startElement("Group");
+        writer.textElement(GroupFieldNames[GroupXml::GroupName], g.GroupName);
+        writer.numberElement(GroupFieldNames[GroupXml::GroupWakeOnAlarm], flag(g.WakeOnAlarm));
+        writer.textElement(GroupFieldNames[GroupXml::GroupComment], g.Comment);
+        writeTimer(writer, g.Timer);
+        writer.endElement();
+    }
+    writer.endElement();
+    writer.endElement();
+    return writer.flush();
+}
+
+} // namespace XmlHostsFile

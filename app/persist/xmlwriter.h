@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+class QIODevice;
+
+// Writes an XML document as UTF-8, one element per line, indented by tabs,
+// into a device (in blocks, so large documents need little memory) or into a
+// byte array. Texts are escaped so that any reader gets them back: '&', '<',
+// '>' and a carriage return (readers turn line ends into line feeds).
+// Characters XML cannot hold at all, the control characters other than tab
+// and line feed and U+FFFE/U+FFFF, are written as a blank so the file stays readable.
+class XmlWriter
+{
+public:
+    explicit XmlWriter(QIODevice* device);
+    explicit XmlWriter(QByteArray* target);
+    ~XmlWriter();
+
+    void writeDeclaration();
+    void startElement(QByteArrayView name);
+    void endElement();
+    // A whole element without children; an empty text gives "<name/>".
+    void textElement(QByteArrayView name, QByteArrayView utf8Text);
+    void textElement(QByteArrayView name, QStringView text);
+    void numberElement(QByteArrayView name, qint64 number);
+    // Writes what is buffered; false when the device failed at any point.
+    bool flush();
+
+private:
+    char* reserve(qsizetype count);
+    void commit(char* end);
+    void closePendingStart();
+    char* indent(char* out, qsizetype depth);
+
+    QIODevice* m_device = nullptr;
+    QByteArray* m_target = nullptr;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+    qsizetype m_depth = 0;
+    bool m_startPending = false;
+    QByteArray m_openNames; // names of the open elements, each followed by a NUL
+    bool m_failed = false;
+};

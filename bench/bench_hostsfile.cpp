@@ -1,0 +1,125 @@
+// Loading and saving hosts files of 50,000 hosts, in both formats.
+#include "core/hostregistry.h"
+#include "core/logwriter.h"
+#include "core/memorytuning.h"
+#include "core/services.h"
+#include "core/userprompts.h"
+#include "lang/language.h"
+#include "persist/hostsfile.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+class SilentPrompts : public UserPrompts
+{
+public:
+    int messages = 0;
+    void showMessage(Icon, const QString&, const QString&) override { ++messages; }
+    bool askYesNo(const QString&, const QString&, bool d) override { return d; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseOpenFile(const QString&, const QString&, const QStringList&) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&, const QStringList&) override { return {}; }
+    QString clipboardText() override { return {}; }
+    void setClipboardText(const QString&) override {}
+};
+
+constexpr int HostCount = 50000;
+
+struct Fixture
+{
+    Language lang;
+    LogWriter log{lang};
+    SilentPrompts prompts;
+    Services services{log, lang, prompts};
+    HostInventory inventory;
+    HostRegistry registry{inventory, services};
+    HostsFile hostsFile{services, registry, inventory};
+    QTemporaryDir dir;
+
+    Fixture()
+    {
+        for (int i = 0; i < HostCount; ++i) {
+            HostRecord h;
+            h.MACAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
+                               .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                               .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                               .arg(i & 0xFF, 2, 16, QLatin1Char('0'));
+            h.IPAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
+            h.HostName = QStringLiteral("workstation-%1").arg(i);
+            h.Comment = QStringLiteral("Floor %1, room %2").arg(i % 7).arg(i % 300);
+            h.Groups = QStringLiteral("Office,Floor%1").arg(i % 7);
+            h.WakeOnAlarm = i % 3 == 0;
+            h.Timer[1 + i % 7] = WakeDay{7, 30, 0, true};
+            registry.fAddHost(h, true);
+        }
+        for (int g = 0; g < 8; ++g)
+            inventory.GroupTable.insert(g,
+                                        GroupRecord{QStringLiteral("Floor%1").arg(g), QString(), false, {}});
+    }
+
+    QString path(const char* name) const { return dir.filePath(QLatin1StringView(name)); }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void Save(benchmark::State& state, const char* name)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        if (!f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable))
+            state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * HostCount);
+}
+
+void Load(benchmark::State& state, const char* name)
+{
+    Fixture& f = fixture();
+    if (!f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable))
+        state.SkipWithError("save failed");
+    // Loading replaces the fixture's tables with an equal copy, so later runs see the same data.
+    for (auto _ : state) {
+        if (!f.hostsFile.LoadFile(f.path(name), false) || f.inventory.HostCount != HostCount ||
+            f.prompts.messages != 0)
+            state.SkipWithError("load failed");
+    }
+    state.SetItemsProcessed(state.iterations() * HostCount);
+}
+
+void SaveXml(benchmark::State& state)
+{
+    Save(state, "hosts.xml");
+}
+void LoadXml(benchmark::State& state)
+{
+    Load(state, "hosts.xml");
+}
+void SaveMp(benchmark::State& state)
+{
+    Save(state, "hosts.mp");
+}
+void LoadMp(benchmark::State& state)
+{
+    Load(state, "hosts.mp");
+}
+BENCHMARK(SaveXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadMp)->Unit(benchmark::kMillisecond);
+} // namespace
+
+// Tuned like zuvo itself.
+int main(int argc, char** argv)
+{
+    tuneMemoryAllocator();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,321 @@
+#include "hostsfilefixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+enum class Report
+{
+    None,
+    CouldNotOpen, // the warning "Could not open the file"
+    ErrorReport,  // the standard error report with the marker given
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Report)
+
+class TestHostsFileLoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Loads happen on a copy, so that nothing can ever change the fixture itself.
+    QString copyOfFixture(const QString& name)
+    {
+        const QString copy = m_dir.filePath(name);
+        QFile::remove(copy);
+        return QFile::copy(hostsFixture(name), copy) ? copy : QString();
+    }
+
+    struct Recorder
+    {
+        QStringList calls;
+        HostsFile::Hooks hooks()
+        {
+            return {[this] { calls << u"pause"_s; },
+                    [this] { calls << u"resume"_s; },
+                    [this] { calls << u"clear view"_s; },
+                    [this](const QString& c) { calls << c; },
+                    {}};
+        }
+    };
+
+private slots:
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("hosts");
+        QTest::addColumn<Report>("report");
+        QTest::addColumn<QString>("marker");
+
+        const QString none;
+        QTest::newRow("empty document") << u"EmptyDocument.xml"_s << true << 0 << Report::None << none;
+        QTest::newRow("host without optional fields")
+            << u"HostWithoutOptionalFields.xml"_s << true << 1 << Report::None << none;
+        QTest::newRow("same MAC in other letter case")
+            << u"SameMacDifferentCase.xml"_s << true << 1 << Report::None << none;
+        QTest::newRow("Windows-1252 declared")
+            << u"Windows1252Declared.xml"_s << true << 1 << Report::None << none;
+        QTest::newRow("host without timer: hosts before it stay")
+            << u"SecondHostWithoutTimer.xml"_s << false << 1 << Report::ErrorReport << u"LoadFile@0"_s;
+        QTest::newRow("timer value that is no number")
+            << u"NonNumericTimerValue.xml"_s << false << 0 << Report::ErrorReport << u"LoadFile@0"_s;
+        QTest::newRow("number out of range")
+            << u"GridPositionOutOfRange.xml"_s << false << 0 << Report::ErrorReport << u"LoadFile@0"_s;
+        QTest::newRow("not well-formed")
+            << u"NotWellFormed.xml"_s << false << 0 << Report::CouldNotOpen << none;
+        QTest::newRow("truncated host element: nothing is read")
+            << u"TruncatedHostElement.xml"_s << false << 0 << Report::CouldNotOpen << none;
+        QTest::newRow("empty XML file") << u"Empty.xml"_s << false << 0 << Report::CouldNotOpen << none;
+        QTest::newRow("binary XML file") << u"Binary.xml"_s << false << 0 << Report::CouldNotOpen << none;
+        QTest::newRow("external entity is refused")
+            << u"ExternalEntity.xml"_s << false << 0 << Report::CouldNotOpen << none;
+
+        QTest::newRow("comment lines only") << u"CommentLinesOnly.mp"_s << true << 0 << Report::None << none;
+        QTest::newRow("three columns only") << u"ThreeColumnsOnly.mp"_s << true << 1 << Report::None << none;
+        QTest::newRow("Windows-1252 MP file") << u"Windows1252.mp"_s << true << 1 << Report::None << none;
+        QTest::newRow("UTF-8 MP file") << u"Utf8NonLatinNames.mp"_s << true << 1 << Report::None << none;
+        QTest::newRow("line feeds only") << u"UnixLineEnds.mp"_s << true << 2 << Report::None << none;
+        QTest::newRow("MP file without lines")
+            << u"Empty.mp"_s << false << 0 << Report::ErrorReport << u"LoadFile@2"_s;
+        QTest::newRow("binary MP file") << u"Binary.mp"_s << false << 0 << Report::CouldNotOpen << none;
+    }
+
+    void fixtures()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, loaded);
+        QFETCH(int, hosts);
+        QFETCH(Report, report);
+        QFETCH(QString, marker);
+
+        const QString path = copyOfFixture(fixture);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = fileBytes(path);
+        HostsFileFixture f;
+        f.inventory.CurrentHostsFile = u"/previous/hosts.xml"_s;
+        QCOMPARE(f.hostsFile.LoadFile(path, false), loaded);
+        QCOMPARE(f.inventory.HostCount, hosts);
+        QCOMPARE(f.inventory.CurrentHostsFile, loaded ? path : QString());
+        if (!loaded) {
+            // A file that was not read whole is never saved over.
+            QVERIFY(!f.hostsFile.SaveHostsList(f.inventory.CurrentHostsFile, f.inventory.HostTable,
+                                               f.inventory.GroupTable));
+            QCOMPARE(fileBytes(path), before);
+        }
+
+        const QList<RecordingPrompts::Message>& messages = f.t.prompts.messages;
+        switch (report) {
+        case Report::None:
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(f.t.lines.filter(u"(%1 Hosts)"_s.arg(hosts)).size(), 1);
+            break;
+        case Report::CouldNotOpen:
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().icon, UserPrompts::Icon::Warning);
+            QCOMPARE(messages.first().text, u"Could not open the file "_s + path + u"!"_s);
+            break;
+        case Report::ErrorReport:
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(f.reported(marker), qPrintable(messages.first().text));
+            break;
+        }
+    }
+
+    void valuesOfTheFixtures()
+    {
+        HostsFileFixture f;
+        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"HostWithoutOptionalFields.xml"_s), false));
+        const HostRecord& h = f.inventory.HostTable.at(0);
+        QCOMPARE(h.IsDynamicHost, false);
+        QCOMPARE(h.Comment, QString());
+        QCOMPARE(h.ConnectionType, qint32(ConnectionLan));
+        // Filled in as for every new host.
+        QCOMPARE(h.SubnetAddress, u"255.255.255.255"_s);
+        QCOMPARE(h.IconFile, u"workstation_on.ico"_s);
+
+        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"SameMacDifferentCase.xml"_s), false));
+        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"later"_s);
+
+        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"Windows1252Declared.xml"_s), false));
+        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"Büro"_s);
+
+        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"Windows1252.mp"_s), false));
+        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"Büro"_s);
+        QCOMPARE(f.inventory.HostTable.at(0).Comment, u"Käse €"_s);
+
+        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"Utf8NonLatinNames.mp"_s), false));
+        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"Сервер-東京"_s);
+        QCOMPARE(f.inventory.HostTable.at(0).Comment, u"Ελληνικά"_s);
+
+        f.t.lines.clear();
+        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"ThreeColumnsOnly.mp"_s), false));
+        QCOMPARE(f.inventory.HostTable.at(0).MACAddress, u"00:11:22:33:44:55"_s);
+        QCOMPARE(f.t.lines.filter(u"was deserialized with errors"_s).size(), 1);
+
+        QVERIFY(!f.hostsFile.LoadFile(copyOfFixture(u"SecondHostWithoutTimer.xml"_s), false));
+        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"first"_s);
+    }
+
+    void thousandsOfHostsWithOneMacAddressBecomeOne_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("tail");
+
+        QByteArray timer = "<Timer>";
+        for (int d = 1; d <= 7; ++d) {
+            timer += QByteArray(
+                         "<Day_%1><WakeHour>0</WakeHour><WakeMinute>0</WakeMinute><WakeSecond>0</WakeSecond>"
+                         "<WakeEnabled>0</WakeEnabled></Day_%1>")
+                         .replace("%1", QByteArray::number(d));
+        }
+        timer += "</Timer>";
+        QTest::newRow("XML") << u"same.xml"_s << QByteArray("<Dornquill><Hosts>")
+                             << "<Host><HostName>h</HostName><MACAddress>AA-bb-01</MACAddress>" + timer +
+                                    "</Host>\n"
+                             << QByteArray("</Hosts></Dornquill>");
+        QTest::newRow("MP") << u"same.mp"_s << QByteArray() << QByteArray("10.0.0.1\th\taa-BB-01\r\n")
+                            << QByteArray();
+    }
+
+    void thousandsOfHostsWithOneMacAddressBecomeOne()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, tail);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeFile(path, head + line.repeated(20000) + tail));
+        HostsFileFixture f;
+        QVERIFY(f.hostsFile.LoadFile(path, false));
+        QCOMPARE(f.inventory.HostCount, 1);
+    }
+
+    void hooksRunAroundALoad_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("import");
+        QTest::addColumn<QStringList>("calls");
+
+        QTest::newRow("load") << u"HostWithoutOptionalFields.xml"_s << false
+                              << QStringList{u"pause"_s, u"clear view"_s,
+                                             u"Quorvel: HostWithoutOptionalFields.xml"_s, u"resume"_s};
+        QTest::newRow("import keeps list and caption")
+            << u"HostWithoutOptionalFields.xml"_s << true << QStringList{u"pause"_s, u"resume"_s};
+        QTest::newRow("failed load leaves the caption")
+            << u"NotWellFormed.xml"_s << false << QStringList{u"pause"_s, u"clear view"_s, u"resume"_s};
+        QTest::newRow("load that ends in an error report")
+            << u"Empty.mp"_s << false << QStringList{u"pause"_s, u"clear view"_s, u"resume"_s};
+    }
+
+    void hooksRunAroundALoad()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, import);
+        Recorder recorder;
+        HostsFileFixture f;
+        f.hostsFile.setHooks(recorder.hooks());
+        f.hostsFile.LoadFile(copyOfFixture(fixture), import);
+        QTEST(recorder.calls, "calls");
+    }
+
+    void unknownExtensionReadsAndWritesNothing()
+    {
+        const QString path = m_dir.filePath(u"hosts.txt"_s);
+        QVERIFY(writeFile(path, "10.0.0.1\tpc\taa-bb\r\n"));
+        HostsFileFixture f;
+        HostRecord h;
+        h.MACAddress = u"aa-cc"_s;
+        f.registry.fAddHost(h, true);
+        QVERIFY(f.hostsFile.LoadFile(path, false));
+        QCOMPARE(f.inventory.HostCount, 0);
+        QCOMPARE(f.inventory.CurrentHostsFile, path);
+        QVERIFY(f.t.logged(u"Debug: Unknown filetype for LoadFile "_s + path));
+        QVERIFY(!f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QCOMPARE(fileBytes(path), QByteArray("10.0.0.1\tpc\taa-bb\r\n"));
+    }
+
+    void importAddsMissingGroupsByNameAndKeepsTheCurrentOnes()
+    {
+        HostsFileFixture other;
+        HostRecord imported;
+        imported.MACAddress = u"00:11:22:33:44:55"_s;
+        imported.HostName = u"imported"_s;
+        other.registry.fAddHost(imported, true);
+        other.inventory.GroupTable = {GroupRecord{u"Lab"_s, u"theirs"_s, true, {}},
+                                      GroupRecord{u"Garage"_s, QString(), false, {}}, GroupRecord{}};
+        other.inventory.ActiveGroups = u"Garage"_s;
+        const QString path = m_dir.filePath(u"import.xml"_s);
+        QVERIFY(other.hostsFile.SaveHostsList(path, other.inventory.HostTable, other.inventory.GroupTable));
+
+        HostsFileFixture f;
+        HostRecord mine;
+        mine.MACAddress = u"aa:aa:aa:aa:aa:aa"_s;
+        f.registry.fAddHost(mine, true);
+        HostRecord replaced;
+        replaced.MACAddress = u"00:11:22:33:44:55"_s;
+        replaced.HostName = u"old name"_s;
+        f.registry.fAddHost(replaced, true);
+        f.inventory.GroupTable = {GroupRecord{u"Office"_s, QString(), false, {}},
+                                  GroupRecord{u"Lab"_s, u"mine"_s, false, {}}, GroupRecord{}};
+        f.inventory.ActiveGroups = u"Office"_s;
+        f.inventory.CurrentHostsFile = u"/home/me/hosts.xml"_s;
+
+        QVERIFY(f.hostsFile.LoadFile(path, true));
+        QCOMPARE(f.inventory.HostCount, 2);
+        QCOMPARE(f.inventory.HostTable.at(1).HostName, u"imported"_s);
+        const GroupTable& groups = f.inventory.GroupTable;
+        QCOMPARE(groups.size(), 4);
+        QCOMPARE(groups.at(0).GroupName, u"Office"_s);
+        QCOMPARE(groups.at(1).GroupName, u"Lab"_s);
+        QCOMPARE(groups.at(1).Comment, u"mine"_s);
+        QCOMPARE(groups.at(2).GroupName, u"Garage"_s);
+        QVERIFY(groups.at(3).GroupName.isEmpty());
+        QCOMPARE(f.inventory.ActiveGroups, u"Office"_s);
+        QCOMPARE(f.inventory.CurrentHostsFile, u"/home/me/hosts.xml"_s);
+    }
+
+    void failedImportKeepsTheTablesAndTheCurrentFile()
+    {
+        HostsFileFixture f;
+        HostRecord mine;
+        mine.MACAddress = u"aa:aa:aa:aa:aa:aa"_s;
+        f.registry.fAddHost(mine, true);
+        f.inventory.CurrentHostsFile = u"/home/me/hosts.xml"_s;
+        QVERIFY(!f.hostsFile.LoadFile(copyOfFixture(u"TruncatedHostElement.xml"_s), true));
+        QCOMPARE(f.inventory.HostCount, 1);
+        QCOMPARE(f.inventory.HostTable.at(0).MACAddress, u"aa:aa:aa:aa:aa:aa"_s);
+        QCOMPARE(f.inventory.CurrentHostsFile, u"/home/me/hosts.xml"_s);
+    }
+
+    void missingFileIsReported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("XML") << u"missing.xml"_s << true;
+        QTest::newRow("MP") << u"missing.mp"_s << false;
+    }
+
+    void missingFileIsReported()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, warning);
+        HostsFileFixture f;
+        QVERIFY(!f.hostsFile.LoadFile(m_dir.filePath(name), false));
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QCOMPARE(f.t.prompts.messages.first().icon,
+                 warning ? UserPrompts::Icon::Warning : UserPrompts::Icon::Critical);
+        QVERIFY(warning || f.reported(u"LoadFile@1"_s));
+        QVERIFY(f.inventory.CurrentHostsFile.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostsFileLoad)
+#include "tst_hostsfileload.moc"
