@@ -1,48 +1,65 @@
-#include "core/logwriter.h"
 #include "core/memorytuning.h"
-#include "persist/settingsstore.h"
-#include "shell/appcontext.h"
-#include "ui/mainwindow.h"
-#include "ui/widgetprompts.h"
-
-#include <QApplication>
+#include "shell/commandline.h"
+#include "shell/headlessprogram.h"
+#include "shell/statusreport.h"
+#include "ui/guiprogram.h"
 
 #include <cstdio>
 
 namespace {
+
+void print(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 // Qt aborts with a toolkit error when no display can be reached; say it plainly instead.
 bool displayAvailable()
 {
+#ifdef Q_OS_WIN
+    return true;
+#else
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#endif
 }
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     tuneMemoryAllocator();
-#ifndef Q_OS_WIN
-    if (!displayAvailable()) {
-        std::fprintf(stderr,
-                     "zuvo: no display available (DISPLAY is not set). Start it in a desktop session, "
-                     "or use its command-line actions with /Close.\n");
+    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv));
+    if (!commandLine.error().isEmpty()) {
+        print(stderr, QStringLiteral("zuvo: %1\n\n").arg(commandLine.error()) + CommandLine::usage());
         return 2;
     }
-#endif
-    QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tessvan"));
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral(ZUVO_VERSION));
-
-    AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
-    app.log.info(QStringLiteral("Quorvel ") + QStringLiteral(ZUVO_VERSION));
-    MainWindow window(app);
-    static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
-    SettingsStore store(app.services(), {app.settings, window, app.tools, app.inventory, app.language});
-    store.fLoadSettings();
-    window.Translate();
-    window.show();
-    const int rc = QApplication::exec();
-    store.fSaveSettings();
-    return rc;
+    if (commandLine.wantsHelp()) {
+        print(stdout, CommandLine::usage());
+        return 0;
+    }
+    if (commandLine.wantsVersion()) {
+        print(stdout, QStringLiteral("zuvo (Quorvel) %1\n").arg(QStringLiteral(ZUVO_VERSION)));
+        return 0;
+    }
+    if (commandLine.wantsStatus())
+        return StatusReport(commandLine).run(argc, argv);
+    // With "/Close" no window is ever shown, so none is needed.
+    if (commandLine.has(CommandLine::Switch::Close))
+        return HeadlessProgram(commandLine).run(argc, argv);
+    if (!displayAvailable()) {
+        print(stderr,
+              QStringLiteral("zuvo: no display available (DISPLAY is not set). Start it in a desktop "
+                             "session, use its command-line actions with /Close, or zuvo --status.\n"));
+        return 2;
+    }
+    return GuiProgram(commandLine).run(argc, argv);
 }

@@ -8,6 +8,16 @@
 #include "core/userprompts.h"
 #include "lang/language.h"
 #include "persist/appsettings.h"
+#include "persist/hostsfile.h"
+#include "shell/appflags.h"
+#include "shell/instancelock.h"
+#include "shell/noshutdownplugin.h"
+#include "status/statusmonitor.h"
+#include "wake/packetsocket.h"
+#include "wake/wakeclock.h"
+#include "wake/wakeengine.h"
+#include "wake/waketimer.h"
+#include "wake/waketimercommands.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +30,8 @@ class AppContext
 public:
     using PromptsFactory = std::function<std::unique_ptr<UserPrompts>(LogWriter&)>;
 
-    // Without a factory the console prompts are used.
+    // Without a factory the console prompts are used. Needs a running
+    // QCoreApplication (timers and sockets).
     explicit AppContext(const PromptsFactory& makePrompts = {});
     ~AppContext();
 
@@ -29,13 +40,34 @@ public:
     HostInventory inventory;
     AppSettings settings;
     ExternalToolTable tools;
+    AppFlags flags;
 
     Services& services() { return m_services; }
     HostRegistry& registry() { return m_registry; }
     UserPrompts& prompts() { return *m_prompts; }
+    HostsFile& hostsFile() { return m_hostsFile; }
+    // The status cycle's part of loading a hosts file; the window adds its own.
+    HostsFile::Hooks hostsFileHooks();
+    PacketSocket& packetSocket() { return m_packetSocket; }
+    WakeEngine& wake() { return m_wake; }
+    WakeTimer& wakeTimer() { return m_wakeTimer; }
+    WakeTimerCommands& timerCommands() { return m_timerCommands; }
+    StatusMonitor& status() { return m_status; }
+    InstanceLock& instanceLock() { return m_instanceLock; }
+    HostShutdown& shutdown() { return *m_shutdown; }
 
 private:
     std::unique_ptr<UserPrompts> m_prompts;
     Services m_services;
     HostRegistry m_registry;
+    HostsFile m_hostsFile;
+    PacketSocket m_packetSocket;
+    WakeEngine m_wake;
+    SystemWakeClock m_clock;
+    WakeTimer m_wakeTimer;
+    WakeTimerCommands m_timerCommands;
+    InstanceLock m_instanceLock;
+    std::unique_ptr<HostShutdown> m_shutdown;
+    // Last: its destructor waits for a running probe pass, which reads the tables above.
+    StatusMonitor m_status;
 };

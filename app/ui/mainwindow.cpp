@@ -5,15 +5,19 @@
 #include "shell/appcontext.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 
 MainWindow::MainWindow(AppContext& app, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_logView(new QListView(this)),
-      m_showLogAction(new QAction(QStringLiteral("Show log"), this))
+      m_showLogAction(new QAction(QStringLiteral("Show log"), this)),
+      m_exitAction(new QAction(QStringLiteral("&Exit"), this))
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     m_logView->setModel(app.log.view());
@@ -32,8 +36,31 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
     });
     m_showLogAction->setCheckable(true);
     connect(m_showLogAction, &QAction::toggled, this, [this](bool on) { m_logView->setVisible(on); });
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
-    edit->addAction(m_showLogAction);
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    m_fileMenu->addAction(m_exitAction);
+    connect(m_exitAction, &QAction::triggered, this, &MainWindow::exitRequested);
+    m_editMenu = menuBar()->addMenu(QStringLiteral("Edit"));
+    m_editMenu->addAction(m_showLogAction);
+    for (QLabel*& panel : m_statusPanels) {
+        panel = new QLabel(this);
+        statusBar()->addWidget(panel, 1);
+    }
+}
+
+void MainWindow::setStatusPanelText(int panel, const QString& text)
+{
+    QLabel* label = m_statusPanels[panel == 2 ? 1 : 0];
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_app.log.debug(QStringLiteral("frmWake::Form_Unload()"));
+    if (m_closeHandler && m_closeHandler())
+        event->ignore();
+    else
+        event->accept();
 }
 
 void MainWindow::Translate()
@@ -43,8 +70,9 @@ void MainWindow::Translate()
     if (!lang.LanguageLoadFailed()) {
         setWindowTitle(lang.fGetText(110, QStringLiteral("Quorvel (https://quorvel.example.org)")));
         m_showLogAction->setText(lang.fGetText(130, QStringLiteral("Show log")));
-        if (QMenu* edit = menuBar()->findChild<QMenu*>())
-            edit->setTitle(lang.fGetText(123, QStringLiteral("Edit")));
+        m_fileMenu->setTitle(lang.fGetText(119, QStringLiteral("File")));
+        m_exitAction->setText(lang.fGetText(122, QStringLiteral("Exit")));
+        m_editMenu->setTitle(lang.fGetText(123, QStringLiteral("Edit")));
     }
     m_app.log.debug(QStringLiteral("frmWake::Translate() - Finished"));
 }

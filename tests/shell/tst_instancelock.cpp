@@ -54,8 +54,7 @@ void TestInstanceLock::lockOfDeadProcessIsTakenOver()
     QVERIFY(shell.waitForFinished());
     QFile file(InstanceLock::lockFilePath());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::number(deadPid) + "\nzuvo\n" + QSysInfo::machineHostName().toUtf8() +
-               "\n");
+    file.write(QByteArray::number(deadPid) + "\nzuvo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     file.close();
 
     TestServices t;

@@ -16,6 +16,7 @@ public:
     {
         QByteArray data;
         qint64 arrivedMs;
+        QString sender;
     };
 
     PacketReceiver()
@@ -31,8 +32,10 @@ public:
     // Takes what has arrived so far, without running the event loop.
     const QList<Packet>& collect()
     {
-        while (m_socket.hasPendingDatagrams())
-            m_packets.append({m_socket.receiveDatagram().data(), m_clock.elapsed()});
+        while (m_socket.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = m_socket.receiveDatagram();
+            m_packets.append({datagram.data(), m_clock.elapsed(), datagram.senderAddress().toString()});
+        }
         return m_packets;
     }
 

@@ -1,0 +1,26 @@
+#include "shell/headlessprogram.h"
+
+#include "shell/appcontext.h"
+#include "shell/applicationidentity.h"
+#include "shell/headlessfrontend.h"
+#include "shell/programexit.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+#include "shell/terminationsignals.h"
+
+#include <QCoreApplication>
+
+int HeadlessProgram::run(int& argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    setApplicationIdentity();
+    AppContext app;
+    HeadlessFrontend frontend(app.prompts());
+    Session session(app, frontend, m_commandLine);
+    ProgramExit exit(session);
+    watchTerminationSignals([&exit] { exit.requestExit(); });
+    exit.startExitTimer();
+    if (!Startup(session, exit).run())
+        return 0;
+    return QCoreApplication::exec();
+}

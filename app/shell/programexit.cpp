@@ -1,0 +1,93 @@
+#include "shell/programexit.h"
+
+#include "core/errorreport.h"
+#include "core/sockets.h"
+#include "shell/appcontext.h"
+#include "shell/frontend.h"
+#include "shell/session.h"
+
+#include <QCoreApplication>
+
+namespace {
+// The steps of the exit are independent: one that fails must not keep the program alive.
+template <typename Step> void ignoringErrors(LogWriter& log, const char* what, Step&& step)
+{
+    try {
+        step();
+    } catch (...) {
+        const ErrorDetails error = describeError(std::current_exception());
+        log.error(QStringLiteral("modMain::fInitShutdown() %1: %2 (%3)")
+                      .arg(QLatin1String(what), error.description)
+                      .arg(error.number));
+    }
+}
+} // namespace
+
+ProgramExit::ProgramExit(Session& session, QObject* parent) : QObject(parent), m_session(session)
+{
+    m_timer.setInterval(ExitTimerMs);
+    connect(&m_timer, &QTimer::timeout, this, &ProgramExit::tmrShutdown_Timer);
+}
+
+void ProgramExit::startExitTimer()
+{
+    m_timer.start();
+}
+
+void ProgramExit::requestExit()
+{
+    m_session.app.flags.ExitRequested = true;
+}
+
+void ProgramExit::tmrShutdown_Timer()
+{
+    if (m_session.app.flags.ExitRequested && !m_exiting)
+        fInitShutdown();
+}
+
+bool ProgramExit::fInitShutdown()
+{
+    AppContext& app = m_session.app;
+    Frontend& frontend = m_session.frontend;
+    LogWriter& log = app.log;
+    log.debug(QStringLiteral("modMain::fInitShutdown()"));
+    if (m_exiting)
+        return false;
+
+    if (app.settings.MinimizeToTray && !app.flags.ExitRequested && frontend.canHideInTray()) {
+        frontend.hideInTray();
+        return true;
+    }
+    // Waiting for running work below lets timers fire; none may start the exit again or wake anyone.
+    m_exiting = true;
+    m_timer.stop();
+    app.wakeTimer().stop();
+
+    ignoringErrors(log, "hosts file", [&] {
+        if (!app.inventory.CurrentHostsFile.isEmpty())
+            app.hostsFile().SaveHostsList(app.inventory.CurrentHostsFile, app.inventory.HostTable,
+                                          app.inventory.GroupTable);
+    });
+    ignoringErrors(log, "tray icon", [&] { frontend.hideTrayIcon(); });
+    ignoringErrors(log, "socket library", [&] {
+        if (m_session.socketsStarted)
+            platform_sockets::cleanup();
+        m_session.socketsStarted = false;
+    });
+    ignoringErrors(log, "settings", [&] {
+        if (m_session.settingsLoaded)
+            m_session.settingsStore.fSaveSettings();
+    });
+    ignoringErrors(log, "instance lock", [&] { app.instanceLock().fUnregisterMutex(); });
+    ignoringErrors(log, "running work", [&] {
+        app.status().stopStatusTimer();
+        app.status().fWaitForPingThreadToFinish();
+        // A wake's second packet is still due; the host would get only one.
+        app.wake().waitForPendingPackets();
+    });
+    ignoringErrors(log, "windows", [&] { frontend.closeWindows(); });
+
+    m_ended = true;
+    QCoreApplication::exit(0);
+    return false;
+}

@@ -1,0 +1,235 @@
+#include "shell/startup.h"
+
+#include "core/dnslookup.h"
+#include "core/errorreport.h"
+#include "shell/appcontext.h"
+#include "shell/commandline.h"
+#include "shell/commandlineactions.h"
+#include "shell/frontend.h"
+#include "shell/logswitches.h"
+#include "shell/programexit.h"
+#include "shell/session.h"
+
+#include <QHostInfo>
+#include <QVersionNumber>
+
+Startup::Startup(Session& session, ProgramExit& exit) : m_session(session), m_exit(exit) {}
+
+QString Startup::versionText()
+{
+    const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(ZUVO_VERSION));
+    return QStringLiteral("Quorvel v. %1.%2.%3")
+        .arg(version.majorVersion())
+        .arg(version.minorVersion())
+        .arg(version.microVersion());
+}
+
+template <typename Body> void Startup::step(int number, Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+        const ErrorDetails error = describeError(std::current_exception());
+        m_session.app.log.error(QStringLiteral("frmWake.Load() step %1 skipped: %2 (%3)")
+                                    .arg(number)
+                                    .arg(error.description)
+                                    .arg(error.number));
+    }
+}
+
+bool Startup::run()
+{
+    AppContext& app = m_session.app;
+    Frontend& frontend = m_session.frontend;
+
+    step(2, [&] {
+        app.flags.StartupComplete = false;
+        app.status().setStartupComplete(false);
+    });
+    step(3, [&] {
+        if (!m_session.settingsStore.readDisableSplashscreen()) {
+            frontend.showSplash();
+            m_session.splashShown = true;
+        }
+    });
+    // Written before the log switches are read, so this line never reaches the log file.
+    step(4, [&] { app.log.info(versionText()); });
+    step(5, [&] {
+        app.registry().ClearHostList();
+        app.registry().ClearGroupList();
+    });
+    step(6, [&] { applyLogSwitches(app.log, m_session.commandLine); });
+    if (m_session.commandLine.has(CommandLine::Switch::FailSafe)) {
+        failSafeStart();
+        return false;
+    }
+    step(8, [&] {
+        app.flags.FailSafeMode = false;
+        m_session.settingsStore.fLoadSettings();
+        m_session.settingsLoaded = true;
+    });
+    step(9, [&] { bindPacketSocket(); });
+    if (!singleInstanceAllowed())
+        return false;
+    step(12, [&] {
+        StartDnsLookup(app.services());
+        m_session.socketsStarted = true;
+    });
+    step(15, [&] { frontend.prepareWindow(versionText()); });
+
+    CommandLineActions actions(m_session);
+    step(17, [&] {
+        actions.run();
+        // The woken hosts get their second packet on time, before anything else holds the event loop.
+        app.wake().waitForPendingPackets();
+    });
+    if (m_session.commandLine.has(CommandLine::Switch::Close)) {
+        app.flags.ExitRequested = true;
+        endProgram();
+        return false;
+    }
+
+    step(19,
+         [&] { frontend.showWelcome(app.language.fGetText(4, QStringLiteral("Welcome to the Quorvel!"))); });
+    step(20, [&] { firstStartMessage(); });
+    bool haveHostsFile = true;
+    step(21, [&] { haveHostsFile = loadHostsFile(actions.standardFileLoaded()); });
+    if (!haveHostsFile)
+        return false;
+    step(22, [&] {
+        frontend.refreshHostList();
+        app.status().runStartupRefresh();
+    });
+    step(23, [&] { frontend.showMainWindow(); });
+    step(25, [&] { app.flags.ExitRequested = false; });
+    step(26, [&] {
+        if (m_session.splashShown)
+            frontend.hideSplash(false);
+    });
+    step(27, [&] {
+        app.flags.StartupComplete = true;
+        app.status().setStartupComplete(true);
+        app.status().startStatusTimer();
+    });
+    return true;
+}
+
+void Startup::failSafeStart()
+{
+    AppContext& app = m_session.app;
+    hideSplashNow();
+    app.flags.FailSafeMode = true;
+    app.log.warning(QStringLiteral("Running in FailSafe mode. Nothing Loaded!"));
+    app.prompts().showMessage(
+        UserPrompts::Icon::Information, QStringLiteral("Quorvel"),
+        QStringLiteral("Program Loaded in FailSafe mode. Default settings are Restored!\r\n"
+                       "Showing options dialog."));
+    app.settings = AppSettings::defaults();
+    bool saved = false;
+    step(7, [&] {
+        if (m_session.frontend.confirmDefaultSettings(app.settings)) {
+            m_session.settingsStore.fSaveSettings();
+            m_session.settingsLoaded = true;
+            saved = true;
+        }
+    });
+    // Said only when it is true: a cancelled dialog stores nothing.
+    app.prompts().showMessage(UserPrompts::Icon::Information, QStringLiteral("Quorvel"),
+                              saved
+                                  ? QStringLiteral("Settings have been saved. The tool will exit now.")
+                                  : QStringLiteral("The settings were not changed. The tool will exit now."));
+    app.flags.ExitRequested = true;
+    endProgram();
+}
+
+void Startup::bindPacketSocket()
+{
+    AppContext& app = m_session.app;
+    QString address = m_session.commandLine.value(CommandLine::Switch::BindTo);
+    if (address.isEmpty())
+        address = app.settings.BindToAddress;
+    if (!address.isEmpty()) {
+        QString error;
+        if (!app.packetSocket().bindTo(address, &error))
+            app.log.warning(error + QStringLiteral(" - wake packets cannot be sent until it can be bound."));
+    }
+    app.log.debug(QStringLiteral("Bind to: ") + QHostInfo::localHostName() + QStringLiteral(" (") +
+                  app.packetSocket().localAddressText() + QLatin1Char(')'));
+}
+
+bool Startup::singleInstanceAllowed()
+{
+    AppContext& app = m_session.app;
+    bool allowed = true;
+    step(10, [&] {
+        if (app.instanceLock().fRegisterMutex() || app.settings.DisableInstanceCheck)
+            return;
+        hideSplashNow();
+        // Where nobody can be asked, the safe answer is not to run twice.
+        allowed = app.prompts().askYesNo(
+            app.language.fGetText(173, QStringLiteral("Quorvel")),
+            app.language.fGetText(
+                172, QStringLiteral("The Quorvel seems to be running. Do you want to start it again?")),
+            false);
+    });
+    if (allowed)
+        return true;
+    app.flags.ExitRequested = true;
+    endProgram();
+    return false;
+}
+
+void Startup::firstStartMessage()
+{
+    AppContext& app = m_session.app;
+    if (!app.settings.FirstStart)
+        return;
+    hideSplashNow();
+    app.prompts().showMessage(
+        UserPrompts::Icon::Information, app.language.fGetText(5, QStringLiteral("First start")),
+        app.language.fGetText(
+            6, QStringLiteral(
+                   "It seems this is the first time you are using this utility. Please Select a host file "
+                   "or create a new one.It seems this is the first time you are using this utility. "
+                   "Please Select a host file or create a new one.")));
+    m_session.settingsStore.writeFirstStartDone();
+    app.settings.FirstStart = false;
+}
+
+bool Startup::loadHostsFile(bool standardFileLoaded)
+{
+    AppContext& app = m_session.app;
+    const QString standard = app.settings.StandartHostsFile;
+    if (!standard.isEmpty()) {
+        if (!standardFileLoaded)
+            app.hostsFile().LoadFile(standard, false);
+        app.registry().fReselectLastActiveGroups();
+        return true;
+    }
+    hideSplashNow();
+    app.inventory.CurrentHostsFile.clear();
+    const QString chosen = m_session.frontend.chooseHostsFile();
+    if (!chosen.isEmpty()) {
+        app.hostsFile().LoadFile(chosen, false);
+        app.registry().fReselectLastActiveGroups();
+        return true;
+    }
+    app.prompts().showMessage(
+        UserPrompts::Icon::Critical, app.language.fGetText(7, QStringLiteral("Error")),
+        app.language.fGetText(
+            8, QStringLiteral("You have to select a hosts file in order to use this utility!")));
+    app.flags.ExitRequested = true;
+    endProgram();
+    return false;
+}
+
+void Startup::hideSplashNow()
+{
+    if (m_session.splashShown)
+        m_session.frontend.hideSplash(true);
+}
+
+void Startup::endProgram()
+{
+    m_exit.fInitShutdown();
+}

@@ -1,0 +1,63 @@
+#include "shell/statusreport.h"
+
+#include "core/statetexts.h"
+#include "persist/settingsstore.h"
+#include "persist/windowsettings.h"
+#include "shell/appcontext.h"
+#include "shell/applicationidentity.h"
+#include "shell/commandline.h"
+#include "shell/logswitches.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+void print(FILE* stream, const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+}
+} // namespace
+
+int StatusReport::run(int& argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    setApplicationIdentity();
+    AppContext app;
+    // Why hosts cannot be probed (no ICMP socket, for one) belongs on the terminal.
+    app.log.addSink([](const QString& text, qint16 level) {
+        if (level >= LogWriter::Error)
+            print(stderr, text);
+    });
+    applyLogSwitches(app.log, m_commandLine);
+    StoredWindowSettings window;
+    SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
+        .fLoadSettings();
+
+    QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
+    if (file.isEmpty())
+        file = app.settings.StandartHostsFile;
+    if (file.isEmpty()) {
+        print(stderr, QStringLiteral("zuvo: no hosts file; name one with --wake-file FILE"));
+        return NoHostsFile;
+    }
+    // The one probe pass is the one below, not another one after loading.
+    app.hostsFile().setHooks({});
+    if (!app.hostsFile().LoadFile(file, false)) {
+        print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(file));
+        return NoHostsFile;
+    }
+    app.status().RefreshStatusThread();
+
+    bool allAnswered = true;
+    for (qint32 i = 0; i < app.inventory.HostCount; ++i) {
+        const HostRecord& host = app.inventory.HostTable.at(i);
+        const bool online = host.State == StateOnline;
+        allAnswered = allAnswered && online;
+        print(stdout, host.HostName + QLatin1Char('\t') + host.IPAddress + QLatin1Char('\t') +
+                          fGetStatusAsString(app.services(), host.State) + QLatin1Char('\t') +
+                          (online ? host.PingTime + QStringLiteral(" ms") : QStringLiteral("-")));
+    }
+    std::fflush(stdout);
+    return allAnswered ? AllAnswered : SomeSilent;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "shell/frontend.h"
+
+#include <memory>
+
+class AppContext;
+class MainWindow;
+class SplashWindow;
+
+// The user interface with a display: the main window, the splash and the
+// dialogs of start-up.
+class GuiFrontend : public Frontend
+{
+public:
+    GuiFrontend(AppContext& app, MainWindow& window);
+    ~GuiFrontend() override;
+
+    WindowSettings& windowSettings() override;
+    void showSplash() override;
+    void hideSplash(bool now) override;
+    void prepareWindow(const QString& versionText) override;
+    bool confirmDefaultSettings(AppSettings& settings) override;
+    void showWelcome(const QString& text) override;
+    QString chooseHostsFile() override;
+    void refreshHostList() override {} // the host list is not part of the window yet
+    void showMainWindow() override;
+    // Without a tray icon a hidden window could never be brought back.
+    bool canHideInTray() const override { return false; }
+    void hideInTray() override;
+    void hideTrayIcon() override {} // no tray icon yet
+    void closeWindows() override;
+
+    // The exit is under way: closing the window no longer asks anything.
+    bool closingForExit() const { return m_closingForExit; }
+
+private:
+    AppContext& m_app;
+    MainWindow& m_window;
+    std::unique_ptr<SplashWindow> m_splash;
+    bool m_closingForExit = false;
+};

@@ -1,0 +1,45 @@
+#include "ui/guiprogram.h"
+
+#include "shell/appcontext.h"
+#include "shell/applicationidentity.h"
+#include "shell/programexit.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+#include "shell/terminationsignals.h"
+#include "ui/guifrontend.h"
+#include "ui/mainwindow.h"
+#include "ui/widgetprompts.h"
+
+#include <QApplication>
+
+int GuiProgram::run(int& argc, char** argv)
+{
+    QApplication application(argc, argv);
+    setApplicationIdentity();
+    // The program ends through its exit, which saves first, not when the last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
+    MainWindow window(app);
+    static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
+    app.wake().setView(&window);
+    GuiFrontend frontend(app, window);
+    Session session(app, frontend, m_commandLine);
+    ProgramExit exit(session);
+
+    HostsFile::Hooks hooks = app.hostsFileHooks();
+    hooks.setWindowCaption = [&window](const QString& caption) {
+        window.setWindowTitle(caption);
+    };
+    app.hostsFile().setHooks(hooks);
+    QObject::connect(&window, &MainWindow::exitRequested, &exit, &ProgramExit::requestExit);
+    window.setCloseHandler([&] { return !frontend.closingForExit() && exit.fInitShutdown(); });
+    watchTerminationSignals([&exit] { exit.requestExit(); });
+
+    // The window's timers run from the moment it exists.
+    app.wakeTimer().start();
+    exit.startExitTimer();
+    if (!Startup(session, exit).run())
+        return 0;
+    return QApplication::exec();
+}

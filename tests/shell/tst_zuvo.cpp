@@ -1,0 +1,331 @@
+#include "lan/lantest.h"
+#include "shell/zuvohome.h"
+#include "wake/packetreceiver.h"
+
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const ZuvoHome::Host Pc1{QStringLiteral("pc1"), QStringLiteral("02:00:00:00:00:01"),
+                         QStringLiteral("Office")};
+const ZuvoHome::Host Pc2{QStringLiteral("pc2"), QStringLiteral("02:00:00:00:00:02"), QStringLiteral("Lab2")};
+const ZuvoHome::Host Pc3{QStringLiteral("pc3"), QStringLiteral("02:00:00:00:00:03"),
+                         QStringLiteral("Garage")};
+
+QByteArray macOf(const ZuvoHome::Host& host)
+{
+    return QByteArray::fromHex(QString(host.mac).remove(QLatin1Char(':')).toLatin1());
+}
+
+} // namespace
+
+// The built program, started as a process with a home of its own; the magic packets are received on
+// the loopback address. Inside the test sandbox (as root) nothing can leave the machine at all.
+class TestZuvo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wakesNamedHostsOfWakeFile_data();
+    void wakesNamedHostsOfWakeFile();
+    void wakesGroupsWhateverTheirCase();
+    void wakesEveryHostOfStandardFile();
+    void bindsPacketSocket_data();
+    void bindsPacketSocket();
+    void secondInstance_data();
+    void secondInstance();
+    void failSafeWithoutDisplayKeepsSettings();
+    void programOptions_data();
+    void programOptions();
+    void standardFileFollowsActionsInWindowMode();
+    void statusReport_data();
+    void statusReport();
+};
+
+void TestZuvo::wakesNamedHostsOfWakeFile_data()
+{
+    QTest::addColumn<bool>("gnu");
+    QTest::newRow("switches") << false;
+    QTest::newRow("GNU spellings") << true;
+}
+
+void TestZuvo::wakesNamedHostsOfWakeFile()
+{
+    QFETCH(bool, gnu);
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    // A folder with capitals: the path must survive as written.
+    QDir(home.path(QString())).mkpath(QStringLiteral("My Hosts"));
+    const QString file = home.writeHostsFile(QStringLiteral("My Hosts/Hosts.XML.xml"), {Pc1, Pc2, Pc3});
+    const QString names = QStringLiteral("pc1;PC2;nosuch");
+    const QStringList args =
+        gnu ? QStringList{QStringLiteral("--wake"),      names,
+                          QStringLiteral("--wake-file"), file,
+                          QStringLiteral("--close"),     QStringLiteral("--log-file=") + home.logFile(),
+                          QStringLiteral("--log-level"), QStringLiteral("-1")}
+            : QStringList{QStringLiteral("/Wake"),
+                          names,
+                          QStringLiteral("/WakeFile"),
+                          file,
+                          QStringLiteral("/Close"),
+                          QStringLiteral("/LogFile"),
+                          home.logFile(),
+                          QStringLiteral("/LogLevel"),
+                          QStringLiteral("-1")};
+
+    QCOMPARE(home.run(args, [&] { receiver.collect(); }), 0);
+
+    for (const auto& host : {Pc1, Pc2}) {
+        const auto packets = receiver.forMac(macOf(host));
+        QCOMPARE(packets.size(), 2);
+        QCOMPARE(packets[0].data, PacketReceiver::expectedPacket(macOf(host)));
+        QCOMPARE(packets[1].data, packets[0].data);
+        const qint64 gap = packets[1].arrivedMs - packets[0].arrivedMs;
+        QVERIFY2(gap >= 100 && gap <= 1000, qPrintable(QString::number(gap)));
+    }
+    QCOMPARE(receiver.forMac(macOf(Pc3)).size(), 0);
+
+    QVERIFY(home.logHas(QStringLiteral("Could not wake host 'nosuch'! (not found)")));
+    // The log file starts with the level switch's own line; the version line came before the file was set.
+    const QStringList lines = home.logLines();
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().endsWith(QStringLiteral("Debug: LogLevel changed to -1")),
+             qPrintable(lines.first()));
+    QVERIFY(!home.logHas(QStringLiteral("Quorvel v. ")));
+    QVERIFY(home.logHas(QStringLiteral("Debug: frmWake::WakeHost() HostNr = 0")));
+    // The loaded file is written back on the way out.
+    QVERIFY(!home.stillHandWritten(file));
+}
+
+void TestZuvo::wakesGroupsWhateverTheirCase()
+{
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), {Pc1, Pc2, Pc3},
+                                             {QStringLiteral("Office"), QStringLiteral("Lab")});
+    QCOMPARE(
+        home.run({QStringLiteral("/WAKEGROUP"), QStringLiteral("office,LAB,"), QStringLiteral("/wakefile"),
+                  file, QStringLiteral("/close"), QStringLiteral("/logfile"), home.logFile()},
+                 [&] { receiver.collect(); }),
+        0);
+    QCOMPARE(receiver.forMac(macOf(Pc1)).size(), 2);
+    QCOMPARE(receiver.forMac(macOf(Pc2)).size(), 2); // Lab2 belongs to Lab
+    QCOMPARE(receiver.forMac(macOf(Pc3)).size(), 0);
+    QVERIFY(home.logHas(QStringLiteral("Group waked: office (1 Hosts)")));
+    QVERIFY(home.logHas(QStringLiteral("Group waked: LAB (1 Hosts)")));
+}
+
+void TestZuvo::wakesEveryHostOfStandardFile()
+{
+    ZuvoHome home;
+    PacketReceiver receiver;
+    const QString file = home.writeHostsFile(QStringLiteral("standard.xml"), {Pc1, Pc2, Pc3});
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())},
+                      {QStringLiteral("StandartHostsFile"), file}});
+    QCOMPARE(home.run({QStringLiteral("/Wake"), QStringLiteral("/Close")}, [&] { receiver.collect(); }), 0);
+    for (const auto& host : {Pc1, Pc2, Pc3})
+        QCOMPARE(receiver.forMac(macOf(host)).size(), 2);
+    QVERIFY(!home.stillHandWritten(file));
+}
+
+void TestZuvo::bindsPacketSocket_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("local address") << QStringLiteral("127.0.0.2") << true;
+    // No interface has this address: the wake fails instead of leaving from another one.
+    QTest::newRow("address missing") << QStringLiteral("192.0.2.77") << false;
+}
+
+void TestZuvo::bindsPacketSocket()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, sent);
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), {Pc1});
+    QCOMPARE(home.run({QStringLiteral("/BindTo"), address, QStringLiteral("/Wake"), QStringLiteral("pc1"),
+                       QStringLiteral("/WakeFile"), file, QStringLiteral("/Close"),
+                       QStringLiteral("/LogFile"), home.logFile()},
+                      [&] { receiver.collect(); }),
+             0);
+    const auto packets = receiver.collect();
+    QCOMPARE(packets.size(), sent ? 2 : 0);
+    for (const auto& packet : packets)
+        QCOMPARE(packet.sender, address);
+    QCOMPARE(home.logHas(QStringLiteral("pc1: ZUVO package send")), sent);
+    QCOMPARE(
+        home.logHas(QStringLiteral("pc1: Host not found or not ZUVO capable (Cannot bind to 192.0.2.77")),
+        !sent);
+}
+
+void TestZuvo::secondInstance_data()
+{
+    QTest::addColumn<QString>("disableCheck");
+    QTest::addColumn<int>("packets");
+    QTest::newRow("question takes its safe answer") << QStringLiteral("0") << 0;
+    QTest::newRow("instance check disabled") << QStringLiteral("1") << 2;
+}
+
+void TestZuvo::secondInstance()
+{
+    QFETCH(QString, disableCheck);
+    QFETCH(int, packets);
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())},
+                      {QStringLiteral("DisableInstanceCheck"), disableCheck}});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), {Pc1});
+    // The lock of a running first instance (this test process is alive).
+    QLockFile first(home.lockFile());
+    QVERIFY(first.tryLock(0));
+
+    QCOMPARE(home.run({QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"), file,
+                       QStringLiteral("/Close"), QStringLiteral("/LogFile"), home.logFile()},
+                      [&] { receiver.collect(); }),
+             0);
+    QCOMPARE(receiver.collect().size(), packets);
+    if (packets == 0) {
+        QVERIFY(home.logHas(
+            QStringLiteral("The Quorvel seems to be running. Do you want to start it again? -> no")));
+        // Nothing was loaded, so no hosts file is written; the first instance keeps its lock.
+        QVERIFY(home.stillHandWritten(file));
+        QVERIFY(QFile::exists(home.lockFile()));
+    }
+}
+
+void TestZuvo::failSafeWithoutDisplayKeepsSettings()
+{
+    ZuvoHome home;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QStringLiteral("4242")},
+                      {QStringLiteral("RefreshTime"), QStringLiteral("7000")}});
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("/FailSafe"), QStringLiteral("/Close"), QStringLiteral("/LogFile"),
+                       home.logFile()},
+                      {}, &output),
+             0);
+    QVERIFY(home.logHas(QStringLiteral("Running in FailSafe mode. Nothing Loaded!")));
+    QVERIFY2(output.contains(QStringLiteral("The settings were not changed.")), qPrintable(output));
+    // Without anyone to confirm, the stored settings are neither replaced nor emptied.
+    QSettings settings(home.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Settings/ZuvoDestinationPort")).toString(),
+             QStringLiteral("4242"));
+    QCOMPARE(settings.value(QStringLiteral("Settings/RefreshTime")).toString(), QStringLiteral("7000"));
+}
+
+void TestZuvo::programOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--wake-file FILE");
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral(ZUVO_VERSION);
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--wakeup")} << 2
+                                    << QStringLiteral("unknown option --wakeup");
+    QTest::newRow("window without display") << QStringList{} << 2 << QStringLiteral("no display available");
+    QTest::newRow("status without hosts file")
+        << QStringList{QStringLiteral("--status")} << 2 << QStringLiteral("no hosts file");
+}
+
+void TestZuvo::programOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    ZuvoHome home;
+    QString printed;
+    QCOMPARE(home.run(args, {}, &printed), exitCode);
+    QVERIFY2(printed.contains(output), qPrintable(printed));
+}
+
+void TestZuvo::standardFileFollowsActionsInWindowMode()
+{
+    ZuvoHome home;
+    PacketReceiver receiver;
+    const QString actionFile = home.writeHostsFile(QStringLiteral("action.xml"), {Pc1});
+    const QString standard = home.writeHostsFile(QStringLiteral("standard.xml"), {Pc2, Pc3});
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())},
+                      {QStringLiteral("StandartHostsFile"), standard},
+                      {QStringLiteral("MinimizeToTray"), QStringLiteral("1")}});
+    QProcess zuvo;
+    home.prepare(zuvo, true);
+    zuvo.setArguments({QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"),
+                       actionFile, QStringLiteral("/LogFile"), home.logFile()});
+    zuvo.start();
+    QVERIFY(zuvo.waitForStarted());
+    const auto loadedLine = [&](const QString& file) {
+        const QStringList lines = home.logLines();
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(file) && lines[i].contains(QStringLiteral("was loaded")))
+                return i;
+        }
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loadedLine(standard) >= 0, 15000);
+    QVERIFY(receiver.waitFor(2));
+    QCOMPARE(receiver.forMac(macOf(Pc1)).size(), 2);
+    const QStringList lines = home.logLines();
+    const int woken = int(lines.indexOf(QRegularExpression(QStringLiteral(".*pc1: ZUVO package send$"))));
+    QVERIFY(woken >= 0);
+    QVERIFY(loadedLine(actionFile) < woken);
+    QVERIFY(woken < loadedLine(standard));
+
+    // Asked to end by the system, the program leaves through its exit and writes the standard file back.
+    zuvo.terminate();
+    QVERIFY(zuvo.waitForFinished(10000));
+    QCOMPARE(zuvo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zuvo.exitCode(), 0);
+    QVERIFY(!home.stillHandWritten(standard));
+    // The action's file was replaced by the standard file before it could be written.
+    QVERIFY(home.stillHandWritten(actionFile));
+    QVERIFY(!QFile::exists(home.lockFile()));
+}
+
+void TestZuvo::statusReport_data()
+{
+    QTest::addColumn<bool>("secondAnswers");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("all answer") << true << 0;
+    QTest::newRow("one is silent") << false << 1;
+}
+
+void TestZuvo::statusReport()
+{
+    QFETCH(bool, secondAnswers);
+    QFETCH(int, exitCode);
+    if (!LanSandbox::active())
+        QSKIP(qPrintable(LanSandbox::reason()));
+    VirtualLan lan;
+    QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+    LanHost* first = lan.addHost(QStringLiteral("192.0.2.11"));
+    LanHost* second = lan.addHost(QStringLiteral("192.0.2.12"));
+    QVERIFY2(first && second, qPrintable(lan.error()));
+    QVERIFY(lan.setAnswersEcho(*second, secondAnswers));
+
+    ZuvoHome home;
+    const QString file = home.writeHostsFile(
+        QStringLiteral("lan.xml"), {{QStringLiteral("one"), first->macAddress, {}, first->address},
+                                    {QStringLiteral("two"), second->macAddress, {}, second->address}});
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("--status"), QStringLiteral("--wake-file"), file}, {}, &output),
+             exitCode);
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList one = lines[0].split(QLatin1Char('\t'));
+    QCOMPARE(one.size(), 4);
+    QCOMPARE(one.mid(0, 3), (QStringList{QStringLiteral("one"), first->address, QStringLiteral("Online")}));
+    QVERIFY2(one[3].endsWith(QStringLiteral(" ms")), qPrintable(one[3]));
+    const QStringList two = lines[1].split(QLatin1Char('\t'));
+    QCOMPARE(two.value(2), secondAnswers ? QStringLiteral("Online") : QStringLiteral("Offline"));
+    QCOMPARE(two.value(3) == QStringLiteral("-"), !secondAnswers);
+    // A report only reads: the hosts file stays as it was.
+    QVERIFY(home.stillHandWritten(file));
+}
+
+ZUVO_LAN_TEST_MAIN(TestZuvo)
+#include "tst_zuvo.moc"
