@@ -24,5 +24,11 @@ bench: build
 	$(CMAKE_BUILD) --target bench_all
 	./scripts/run-benchmarks.sh
 
+# libFuzzer targets, built with clang into their own folder; not part of `test`.
+FUZZ_DIR := fuzz-build
+fuzz: deps
+	CXX=clang++ cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_DIR) -j2
+
 clean:
 	rm -rf $(BUILD_DIR)

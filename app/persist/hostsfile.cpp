@@ -48,6 +48,14 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& problem)
     return bytes;
 }
 
+// Why a write stopped; a short write without an error is a full disk.
+QString writeFailure(const QFileDevice& file)
+{
+    return file.error() == QFileDevice::NoError
+               ? QStringLiteral("Only part of the file could be written; the disk may be full.")
+               : file.errorString();
+}
+
 QString fileType(const QString& sFileName)
 {
     return QFileInfo(sFileName).suffix().toLower();
@@ -181,14 +189,22 @@ bool HostsFile::saveXml(const QString& sFileName, const HostTable& hosts, const 
     step = 5;
     QSaveFile file(sFileName);
     bool saved = file.open(QIODevice::WriteOnly);
+    // The writer notices a short write (a full disk), which commit() would not.
     saved = saved && XmlHostsFile::write(file, hosts, groups, activeGroupsText());
     step = 8;
-    saved = saved && file.commit();
+    QString reason;
+    if (!saved) {
+        reason = writeFailure(file);
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        saved = false;
+        reason = file.errorString();
+    }
     if (!saved) {
         const int number = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
         m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Quorvel CGoXML.Save()"),
                                        QStringLiteral("Error ") + QString::number(number) +
-                                           QStringLiteral(" - ") + file.errorString());
+                                           QStringLiteral(" - ") + reason);
         return false;
     }
     const Language& lang = m_services.lang;
@@ -204,9 +220,14 @@ bool HostsFile::saveMp(const QString& sFileName, const HostTable& hosts, int& st
     if (!file.open(QIODevice::WriteOnly))
         throw ZuvoError(FileAccessError, Source, file.errorString());
     step = 2;
-    // A failed write is remembered by the file and makes commit() fail.
-    file.write(MpHostsFile::write(m_services, hosts));
+    const QByteArray bytes = MpHostsFile::write(m_services, hosts);
     step = 4;
+    // A full disk shows as a short write without an error; commit() would then keep the truncated file.
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = writeFailure(file);
+        file.cancelWriting();
+        throw ZuvoError(DeviceError, Source, reason);
+    }
     if (!file.commit())
         throw ZuvoError(DeviceError, Source, file.errorString());
     const Language& lang = m_services.lang;

@@ -189,13 +189,17 @@ bool XmlDocument::Save(const QString& path)
     if (file.open(QIODevice::WriteOnly)) {
         XmlWriter writer(&file);
         write(writer);
-        // A failed write is remembered by the file and makes commit() fail.
-        writer.flush();
-        if (file.commit())
-            return true;
+        // A full disk shows as a short write without an error, which commit() would not notice.
+        if (writer.flush()) {
+            if (file.commit())
+                return true;
+        } else {
+            file.cancelWriting();
+        }
     }
     m_saveError = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
-    m_error = file.errorString();
+    m_error = file.error() == QFileDevice::NoError ? QStringLiteral("Only part of the file could be written.")
+                                                   : file.errorString();
     return false;
 }
 

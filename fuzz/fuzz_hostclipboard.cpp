@@ -1,0 +1,45 @@
+// Pasting any text: no crash and sound tables; hosts pasted from a text made
+// by copying them come back as many as they were.
+#include "fuzzsupport.h"
+#include "persist/hostclipboard.h"
+
+#include <cstdint>
+
+namespace {
+bool hasLineBreakingField(const HostRecord& h)
+{
+    for (const QString* field : {&h.IPAddress, &h.HostName, &h.MACAddress, &h.SubnetAddress, &h.SubnetMask,
+                                 &h.Comment, &h.Groups, &h.IconFile}) {
+        for (const QChar c : *field) {
+            if (c == u'\t' || c == u'\r' || c == u'\n' || c.isNull())
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TestServices& t = fuzzServices();
+    HostInventory inventory;
+    HostRegistry registry(inventory, t.services);
+    t.prompts.clipboard = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    fPasteValidHostsFromClipboard(t.services, registry);
+    checkTables(inventory);
+
+    QList<qint32> all;
+    bool clean = true;
+    for (qint32 i = 0; i < inventory.HostCount; ++i) {
+        all.append(i);
+        clean = clean && !hasLineBreakingField(inventory.HostTable.at(i));
+    }
+    fCopySelectedHostsToClipboard(t.services, inventory.HostTable, all);
+    HostInventory copy;
+    HostRegistry copyRegistry(copy, t.services);
+    fPasteValidHostsFromClipboard(t.services, copyRegistry);
+    checkTables(copy);
+    if (clean && copy.HostCount != inventory.HostCount)
+        fuzzFailure("copied hosts do not paste back");
+    return 0;
+}

@@ -1,0 +1,175 @@
+#include "hostsfilefixture.h"
+#include "persist/xmlhostsfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A folder on a 16 KiB file system seen only by this process, so that a save
+// can run out of space half-way; empty where that cannot be made. Must run
+// while the process has a single thread.
+QString makeTinyFileSystem(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    if (!QDir().mkpath(folder) || unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
+        return {};
+    return folder;
+#else
+    Q_UNUSED(folder);
+    return {};
+#endif
+}
+
+void removeTinyFileSystem(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    if (!folder.isEmpty())
+        umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+void addHosts(HostsFileFixture& f, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        HostRecord h;
+        h.HostName = u"Сервер %1"_s.arg(n);
+        h.IPAddress = u"10.0.%1.%2"_s.arg(n / 250).arg(n % 250 + 1);
+        h.MACAddress = u"00:00:00:00:%1:%2"_s.arg(n / 256, 2, 16, QLatin1Char('0'))
+                           .arg(n % 256, 2, 16, QLatin1Char('0'));
+        f.registry.fAddHost(h, true);
+    }
+}
+} // namespace
+
+class TestHostsFileSave : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_tiny;
+
+public:
+    explicit TestHostsFileSave(QString tiny) : m_tiny(std::move(tiny)) {}
+
+private slots:
+    void cleanupTestCase() { removeTinyFileSystem(m_tiny); }
+
+    void failedSaveKeepsTheOldFileAndIsReported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("XML") << u"hosts.xml"_s << u"Quorvel CGoXML.Save()"_s;
+        QTest::newRow("MP") << u"hosts.mp"_s << u"SaveHostsList@4"_s;
+    }
+
+    void failedSaveKeepsTheOldFileAndIsReported()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, report);
+        if (m_tiny.isEmpty())
+            QSKIP("needs a private tmpfs (Linux, CAP_SYS_ADMIN)");
+        const QString path = m_tiny + u'/' + name;
+        for (const QString& file : QDir(m_tiny).entryList(QDir::Files))
+            QFile::remove(m_tiny + u'/' + file);
+        HostsFileFixture small;
+        addHosts(small, 2);
+        QVERIFY(small.hostsFile.SaveHostsList(path, small.inventory.HostTable, small.inventory.GroupTable));
+        const QByteArray before = fileBytes(path);
+
+        // Far more than the file system holds.
+        HostsFileFixture large;
+        addHosts(large, 400);
+        QVERIFY(!large.hostsFile.SaveHostsList(path, large.inventory.HostTable, large.inventory.GroupTable));
+        QCOMPARE(fileBytes(path), before);
+        // No half-written temporary file is left behind either.
+        QCOMPARE(QDir(m_tiny).entryList(QDir::Files), QStringList{name});
+        QCOMPARE(large.t.prompts.messages.size(), 1);
+        const RecordingPrompts::Message& message = large.t.prompts.messages.first();
+        QCOMPARE(message.icon, UserPrompts::Icon::Critical);
+        QVERIFY2(message.title == report || message.text.contains(report), qPrintable(message.text));
+        QVERIFY(large.t.lines.filter(u"Saved file: "_s).isEmpty());
+    }
+
+    void mpFileIsCommentLinesThenHostLinesInUtf8()
+    {
+        HostsFileFixture f;
+        addHosts(f, 1);
+        const QString path = m_dir.filePath(u"hosts.mp"_s);
+        QVERIFY(f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        const QByteArray expected =
+            "# This file is created by the Quorvel utility.  It contains the\r\n"
+            "# mappings of IP address to sHostName and to physical address.\r\n"
+            "# Each mapping should be kept on an individual line.  Items on a\r\n"
+            "# line must be separated from each other by a space or tab.\r\n"
+            "\r\n"
+            "# Comments (such as these) may be inserted on individual lines\r\n"
+            "# or following the physical address denoted by a '#' symbol.\r\n"
+            "\r\n"
+            "# Internet Address\tsHostName\tPhysical "
+            "Address\tbIsDynamicHost\tbWakeOnAlarm\tDaysToWake\tUnused\t"
+            "SubnetAddr.\tSubnetMask\tsComment\r\n"
+            "10.0.0.1\t\xD0\xA1\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB5\xD1\x80 "
+            "0\t00:00:00:00:00:00\tFalse\tFalse\t" +
+            QByteArray("False;0;0;0;").repeated(7) +
+            "\t0\t255.255.255.255\t255.0.0.0\t\t\t0\tworkstation_on.ico\t0\t0\tFalse\r\n";
+        QCOMPARE(fileBytes(path), expected);
+    }
+
+    void activeGroupsComeFromTheGroupListInReverse()
+    {
+        HostsFileFixture f;
+        f.inventory.GroupTable = {GroupRecord{u"A"_s, {}, false, {}}, GroupRecord{u"B"_s, {}, false, {}}, {}};
+        f.inventory.ActiveGroups = u"stale"_s;
+        f.hostsFile.setHooks({{}, {}, {}, {}, [] {
+                                  return QStringList{u"All"_s, u"A"_s, u"B"_s};
+                              }});
+        const QString path = m_dir.filePath(u"groups.xml"_s);
+        QVERIFY(f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QVERIFY(fileBytes(path).contains("<ActiveGroups>B,A</ActiveGroups>"));
+        HostsFileFixture loaded;
+        QVERIFY(loaded.hostsFile.LoadFile(path, false));
+        QCOMPARE(loaded.inventory.ActiveGroups, u"B,A"_s);
+    }
+
+    void emptyTablesWriteEmptyElements()
+    {
+        HostsFileFixture f;
+        const QString path = m_dir.filePath(u"empty.xml"_s);
+        QVERIFY(f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QCOMPARE(fileBytes(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                             "<Dornquill>\n\t<Hosts/>\n\t<Groups>\n\t\t<ActiveGroups/>\n"
+                                             "\t</Groups>\n</Dornquill>\n"));
+    }
+
+    void newFileIsTheEmptyDocument()
+    {
+        QCOMPARE(XmlHostsFile::emptyDocument(),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Dornquill/>\n"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The private file system must be made before any thread starts.
+    QTemporaryDir tinyParent;
+    const QString tiny = makeTinyFileSystem(tinyParent.filePath(u"tiny"_s));
+    QCoreApplication app(argc, argv);
+    TestHostsFileSave test(tiny);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostsfilesave.moc"

@@ -1,0 +1,118 @@
+#include "hostsfilefixture.h"
+#include "persist/hostsfilesaveas.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Also keeps what the save dialog was asked with.
+class SaveDialogPrompts : public RecordingPrompts
+{
+public:
+    QStringList asked; // title | proposed name | filters
+    QString chooseSaveFile(const QString& title, const QString& proposed, const QStringList& filters) override
+    {
+        asked.append(title + u'|' + proposed + u'|' + filters.join(u';'));
+        return RecordingPrompts::chooseSaveFile(title, proposed, filters);
+    }
+};
+
+struct SaveAsFixture
+{
+    TestServices t;
+    SaveDialogPrompts prompts;
+    Services services{t.log, t.lang, prompts};
+    HostInventory inventory;
+    HostRegistry registry{inventory, services};
+    HostsFile hostsFile{services, registry, inventory};
+    QStringList captions;
+
+    SaveAsFixture()
+    {
+        HostRecord h;
+        h.MACAddress = u"00:11:22:33:44:55"_s;
+        h.HostName = u"pc"_s;
+        registry.fAddHost(h, true);
+        inventory.GroupTable = {GroupRecord{u"Office"_s, QString(), false, {}}, GroupRecord{}};
+        hostsFile.setHooks({{}, {}, {}, [this](const QString& c) { captions << c; }, {}});
+    }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(HostsFileFormat)
+
+class TestHostsFileSaveAs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void saveAs_data()
+    {
+        QTest::addColumn<HostsFileFormat>("format");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QByteArray>("startOfFile"); // empty: nothing may be written
+        QTest::addColumn<QString>("currentAfter");
+
+        const QString dir = m_dir.path();
+        const QByteArray xml = "<?xml";
+        const QByteArray mp = "# This file";
+        QTest::newRow("MP from an XML file")
+            << HostsFileFormat::Mp << dir + u"/hosts.xml"_s << dir + u"/new.mp"_s
+            << u"Save As MP...|"_s + dir + u"/hosts.mp|MP (*.mp)"_s << mp << dir + u"/new.mp"_s;
+        QTest::newRow("XML from an MP file")
+            << HostsFileFormat::Xml << dir + u"/hosts.mp"_s << dir + u"/new.xml"_s
+            << u"Save As XML...|"_s + dir + u"/hosts.xml|XML (*.xml)"_s << xml << dir + u"/new.xml"_s;
+        QTest::newRow("the chosen extension decides the format")
+            << HostsFileFormat::Mp << dir + u"/hosts.xml"_s << dir + u"/chosen.xml"_s
+            << u"Save As MP...|"_s + dir + u"/hosts.mp|MP (*.mp)"_s << xml << dir + u"/chosen.xml"_s;
+        QTest::newRow("a dot in a folder name is no extension")
+            << HostsFileFormat::Mp << dir + u"/my.hosts/list"_s << dir + u"/x.mp"_s << QString()
+            << QByteArray() << dir + u"/my.hosts/list"_s;
+        QTest::newRow("cancelled") << HostsFileFormat::Xml << dir + u"/hosts.mp"_s << QString()
+                                   << u"Save As XML...|"_s + dir + u"/hosts.xml|XML (*.xml)"_s << QByteArray()
+                                   << dir + u"/hosts.mp"_s;
+        QTest::newRow("failed save keeps the current file")
+            << HostsFileFormat::Xml << dir + u"/hosts.mp"_s << dir + u"/missing/new.xml"_s
+            << u"Save As XML...|"_s + dir + u"/hosts.xml|XML (*.xml)"_s << QByteArray()
+            << dir + u"/hosts.mp"_s;
+    }
+
+    void saveAs()
+    {
+        QFETCH(HostsFileFormat, format);
+        QFETCH(QString, current);
+        QFETCH(QString, chosen);
+        QFETCH(QString, asked);
+        QFETCH(QByteArray, startOfFile);
+        QFETCH(QString, currentAfter);
+
+        SaveAsFixture f;
+        if (!chosen.isEmpty())
+            QFile::remove(chosen);
+        f.inventory.CurrentHostsFile = current;
+        f.prompts.saveFiles = {chosen};
+        QCOMPARE(SaveHostsFileAs(f.services, f.hostsFile, format), !startOfFile.isEmpty());
+        QCOMPARE(f.prompts.asked, asked.isEmpty() ? QStringList() : QStringList{asked});
+        QCOMPARE(f.inventory.CurrentHostsFile, currentAfter);
+        QVERIFY(f.captions.isEmpty());
+        if (startOfFile.isEmpty()) {
+            QVERIFY(chosen.isEmpty() || !QFile::exists(chosen));
+            return;
+        }
+        QVERIFY(fileBytes(chosen).startsWith(startOfFile));
+        HostsFileFixture reloaded;
+        QVERIFY(reloaded.hostsFile.LoadFile(chosen, false));
+        QCOMPARE(reloaded.inventory.HostTable.at(0).HostName, u"pc"_s);
+        // Only XML keeps the groups.
+        QCOMPARE(reloaded.inventory.GroupTable.size(), startOfFile == "<?xml" ? 2 : 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostsFileSaveAs)
+#include "tst_hostsfilesaveas.moc"
