@@ -108,10 +108,12 @@ void LoadMp(benchmark::State& state)
 {
     Load(state, "hosts.mp");
 }
-BENCHMARK(SaveXml)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadMp)->Unit(benchmark::kMillisecond);
+// Long enough that the measured runs reuse the heap of the first one, as a
+// running program does; the very first load of a process pays extra for fresh memory.
+BENCHMARK(SaveXml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LoadMp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace
 
 // Tuned like zuvo itself.

@@ -115,6 +115,18 @@ private:
     size_t m_count;
 };
 
+// Which element a value came from, spelled out only when a value is bad.
+struct Where
+{
+    const char* element; // "/Dornquill/Hosts/Host"
+    qsizetype index;
+
+    QString path() const
+    {
+        return QLatin1StringView(element) + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+    }
+};
+
 class Reader
 {
 public:
@@ -124,7 +136,7 @@ public:
           m_days(document, DayNames), m_dayFields(document, DayFieldNames)
     {}
 
-    HostRecord host(Node node, const QString& path) const
+    HostRecord host(Node node, Where path) const
     {
         std::array<Node, HostXml::HostFieldCount> f;
         m_hostFields.find(node, f.data());
@@ -132,14 +144,14 @@ public:
         h.HostName = text(f[HostXml::HostName]);
         h.IPAddress = text(f[HostXml::IPAddress]);
         h.MACAddress = text(f[HostXml::MACAddress]);
-        h.SubnetAddress = text(f[HostXml::SubnetAddress]);
-        h.SubnetMask = text(f[HostXml::SubnetMask]);
+        h.SubnetAddress = text(f[HostXml::SubnetAddress], HostXml::SubnetAddress);
+        h.SubnetMask = text(f[HostXml::SubnetMask], HostXml::SubnetMask);
         h.IsDynamicHost = flag(f[HostXml::IsDynamicHost]);
         h.WakeOnAlarm = flag(f[HostXml::HostWakeOnAlarm]);
-        h.Comment = text(f[HostXml::HostComment]);
-        h.Groups = text(f[HostXml::Groups]);
+        h.Comment = text(f[HostXml::HostComment], HostXml::HostComment);
+        h.Groups = text(f[HostXml::Groups], HostXml::Groups);
         leadingNumber(f[HostXml::ConnectionType], h.ConnectionType, path, HostConnectionTypePath);
-        h.IconFile = text(f[HostXml::IconFile]);
+        h.IconFile = text(f[HostXml::IconFile], HostXml::IconFile);
         leadingNumber(f[HostXml::GridPositionX], h.GridPositionX, path, GridXPath);
         leadingNumber(f[HostXml::GridPositionY], h.GridPositionY, path, GridYPath);
         h.NotifyOnStateChanges = flag(f[HostXml::NotifyOnStateChanges]);
@@ -147,7 +159,7 @@ public:
         return h;
     }
 
-    GroupRecord group(Node node, const QString& path) const
+    GroupRecord group(Node node, Where path) const
     {
         std::array<Node, GroupXml::GroupFieldCount> f;
         m_groupFields.find(node, f.data());
@@ -170,17 +182,28 @@ private:
         return node == XmlDocument::NoNode ? QByteArrayView() : m_doc.textUtf8(node);
     }
     QString text(Node node) const { return node == XmlDocument::NoNode ? QString() : m_doc.text(node); }
+    // Masks, broadcast addresses, icons and groups repeat from host to host:
+    // a repeated value shares the previous host's text instead of a new copy.
+    QString text(Node node, int field) const
+    {
+        const QByteArrayView bytes = this->bytes(node);
+        LastText& last = m_lastTexts[field];
+        if (bytes != QByteArrayView(last.bytes)) {
+            last.bytes = bytes.toByteArray();
+            last.text = QString::fromUtf8(bytes);
+        }
+        return last.text;
+    }
     // A missing element or a text without a leading number counts as false.
     bool flag(Node node) const { return leadingValue(bytes(node)) != 0; }
 
-    template <typename Int>
-    void leadingNumber(Node node, Int& field, const QString& path, const char* element) const
+    template <typename Int> void leadingNumber(Node node, Int& field, Where path, const char* element) const
     {
         require(roundToInteger(leadingValue(bytes(node)), field), path, QLatin1StringView(element));
     }
 
     // The seven days must be there with all four values each.
-    void timer(Node timerNode, WakeSchedule& schedule, const QString& path) const
+    void timer(Node timerNode, WakeSchedule& schedule, Where path) const
     {
         std::array<Node, 7> days;
         m_days.find(timerNode, days.data());
@@ -192,37 +215,37 @@ private:
                 return QStringLiteral("/Timer/Day_%1/").arg(d) + QLatin1StringView(DayFieldNames[field]);
             };
             if (const Conversion c = toInteger(bytes(v[DayXml::WakeHour]), day.WakeHour); c != Conversion::Ok)
-                throw conversionError(c, path + where(DayXml::WakeHour));
+                throw conversionError(c, path.path() + where(DayXml::WakeHour));
             if (const Conversion c = toInteger(bytes(v[DayXml::WakeMinute]), day.WakeMinute);
                 c != Conversion::Ok)
-                throw conversionError(c, path + where(DayXml::WakeMinute));
+                throw conversionError(c, path.path() + where(DayXml::WakeMinute));
             if (const Conversion c = toInteger(bytes(v[DayXml::WakeSecond]), day.WakeSecond);
                 c != Conversion::Ok)
-                throw conversionError(c, path + where(DayXml::WakeSecond));
+                throw conversionError(c, path.path() + where(DayXml::WakeSecond));
             if (const Conversion c = toBoolean(bytes(v[DayXml::WakeEnabled]), day.WakeEnabled);
                 c != Conversion::Ok)
-                throw conversionError(c, path + where(DayXml::WakeEnabled));
+                throw conversionError(c, path.path() + where(DayXml::WakeEnabled));
         }
     }
 
-    template <typename Suffix> static void require(Conversion c, const QString& path, Suffix suffix)
+    template <typename Suffix> static void require(Conversion c, Where path, Suffix suffix)
     {
         if (c != Conversion::Ok)
-            throw conversionError(c, path + suffix);
+            throw conversionError(c, path.path() + suffix);
     }
 
+    struct LastText
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    mutable std::array<LastText, HostXml::HostFieldCount> m_lastTexts;
     const XmlDocument& m_doc;
     ChildIndex m_hostFields;
     ChildIndex m_groupFields;
     ChildIndex m_days;
     ChildIndex m_dayFields;
 };
-
-QString elementPath(const char* parent, const char* element, qsizetype index)
-{
-    return QLatin1StringView(parent) + QLatin1StringView(element) + QLatin1Char('[') +
-           QString::number(index) + QLatin1Char(']');
-}
 
 void writeTimer(XmlWriter& writer, const WakeSchedule& schedule)
 {
@@ -274,7 +297,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
         if (badValue)
             return;
         try {
-            HostRecord host = reader.host(node, elementPath("/Dornquill/Hosts/", "Host", n++));
+            HostRecord host = reader.host(node, Where{"/Dornquill/Hosts/Host", n++});
             registry.fAddHost(host, true);
         } catch (...) {
             badValue = std::current_exception();
@@ -309,7 +332,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
             qsizetype g = 0;
             for (Node node = document.firstChild(groups, groupName); node != XmlDocument::NoNode;
                  node = document.nextSibling(node, groupName)) {
-                const GroupRecord group = reader.group(node, elementPath("/Dornquill/Groups/", "Group", g++));
+                const GroupRecord group = reader.group(node, Where{"/Dornquill/Groups/Group", g++});
                 if (bImport) {
                     // Current groups win; only names not known yet are added.
                     if (group.GroupName.isEmpty() || known.contains(group.GroupName))

@@ -729,8 +729,10 @@ bool XmlParser::scanQualifiedName()
     if (!scanName())
         return false;
     // As XML namespaces (and every common reader) want it: one colon at most, with a name on either side.
-    const char* colon = static_cast<const char*>(std::memchr(start, ':', size_t(m_p - start)));
-    if (!colon)
+    const char* colon = start;
+    while (colon < m_p && *colon != ':')
+        ++colon;
+    if (colon == m_p)
         return true;
     int length = 0;
     if (colon == start || colon + 1 == m_p || std::memchr(colon + 1, ':', size_t(m_p - colon - 1)) ||

@@ -52,38 +52,50 @@ private slots:
         QTest::addColumn<int>("hosts");
         QTest::addColumn<Report>("report");
         QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("detail"); // part of the error report's text
 
         const QString none;
-        QTest::newRow("empty document") << u"EmptyDocument.xml"_s << true << 0 << Report::None << none;
+        QTest::newRow("empty document")
+            << u"EmptyDocument.xml"_s << true << 0 << Report::None << none << none;
         QTest::newRow("host without optional fields")
-            << u"HostWithoutOptionalFields.xml"_s << true << 1 << Report::None << none;
+            << u"HostWithoutOptionalFields.xml"_s << true << 1 << Report::None << none << none;
         QTest::newRow("same MAC in other letter case")
-            << u"SameMacDifferentCase.xml"_s << true << 1 << Report::None << none;
+            << u"SameMacDifferentCase.xml"_s << true << 1 << Report::None << none << none;
         QTest::newRow("Windows-1252 declared")
-            << u"Windows1252Declared.xml"_s << true << 1 << Report::None << none;
+            << u"Windows1252Declared.xml"_s << true << 1 << Report::None << none << none;
         QTest::newRow("host without timer: hosts before it stay")
-            << u"SecondHostWithoutTimer.xml"_s << false << 1 << Report::ErrorReport << u"LoadFile@0"_s;
+            << u"SecondHostWithoutTimer.xml"_s << false << 1 << Report::ErrorReport << u"LoadFile@0"_s
+            << u"Type mismatch: /Dornquill/Hosts/Host[1]/Timer/Day_1/WakeHour"_s;
         QTest::newRow("timer value that is no number")
-            << u"NonNumericTimerValue.xml"_s << false << 0 << Report::ErrorReport << u"LoadFile@0"_s;
+            << u"NonNumericTimerValue.xml"_s << false << 0 << Report::ErrorReport << u"LoadFile@0"_s
+            << u"Type mismatch: /Dornquill/Hosts/Host[0]/Timer/Day_3/WakeHour"_s;
         QTest::newRow("number out of range")
-            << u"GridPositionOutOfRange.xml"_s << false << 0 << Report::ErrorReport << u"LoadFile@0"_s;
+            << u"GridPositionOutOfRange.xml"_s << false << 0 << Report::ErrorReport << u"LoadFile@0"_s
+            << u"Overflow: /Dornquill/Hosts/Host[0]/GridPositionX"_s;
         QTest::newRow("not well-formed")
-            << u"NotWellFormed.xml"_s << false << 0 << Report::CouldNotOpen << none;
+            << u"NotWellFormed.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
         QTest::newRow("truncated host element: nothing is read")
-            << u"TruncatedHostElement.xml"_s << false << 0 << Report::CouldNotOpen << none;
-        QTest::newRow("empty XML file") << u"Empty.xml"_s << false << 0 << Report::CouldNotOpen << none;
-        QTest::newRow("binary XML file") << u"Binary.xml"_s << false << 0 << Report::CouldNotOpen << none;
+            << u"TruncatedHostElement.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
+        QTest::newRow("empty XML file")
+            << u"Empty.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
+        QTest::newRow("binary XML file")
+            << u"Binary.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
         QTest::newRow("external entity is refused")
-            << u"ExternalEntity.xml"_s << false << 0 << Report::CouldNotOpen << none;
+            << u"ExternalEntity.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
 
-        QTest::newRow("comment lines only") << u"CommentLinesOnly.mp"_s << true << 0 << Report::None << none;
-        QTest::newRow("three columns only") << u"ThreeColumnsOnly.mp"_s << true << 1 << Report::None << none;
-        QTest::newRow("Windows-1252 MP file") << u"Windows1252.mp"_s << true << 1 << Report::None << none;
-        QTest::newRow("UTF-8 MP file") << u"Utf8NonLatinNames.mp"_s << true << 1 << Report::None << none;
-        QTest::newRow("line feeds only") << u"UnixLineEnds.mp"_s << true << 2 << Report::None << none;
-        QTest::newRow("MP file without lines")
-            << u"Empty.mp"_s << false << 0 << Report::ErrorReport << u"LoadFile@2"_s;
-        QTest::newRow("binary MP file") << u"Binary.mp"_s << false << 0 << Report::CouldNotOpen << none;
+        QTest::newRow("comment lines only")
+            << u"CommentLinesOnly.mp"_s << true << 0 << Report::None << none << none;
+        QTest::newRow("three columns only")
+            << u"ThreeColumnsOnly.mp"_s << true << 1 << Report::None << none << none;
+        QTest::newRow("Windows-1252 MP file")
+            << u"Windows1252.mp"_s << true << 1 << Report::None << none << none;
+        QTest::newRow("UTF-8 MP file")
+            << u"Utf8NonLatinNames.mp"_s << true << 1 << Report::None << none << none;
+        QTest::newRow("line feeds only") << u"UnixLineEnds.mp"_s << true << 2 << Report::None << none << none;
+        QTest::newRow("MP file without lines") << u"Empty.mp"_s << false << 0 << Report::ErrorReport
+                                               << u"LoadFile@2"_s << u"Input past end of file"_s;
+        QTest::newRow("binary MP file")
+            << u"Binary.mp"_s << false << 0 << Report::CouldNotOpen << none << none;
     }
 
     void fixtures()
@@ -93,6 +105,7 @@ private slots:
         QFETCH(int, hosts);
         QFETCH(Report, report);
         QFETCH(QString, marker);
+        QFETCH(QString, detail);
 
         const QString path = copyOfFixture(fixture);
         QVERIFY(!path.isEmpty());
@@ -123,6 +136,7 @@ private slots:
         case Report::ErrorReport:
             QCOMPARE(messages.size(), 1);
             QVERIFY2(f.reported(marker), qPrintable(messages.first().text));
+            QVERIFY2(messages.first().text.contains(detail), qPrintable(messages.first().text));
             break;
         }
     }
