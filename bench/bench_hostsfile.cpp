@@ -71,6 +71,8 @@ Fixture& fixture()
 void Save(benchmark::State& state, const char* name)
 {
     Fixture& f = fixture();
+    // One untimed run first, so that the timed ones reuse the heap as a running program does.
+    f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable);
     for (auto _ : state) {
         if (!f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable))
             state.SkipWithError("save failed");
@@ -84,6 +86,8 @@ void Load(benchmark::State& state, const char* name)
     if (!f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable))
         state.SkipWithError("save failed");
     // Loading replaces the fixture's tables with an equal copy, so later runs see the same data.
+    // One untimed load first, so that the timed ones reuse the heap as a running program does.
+    f.hostsFile.LoadFile(f.path(name), false);
     for (auto _ : state) {
         if (!f.hostsFile.LoadFile(f.path(name), false) || f.inventory.HostCount != HostCount ||
             f.prompts.messages != 0)
@@ -108,12 +112,10 @@ void LoadMp(benchmark::State& state)
 {
     Load(state, "hosts.mp");
 }
-// Long enough that the measured runs reuse the heap of the first one, as a
-// running program does; the very first load of a process pays extra for fresh memory.
-BENCHMARK(SaveXml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(LoadMp)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(SaveXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadMp)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Tuned like zuvo itself.

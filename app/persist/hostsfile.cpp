@@ -8,14 +8,13 @@
 #include "core/userprompts.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
+#include "persist/filecontents.h"
 #include "persist/mphostsfile.h"
 #include "persist/xmlhostsfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <optional>
 
 namespace {
 
@@ -27,26 +26,6 @@ constexpr qint32 DeviceError = 57;
 constexpr qint32 FileAccessError = 75;
 
 const QString Source = QStringLiteral("Quorvel");
-
-// The whole file, or nothing with `problem` set.
-std::optional<QByteArray> readWholeFile(const QString& path, QString& problem)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = file.errorString();
-        return std::nullopt;
-    }
-    if (file.size() > MaxHostsFileBytes) {
-        problem = QStringLiteral("The file is too large.");
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        problem = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 // Why a write stopped; a short write without an error is a full disk.
 QString writeFailure(const QFileDevice& file)
@@ -119,8 +98,9 @@ bool HostsFile::loadXml(const QString& sFileName, bool bImport, int& step)
     step = 0;
     m_services.log.info(QStringLiteral("LoadFile(): XML parser: built-in"));
     QString problem;
-    const std::optional<QByteArray> bytes = readWholeFile(sFileName, problem);
-    if (!bytes || !XmlHostsFile::read(*bytes, m_registry, bImport, &problem)) {
+    FileContents contents;
+    if (!contents.read(sFileName, MaxHostsFileBytes, problem) ||
+        !XmlHostsFile::read(contents.bytes(), m_registry, bImport, &problem)) {
         reportUnreadable(sFileName, problem);
         return false;
     }
@@ -132,14 +112,15 @@ bool HostsFile::loadMp(const QString& sFileName, int& step)
 {
     step = 1;
     QString problem;
-    const std::optional<QByteArray> bytes = readWholeFile(sFileName, problem);
-    if (!bytes)
+    FileContents contents;
+    if (!contents.read(sFileName, MaxHostsFileBytes, problem))
         throw ZuvoError(QFileInfo::exists(sFileName) ? FileAccessError : FileNotFound, Source, problem);
-    if (!MpHostsFile::isText(*bytes)) {
+    const QByteArrayView bytes = contents.bytes();
+    if (!MpHostsFile::isText(bytes)) {
         reportUnreadable(sFileName, QStringLiteral("The file holds binary data."));
         return false;
     }
-    MpHostsFile::read(m_services, m_registry, *bytes, step);
+    MpHostsFile::read(m_services, m_registry, bytes, step);
     reportLoaded(sFileName, QStringLiteral(" was loaded. "));
     return true;
 }
