@@ -138,10 +138,11 @@ void HostsFile::reportUnreadable(const QString& sFileName, const QString& reason
 void HostsFile::reportLoaded(const QString& sFileName, const QString& wasLoaded)
 {
     const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(26, QStringLiteral("File ")) + sFileName +
-                        lang.fGetText(27, wasLoaded) + QStringLiteral(" (") +
+    m_services.log.info(lang.fGetText(26, false, true, true, QStringLiteral("File ")) + sFileName +
+                        lang.fGetText(27, true, false, false, wasLoaded) + QStringLiteral(" (") +
                         QString::number(m_inventory.HostCount) +
-                        lang.fGetText(171, QStringLiteral(" Hosts")) + QStringLiteral(")"));
+                        lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
+                        QStringLiteral(")"));
 }
 
 bool HostsFile::SaveHostsList(const QString& sFileName, const HostTable& hosts, const GroupTable& groups)
@@ -190,7 +191,7 @@ bool HostsFile::saveXml(const QString& sFileName, const HostTable& hosts, const 
     }
     const Language& lang = m_services.lang;
     m_services.log.info(lang.fGetText(16, QStringLiteral("Saved file: ")) + sFileName +
-                        lang.fGetText(19, QStringLiteral(".")));
+                        lang.fGetText(19, true, false, false, QStringLiteral(".")));
     return true;
 }
 
@@ -213,7 +214,7 @@ bool HostsFile::saveMp(const QString& sFileName, const HostTable& hosts, int& st
         throw ZuvoError(DeviceError, Source, file.errorString());
     const Language& lang = m_services.lang;
     m_services.log.info(lang.fGetText(16, QStringLiteral("Saved file: ")) + sFileName +
-                        lang.fGetText(19, QStringLiteral(".")));
+                        lang.fGetText(19, true, false, false, QStringLiteral(".")));
     return true;
 }
 
