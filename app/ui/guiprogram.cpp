@@ -33,6 +33,10 @@ int GuiProgram::run(int& argc, char** argv)
     };
     app.hostsFile().setHooks(hooks);
     QObject::connect(&window, &MainWindow::exitRequested, &exit, &ProgramExit::requestExit);
+    window.setSettingsSaver([&session] {
+        if (session.settingsLoaded)
+            session.settingsStore.fSaveSettings();
+    });
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.fInitShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
 

@@ -1,6 +1,8 @@
 #include "ui/mainwindow.h"
 
+#include "core/errorreport.h"
 #include "core/logwriter.h"
+#include "core/userprompts.h"
 #include "lang/language.h"
 #include "shell/appcontext.h"
 
@@ -32,10 +34,11 @@ MainWindow::MainWindow(AppContext& app, QWidget* parent)
             });
     connect(m_logView, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
-            QMessageBox::information(this, QStringLiteral("Quorvel"), index.data().toString());
+            m_app.prompts().showMessage(UserPrompts::Icon::Information, QStringLiteral("Quorvel"),
+                                        index.data().toString());
     });
     m_showLogAction->setCheckable(true);
-    connect(m_showLogAction, &QAction::toggled, this, [this](bool on) { m_logView->setVisible(on); });
+    connect(m_showLogAction, &QAction::triggered, this, &MainWindow::mnuEditLog_Click);
     m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
     m_fileMenu->addAction(m_exitAction);
     connect(m_exitAction, &QAction::triggered, this, &MainWindow::exitRequested);
@@ -77,10 +80,29 @@ void MainWindow::Translate()
     m_app.log.debug(QStringLiteral("frmWake::Translate() - Finished"));
 }
 
+void MainWindow::mnuEditLog_Click()
+{
+    m_app.log.debug(QStringLiteral("frmWake::mnuEditLog_Click()"));
+    try {
+        // The action has flipped its own check mark; the view follows it and the mark is saved.
+        m_logView->setVisible(m_showLogAction->isChecked());
+        if (m_saveSettings)
+            m_saveSettings();
+    } catch (...) {
+        m_app.log.error(QStringLiteral("mnuEditLog_Click() - Exiting with error ") +
+                        QString::number(describeError(std::current_exception()).number));
+    }
+}
+
 void MainWindow::applyShowLog(bool visible)
 {
     m_showLogAction->setChecked(visible);
     m_logView->setVisible(visible);
+}
+
+bool MainWindow::logViewVisible() const
+{
+    return !m_logView->isHidden();
 }
 
 bool MainWindow::showLogChecked() const

@@ -24,6 +24,10 @@ public:
 
     // Decides what closing the window does: true keeps the program running (in the tray).
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
+    // Saves all settings; the log toggle stores its check mark through it.
+    void setSettingsSaver(std::function<void()> saver) { m_saveSettings = std::move(saver); }
+    QAction* showLogAction() const { return m_showLogAction; }
+    bool logViewVisible() const;
     // Panel 1 shows the selected host's line and wake texts, panel 2 the welcome line.
     void setStatusPanelText(int panel, const QString& text);
 
@@ -48,6 +52,9 @@ signals:
     // File > Exit: the exit timer ends the program.
     void exitRequested();
 
+private slots:
+    void mnuEditLog_Click();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -60,5 +67,6 @@ private:
     QMenu* m_editMenu;
     QLabel* m_statusPanels[2];
     std::function<bool()> m_closeHandler;
+    std::function<void()> m_saveSettings;
     std::array<double, 6> m_columnWidths{};
 };

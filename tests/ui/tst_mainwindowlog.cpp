@@ -1,0 +1,76 @@
+#include "persist/settingsstore.h"
+#include "shell/appcontext.h"
+#include "support/recordingprompts.h"
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The log view of the main window on real widgets (offscreen).
+class TestMainWindowLog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+
+    // Toggling "Show log" shows or hides the view and stores the check mark at once.
+    void toggleShowsViewAndSavesMark()
+    {
+        RecordingPrompts* prompts = nullptr;
+        AppContext app([&prompts](LogWriter&) {
+            auto recorder = std::make_unique<RecordingPrompts>();
+            prompts = recorder.get();
+            return recorder;
+        });
+        QStringList lines;
+        app.log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
+        MainWindow window(app);
+        SettingsStore store(app.services(), {app.settings, window, app.tools, app.inventory, app.language});
+        store.fLoadSettings();
+        window.setSettingsSaver([&store] { store.fSaveSettings(); });
+        window.show();
+        QVERIFY(!window.logViewVisible());
+
+        window.showLogAction()->trigger();
+        QVERIFY(window.logViewVisible());
+        QVERIFY(lines.contains(QStringLiteral("Debug: frmWake::mnuEditLog_Click()")));
+        QSettings stored(m_home.filePath(QStringLiteral("Tessvan/Quorvel.conf")), QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("Settings/ShowLog")).toString(), QStringLiteral("1"));
+
+        window.showLogAction()->trigger();
+        QVERIFY(!window.logViewVisible());
+        stored.sync();
+        QCOMPARE(stored.value(QStringLiteral("Settings/ShowLog")).toString(), QStringLiteral("0"));
+        QVERIFY(prompts->messages.isEmpty());
+    }
+
+    void doubleClickShowsTheLine()
+    {
+        RecordingPrompts* prompts = nullptr;
+        AppContext app([&prompts](LogWriter&) {
+            auto recorder = std::make_unique<RecordingPrompts>();
+            prompts = recorder.get();
+            return recorder;
+        });
+        MainWindow window(app);
+        window.applyShowLog(true);
+        window.show();
+        app.log.info(QStringLiteral("hello there"));
+        auto* view = window.findChild<QListView*>();
+        QVERIFY(view);
+        emit view->doubleClicked(view->model()->index(0, 0));
+        QCOMPARE(prompts->messages.size(), 1);
+        QCOMPARE(prompts->messages.first().title, QStringLiteral("Quorvel"));
+        QVERIFY(prompts->messages.first().text.endsWith(QLatin1String("] hello there")));
+    }
+};
+
+QTEST_MAIN(TestMainWindowLog)
+#include "tst_mainwindowlog.moc"
