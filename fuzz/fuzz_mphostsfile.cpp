@@ -4,7 +4,7 @@
 #include "fuzzsupport.h"
 #include "persist/hosttextline.h"
 #include "persist/mphostsfile.h"
-#include "persist/textencoding.h"
+#include "lang/textencoding.h"
 
 #include <cstdint>
 

@@ -1,10 +1,9 @@
 #include "lang/language.h"
 
+#include "lang/textencoding.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QStringDecoder>
-
-#include <array>
 
 namespace {
 
@@ -12,41 +11,6 @@ const QString TranslationError = QStringLiteral("Translation Error!");
 const QLatin1String TranslatorPrefix("[Translation By:");
 // The name starts one character after the prefix, where the blank is expected.
 constexpr qsizetype TranslatorNameStart = 17;
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned
-// bytes keep their C1 control code, as Windows itself decodes them.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = (b >= 0x80 && b <= 0x9F) ? QChar(Cp1252High[b - 0x80]) : QChar(char16_t(b));
-    }
-    return text;
-}
-
-// Files written by hand on Windows come in the ANSI code page, newer ones in
-// UTF-8; valid UTF-8 is practically never produced by accident from 1252 text.
-QString decodeFile(QByteArray bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    // The mark is already gone; a second one belongs to the text. Stateless, so
-    // that a sequence cut off at the end of the file counts as an error too.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return decodeWindows1252(bytes);
-}
 
 bool parseId(QStringView idText, int& id)
 {
@@ -108,7 +72,7 @@ void Language::LoadLanguageFile(const QString& path)
     }
     file.close();
 
-    const QString content = decodeFile(bytes);
+    const QString content = decodeUtf8OrWindows1252(bytes);
     for (QStringView line : QStringView(content).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -3,7 +3,7 @@
 #include "core/hostregistry.h"
 #include "core/zuvoerror.h"
 #include "persist/hosttextline.h"
-#include "persist/textencoding.h"
+#include "lang/textencoding.h"
 
 namespace {
 

@@ -333,14 +333,7 @@ XmlDocument::Node XmlDocument::appendElement(Node parent, Name name, qint64 numb
     const Node node = newElement(parent, name);
     char digits[24];
     char* end = digits + sizeof digits;
-    char* p = end;
-    quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (number < 0)
-        *--p = '-';
+    const char* p = writeDecimal(number, end);
     m_text.append(p, size_t(end - p));
     m_nodes[node].textLength = static_cast<qint32>(end - p);
     return node;

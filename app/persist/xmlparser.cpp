@@ -1,6 +1,6 @@
 #include "persist/xmlparser.h"
 
-#include "persist/textencoding.h"
+#include "lang/textencoding.h"
 
 #include <QStringDecoder>
 

@@ -214,10 +214,8 @@ void XmlWriter::textElement(QByteArrayView name, QStringView text)
     textElement(name, QByteArrayView(text.toUtf8()));
 }
 
-void XmlWriter::numberElement(QByteArrayView name, qint64 number)
+char* writeDecimal(qint64 number, char* end)
 {
-    char digits[24];
-    char* end = digits + sizeof digits;
     char* p = end;
     quint64 magnitude = number < 0 ? 0 - quint64(number) : quint64(number);
     do {
@@ -226,5 +224,13 @@ void XmlWriter::numberElement(QByteArrayView name, qint64 number)
     } while (magnitude);
     if (number < 0)
         *--p = '-';
+    return p;
+}
+
+void XmlWriter::numberElement(QByteArrayView name, qint64 number)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    const char* p = writeDecimal(number, end);
     textElement(name, QByteArrayView(p, end - p));
 }

@@ -12,6 +12,10 @@ class QIODevice;
 // '>' and a carriage return (readers turn line ends into line feeds).
 // Characters XML cannot hold at all, the control characters other than tab
 // and line feed and U+FFFE/U+FFFF, are written as a blank so the file stays readable.
+// Writes `number` in decimal so that it ends just before `end` (at most 20
+// characters); returns where it starts. Faster than going through QString.
+char* writeDecimal(qint64 number, char* end);
+
 class XmlWriter
 {
 public:

@@ -3,7 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-// 8-bit texts of hosts files written by other programs.
+// 8-bit texts of language and hosts files written by other programs.
 
 // Windows-1252, the ANSI code page of western Windows systems.
 QString decodeWindows1252(QByteArrayView bytes);

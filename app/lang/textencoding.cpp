@@ -1,4 +1,4 @@
-#include "persist/textencoding.h"
+#include "lang/textencoding.h"
 
 #include <QStringDecoder>
 
