@@ -1,26 +1,13 @@
 // Adding and finding many hosts: the registry must stay linear, not quadratic.
 #include "core/hostregistry.h"
 #include "core/logwriter.h"
-#include "core/memorytuning.h"
 #include "core/services.h"
-#include "core/userprompts.h"
 #include "lang/language.h"
+#include "silentprompts.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
-class SilentPrompts : public UserPrompts
-{
-public:
-    void showMessage(Icon, const QString&, const QString&) override {}
-    bool askYesNo(const QString&, const QString&, bool d) override { return d; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseOpenFile(const QString&, const QString&, const QStringList&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QStringList&) override { return {}; }
-    QString clipboardText() override { return {}; }
-    void setClipboardText(const QString&) override {}
-};
-
 struct Fixture
 {
     Language lang;
@@ -87,13 +74,3 @@ void FindHosts(benchmark::State& state)
 }
 BENCHMARK(FindHosts)->Arg(50000)->Unit(benchmark::kMillisecond);
 } // namespace
-
-// Tuned like zuvo itself.
-int main(int argc, char** argv)
-{
-    tuneMemoryAllocator();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

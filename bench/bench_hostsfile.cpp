@@ -1,30 +1,16 @@
 // Loading and saving hosts files of 50,000 hosts, in both formats.
 #include "core/hostregistry.h"
 #include "core/logwriter.h"
-#include "core/memorytuning.h"
 #include "core/services.h"
-#include "core/userprompts.h"
 #include "lang/language.h"
 #include "persist/hostsfile.h"
+#include "silentprompts.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-class SilentPrompts : public UserPrompts
-{
-public:
-    int messages = 0;
-    void showMessage(Icon, const QString&, const QString&) override { ++messages; }
-    bool askYesNo(const QString&, const QString&, bool d) override { return d; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseOpenFile(const QString&, const QString&, const QStringList&) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&, const QStringList&) override { return {}; }
-    QString clipboardText() override { return {}; }
-    void setClipboardText(const QString&) override {}
-};
-
 constexpr int HostCount = 50000;
 
 struct Fixture
@@ -117,13 +103,3 @@ BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadMp)->Unit(benchmark::kMillisecond);
 } // namespace
-
-// Tuned like zuvo itself.
-int main(int argc, char** argv)
-{
-    tuneMemoryAllocator();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

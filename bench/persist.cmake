@@ -1,1 +1,1 @@
-zuvo_add_bench(bench_hostsfile SOURCES bench_hostsfile.cpp LIBS zuvo_persist)
+zuvo_add_bench(bench_hostsfile SOURCES bench_hostsfile.cpp tunedmain.cpp LIBS zuvo_persist)
