@@ -19,7 +19,9 @@ void ConsolePrompts::showMessage(Icon icon, const QString& title, const QString&
     const qint16 level = icon == Icon::Critical  ? LogWriter::Error
                          : icon == Icon::Warning ? LogWriter::Warning
                                                  : LogWriter::Information;
-    m_log.WriteLog(line, false, level);
+    // The log puts its level word in front itself; a title that is that word would show twice.
+    m_log.WriteLog(m_log.prefixed(QString(), level) == title + QStringLiteral(": ") ? text : line, false,
+                   level);
     printToStandardError(line);
 }
 

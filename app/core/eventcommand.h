@@ -7,7 +7,7 @@
 struct Services;
 
 // The program and arguments of a user's command template with its
-// placeholders ("%1" ... "%n", filled as FormatText does) filled in. The
+// placeholders ("%1" ... "%n") filled in, each once and literally. The
 // template is split into words first and each word filled afterwards, so a
 // value can never add, split or re-quote arguments: a host name "x; rm -rf ~"
 // or "a b" stays one argument.

@@ -54,6 +54,7 @@ void HostRegistry::fAddHost(HostRecord& host, bool bOverwrite)
             m_inventory.HostCount = static_cast<qint32>(slot + 1);
         } else if (bOverwrite) {
             slot = match;
+            ++m_replacedHosts;
         } else {
             return;
         }

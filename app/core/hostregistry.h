@@ -28,6 +28,8 @@ public:
     void setListSeam(ListSeam* seam) { m_lists = seam; }
 
     void fAddHost(HostRecord& host, bool bOverwrite);
+    // How many hosts fAddHost has replaced by a later one with the same MAC address so far.
+    qint64 replacedHosts() const { return m_replacedHosts; }
     bool fRemoveHost(qint32 lHostIndex);
     // Removes the hosts of the selected list items (their host indexes, in
     // any order, repeats allowed), saves the tables and rebuilds the list.
@@ -44,6 +46,7 @@ private:
     HostInventory& m_inventory;
     Services& m_services;
     ManufacturerLookup m_manufacturerLookup;
+    qint64 m_replacedHosts = 0;
     HostsFileSaver m_saveHostsFile;
     ListSeam* m_lists = nullptr;
 };

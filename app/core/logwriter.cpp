@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QThread>
 
+#include <cstdio>
+
 namespace {
 QString timeText(const QDateTime& now)
 {
@@ -63,10 +65,16 @@ void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
             const QString line = QLatin1Char('[') +
                                  QLocale::system().toString(now.date(), QLocale::ShortFormat) +
                                  QLatin1Char(' ') + timeText(now) + QStringLiteral("] ") + text;
-            if (!appendToFile(file, line))
-                WriteLog(m_lang.fGetText(192, QStringLiteral("Cannot wirte to the logfile!")) +
-                             QLatin1Char('(') + file + QLatin1Char(')'),
-                         true, Error);
+            if (!appendToFile(file, line)) {
+                const QString failure = m_lang.fGetText(192, QStringLiteral("Cannot wirte to the logfile!")) +
+                                        QLatin1Char('(') + file + QLatin1Char(')');
+                // Also where no window shows the log (cron, ssh); said there once per log file.
+                if (!m_fileFailureReported.exchange(true)) {
+                    std::fprintf(stderr, "zuvo: %s\n", failure.toLocal8Bit().constData());
+                    std::fflush(stderr);
+                }
+                WriteLog(failure, true, Error);
+            }
         }
     } catch (...) {
         // The log never stops the program.
@@ -101,6 +109,7 @@ void LogWriter::setLogFile(const QString& path)
 {
     QMutexLocker lock(&m_mutex);
     m_logFile = path;
+    m_fileFailureReported = false;
     updateDebugWanted();
 }
 

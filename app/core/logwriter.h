@@ -53,12 +53,14 @@ public:
     using Sink = std::function<void(const QString& text, qint16 level)>;
     void addSink(Sink sink);
 
+    // The text of a line of this level as the log writes it ("Error: " + message).
+    QString prefixed(const QString& message, qint16 level) const;
+
 signals:
     // The full view line, emitted on the writer's thread after it entered the view.
     void lineShown(const QString& line);
 
 private:
-    QString prefixed(const QString& message, qint16 level) const;
     bool appendToFile(const QString& path, const QString& line);
     void showLine(const QString& line);
 
@@ -70,5 +72,6 @@ private:
     QList<Sink> m_sinks;
     // Debug lines go only to sinks or a file with a threshold of -1 or below.
     std::atomic<bool> m_debugWanted{false};
+    std::atomic<bool> m_fileFailureReported{false};
     void updateDebugWanted(); // call with m_mutex held
 };

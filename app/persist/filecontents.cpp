@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 // Below this, the heap is as quick.
 constexpr qint64 LargeFile = qint64(4) << 20;
@@ -23,6 +25,31 @@ void FileContents::release()
     m_small.clear();
 }
 
+bool FileContents::readInSteps(QFile& file, qint64 maxBytes, QString& error)
+{
+    constexpr qint64 Step = qint64(64) << 10;
+    for (;;) {
+        const qint64 room = maxBytes + 1 - m_small.size();
+        if (room <= 0) {
+            error = QStringLiteral("The file is too large.");
+            return false;
+        }
+        const qsizetype have = m_small.size();
+        const qsizetype want = qsizetype(std::min(Step, room));
+        if (m_small.capacity() < have + want)
+            m_small.reserve(std::max(have + want, 2 * m_small.capacity()));
+        m_small.resize(have + want);
+        const qint64 got = file.read(m_small.data() + have, want);
+        if (got < 0) {
+            error = file.errorString();
+            return false;
+        }
+        m_small.resize(have + qsizetype(got));
+        if (got == 0)
+            return true;
+    }
+}
+
 bool FileContents::read(const QString& path, qint64 maxBytes, QString& error)
 {
     release();
@@ -36,12 +63,10 @@ bool FileContents::read(const QString& path, qint64 maxBytes, QString& error)
         error = QStringLiteral("The file is too large.");
         return false;
     }
-    // Files that report no size (pipes, /proc) are read as they come.
+    // Files that report no size (pipes, /proc, /dev/zero) are read as they come, in
+    // steps, up to the limit: one that never ends must not fill the memory.
     if (size < LargeFile) {
-        m_small = file.readAll();
-        if (file.error() != QFileDevice::NoError || m_small.size() > maxBytes) {
-            error = file.error() != QFileDevice::NoError ? file.errorString()
-                                                         : QStringLiteral("The file is too large.");
+        if (!readInSteps(file, maxBytes, error)) {
             m_small.clear();
             return false;
         }

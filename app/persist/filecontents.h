@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QFile;
+
 // The whole of a file in memory, to be parsed. Large files go into a buffer
 // of their own (see largebuffer.h) instead of the heap.
 class FileContents
@@ -23,6 +25,7 @@ public:
 
 private:
     void release();
+    bool readInSteps(QFile& file, qint64 maxBytes, QString& error);
 
     QByteArray m_small;
     char* m_large = nullptr;

@@ -10,11 +10,12 @@
 #include "lang/language.h"
 #include "persist/filecontents.h"
 #include "persist/mphostsfile.h"
+#include "persist/savedfile.h"
 #include "persist/xmlhostsfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -26,14 +27,6 @@ constexpr qint32 DeviceError = 57;
 constexpr qint32 FileAccessError = 75;
 
 const QString Source = QStringLiteral("Quorvel");
-
-// Why a write stopped; a short write without an error is a full disk.
-QString writeFailure(const QFileDevice& file)
-{
-    return file.error() == QFileDevice::NoError
-               ? QStringLiteral("Only part of the file could be written; the disk may be full.")
-               : file.errorString();
-}
 
 QString fileType(const QString& sFileName)
 {
@@ -62,13 +55,24 @@ bool HostsFile::LoadFile(const QString& sFileName, bool bImport)
                 m_hooks.clearHostListView();
         }
         const QString type = fileType(sFileName);
+        const qint64 replacedBefore = m_registry.replacedHosts();
+        // Keeps the file's later host for a MAC address, as always, but never silently.
+        const auto reportReplaced = qScopeGuard([&] {
+            const qint64 replaced = m_registry.replacedHosts() - replacedBefore;
+            if (replaced > 0)
+                m_services.log.warning(QStringLiteral("%1: %2 hosts were replaced by a later host with the "
+                                                      "same MAC address.")
+                                           .arg(sFileName)
+                                           .arg(replaced));
+        });
         if (type == u"mp") {
             loaded = loadMp(sFileName, step);
         } else if (type == u"xml") {
             loaded = loadXml(sFileName, bImport, step);
         } else {
+            // Nothing is read from it, so nothing may be saved over it either.
             m_services.log.debug(QStringLiteral("Unknown filetype for LoadFile ") + sFileName);
-            loaded = true;
+            reportUnreadable(sFileName, QStringLiteral("Unknown file type: hosts files end in .xml or .mp."));
         }
         step = 5;
         if (loaded && !bImport) {
@@ -120,14 +124,14 @@ bool HostsFile::loadMp(const QString& sFileName, int& step)
         reportUnreadable(sFileName, QStringLiteral("The file holds binary data."));
         return false;
     }
-    MpHostsFile::read(m_services, m_registry, bytes, step);
+    MpHostsFile::read(m_services, m_registry, bytes, step, sFileName);
     reportLoaded(sFileName, QStringLiteral(" was loaded. "));
     return true;
 }
 
 void HostsFile::reportUnreadable(const QString& sFileName, const QString& reason)
 {
-    m_services.log.debug(QStringLiteral("LoadFile(): ") + sFileName + QStringLiteral(": ") + reason);
+    m_services.log.warning(QStringLiteral("LoadFile(): ") + sFileName + QStringLiteral(": ") + reason);
     const Language& lang = m_services.lang;
     m_services.prompts.showMessage(
         UserPrompts::Icon::Warning, lang.fGetText(190, QStringLiteral("Error")),
@@ -169,53 +173,49 @@ bool HostsFile::saveXml(const QString& sFileName, const HostTable& hosts, const 
     step = 3;
     m_services.log.info(QStringLiteral("SaveHostList(): XML parser: built-in"));
     step = 5;
-    QSaveFile file(sFileName);
-    bool saved = file.open(QIODevice::WriteOnly);
-    // The writer notices a short write (a full disk), which commit() would not.
-    saved = saved && XmlHostsFile::write(file, hosts, groups, activeGroupsText());
-    step = 8;
+    SavedFile file(sFileName);
     QString reason;
-    if (!saved) {
-        reason = writeFailure(file);
-        file.cancelWriting();
-    } else if (!file.commit()) {
+    bool saved = file.open(reason);
+    if (saved && !XmlHostsFile::write(file.device(), hosts, groups, activeGroupsText())) {
+        file.cancel(reason);
         saved = false;
-        reason = file.errorString();
     }
+    step = 8;
+    saved = saved && file.commit(reason);
     if (!saved) {
-        const int number = file.error() == QFileDevice::NoError ? QFileDevice::WriteError : file.error();
         m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Quorvel CGoXML.Save()"),
-                                       QStringLiteral("Error ") + QString::number(number) +
-                                           QStringLiteral(" - ") + reason);
+                                       QStringLiteral("Error ") + QString::number(file.errorNumber()) +
+                                           QStringLiteral(" - ") + sFileName + QStringLiteral(": ") + reason);
         return false;
     }
-    const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(16, QStringLiteral("Saved file: ")) + sFileName +
-                        lang.fGetText(19, true, false, false, QStringLiteral(".")));
+    reportSaved(sFileName);
     return true;
 }
 
 bool HostsFile::saveMp(const QString& sFileName, const HostTable& hosts, int& step)
 {
     step = 1;
-    QSaveFile file(sFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ZuvoError(FileAccessError, Source, file.errorString());
+    SavedFile file(sFileName);
+    QString reason;
+    if (!file.open(reason))
+        throw ZuvoError(FileAccessError, Source, sFileName + QStringLiteral(": ") + reason);
     step = 2;
     const QByteArray bytes = MpHostsFile::write(m_services, hosts);
     step = 4;
-    // A full disk shows as a short write without an error; commit() would then keep the truncated file.
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = writeFailure(file);
-        file.cancelWriting();
-        throw ZuvoError(DeviceError, Source, reason);
+    if (file.device().write(bytes) != bytes.size()) {
+        file.cancel(reason);
+        throw ZuvoError(DeviceError, Source, sFileName + QStringLiteral(": ") + reason);
     }
-    if (!file.commit())
-        throw ZuvoError(DeviceError, Source, file.errorString());
-    const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(16, QStringLiteral("Saved file: ")) + sFileName +
-                        lang.fGetText(19, true, false, false, QStringLiteral(".")));
+    if (!file.commit(reason))
+        throw ZuvoError(DeviceError, Source, sFileName + QStringLiteral(": ") + reason);
+    reportSaved(sFileName);
     return true;
+}
+
+void HostsFile::reportSaved(const QString& sFileName)
+{
+    // Built in: the language files give these ids the texts of the file filter.
+    m_services.log.info(QStringLiteral("Saved file: ") + sFileName + QLatin1Char('.'));
 }
 
 QString HostsFile::activeGroupsText() const

@@ -53,6 +53,7 @@ private:
     bool saveMp(const QString& sFileName, const HostTable& hosts, int& step);
     void reportUnreadable(const QString& sFileName, const QString& reason);
     void reportLoaded(const QString& sFileName, const QString& wasLoaded);
+    void reportSaved(const QString& sFileName);
     QString activeGroupsText() const;
 
     Services& m_services;

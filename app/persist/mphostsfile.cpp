@@ -1,9 +1,11 @@
 #include "persist/mphostsfile.h"
 
 #include "core/hostregistry.h"
+#include "core/logwriter.h"
+#include "core/services.h"
 #include "core/zuvoerror.h"
-#include "persist/hosttextline.h"
 #include "lang/textencoding.h"
+#include "persist/hosttextline.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ bool isText(QByteArrayView bytes)
     return !bytes.contains('\0');
 }
 
-void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int& step)
+void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int& step,
+          const QString& fileName)
 {
     step = 2;
     const QString text = decodeUtf8OrWindows1252(bytes);
@@ -39,7 +42,9 @@ void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int&
         throw ZuvoError(62, QStringLiteral("Quorvel"), QStringLiteral("Input past end of file"));
     const QChar* p = text.constData();
     const QChar* end = p + text.size();
+    qsizetype lineNumber = 0;
     while (p < end) {
+        ++lineNumber;
         const QChar* lineEnd = p;
         while (lineEnd < end && *lineEnd != QLatin1Char('\r') && *lineEnd != QLatin1Char('\n'))
             ++lineEnd;
@@ -52,7 +57,14 @@ void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int&
         step = 3;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        HostRecord host = fDeserializeHost(services, line);
+        QString problem;
+        HostRecord host = parseHostTextLine(line, &problem);
+        // Fields that could not be read were replaced; the user should learn which line it was.
+        if (!problem.isEmpty())
+            services.log.warning(QStringLiteral("%1 line %2: host \"%3\" was read with replaced values (%4)")
+                                     .arg(fileName.isEmpty() ? QStringLiteral("MP hosts file") : fileName)
+                                     .arg(lineNumber)
+                                     .arg(line.toString().section(QLatin1Char('\t'), 1, 1), problem));
         registry.fAddHost(host, true);
     }
 }

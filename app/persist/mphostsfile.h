@@ -19,7 +19,10 @@ bool isText(QByteArrayView bytes);
 // Adds the host of every line that is neither empty nor a comment through the
 // registry. Line ends may be CR LF, LF or CR. `step` follows the reading
 // (2: the first line, 3: after each line). Throws ZuvoError when there is no line at all.
-void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int& step);
+// A line with values that cannot be read is loaded with replacements and logged
+// as a warning with its number and `fileName`.
+void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int& step,
+          const QString& fileName = {});
 
 // The whole file for `hosts`; hosts without a MAC address are left out.
 QByteArray write(Services& services, const HostTable& hosts);

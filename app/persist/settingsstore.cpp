@@ -9,17 +9,17 @@
 #include "lang/language.h"
 #include "lang/languagefiles.h"
 #include "persist/appsettings.h"
+#include "persist/typedsettings.h"
 #include "persist/windowsettings.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSettings>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-const QString Missing = QStringLiteral("__MISSING__");
 
 ZuvoError typeMismatch()
 {
@@ -75,36 +75,66 @@ QString boolText(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Reads one key of the "Settings" section; a missing key takes its default.
+QString settingsKey(const char* key)
+{
+    return QLatin1String("Settings/") + QLatin1String(key);
+}
+
+// Reads one key of the "Settings" section, as typed; a missing key takes its
+// default. Every key read is noted, so that a load that stops early knows
+// which values it never saw.
 class SectionReader
 {
 public:
-    explicit SectionReader(QSettings& store) : m_store(store) {}
+    SectionReader(const TypedSettings& store, QSet<QString>& read) : m_store(store), m_read(read) {}
 
     QString text(const char* key, const QString& fallback) const
     {
-        const QVariant value = m_store.value(QLatin1String("Settings/") + QLatin1String(key));
+        const QVariant value = m_store.text(settingsKey(key));
+        m_read.insert(QLatin1String(key));
         return value.isValid() ? value.toString() : fallback;
     }
     bool boolean(const char* key, bool fallback) const
     {
-        const QVariant value = m_store.value(QLatin1String("Settings/") + QLatin1String(key));
-        return value.isValid() ? toBoolean(value.toString()) : fallback;
+        const QVariant value = m_store.value(settingsKey(key));
+        const bool result = value.isValid() ? toBoolean(value.toString()) : fallback;
+        m_read.insert(QLatin1String(key));
+        return result;
     }
     template <typename Int> Int integer(const char* key, Int fallback) const
     {
-        const QVariant value = m_store.value(QLatin1String("Settings/") + QLatin1String(key));
-        return value.isValid() ? toInteger<Int>(value.toString()) : fallback;
+        const QVariant value = m_store.value(settingsKey(key));
+        const Int result = value.isValid() ? toInteger<Int>(value.toString()) : fallback;
+        m_read.insert(QLatin1String(key));
+        return result;
     }
     double number(const char* key, double fallback) const
     {
-        const QVariant value = m_store.value(QLatin1String("Settings/") + QLatin1String(key));
-        return value.isValid() ? toNumber(value.toString()) : fallback;
+        const QVariant value = m_store.value(settingsKey(key));
+        const double result = value.isValid() ? toNumber(value.toString()) : fallback;
+        m_read.insert(QLatin1String(key));
+        return result;
     }
 
 private:
-    QSettings& m_store;
+    const TypedSettings& m_store;
+    QSet<QString>& m_read;
 };
+
+// A value the program cannot work with is replaced by its default, and said so.
+template <typename Int>
+Int withinRange(Services& services, const char* key, Int value, Int lowest, Int highest, Int fallback)
+{
+    if (value >= lowest && value <= highest)
+        return value;
+    services.log.warning(QStringLiteral("The setting %1=%2 is outside %3 to %4; %5 is used.")
+                             .arg(QLatin1String(key))
+                             .arg(value)
+                             .arg(lowest)
+                             .arg(highest)
+                             .arg(fallback));
+    return fallback;
+}
 
 } // namespace
 
@@ -127,15 +157,20 @@ void SettingsStore::fLoadSettings()
     WindowSettings& window = m_targets.window;
     // Keys after a failing one keep zero values, not their defaults.
     s = AppSettings{};
+    m_loadComplete = false;
+    m_keysRead.clear();
     int step = 0;
     try {
         const std::unique_ptr<QSettings> store = openStore();
-        const SectionReader read(*store);
+        const TypedSettings typed(*store);
+        const SectionReader read(typed, m_keysRead);
 
         s.FirstStart = read.boolean("FirstStart", defaults.FirstStart);
         s.StandartHostsFile = read.text("StandartHostsFile", defaults.StandartHostsFile);
         s.CheckForUpdate = read.boolean("CheckForUpdate", defaults.CheckForUpdate);
-        s.Ping_TimeOut = read.integer<qint32>("Ping_TimeOut", defaults.Ping_TimeOut);
+        s.Ping_TimeOut = withinRange(m_services, "Ping_TimeOut",
+                                     read.integer<qint32>("Ping_TimeOut", defaults.Ping_TimeOut), 1,
+                                     std::numeric_limits<qint32>::max(), defaults.Ping_TimeOut);
         s.ZUVO_TimeOut = read.integer<qint32>("ZUVO_TimeOut", defaults.ZUVO_TimeOut);
 
         step = 1;
@@ -203,18 +238,21 @@ void SettingsStore::fLoadSettings()
         s.ShutdownPln = read.text("ShutdownPln", defaults.ShutdownPln);
 
         step = 8;
-        s.ZuvoDestinationPort = read.integer<qint32>("ZuvoDestinationPort", defaults.ZuvoDestinationPort);
+        s.ZuvoDestinationPort =
+            withinRange(m_services, "ZuvoDestinationPort",
+                        read.integer<qint32>("ZuvoDestinationPort", defaults.ZuvoDestinationPort), 1, 65535,
+                        defaults.ZuvoDestinationPort);
         s.BindToAddress = read.text("BindToAddress", defaults.BindToAddress);
 
         ExternalToolTable& tools = m_targets.tools;
         tools.fClearExternalTools(m_services);
         for (int n = 0;; ++n) {
-            const QString value =
-                store->value(QStringLiteral("Settings/Tools/Tool") + QString::number(n), Missing).toString();
-            if (value == Missing)
+            const QVariant value = typed.text(QStringLiteral("Settings/Tools/Tool") + QString::number(n));
+            if (!value.isValid())
                 break;
-            tools.fAddExternalTool(m_services, value);
+            tools.fAddExternalTool(m_services, value.toString());
         }
+        m_loadComplete = true;
     } catch (...) {
         ShowErrorReport(m_services, QStringLiteral("LoadSettings@") + QString::number(step),
                         std::current_exception());
@@ -230,9 +268,19 @@ void SettingsStore::fSaveSettings()
     QString step;
     try {
         const std::unique_ptr<QSettings> store = openStore();
+        const TypedSettings typed(*store);
         store->beginGroup(QStringLiteral("Settings"));
-        const auto put = [&store](const char* key, const QString& value) {
-            store->setValue(QLatin1String(key), value);
+        // After a load that stopped early, the keys it never read keep the user's values
+        // (as typed: Qt would rewrite a hand-typed line it cannot read whole).
+        const auto put = [&](const char* key, const QString& value) {
+            const QString name = QLatin1String(key);
+            if (m_loadComplete || m_keysRead.contains(name)) {
+                store->setValue(name, value);
+                return;
+            }
+            const QVariant kept = typed.text(settingsKey(key));
+            if (kept.isValid())
+                store->setValue(name, kept.toString());
         };
 
         put("StandartHostsFile", s.StandartHostsFile);
@@ -292,13 +340,24 @@ void SettingsStore::fSaveSettings()
         put("ZuvoDestinationPort", QString::number(s.ZuvoDestinationPort));
         put("BindToAddress", s.BindToAddress);
 
-        // The tool list is rewritten whole so no stale keys remain.
-        store->remove(QStringLiteral("Tools"));
-        const QList<ExternalTool>& tools = m_targets.tools.entries();
-        for (qsizetype i = 0; i < tools.size(); ++i) {
-            const QString value = tools.at(i).ToolName + QLatin1Char('|') + tools.at(i).ToolCommand;
-            if (value != QLatin1String("|"))
-                store->setValue(QStringLiteral("Tools/Tool") + QString::number(i), value);
+        if (m_loadComplete) {
+            // The tool list is rewritten whole so no stale keys remain.
+            store->remove(QStringLiteral("Tools"));
+            const QList<ExternalTool>& tools = m_targets.tools.entries();
+            for (qsizetype i = 0; i < tools.size(); ++i) {
+                const QString value = tools.at(i).ToolName + QLatin1Char('|') + tools.at(i).ToolCommand;
+                if (value != QLatin1String("|"))
+                    store->setValue(QStringLiteral("Tools/Tool") + QString::number(i), value);
+            }
+        } else {
+            // Tools never read keep what the file holds, as typed.
+            for (int n = 0;; ++n) {
+                const QString key = QStringLiteral("Tools/Tool") + QString::number(n);
+                const QVariant kept = typed.text(QStringLiteral("Settings/") + key);
+                if (!kept.isValid())
+                    break;
+                store->setValue(key, kept.toString());
+            }
         }
         store->endGroup();
         store->sync();

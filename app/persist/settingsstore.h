@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -42,4 +43,8 @@ public:
 private:
     Services& m_services;
     Targets m_targets;
+    // A load that stopped at a bad value leaves the later keys at zero for this run;
+    // the save then writes only the keys that were read and keeps the others as stored.
+    bool m_loadComplete = true;
+    QSet<QString> m_keysRead;
 };

@@ -314,8 +314,13 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
         std::rethrow_exception(badValue);
 
     const Node root = document.root();
-    if (document.nameOf(root) != "Dornquill")
-        return true;
+    // Any other document is not a hosts file: read as one, it would be saved back empty.
+    if (document.nameOf(root) != "Dornquill") {
+        if (error)
+            *error = QStringLiteral("The root element is <%1>, not <Dornquill>: this is not a hosts file.")
+                         .arg(QString::fromUtf8(document.nameOf(root)));
+        return false;
+    }
     GroupTable& table = inventory.GroupTable;
     if (table.isEmpty() || !table.constLast().GroupName.isEmpty())
         table.append(GroupRecord{});

@@ -21,7 +21,8 @@ QByteArray emptyDocument();
 // groups. On a load the groups fill the (emptied) group table and ActiveGroups
 // is taken from the file; on an import a group is added only when no group of
 // that name exists, and ActiveGroups stays. False, with nothing changed and
-// `error` set, when the bytes are not a well-formed document. Throws ZuvoError
+// `error` set, when the bytes are not a well-formed document or its root
+// element is not the hosts file's. Throws ZuvoError
 // when a required value is missing or out of range; the hosts before it stay.
 bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* error = nullptr);
 

@@ -423,6 +423,7 @@ bool XmlParser::parseStartTag(std::vector<Open>& stack)
         parent == XmlDocument::NoNode ? XmlDocument::NoNode : m_doc.m_nodes[parent].lastChild;
     const XmlDocument::Node node = m_doc.newElement(parent, nameId(name, nameLength));
     m_attributeNames.clear();
+    m_attributeSet.clear();
     for (;;) {
         const bool space = skipSpaces();
         if (m_p >= m_end)
@@ -444,12 +445,8 @@ bool XmlParser::parseStartTag(std::vector<Open>& stack)
         const char* attribute = m_p;
         if (!scanQualifiedName())
             return fail(QStringLiteral("An attribute name is expected."));
-        const QByteArrayView attributeName(attribute, m_p - attribute);
-        for (const QByteArrayView seen : m_attributeNames) {
-            if (seen == attributeName)
-                return fail(QStringLiteral("An attribute appears twice."));
-        }
-        m_attributeNames.push_back(attributeName);
+        if (!firstUseOfAttribute(std::string_view(attribute, size_t(m_p - attribute))))
+            return fail(QStringLiteral("An attribute appears twice."));
         skipSpaces();
         if (m_p >= m_end || *m_p != '=')
             return fail(QStringLiteral("'=' is expected after an attribute name."));
@@ -783,4 +780,22 @@ bool XmlParser::fail(const QString& what)
     }
     m_error = QStringLiteral("Line %1, column %2: %3").arg(line).arg(at - lineStart + 1).arg(what);
     return false;
+}
+
+bool XmlParser::firstUseOfAttribute(std::string_view name)
+{
+    // A few attributes are compared directly; many go into a hash set, so that an
+    // element with thousands of them stays linear.
+    constexpr size_t Direct = 16;
+    if (m_attributeNames.size() < Direct) {
+        for (const std::string_view seen : m_attributeNames) {
+            if (seen == name)
+                return false;
+        }
+        m_attributeNames.push_back(name);
+        if (m_attributeNames.size() == Direct)
+            m_attributeSet.insert(m_attributeNames.cbegin(), m_attributeNames.cend());
+        return true;
+    }
+    return m_attributeSet.insert(name).second;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // Checks that a text is a well-formed XML document and fills an XmlDocument
@@ -75,7 +77,10 @@ private:
     const char* m_end = nullptr;
     const char* m_p = nullptr;
     QString m_error;
-    std::vector<QByteArrayView> m_attributeNames;
+    // The attribute names of the current tag, to refuse one given twice.
+    bool firstUseOfAttribute(std::string_view name);
+    std::vector<std::string_view> m_attributeNames;
+    std::unordered_set<std::string_view> m_attributeSet;
     // A small cache in front of the name table: most tags repeat a handful of names.
     struct CachedName
     {

@@ -13,19 +13,22 @@ struct SwitchWord
     QLatin1StringView gnu;
     bool hasValue;
     bool caseSensitive;
+    // A file switch without its file would quietly fall back to another file.
+    bool needsValue = false;
 };
 
 using S = CommandLine::Switch;
 constexpr std::array<SwitchWord, 11> Switches{{
-    {S::LogFile, QLatin1StringView("/LogFile"), QLatin1StringView("--log-file"), true, false},
+    {S::LogFile, QLatin1StringView("/LogFile"), QLatin1StringView("--log-file"), true, false, true},
     {S::LogLevel, QLatin1StringView("/LogLevel"), QLatin1StringView("--log-level"), true, false},
     {S::FailSafe, QLatin1StringView("/FailSafe"), QLatin1StringView("--fail-safe"), false, false},
     {S::BindTo, QLatin1StringView("/BindTo"), QLatin1StringView("--bind-to"), true, false},
     {S::Wake, QLatin1StringView("/Wake"), QLatin1StringView("--wake"), true, true},
-    {S::WakeFile, QLatin1StringView("/WakeFile"), QLatin1StringView("--wake-file"), true, false},
+    {S::WakeFile, QLatin1StringView("/WakeFile"), QLatin1StringView("--wake-file"), true, false, true},
     {S::WakeGroup, QLatin1StringView("/WakeGroup"), QLatin1StringView("--wake-group"), true, false},
     {S::Shutdown, QLatin1StringView("/Shutdown"), QLatin1StringView("--shutdown"), true, true},
-    {S::ShutdownFile, QLatin1StringView("/ShutdownFile"), QLatin1StringView("--shutdown-file"), true, false},
+    {S::ShutdownFile, QLatin1StringView("/ShutdownFile"), QLatin1StringView("--shutdown-file"), true, false,
+     true},
     {S::ShutdownGroup, QLatin1StringView("/ShutdownGroup"), QLatin1StringView("--shutdown-group"), true,
      false},
     {S::Close, QLatin1StringView("/Close"), QLatin1StringView("--close"), false, false},
@@ -68,6 +71,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     bool takesOneWord = false;
     QStringList words;
     const auto close = [&] {
+        if (open && open->needsValue && words.join(QString()).trimmed().isEmpty())
+            line.m_error = QStringLiteral("%1 needs a file name").arg(open->word);
         if (open) {
             QString segment = open->word;
             if (open->hasValue)
@@ -174,11 +179,15 @@ QString CommandLine::usage()
         "  /FailSafe              --fail-safe             start with the default settings and store them\n"
         "  --status                                       probe every host of the hosts file once and\n"
         "                                                 print name, address, state and round-trip time;\n"
-        "                                                 exit code 0 when all answered, else 1\n"
+        "                                                 exit code 0 when all answered, 1 when some\n"
+        "                                                 did not, 2 when the file cannot be read\n"
         "  --help, -h                                     show this help\n"
         "  --version                                      show the version\n"
         "\n"
         "/Wake and /Shutdown must be written in this letter case; the other switches in any.\n"
         "Without /WakeFile the standard hosts file of the settings is used.\n"
-        "Example: zuvo /Wake \"pc1;pc2\" /WakeFile /home/me/Hosts.xml /Close\n");
+        "Example: zuvo /Wake \"pc1;pc2\" /WakeFile /home/me/Hosts.xml /Close\n"
+        "\n"
+        "Exit codes with /Close: 0 every action worked; 1 a host or group was not found or\n"
+        "a packet could not be sent; 2 the hosts file could not be read or saved.\n");
 }

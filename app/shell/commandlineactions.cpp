@@ -44,14 +44,17 @@ void CommandLineActions::loadActionFile(CommandLine::Switch fileSwitch, const QS
 {
     AppContext& app = m_session.app;
     const QString file = m_session.commandLine.value(fileSwitch);
+    bool loaded = false;
     if (!file.isEmpty()) {
-        app.hostsFile().LoadFile(file, false);
+        loaded = app.hostsFile().LoadFile(file, false);
     } else if (!app.settings.StandartHostsFile.isEmpty()) {
-        app.hostsFile().LoadFile(app.settings.StandartHostsFile, false);
+        loaded = app.hostsFile().LoadFile(app.settings.StandartHostsFile, false);
         m_standardFileLoaded = true;
     } else {
         app.log.error(missingText);
     }
+    if (!loaded)
+        m_session.noteFailure(Session::HostsFileFailed);
 }
 
 QList<qint32> CommandLineActions::hostsByName(const QString& list, const QString& notFoundText)
@@ -68,8 +71,10 @@ QList<qint32> CommandLineActions::hostsByName(const QString& list, const QString
         }
         if (match >= 0)
             found.append(match);
-        else
+        else {
             app.log.warning(FormatText(notFoundText, QVariantList{given}));
+            m_session.noteFailure(Session::ActionFailed);
+        }
     }
     return found;
 }
@@ -82,14 +87,18 @@ void CommandLineActions::wakeHosts()
     loadActionFile(CommandLine::Switch::WakeFile,
                    lang.fGetText(241, QStringLiteral("No host file was given for '/Wake' argument! (Use "
                                                      "'/WakeFile [File]')")));
+    QList<qint32> hosts;
     if (namesOf(list, QLatin1Char(';')).isEmpty()) {
         for (qint32 i = 0; i < app.inventory.HostCount; ++i)
-            app.wake().WakeHost(i, false);
-        return;
+            hosts.append(i);
+    } else {
+        hosts =
+            hostsByName(list, lang.fGetText(242, QStringLiteral("Could not wake host '%1'! (not found)")));
     }
-    const QString notFound = lang.fGetText(242, QStringLiteral("Could not wake host '%1'! (not found)"));
-    for (const qint32 index : hostsByName(list, notFound))
-        app.wake().WakeHost(index, false);
+    for (const qint32 index : std::as_const(hosts)) {
+        if (!app.wake().WakeHost(index, false))
+            m_session.noteFailure(Session::ActionFailed);
+    }
 }
 
 void CommandLineActions::wakeGroups()
@@ -108,14 +117,43 @@ void CommandLineActions::wakeGroups()
     }
     try {
         for (const QString& group : groups) {
+            if (!groupExists(group))
+                m_session.noteFailure(Session::ActionFailed);
+            const qint32 failedBefore = app.wake().failedWakes();
             const qint32 count = app.wake().WakeGroupByName(group, true);
+            if (app.wake().failedWakes() != failedBefore)
+                m_session.noteFailure(Session::ActionFailed);
             app.log.info(lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")) + group +
                          QStringLiteral(" (") + QString::number(count) +
                          lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
         }
     } catch (...) {
         app.log.info(noGroups);
+        m_session.noteFailure(Session::ActionFailed);
     }
+}
+
+bool CommandLineActions::groupExists(const QString& name) const
+{
+    for (const GroupRecord& group : m_session.app.inventory.GroupTable) {
+        if (!group.GroupName.isEmpty() && group.GroupName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    m_session.app.log.warning(QStringLiteral("The group '%1' was not found.").arg(name));
+    return false;
+}
+
+qint32 CommandLineActions::groupSize(const QString& name) const
+{
+    // The members as a group action finds them: the group's name within the host's groups text.
+    const HostInventory& inventory = m_session.app.inventory;
+    const QString key = name.toLower();
+    qint32 members = 0;
+    for (qint32 i = 0; i < inventory.HostCount; ++i) {
+        if (inventory.HostTable.at(i).Groups.toLower().contains(key))
+            ++members;
+    }
+    return members;
 }
 
 void CommandLineActions::shutdownHosts()
@@ -126,14 +164,18 @@ void CommandLineActions::shutdownHosts()
     loadActionFile(CommandLine::Switch::ShutdownFile,
                    lang.fGetText(282, QStringLiteral("No host file was given for '/Shutdown' argument! (Use "
                                                      "'/ShutdownFile [File]')")));
+    QList<qint32> hosts;
     if (namesOf(list, QLatin1Char(';')).isEmpty()) {
         for (qint32 i = 0; i < app.inventory.HostCount; ++i)
-            app.shutdown().ShutdownHost(i, false);
-        return;
+            hosts.append(i);
+    } else {
+        hosts = hostsByName(list,
+                            lang.fGetText(283, QStringLiteral("Could not shut down host '%1'! (not found)")));
     }
-    const QString notFound = lang.fGetText(283, QStringLiteral("Could not shut down host '%1'! (not found)"));
-    for (const qint32 index : hostsByName(list, notFound))
-        app.shutdown().ShutdownHost(index, false);
+    for (const qint32 index : std::as_const(hosts)) {
+        if (!app.shutdown().ShutdownHost(index, false))
+            m_session.noteFailure(Session::ActionFailed);
+    }
 }
 
 void CommandLineActions::shutdownGroups()
@@ -142,9 +184,9 @@ void CommandLineActions::shutdownGroups()
     const Language& lang = app.language;
     loadActionFile(
         CommandLine::Switch::ShutdownFile,
-        lang.fGetText(282, QStringLiteral("No host file was given for '/ShutdownGroup' argument! (Use "
-                                          "'/ShutdownFile [File]')")));
-    const QString noGroups = lang.fGetText(244, QStringLiteral("/ShutdownGroup was called without groups!"));
+        // Built in: the language files give ids 282 and 244 the texts of "/Shutdown" and "/WakeGroup".
+        QStringLiteral("No host file was given for '/ShutdownGroup' argument! (Use '/ShutdownFile [File]')"));
+    const QString noGroups = QStringLiteral("/ShutdownGroup was called without groups!");
     const QStringList groups =
         namesOf(m_session.commandLine.value(CommandLine::Switch::ShutdownGroup), QLatin1Char(','));
     if (groups.isEmpty()) {
@@ -153,12 +195,18 @@ void CommandLineActions::shutdownGroups()
     }
     try {
         for (const QString& group : groups) {
+            if (!groupExists(group))
+                m_session.noteFailure(Session::ActionFailed);
             const qint32 count = app.shutdown().ShutdownGroupByName(group, true);
+            // Fewer shut down than the group holds: some could not be reached.
+            if (count < groupSize(group))
+                m_session.noteFailure(Session::ActionFailed);
             app.log.info(QStringLiteral("Group Shutdown: ") + group + QStringLiteral(" (") +
                          QString::number(count) +
                          lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
         }
     } catch (...) {
         app.log.info(noGroups);
+        m_session.noteFailure(Session::ActionFailed);
     }
 }

@@ -24,6 +24,9 @@ private:
     void shutdownHosts();
     void shutdownGroups();
     // The hosts file named by `fileSwitch`, else the standard file; logs `missingText` when neither is set.
+    // True when the hosts file names the group; logs it when not.
+    bool groupExists(const QString& name) const;
+    qint32 groupSize(const QString& name) const;
     void loadActionFile(CommandLine::Switch fileSwitch, const QString& missingText);
     // Host indexes for the names of a list, in order; unknown names are logged with `notFoundText`.
     QList<qint32> hostsByName(const QString& list, const QString& notFoundText);

@@ -21,6 +21,6 @@ int HeadlessProgram::run(int& argc, char** argv)
     watchTerminationSignals([&exit] { exit.requestExit(); });
     exit.startExitTimer();
     if (!Startup(session, exit).run())
-        return 0;
+        return session.exitCode;
     return QCoreApplication::exec();
 }

@@ -64,9 +64,10 @@ bool ProgramExit::fInitShutdown()
     app.wakeTimer().stop();
 
     ignoringErrors(log, "hosts file", [&] {
-        if (!app.inventory.CurrentHostsFile.isEmpty())
-            app.hostsFile().SaveHostsList(app.inventory.CurrentHostsFile, app.inventory.HostTable,
-                                          app.inventory.GroupTable);
+        if (!app.inventory.CurrentHostsFile.isEmpty() &&
+            !app.hostsFile().SaveHostsList(app.inventory.CurrentHostsFile, app.inventory.HostTable,
+                                           app.inventory.GroupTable))
+            m_session.noteFailure(Session::HostsFileFailed);
     });
     ignoringErrors(log, "tray icon", [&] { frontend.hideTrayIcon(); });
     ignoringErrors(log, "socket library", [&] {
@@ -88,6 +89,6 @@ bool ProgramExit::fInitShutdown()
     ignoringErrors(log, "windows", [&] { frontend.closeWindows(); });
 
     m_ended = true;
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(m_session.exitCode);
     return false;
 }

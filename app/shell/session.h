@@ -2,6 +2,8 @@
 
 #include "persist/settingsstore.h"
 
+#include <algorithm>
+
 class AppContext;
 class CommandLine;
 class Frontend;
@@ -23,4 +25,16 @@ struct Session
     bool settingsLoaded = false;
     bool socketsStarted = false;
     bool splashShown = false;
+
+    // What the process ends with, for scripts: 0 when every action worked,
+    // 1 when a host or group was not found or could not be reached, 2 when
+    // the hosts file could not be read or saved. The worst failure counts.
+    enum ExitCode
+    {
+        Success = 0,
+        ActionFailed = 1,
+        HostsFileFailed = 2,
+    };
+    int exitCode = Success;
+    void noteFailure(ExitCode code) { exitCode = std::max(exitCode, int(code)); }
 };

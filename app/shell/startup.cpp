@@ -26,6 +26,9 @@ QString Startup::versionText()
 
 template <typename Body> void Startup::step(int number, Body&& body)
 {
+    // An exit that ran inside a message box (a signal, the exit timer) ends start-up there.
+    if (m_exit.ended())
+        return;
     try {
         body();
     } catch (...) {
@@ -69,7 +72,7 @@ bool Startup::run()
         m_session.settingsLoaded = true;
     });
     step(9, [&] { bindPacketSocket(); });
-    if (!singleInstanceAllowed())
+    if (!singleInstanceAllowed() || m_exit.ended())
         return false;
     step(12, [&] {
         StartDnsLookup(app.services());
@@ -83,6 +86,8 @@ bool Startup::run()
         // The woken hosts get their second packet on time, before anything else holds the event loop.
         app.wake().waitForPendingPackets();
     });
+    if (m_exit.ended())
+        return false;
     if (m_session.commandLine.has(CommandLine::Switch::Close)) {
         app.flags.ExitRequested = true;
         endProgram();
@@ -94,7 +99,7 @@ bool Startup::run()
     step(20, [&] { firstStartMessage(); });
     bool haveHostsFile = true;
     step(21, [&] { haveHostsFile = loadHostsFile(actions.standardFileLoaded()); });
-    if (!haveHostsFile)
+    if (!haveHostsFile || m_exit.ended())
         return false;
     step(22, [&] {
         frontend.refreshHostList();
@@ -111,7 +116,7 @@ bool Startup::run()
         app.status().setStartupComplete(true);
         app.status().startStatusTimer();
     });
-    return true;
+    return !m_exit.ended();
 }
 
 void Startup::failSafeStart()
@@ -192,6 +197,8 @@ void Startup::firstStartMessage()
                    "It seems this is the first time you are using this utility. Please Select a host file "
                    "or create a new one.It seems this is the first time you are using this utility. "
                    "Please Select a host file or create a new one.")));
+    if (m_exit.ended())
+        return; // the exit has written the settings already
     m_session.settingsStore.writeFirstStartDone();
     app.settings.FirstStart = false;
 }
@@ -209,6 +216,8 @@ bool Startup::loadHostsFile(bool standardFileLoaded)
     hideSplashNow();
     app.inventory.CurrentHostsFile.clear();
     const QString chosen = m_session.frontend.chooseHostsFile();
+    if (m_exit.ended())
+        return false;
     if (!chosen.isEmpty()) {
         app.hostsFile().LoadFile(chosen, false);
         app.registry().fReselectLastActiveGroups();

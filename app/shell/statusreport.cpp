@@ -17,6 +17,17 @@ void print(FILE* stream, const QString& line)
 {
     std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
 }
+
+// A hosts file must not write to the terminal: line breaks, tabs and escape
+// sequences in its texts are shown as "?".
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
 } // namespace
 
 int StatusReport::run(int& argc, char** argv)
@@ -44,7 +55,7 @@ int StatusReport::run(int& argc, char** argv)
     // The one probe pass is the one below, not another one after loading.
     app.hostsFile().setHooks({});
     if (!app.hostsFile().LoadFile(file, false)) {
-        print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(file));
+        print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(printable(file)));
         return NoHostsFile;
     }
     app.status().RefreshStatusThread();
@@ -54,8 +65,9 @@ int StatusReport::run(int& argc, char** argv)
         const HostRecord& host = app.inventory.HostTable.at(i);
         const bool online = host.State == StateOnline;
         allAnswered = allAnswered && online;
-        print(stdout, host.HostName + QLatin1Char('\t') + host.IPAddress + QLatin1Char('\t') +
-                          fGetStatusAsString(app.services(), host.State) + QLatin1Char('\t') +
+        print(stdout, printable(host.HostName) + QLatin1Char('\t') + printable(host.IPAddress) +
+                          QLatin1Char('\t') + fGetStatusAsString(app.services(), host.State) +
+                          QLatin1Char('\t') +
                           (online ? host.PingTime + QStringLiteral(" ms") : QStringLiteral("-")));
     }
     std::fflush(stdout);

@@ -20,6 +20,9 @@ public:
 
     struct Reply
     {
+        // False when the system refused every try to send the request (its queues stayed
+        // full): nothing is known about the host.
+        bool probed = false;
         bool answered = false;
         qint32 roundTripMs = 0;
     };

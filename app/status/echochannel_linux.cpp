@@ -27,6 +27,10 @@ constexpr int IcmpHeaderSize = 8;
 constexpr int IcmpFilterOption = 1;
 // Sequence numbers of two consecutive rounds on one socket never overlap.
 constexpr qsizetype MaxRound = 16384;
+// Sends between two reads of the replies that have come in meanwhile.
+constexpr qsizetype ReadEvery = 32;
+// The pause before refused requests are tried again.
+constexpr int RetryPauseMs = 5;
 
 quint16 checksum(const unsigned char* data, size_t length)
 {
@@ -133,9 +137,11 @@ QList<EchoChannel::Reply> EchoChannel::exchange(const QList<quint32>& addresses,
                                                 qint32 timeoutMs)
 {
     QList<Reply> replies(addresses.size());
-    // Room for every reply of a round at once (about 1 KiB each in the kernel).
+    // Room for many replies at once (about 1 KiB each in the kernel). Above net.core.rmem_max only
+    // a privileged process gets it; replies are read while sending in any case.
     const int buffer = static_cast<int>(std::min<qsizetype>(addresses.size(), MaxRound) * 1024 + 65536);
-    ::setsockopt(d->fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    if (::setsockopt(d->fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
+        ::setsockopt(d->fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     for (qsizetype start = 0; start < addresses.size(); start += MaxRound)
         d->round(addresses.constData() + start, std::min(MaxRound, addresses.size() - start), payload,
                  timeoutMs, replies.data() + start);
@@ -146,6 +152,10 @@ void EchoChannel::Impl::round(const quint32* addresses, qsizetype count, QByteAr
                               qint32 timeoutMs, Reply* replies)
 {
     const auto timeout = std::chrono::milliseconds(std::max(timeoutMs, 0));
+    // The kernel refuses sends (ENOBUFS) while its queue of packets waiting for address resolution is
+    // full; it drains as silent addresses fail, after about three seconds each. A pass waits that
+    // long for room, and only then gives up the hosts it could not probe.
+    const auto stallLimit = std::max<Clock::duration>(timeout, std::chrono::seconds(5));
     const quint16 base = nextSequence;
     nextSequence = static_cast<quint16>(nextSequence + count);
 
@@ -154,58 +164,84 @@ void EchoChannel::Impl::round(const quint32* addresses, qsizetype count, QByteAr
     std::vector<Clock::time_point> sentAt(static_cast<size_t>(count));
     std::vector<bool> waiting(static_cast<size_t>(count), false);
 
-    const Clock::time_point started = Clock::now();
-    Clock::time_point lastSent = started;
-    qsizetype next = 0;        // the next request to send
+    Clock::time_point lastSent = Clock::now();
+    Clock::time_point lastProgress = lastSent;
     qsizetype outstanding = 0; // sent and not yet answered
+    // Hosts still to send to, in order; a refused one goes to the back and is tried again.
+    std::vector<qsizetype> queue(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        queue[static_cast<size_t>(i)] = i;
+    std::vector<qsizetype> refused;
 
-    for (;;) {
-        bool sendBlocked = false;
-        while (next < count) {
-            const quint16 sequence = static_cast<quint16>(base + next);
-            packet[0] = IcmpEchoRequest;
-            packet[1] = 0;
-            packet[2] = packet[3] = 0;
-            packet[4] = static_cast<unsigned char>(identifier >> 8);
-            packet[5] = static_cast<unsigned char>(identifier);
-            packet[6] = static_cast<unsigned char>(sequence >> 8);
-            packet[7] = static_cast<unsigned char>(sequence);
-            const quint16 sum = checksum(packet.data(), packet.size());
-            packet[2] = static_cast<unsigned char>(sum >> 8);
-            packet[3] = static_cast<unsigned char>(sum);
-
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_addr.s_addr = addresses[next];
+    const auto send = [&](qsizetype index) {
+        const quint16 sequence = static_cast<quint16>(base + index);
+        packet[0] = IcmpEchoRequest;
+        packet[1] = 0;
+        packet[2] = packet[3] = 0;
+        packet[4] = static_cast<unsigned char>(identifier >> 8);
+        packet[5] = static_cast<unsigned char>(identifier);
+        packet[6] = static_cast<unsigned char>(sequence >> 8);
+        packet[7] = static_cast<unsigned char>(sequence);
+        const quint16 sum = checksum(packet.data(), packet.size());
+        packet[2] = static_cast<unsigned char>(sum >> 8);
+        packet[3] = static_cast<unsigned char>(sum);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = addresses[index];
+        for (;;) {
             const ssize_t sent =
                 ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-            if (sent < 0 && errno == EINTR)
+            if (sent >= 0)
+                return 0;
+            if (errno != EINTR)
+                return errno;
+        }
+    };
+
+    while (!queue.empty()) {
+        refused.clear();
+        qsizetype sinceRead = 0;
+        for (const qsizetype index : queue) {
+            const int error = send(index);
+            if (error == ENOBUFS || error == EAGAIN || error == EWOULDBLOCK) {
+                refused.push_back(index); // no room now: tried again after the others
                 continue;
-            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) &&
-                Clock::now() - started < timeout) {
-                sendBlocked = true; // queues full: read replies for a moment, then go on
-                break;
             }
-            if (sent >= 0) {
-                lastSent = sentAt[static_cast<size_t>(next)] = Clock::now();
-                waiting[static_cast<size_t>(next)] = true;
+            replies[index].probed = true;
+            if (error == 0) {
+                lastSent = lastProgress = sentAt[static_cast<size_t>(index)] = Clock::now();
+                waiting[static_cast<size_t>(index)] = true;
                 ++outstanding;
             }
             // Any other refusal (no route, a broadcast address) fails this host at once.
-            ++next;
+            // Replies are read while sending, so that they never overflow the receive queue.
+            if (++sinceRead == ReadEvery) {
+                sinceRead = 0;
+                outstanding -= readReplies(addresses, base, count, sentAt, waiting, timeout, replies);
+            }
         }
-        if (next == count && outstanding == 0)
-            return;
+        queue.swap(refused);
+        if (queue.empty())
+            break;
+        if (Clock::now() - lastProgress > stallLimit)
+            break; // these hosts stay unprobed: the caller keeps their state
+        // Room comes back as pending resolutions fail; read replies meanwhile.
+        pollfd descriptor{fd, POLLIN, 0};
+        if (::poll(&descriptor, 1, RetryPauseMs) > 0)
+            outstanding -= readReplies(addresses, base, count, sentAt, waiting, timeout, replies);
+    }
 
+    for (;;) {
+        if (outstanding == 0)
+            return;
         const Clock::time_point now = Clock::now();
-        const bool expired = !sendBlocked && now >= lastSent + timeout;
-        std::chrono::milliseconds wait(sendBlocked ? 1 : 0);
-        if (!sendBlocked && !expired)
-            wait = std::chrono::ceil<std::chrono::milliseconds>(lastSent + timeout - now);
+        const bool expired = now >= lastSent + timeout;
+        const auto wait = expired ? std::chrono::milliseconds(0)
+                                  : std::chrono::ceil<std::chrono::milliseconds>(lastSent + timeout - now);
         pollfd descriptor{fd, POLLIN, 0};
         // Even when the time is up, replies that came in time may still wait in the queue.
         if (::poll(&descriptor, 1, static_cast<int>(wait.count())) > 0)
-            outstanding -= readReplies(addresses, base, next, sentAt, waiting, timeout, replies);
+            outstanding -= readReplies(addresses, base, count, sentAt, waiting, timeout, replies);
         if (expired)
             return;
     }
@@ -261,6 +297,6 @@ qsizetype EchoChannel::Impl::readReplies(const quint32* addresses, quint16 base,
             continue; // too late: the request has already failed
         waiting[index] = false;
         ++answered;
-        replies[index] = {true, static_cast<qint32>(roundTrip.count())};
+        replies[index] = {true, true, static_cast<qint32>(roundTrip.count())};
     }
 }

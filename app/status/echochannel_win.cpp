@@ -27,7 +27,7 @@ void NTAPI onReply(PVOID context, PIO_STATUS_BLOCK, ULONG)
     if (IcmpParseReplies(request->buffer.data(), static_cast<DWORD>(request->buffer.size())) > 0) {
         const auto* echo = reinterpret_cast<const ICMP_ECHO_REPLY*>(request->buffer.data());
         if (echo->Status == IP_SUCCESS)
-            *request->reply = {true, static_cast<qint32>(echo->RoundTripTime)};
+            *request->reply = {true, true, static_cast<qint32>(echo->RoundTripTime)};
     }
     --*request->pending;
 }
@@ -77,6 +77,7 @@ QList<EchoChannel::Reply> EchoChannel::exchange(const QList<quint32>& addresses,
         // The reply record, the returned data and room for an ICMP error, as the service asks.
         request.buffer.resize(sizeof(ICMP_ECHO_REPLY) + static_cast<size_t>(data.size()) + 8 + 250);
         request.reply = &replies[i];
+        replies[i].probed = true; // the echo service takes every request
         request.pending = &pending;
         const DWORD started = IcmpSendEcho2(
             d->handle, nullptr, reinterpret_cast<PIO_APC_ROUTINE>(&onReply), &request, addresses.at(i),

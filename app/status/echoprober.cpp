@@ -98,10 +98,21 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
         resultSlot.append(i);
     }
     const QList<EchoChannel::Reply> replies = channel->exchange(sendTo, RequestData, timeoutMs);
+    qsizetype unprobed = 0;
     for (qsizetype k = 0; k < replies.size(); ++k) {
-        if (replies.at(k).answered)
+        if (replies.at(k).answered) {
             results[resultSlot.at(k)] = {PingSuccess, replies.at(k).roundTripMs};
+        } else if (!replies.at(k).probed) {
+            results[resultSlot.at(k)] = {PingNotProbed, 0};
+            ++unprobed;
+        }
     }
+    if (unprobed > 0)
+        m_services.log.warning(QStringLiteral("%1 of %2 hosts could not be probed: the system refused more "
+                                              "echo requests (its queue for address resolution stayed "
+                                              "full). They keep their state until the next pass.")
+                                   .arg(unprobed)
+                                   .arg(replies.size()));
     SocketsCleanup(m_services);
     return results;
 }

@@ -10,6 +10,8 @@ struct Services;
 // Results of the echo probe: a host is online exactly when its status is PingSuccess.
 constexpr qint32 PingSuccess = 0;
 constexpr qint32 PingGeneralFailure = 11050; // the ICMP status "general failure": every kind of failure
+// No request could be sent (the system's queues stayed full): nothing is known, the host keeps its state.
+constexpr qint32 PingNotProbed = -1;
 
 struct PingResult
 {
@@ -17,6 +19,7 @@ struct PingResult
     qint32 roundTripMs = 0; // set only with PingSuccess
 
     bool answered() const { return status == PingSuccess; }
+    bool probed() const { return status != PingNotProbed; }
 };
 
 // The echo probe (modMain's Ping): 32 bytes of "A" per request, the time-out

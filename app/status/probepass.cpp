@@ -70,6 +70,9 @@ void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QL
         const ProbeTarget& target = snapshot.at(k);
         if (target.hostIndex > hosts.upperBound())
             continue;
+        // A host that could not be probed is not known to be offline.
+        if (!results.at(k).probed())
+            continue;
         const HostRecord& current = hosts.at(target.hostIndex);
         if (current.MACAddress != target.macAddress || current.State != target.state)
             continue;

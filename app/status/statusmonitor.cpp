@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 // ThreadPriority 0..4; any other value runs the worker as a fresh thread would.
 QThread::Priority workerPriorityFor(qint16 threadPriority)
@@ -63,11 +65,22 @@ StatusMonitor::~StatusMonitor()
     m_timer.stop();
 }
 
+qint32 StatusMonitor::refreshInterval(qint32 milliseconds)
+{
+    // 0 would mean thousands of passes a second, each probing every host.
+    if (milliseconds >= MinRefreshTimeMs)
+        return milliseconds;
+    m_services.log.warning(QStringLiteral("RefreshTime %1 ms is below the shortest refresh interval; "
+                                          "%2 ms is used.")
+                               .arg(milliseconds)
+                               .arg(MinRefreshTimeMs));
+    return MinRefreshTimeMs;
+}
+
 void StatusMonitor::startStatusTimer()
 {
     m_timerEnabled = true;
-    if (m_settings.RefreshTime >= 0)
-        m_timer.setInterval(m_settings.RefreshTime);
+    m_timer.setInterval(refreshInterval(m_settings.RefreshTime));
     if (!m_workerPassRunning)
         m_timer.start();
 }
@@ -82,7 +95,7 @@ bool StatusMonitor::setRefreshInterval(qint32 milliseconds)
 {
     if (milliseconds < 0)
         return false;
-    m_timer.setInterval(milliseconds);
+    m_timer.setInterval(refreshInterval(milliseconds));
     return true;
 }
 
@@ -144,7 +157,8 @@ void StatusMonitor::onWorkerPassFinished(const ProbeSnapshot& snapshot, const QL
 
 void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
 {
-    applyProbeResults(m_inventory.HostTable, snapshot, results, waitIncrement(m_settings.RefreshTime),
+    applyProbeResults(m_inventory.HostTable, snapshot, results,
+                      waitIncrement(std::max(m_settings.RefreshTime, MinRefreshTimeMs)),
                       m_settings.ZUVO_TimeOut);
     emit probePassApplied();
 }

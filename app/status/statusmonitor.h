@@ -52,8 +52,12 @@ public:
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
-    // The status timer. Starting takes the interval from RefreshTime; the
-    // timer stays off while a worker pass runs and comes back when it ends.
+    // The shortest interval of the status timer, the options dialog's lowest value.
+    static constexpr qint32 MinRefreshTimeMs = 1000;
+
+    // The status timer. Starting takes the interval from RefreshTime (raised
+    // to MinRefreshTimeMs, with a log line); the timer stays off while a
+    // worker pass runs and comes back when it ends.
     void startStatusTimer();
     void stopStatusTimer();
     bool statusTimerEnabled() const { return m_timerEnabled; }
@@ -106,6 +110,7 @@ signals:
     void probePassApplied();
 
 private:
+    qint32 refreshInterval(qint32 milliseconds);
     struct ThreadStopper
     {
         void operator()(QThread* thread) const;

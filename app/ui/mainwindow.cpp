@@ -137,7 +137,9 @@ void MainWindow::applyWindowSize(double widthTwips, double heightTwips)
 
 void MainWindow::applyWindowPosition(double leftTwips, double topTwips)
 {
-    move(qRound(leftTwips / TwipsPerPixel), qRound(topTwips / TwipsPerPixel));
+    // Saved from normalGeometry(), which leaves out the frame; move() would place the frame there
+    // and the window would creep down and right by the frame on every start.
+    setGeometry(QRect(QPoint(qRound(leftTwips / TwipsPerPixel), qRound(topTwips / TwipsPerPixel)), size()));
 }
 
 QRectF MainWindow::windowGeometry() const

@@ -110,6 +110,7 @@ bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
         const QString mac = compactMac(host.MACAddress);
         if (mac.size() != 12) {
             showStatusText(lang.fGetText(35, QStringLiteral("MAC is invalid!")));
+            ++m_failedWakes;
             return false;
         }
 
@@ -121,6 +122,7 @@ bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
             showStatusText(text);
             m_services.log.info(host.HostName + QStringLiteral(": ") + text + QStringLiteral(" (") + failure +
                                 QLatin1Char(')'));
+            ++m_failedWakes;
             return false;
         }
 
@@ -142,6 +144,7 @@ bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
     } catch (...) {
         ShowErrorReport(m_services, QStringLiteral("WakeHost()@") + QString::number(step),
                         std::current_exception());
+        ++m_failedWakes;
         return false;
     }
 }

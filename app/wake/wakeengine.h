@@ -41,6 +41,9 @@ public:
     // The group list's wake command, for the selected entries ("All" wakes every host).
     void mnuPopGroupWake_Click(const QStringList& selectedEntries);
 
+    // How many wakes did not send their packet so far (invalid MAC, no route, an error).
+    qint32 failedWakes() const { return m_failedWakes; }
+
     // Runs the event loop until the second packets of all wakes have gone out.
     void waitForPendingPackets() { m_secondPackets.waitUntilSent(); }
     qsizetype pendingPackets() const { return m_secondPackets.pending(); }
@@ -54,5 +57,6 @@ private:
     PacketSocket& m_socket;
     SettingsSource m_settings;
     WakeView* m_view = nullptr;
+    qint32 m_failedWakes = 0;
     SecondPacketQueue m_secondPackets;
 };

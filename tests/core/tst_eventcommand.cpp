@@ -29,6 +29,21 @@ private slots:
         QTest::newRow("quoted template words")
             << QStringLiteral("\"/opt/my tool/run\" \"%1 x\"") << QVariantList{QStringLiteral("pc")}
             << QStringList{QStringLiteral("/opt/my tool/run"), QStringLiteral("pc x")};
+        QTest::newRow("placeholders inside values stay as they are")
+            << QStringLiteral("/path/argv.sh %1 %4 %5")
+            << QVariantList{QStringLiteral("pc%4"), QStringLiteral("Starting"), QStringLiteral("Online"),
+                            QStringLiteral("10.0.0.1%1%1"), QStringLiteral("%5%1")}
+            << QStringList{QStringLiteral("/path/argv.sh"), QStringLiteral("pc%4"),
+                           QStringLiteral("10.0.0.1%1%1"), QStringLiteral("%5%1")};
+        QTest::newRow("ten and more values")
+            << QStringLiteral("x %10 %1 %1x %%2 %")
+            << QVariantList{QStringLiteral("a"), QStringLiteral("b"), 3, 4, 5, 6, 7, 8, 9,
+                            QStringLiteral("j")}
+            << QStringList{QStringLiteral("x"),  QStringLiteral("j"),  QStringLiteral("a"),
+                           QStringLiteral("ax"), QStringLiteral("%b"), QStringLiteral("%")};
+        QTest::newRow("number above the values: longest that fits")
+            << QStringLiteral("%12 %6") << QVariantList{QStringLiteral("a"), QStringLiteral("b")}
+            << QStringList{QStringLiteral("a2"), QStringLiteral("%6")};
         QTest::newRow("quotes in a value are kept")
             << QStringLiteral("say %1") << QVariantList{QStringLiteral("\"a\" b")}
             << QStringList{QStringLiteral("say"), QStringLiteral("\"a\" b")};

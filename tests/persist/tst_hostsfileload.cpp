@@ -1,4 +1,5 @@
 #include "hostsfilefixture.h"
+#include "persist/filecontents.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -76,6 +77,8 @@ private slots:
             << u"NotWellFormed.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
         QTest::newRow("truncated host element: nothing is read")
             << u"TruncatedHostElement.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
+        QTest::newRow("other root element: not a hosts file")
+            << u"OtherRootElement.xml"_s << false << 0 << Report::CouldNotOpen << none << u"<Foo>"_s;
         QTest::newRow("empty XML file")
             << u"Empty.xml"_s << false << 0 << Report::CouldNotOpen << none << none;
         QTest::newRow("binary XML file")
@@ -128,11 +131,16 @@ private slots:
             QVERIFY(messages.isEmpty());
             QCOMPARE(f.t.lines.filter(u"(%1 Hosts)"_s.arg(hosts)).size(), 1);
             break;
-        case Report::CouldNotOpen:
+        case Report::CouldNotOpen: {
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages.first().icon, UserPrompts::Icon::Warning);
             QCOMPARE(messages.first().text, u"Could not open the file "_s + path + u"!"_s);
+            // The log says why, naming the file.
+            const QStringList why = f.t.lines.filter(u"Warning: LoadFile(): "_s + path + u": "_s);
+            QCOMPARE(why.size(), 1);
+            QVERIFY2(why.first().contains(detail), qPrintable(why.first()));
             break;
+        }
         case Report::ErrorReport:
             QCOMPARE(messages.size(), 1);
             QVERIFY2(f.reported(marker), qPrintable(messages.first().text));
@@ -168,9 +176,15 @@ private slots:
         QCOMPARE(f.inventory.HostTable.at(0).Comment, u"Ελληνικά"_s);
 
         f.t.lines.clear();
-        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"ThreeColumnsOnly.mp"_s), false));
+        const QString threeColumns = copyOfFixture(u"ThreeColumnsOnly.mp"_s);
+        QVERIFY(f.hostsFile.LoadFile(threeColumns, false));
         QCOMPARE(f.inventory.HostTable.at(0).MACAddress, u"00:11:22:33:44:55"_s);
-        QCOMPARE(f.t.lines.filter(u"was deserialized with errors"_s).size(), 1);
+        // A warning that names the file and the line.
+        QCOMPARE(f.t.lines
+                     .filter(u"Warning: "_s + threeColumns +
+                             u" line 10: host \"pc\" was read with replaced values ("_s)
+                     .size(),
+                 1);
 
         QVERIFY(!f.hostsFile.LoadFile(copyOfFixture(u"SecondHostWithoutTimer.xml"_s), false));
         QCOMPARE(f.inventory.HostTable.at(0).HostName, u"first"_s);
@@ -210,6 +224,12 @@ private slots:
         HostsFileFixture f;
         QVERIFY(f.hostsFile.LoadFile(path, false));
         QCOMPARE(f.inventory.HostCount, 1);
+        // The loss is never silent.
+        QCOMPARE(f.t.lines
+                     .filter(u"Warning: "_s + path +
+                             u": 19999 hosts were replaced by a later host with the same MAC address."_s)
+                     .size(),
+                 1);
     }
 
     void hooksRunAroundALoad_data()
@@ -240,6 +260,19 @@ private slots:
         QTEST(recorder.calls, "calls");
     }
 
+    // A file that reports no size and never ends (a link to /dev/zero) is read only up to the limit.
+    void endlessFileStopsAtTheLimit()
+    {
+        const QString link = m_dir.filePath(u"endless.xml"_s);
+        QFile::remove(link);
+        QVERIFY(QFile::link(u"/dev/zero"_s, link));
+        FileContents contents;
+        QString error;
+        QVERIFY(!contents.read(link, qint64(4) << 20, error));
+        QCOMPARE(error, u"The file is too large."_s);
+        QVERIFY(contents.bytes().isEmpty());
+    }
+
     void unknownExtensionReadsAndWritesNothing()
     {
         const QString path = m_dir.filePath(u"hosts.txt"_s);
@@ -248,10 +281,12 @@ private slots:
         HostRecord h;
         h.MACAddress = u"aa-cc"_s;
         f.registry.fAddHost(h, true);
-        QVERIFY(f.hostsFile.LoadFile(path, false));
+        // Reported as a file that cannot be read, so that a script sees the failure.
+        QVERIFY(!f.hostsFile.LoadFile(path, false));
         QCOMPARE(f.inventory.HostCount, 0);
-        QCOMPARE(f.inventory.CurrentHostsFile, path);
+        QCOMPARE(f.inventory.CurrentHostsFile, QString());
         QVERIFY(f.t.logged(u"Debug: Unknown filetype for LoadFile "_s + path));
+        QCOMPARE(f.t.prompts.messages.size(), 1);
         QVERIFY(!f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
         QCOMPARE(fileBytes(path), QByteArray("10.0.0.1\tpc\taa-bb\r\n"));
     }

@@ -41,6 +41,17 @@ void removeTinyFileSystem(const QString& folder)
 #endif
 }
 
+// Writes until the file system is full.
+void fillUp(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(512, 'x');
+    while (file.write(block) > 0) {
+    }
+}
+
 void addHosts(HostsFileFixture& f, int count)
 {
     for (int n = 0; n < count; ++n) {
@@ -88,11 +99,17 @@ private slots:
         addHosts(small, 2);
         QVERIFY(small.hostsFile.SaveHostsList(path, small.inventory.HostTable, small.inventory.GroupTable));
         const QByteArray before = fileBytes(path);
+        // The rest of the file system is taken, so that even a file of a few KiB, which
+        // stays in Qt's write buffer until the end, cannot be written.
+        const QString filler = m_tiny + u"/filler"_s;
+        fillUp(filler);
 
-        // Far more than the file system holds.
         HostsFileFixture large;
-        addHosts(large, 400);
-        QVERIFY(!large.hostsFile.SaveHostsList(path, large.inventory.HostTable, large.inventory.GroupTable));
+        addHosts(large, 12);
+        const bool saved =
+            large.hostsFile.SaveHostsList(path, large.inventory.HostTable, large.inventory.GroupTable);
+        QFile::remove(filler);
+        QVERIFY(!saved);
         QCOMPARE(fileBytes(path), before);
         // No half-written temporary file is left behind either.
         QCOMPARE(QDir(m_tiny).entryList(QDir::Files), QStringList{name});

@@ -240,6 +240,86 @@ private slots:
         QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("Type mismatch")));
     }
 
+    // The values a stopped load never read are written back as the user had them.
+    void settingsNotReadAreNotOverwritten()
+    {
+        writeStore("[Settings]\nRefreshTime=abc\nZuvoDestinationPort=40009\nEvtAfterWake=keep me\n"
+                   "WindowPos_Left=1500\nHeader2=900\nLanguage=German.lng\nTools\\Tool0=ed|/usr/bin/ed\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.settings.ZuvoDestinationPort, 0);
+        f.window.applyColumnWidths({1, 2, 3, 4, 5, 6});
+        f.settings.Ping_TimeOut = 300; // read before the bad key: the run's value is stored
+        f.store.fSaveSettings();
+
+        QSettings raw(storePath(), QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Settings/RefreshTime")).toString(), QStringLiteral("abc"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/ZuvoDestinationPort")).toString(),
+                 QStringLiteral("40009"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/EvtAfterWake")).toString(), QStringLiteral("keep me"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/WindowPos_Left")).toString(), QStringLiteral("1500"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/Header2")).toString(), QStringLiteral("900"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/Language")).toString(), QStringLiteral("German.lng"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/Tools/Tool0")).toString(),
+                 QStringLiteral("ed|/usr/bin/ed"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/Ping_TimeOut")).toString(), QStringLiteral("300"));
+        QVERIFY(!raw.contains(QStringLiteral("Settings/EvtBeforeWake")));
+    }
+
+    // Values typed into the file by hand are read as typed and never written back changed.
+    void handTypedValuesAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("unquoted comma") << QByteArray("echo a,b") << QStringLiteral("echo a,b");
+        QTest::newRow("comma and blank") << QByteArray("echo a, b") << QStringLiteral("echo a, b");
+        QTest::newRow("semicolon") << QByteArray("sh -c x; echo y") << QStringLiteral("sh -c x; echo y");
+        QTest::newRow("quotes inside")
+            << QByteArray("notify-send \"%1 is up\" now") << QStringLiteral("notify-send \"%1 is up\" now");
+        QTest::newRow("quoted as a whole") << QByteArray("\"a,b; c\"") << QStringLiteral("a,b; c");
+        QTest::newRow("plain") << QByteArray("/usr/bin/wall %1") << QStringLiteral("/usr/bin/wall %1");
+        QTest::newRow("escaped backslash") << QByteArray("C:\\\\tools") << QStringLiteral("C:\\tools");
+    }
+
+    void handTypedValuesAreKept()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, value);
+        writeStore("[Settings]\nEvtAfterWake=" + line + "\nTools\\Tool0=t|" + line + "\n");
+        for (int run = 0; run < 2; ++run) {
+            Fixture f;
+            f.store.fLoadSettings();
+            QCOMPARE(f.settings.EvtAfterWake, value);
+            // Quoted as a whole, the tool's line keeps its quotes: they are not around the whole value.
+            QCOMPARE(f.tools.entries().first().ToolCommand,
+                     line.startsWith('"') ? QString::fromUtf8(line) : value);
+            QVERIFY(f.t.prompts.messages.isEmpty());
+            f.store.fSaveSettings(); // the second run reads what the first wrote
+        }
+    }
+
+    void unusableValuesTakeTheirDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("time-out 0") << QByteArray("Ping_TimeOut=0");
+        QTest::newRow("negative time-out") << QByteArray("Ping_TimeOut=-5");
+        QTest::newRow("port 0") << QByteArray("ZuvoDestinationPort=0");
+        QTest::newRow("port above 65535") << QByteArray("ZuvoDestinationPort=70000");
+    }
+
+    void unusableValuesTakeTheirDefaults()
+    {
+        QFETCH(QByteArray, ini);
+        writeStore("[Settings]\n" + ini + "\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.settings.Ping_TimeOut, 100);
+        QCOMPARE(f.settings.ZuvoDestinationPort, 9);
+        QCOMPARE(f.t.lines.filter(QStringLiteral("Warning: The setting ") + QString::fromLatin1(ini)).size(),
+                 1);
+        QVERIFY(f.t.prompts.messages.isEmpty());
+    }
+
     void outOfRangeIntegerIsAnError()
     {
         writeStore("[Settings]\nWindowState=70000\n");

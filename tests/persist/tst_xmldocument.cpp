@@ -196,6 +196,34 @@ private slots:
         QCOMPARE(textByQt(written, u"t"), readBack);
     }
 
+    // Past the first few attributes the check for a repeated name goes through a hash set.
+    void repeatedAttributeAmongManyIsRefused_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("repeated"); // -1: none
+        QTest::newRow("few, none repeated") << 5 << -1;
+        QTest::newRow("few, repeated") << 5 << 3;
+        QTest::newRow("sixteenth repeats the first") << 15 << 0;
+        QTest::newRow("100,000, none repeated") << 100000 << -1;
+        QTest::newRow("100,000, last repeats an early one") << 100000 << 2;
+        QTest::newRow("100,000, last repeats a late one") << 100000 << 99990;
+    }
+    void repeatedAttributeAmongManyIsRefused()
+    {
+        QFETCH(int, count);
+        QFETCH(int, repeated);
+        QByteArray bytes = "<r";
+        for (int i = 0; i < count; ++i)
+            bytes += " a" + QByteArray::number(i) + "=\"\"";
+        if (repeated >= 0)
+            bytes += " a" + QByteArray::number(repeated) + "=\"\"";
+        bytes += "/>";
+        XmlDocument document;
+        QCOMPARE(document.OpenFromBytes(bytes), repeated < 0);
+        if (repeated >= 0)
+            QVERIFY2(document.errorString().contains(u"appears twice"_s), qPrintable(document.errorString()));
+    }
+
     void deepNestingNeedsNoCallStack()
     {
         constexpr int depth = 200000;

@@ -42,6 +42,8 @@ struct TestFrontend : Frontend
     {
         messagesBeforeHostsFile = prompts.messages.size();
         calls.append(QStringLiteral("chooseHostsFile"));
+        if (prompts.whileOpen)
+            prompts.whileOpen();
         return hostsFileAnswer;
     }
     void refreshHostList() override { calls.append(QStringLiteral("refreshHostList")); }
@@ -87,6 +89,9 @@ QString storedSetting(const QString& key)
 
 } // namespace
 
+using SettingsList = QList<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(SettingsList)
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -103,6 +108,8 @@ private slots:
     void closingHidesInTrayOnlyWithTray();
     void failSafeStoresDefaultsOnlyWhenConfirmed_data();
     void failSafeStoresDefaultsOnlyWhenConfirmed();
+    void exitDuringAStartupMessageEndsStartup_data();
+    void exitDuringAStartupMessageEndsStartup();
 
 private:
     QString emptyHostsFile();
@@ -283,6 +290,53 @@ void TestStartup::failSafeStoresDefaultsOnlyWhenConfirmed()
     // Nothing of the normal start ran.
     QVERIFY(run.app.inventory.CurrentHostsFile.isEmpty());
     QVERIFY(!run.frontend.calls.contains(QStringLiteral("prepareWindow")));
+}
+
+// A signal's exit that runs inside a start-up dialog (the exit timer fires in its event loop) ends
+// start-up there: no window, no status timer, nothing written after the exit.
+void TestStartup::exitDuringAStartupMessageEndsStartup_data()
+{
+    QTest::addColumn<SettingsList>("settings");
+    QTest::addColumn<QString>("dialog");
+    using Settings = SettingsList;
+    QTest::newRow("first-start message") << Settings{} << QStringLiteral("First start");
+    QTest::newRow("settings error message")
+        << Settings{{QStringLiteral("FirstStart"), QStringLiteral("0")},
+                    {QStringLiteral("RefreshTime"), QStringLiteral("abc")}}
+        << QStringLiteral("Error");
+    QTest::newRow("hosts file choice")
+        << Settings{{QStringLiteral("FirstStart"), QStringLiteral("0")}} << QStringLiteral("chooseHostsFile");
+    QTest::newRow("hosts file that cannot be read")
+        << Settings{{QStringLiteral("FirstStart"), QStringLiteral("0")},
+                    {QStringLiteral("StandartHostsFile"), QStringLiteral("/nonexistent/hosts.xml")}}
+        << QStringLiteral("Error");
+}
+
+void TestStartup::exitDuringAStartupMessageEndsStartup()
+{
+    QFETCH(SettingsList, settings);
+    QFETCH(QString, dialog);
+    storeSettings(settings);
+    Run run;
+    int exits = 0;
+    run.prompts.whileOpen = [&] {
+        const bool inDialog =
+            dialog == QStringLiteral("chooseHostsFile")
+                ? run.frontend.calls.endsWith(dialog)
+                : !run.prompts.messages.isEmpty() && run.prompts.messages.last().title == dialog;
+        if (!inDialog || exits++ > 0)
+            return;
+        run.exit.requestExit();
+        run.exit.fInitShutdown();
+    };
+    QVERIFY(!run.start());
+    QCOMPARE(exits, 1);
+    QVERIFY(run.exit.ended());
+    QVERIFY(!run.frontend.calls.contains(QStringLiteral("showMainWindow")));
+    QVERIFY(!run.app.status().statusTimerEnabled());
+    QVERIFY(!run.app.flags.StartupComplete);
+    QCOMPARE(run.frontend.calls.count(QStringLiteral("closeWindows")), 1);
+    QVERIFY(!QFile::exists(InstanceLock::lockFilePath()));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

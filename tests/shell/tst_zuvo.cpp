@@ -42,6 +42,11 @@ private slots:
     void standardFileFollowsActionsInWindowMode();
     void statusReport_data();
     void statusReport();
+    void closeRunExitCodes_data();
+    void closeRunExitCodes();
+    void unwritableLogFileIsReportedOnce();
+    void statusReportShowsNoControlCharacters();
+    void terminationDuringFirstStartMessage();
 };
 
 void TestZuvo::wakesNamedHostsOfWakeFile_data()
@@ -76,7 +81,8 @@ void TestZuvo::wakesNamedHostsOfWakeFile()
                           QStringLiteral("/LogLevel"),
                           QStringLiteral("-1")};
 
-    QCOMPARE(home.run(args, [&] { receiver.collect(); }), 0);
+    // "nosuch" is not in the file: a script sees that in the exit code.
+    QCOMPARE(home.run(args, [&] { receiver.collect(); }), 1);
 
     for (const auto& host : {Pc1, Pc2}) {
         const auto packets = receiver.forMac(macOf(host));
@@ -230,6 +236,13 @@ void TestZuvo::programOptions_data()
     QTest::newRow("window without display") << QStringList{} << 2 << QStringLiteral("no display available");
     QTest::newRow("status without hosts file")
         << QStringList{QStringLiteral("--status")} << 2 << QStringLiteral("no hosts file");
+    QTest::newRow("status of a file type it cannot read")
+        << QStringList{QStringLiteral("--status"), QStringLiteral("--wake-file"), QStringLiteral("hosts.txt")}
+        << 2 << QStringLiteral("cannot be read");
+    QTest::newRow("wake file without its file")
+        << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"),
+                       QStringLiteral("/Close")}
+        << 2 << QStringLiteral("/WakeFile needs a file name");
 }
 
 void TestZuvo::programOptions()
@@ -325,6 +338,126 @@ void TestZuvo::statusReport()
     QCOMPARE(two.value(3) == QStringLiteral("-"), !secondAnswers);
     // A report only reads: the hosts file stays as it was.
     QVERIFY(home.stillHandWritten(file));
+}
+
+void TestZuvo::closeRunExitCodes_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE stands for the hosts file
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("exitCode");
+    const QByteArray none;
+    QTest::newRow("every host found") << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1;pc2")}
+                                      << none << QStringLiteral("hosts.xml") << 0;
+    QTest::newRow("a name not found") << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1;nosuch")}
+                                      << none << QStringLiteral("hosts.xml") << 1;
+    QTest::newRow("a group not found")
+        << QStringList{QStringLiteral("/WakeGroup"), QStringLiteral("Office,Nowhere")} << none
+        << QStringLiteral("hosts.xml") << 1;
+    QTest::newRow("hosts file not well-formed")
+        << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1")} << QByteArray("<Dornquill><Hosts>")
+        << QStringLiteral("hosts.xml") << 2;
+    QTest::newRow("hosts file of another kind")
+        << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1")}
+        << QByteArray("<?xml version=\"1.0\"?><Foo><Hosts/></Foo>\n") << QStringLiteral("hosts.xml") << 2;
+    QTest::newRow("unknown file type") << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1")}
+                                       << QByteArray("pc1\n") << QStringLiteral("hosts.txt") << 2;
+}
+
+void TestZuvo::closeRunExitCodes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, name);
+    QFETCH(int, exitCode);
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    QString file = home.writeHostsFile(name, {Pc1, Pc2, Pc3}, {QStringLiteral("Office")});
+    if (!contents.isNull()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(contents);
+    }
+    const QByteArray before = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    QString output;
+    QCOMPARE(home.run(
+                 args + QStringList{QStringLiteral("/WakeFile"), file, QStringLiteral("/Close"),
+                                    QStringLiteral("/LogFile"), home.logFile()},
+                 [&] { receiver.collect(); }, &output),
+             exitCode);
+    if (exitCode == 2) {
+        // Nothing is ever saved over a file that could not be read, and the log says why.
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(in.readAll(), before);
+        QVERIFY(home.logHas(QStringLiteral("LoadFile(): ") + file + QStringLiteral(": ")));
+    }
+    // The level word is written once.
+    QVERIFY2(!output.contains(QStringLiteral("Error: Error")), qPrintable(output));
+    QVERIFY(!home.logHas(QStringLiteral("Error: Error")));
+    QVERIFY(!home.logHas(QStringLiteral("Warning: Warning")));
+}
+
+void TestZuvo::unwritableLogFileIsReportedOnce()
+{
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), {Pc1});
+    QString output;
+    QCOMPARE(home.run(
+                 {QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"), file,
+                  QStringLiteral("/Close"), QStringLiteral("/LogFile"),
+                  home.path(QStringLiteral("missing/folder/zuvo.log"))},
+                 [&] { receiver.collect(); }, &output),
+             0);
+    QCOMPARE(output.count(QStringLiteral("Cannot wirte to the logfile!")), 1);
+    QVERIFY(output.contains(QStringLiteral("missing/folder/zuvo.log")));
+}
+
+void TestZuvo::statusReportShowsNoControlCharacters()
+{
+    if (!LanSandbox::active())
+        QSKIP(qPrintable(LanSandbox::reason()));
+    ZuvoHome home;
+    const QString file = home.path(QStringLiteral("hosts.mp"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("127.0.0.1\tev\x1b[2Jil\x07\tAA-BB-CC-DD-EE-01\r\n");
+    out.close();
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("--status"), QStringLiteral("--wake-file"), file}, {}, &output), 0);
+    QVERIFY2(output.startsWith(QStringLiteral("ev?[2Jil?\t127.0.0.1\tOnline\t")), qPrintable(output));
+    for (const QChar c : output)
+        QVERIFY(c == QLatin1Char('\t') || c == QLatin1Char('\n') || c.category() != QChar::Other_Control);
+}
+
+// Ended by the system while the first-start message is open, the program must still end.
+void TestZuvo::terminationDuringFirstStartMessage()
+{
+    ZuvoHome home;
+    home.setSettings({{QStringLiteral("FirstStart"), QStringLiteral("1")}});
+    QProcess zuvo;
+    home.prepare(zuvo, true);
+    zuvo.setArguments(
+        {QStringLiteral("/LogFile"), home.logFile(), QStringLiteral("/LogLevel"), QStringLiteral("-1")});
+    zuvo.start();
+    QVERIFY(zuvo.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(home.logHas(QStringLiteral("Bind to: ")), 15000);
+    QTest::qWait(1500); // the message box is open by now
+    zuvo.terminate();
+    const bool ended = zuvo.waitForFinished(10000);
+    if (!ended) {
+        zuvo.kill();
+        zuvo.waitForFinished();
+    }
+    QVERIFY(ended);
+    QCOMPARE(zuvo.exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFile::exists(home.lockFile()));
 }
 
 ZUVO_LAN_TEST_MAIN(TestZuvo)

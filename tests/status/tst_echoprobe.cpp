@@ -48,6 +48,7 @@ private slots:
     void ping_data();
     void ping();
     void passMatchesRepliesToTheirHosts();
+    void answeringHostsAmongThousandsOfSilentAddresses();
     void socketChoice_data();
     void socketChoice();
 
@@ -127,6 +128,38 @@ void TestEchoProbe::passMatchesRepliesToTheirHosts()
     QCOMPARE(statuses, (QList<qint32>{ok, failed, ok, failed, ok, ok, failed}));
     QVERIFY(t.logged(u"Debug: modMain::DoPing() szAddress = 192.0.2.11"_s)); // pc1.lan, resolved
     QVERIFY(!t.logged(u"Debug: modMain::DoPing() szAddress = pc1.lan"_s));
+}
+
+// More silent on-link addresses than the kernel can resolve at once: sends are refused (ENOBUFS)
+// until earlier resolutions fail. Hosts after them must still be probed, and be found.
+void TestEchoProbe::answeringHostsAmongThousandsOfSilentAddresses()
+{
+    ZUVO_REQUIRE_LAN();
+    QString error;
+    // Nobody answers on this /15, but it is on the bridge's link: every address needs resolving.
+    QVERIFY2(VirtualLan::run({u"ip"_s, u"route"_s, u"replace"_s, u"10.8.0.0/15"_s, u"dev"_s, u"br0"_s},
+                             nullptr, &error),
+             qPrintable(error));
+    QStringList addresses;
+    for (int i = 0; i < 3000; ++i) {
+        addresses.append(u"10.8.%1.%2"_s.arg(i / 250).arg(i % 250 + 1));
+        if (i == 1500)
+            addresses.append(u"192.0.2.11"_s);
+    }
+    addresses.append(u"127.0.0.1"_s);
+    addresses.append(u"192.0.2.11"_s);
+
+    TestServices t;
+    EchoProber prober(t.services);
+    const QList<PingResult> results = prober.probeAll(addresses, TimeoutMs);
+    QCOMPARE(results.size(), addresses.size());
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const bool answers = !addresses.at(i).startsWith(u"10.8."_s);
+        QVERIFY2(results.at(i).answered() == answers, qPrintable(addresses.at(i)));
+        // Every host was probed: none is left without a result.
+        QVERIFY2(results.at(i).probed(), qPrintable(addresses.at(i)));
+    }
+    VirtualLan::run({u"ip"_s, u"route"_s, u"del"_s, u"10.8.0.0/15"_s});
 }
 
 void TestEchoProbe::socketChoice_data()

@@ -32,6 +32,7 @@ private slots:
     void transitions();
     void snapshotSkipsTheBlankSlotAndUsesNamesOfDynamicHosts();
     void resultsForChangedSlotsAreDropped();
+    void hostsNotProbedKeepTheirState();
 };
 
 void TestProbePass::incrementRoundsHalvesToEven_data()
@@ -152,6 +153,26 @@ void TestProbePass::resultsForChangedSlotsAreDropped()
     applyProbeResults(table, before, {Silent, Silent, Silent}, 5, 60);
     QCOMPARE(table.size(), 1);
     QCOMPARE(table.at(0).State, qint32(StateOffline));
+}
+
+// A host the system refused to send to is not known to be offline: nothing of it changes.
+void TestProbePass::hostsNotProbedKeepTheirState()
+{
+    HostTable table;
+    table.store(0, host(u"online"_s, u"m1"_s, StateOnline));
+    table.resize(2);
+    table.store(1, host(u"starting"_s, u"m2"_s, StateStarting));
+    table[0].PingTime = u"4"_s;
+    table[1].WaitSeconds = 10;
+    const HostTable before = table;
+    const PingResult notProbed{PingNotProbed, 0};
+    applyProbeResults(table, takeProbeSnapshot(table), {notProbed, notProbed}, 5, 60);
+    for (qsizetype i = 0; i < 2; ++i) {
+        QCOMPARE(table.at(i).State, before.at(i).State);
+        QCOMPARE(table.at(i).PreviousState, before.at(i).PreviousState);
+        QCOMPARE(table.at(i).PingTime, before.at(i).PingTime);
+        QCOMPARE(table.at(i).WaitSeconds, before.at(i).WaitSeconds);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProbePass)

@@ -77,6 +77,8 @@ private slots:
     void workerPriority_data();
     void workerPriority();
     void exitSwitchesTheTimerOff();
+    void intervalBelowOneSecondIsRaised_data();
+    void intervalBelowOneSecondIsRaised();
     void failedWorkerStartIsRetried();
     void pauseAndResumeAroundALoad_data();
     void pauseAndResumeAroundALoad();
@@ -170,6 +172,29 @@ void TestStatusMonitor::exitSwitchesTheTimerOff()
     f.tick();
     QCOMPARE(passes.size(), 1);
     QVERIFY(!f.monitor.statusTimerEnabled());
+}
+
+void TestStatusMonitor::intervalBelowOneSecondIsRaised_data()
+{
+    QTest::addColumn<qint32>("refreshTime");
+    QTest::newRow("0 (also after a bad setting before it)") << 0;
+    QTest::newRow("1 ms") << 1;
+    QTest::newRow("negative") << -5;
+}
+
+void TestStatusMonitor::intervalBelowOneSecondIsRaised()
+{
+    QFETCH(qint32, refreshTime);
+    MonitorFixture f;
+    f.settings.UseMutiThreading = false;
+    f.settings.RefreshTime = refreshTime;
+    QSignalSpy passes(&f.monitor, &StatusMonitor::probePassApplied);
+    f.monitor.startStatusTimer();
+    QTest::qWait(300);
+    QCOMPARE(passes.size(), 0);
+    QCOMPARE(f.linesStartingWith(u"Warning: RefreshTime %1 ms is below"_s.arg(refreshTime)), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(passes.size(), 1, 3000);
+    f.monitor.stopStatusTimer();
 }
 
 void TestStatusMonitor::failedWorkerStartIsRetried()

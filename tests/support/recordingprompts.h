@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Records every prompt and answers from queues set up by the test.
 class RecordingPrompts : public UserPrompts
 {
@@ -23,14 +25,20 @@ public:
     QStringList openFiles;                // taken from the front; cancelled when empty
     QStringList saveFiles;
     QString clipboard;
+    // Runs while a message or question is "open", as the event loop of a real dialog would.
+    std::function<void()> whileOpen;
 
     void showMessage(Icon icon, const QString& title, const QString& text) override
     {
         messages.append({icon, title, text});
+        if (whileOpen)
+            whileOpen();
     }
     bool askYesNo(const QString& title, const QString& text, bool safeDefault) override
     {
         questions.append(title + QStringLiteral(": ") + text);
+        if (whileOpen)
+            whileOpen();
         return yesNoAnswers.isEmpty() ? safeDefault : yesNoAnswers.takeFirst();
     }
     std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+// A hosts file being replaced: written to a temporary file that takes the
+// old one's place only when every byte reached the disk. Where the folder
+// cannot take the temporary file, the file is written in place instead.
+class SavedFile
+{
+public:
+    explicit SavedFile(const QString& fileName);
+
+    // False with `reason` set when the file cannot be opened for writing.
+    bool open(QString& reason);
+    QIODevice& device() { return m_file; }
+    // Flushes, checks and then replaces the old file. On failure the old
+    // file stays as it was, the temporary one is removed and `reason` says why.
+    bool commit(QString& reason);
+    // Drops what was written; the old file stays.
+    void cancel(QString& reason);
+    // The error number of the last failure, for the error report.
+    int errorNumber() const;
+
+private:
+    QString failure() const;
+
+    QSaveFile m_file;
+};
