@@ -159,7 +159,7 @@ void TestZuvo::bindsPacketSocket()
                        QStringLiteral("/WakeFile"), file, QStringLiteral("/Close"),
                        QStringLiteral("/LogFile"), home.logFile()},
                       [&] { receiver.collect(); }),
-             0);
+             sent ? 0 : 1); // a packet that could not be sent shows in the exit code
     const auto packets = receiver.collect();
     QCOMPARE(packets.size(), sent ? 2 : 0);
     for (const auto& packet : packets)
