@@ -37,7 +37,8 @@ bool FileContents::readInSteps(QFile& file, qint64 maxBytes, QString& error)
         const qsizetype have = m_small.size();
         const qsizetype want = qsizetype(std::min(Step, room));
         if (m_small.capacity() < have + want)
-            m_small.reserve(std::max(have + want, 2 * m_small.capacity()));
+            m_small.reserve(
+                qsizetype(std::min<qint64>(maxBytes + 1, std::max(have + want, 2 * m_small.capacity()))));
         m_small.resize(have + want);
         const qint64 got = file.read(m_small.data() + have, want);
         if (got < 0) {

@@ -268,7 +268,9 @@ void SettingsStore::fSaveSettings()
     QString step;
     try {
         const std::unique_ptr<QSettings> store = openStore();
-        const TypedSettings typed(*store);
+        // Read through a store of its own: the one written to works inside the group.
+        const std::unique_ptr<QSettings> stored = openStore();
+        const TypedSettings typed(*stored);
         store->beginGroup(QStringLiteral("Settings"));
         // After a load that stopped early, the keys it never read keep the user's values
         // (as typed: Qt would rewrite a hand-typed line it cannot read whole).

@@ -243,7 +243,7 @@ private slots:
     // The values a stopped load never read are written back as the user had them.
     void settingsNotReadAreNotOverwritten()
     {
-        writeStore("[Settings]\nRefreshTime=abc\nZuvoDestinationPort=40009\nEvtAfterWake=keep me\n"
+        writeStore("[Settings]\nRefreshTime=abc\nZuvoDestinationPort=40009\nEvtAfterWake=keep me, a,b; c\n"
                    "WindowPos_Left=1500\nHeader2=900\nLanguage=German.lng\nTools\\Tool0=ed|/usr/bin/ed\n");
         Fixture f;
         f.store.fLoadSettings();
@@ -256,7 +256,8 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("Settings/RefreshTime")).toString(), QStringLiteral("abc"));
         QCOMPARE(raw.value(QStringLiteral("Settings/ZuvoDestinationPort")).toString(),
                  QStringLiteral("40009"));
-        QCOMPARE(raw.value(QStringLiteral("Settings/EvtAfterWake")).toString(), QStringLiteral("keep me"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/EvtAfterWake")).toString(),
+                 QStringLiteral("keep me, a,b; c"));
         QCOMPARE(raw.value(QStringLiteral("Settings/WindowPos_Left")).toString(), QStringLiteral("1500"));
         QCOMPARE(raw.value(QStringLiteral("Settings/Header2")).toString(), QStringLiteral("900"));
         QCOMPARE(raw.value(QStringLiteral("Settings/Language")).toString(), QStringLiteral("German.lng"));
