@@ -115,9 +115,10 @@ void TestStateChanges::silentHostWaitsUntilTheTimeOut_data()
     QTest::newRow("5 s steps up to 15 s")
         << 5000 << QList<qint32>{5, 10, -1, -1}
         << QStringList{waiting.arg(0), waiting.arg(5), waiting.arg(10), u"pc9 is offline."_s};
-    QTest::newRow("500 ms rounds to no step")
-        << 500 << QList<qint32>{0, 0, 0, 0}
-        << QStringList{waiting.arg(0), waiting.arg(0), waiting.arg(0), waiting.arg(0)};
+    // The timer never runs faster than once a second, and the wait counts the time that passed.
+    QTest::newRow("500 ms is raised to 1 s steps")
+        << 500 << QList<qint32>{1, 2, 3, 4}
+        << QStringList{waiting.arg(0), waiting.arg(1), waiting.arg(2), waiting.arg(3)};
 }
 
 void TestStateChanges::silentHostWaitsUntilTheTimeOut()
