@@ -118,7 +118,8 @@ bool HostsFile::loadMp(const QString& sFileName, int& step)
     QString problem;
     FileContents contents;
     if (!contents.read(sFileName, MaxHostsFileBytes, problem))
-        throw ZuvoError(QFileInfo::exists(sFileName) ? FileAccessError : FileNotFound, Source, problem);
+        throw ZuvoError(QFileInfo::exists(sFileName) ? FileAccessError : FileNotFound, Source,
+                        sFileName + QStringLiteral(": ") + problem);
     const QByteArrayView bytes = contents.bytes();
     if (!MpHostsFile::isText(bytes)) {
         reportUnreadable(sFileName, QStringLiteral("The file holds binary data."));

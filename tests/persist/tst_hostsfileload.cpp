@@ -363,6 +363,8 @@ private slots:
                  warning ? UserPrompts::Icon::Warning : UserPrompts::Icon::Critical);
         QVERIFY(warning || f.reported(u"LoadFile@1"_s));
         QVERIFY(f.inventory.CurrentHostsFile.isEmpty());
+        // Whichever way it is reported, the report names the file.
+        QVERIFY(f.t.prompts.messages.first().text.contains(m_dir.filePath(name)));
     }
 };
 
