@@ -31,6 +31,8 @@ constexpr qsizetype MaxRound = 16384;
 constexpr qsizetype ReadEvery = 32;
 // The pause before refused requests are tried again.
 constexpr int RetryPauseMs = 5;
+// Refused sends in a row after which a sweep stops trying until its next round.
+constexpr qsizetype MaxRefusedInARow = 64;
 
 quint16 checksum(const unsigned char* data, size_t length)
 {
@@ -201,12 +203,16 @@ void EchoChannel::Impl::round(const quint32* addresses, qsizetype count, QByteAr
     while (!queue.empty()) {
         refused.clear();
         qsizetype sinceRead = 0;
+        qsizetype refusedInARow = 0;
         for (const qsizetype index : queue) {
-            const int error = send(index);
+            // Once the queue is plainly full, the rest of this sweep waits for the next one.
+            const int error = refusedInARow < MaxRefusedInARow ? send(index) : ENOBUFS;
             if (error == ENOBUFS || error == EAGAIN || error == EWOULDBLOCK) {
                 refused.push_back(index); // no room now: tried again after the others
+                ++refusedInARow;
                 continue;
             }
+            refusedInARow = 0;
             replies[index].probed = true;
             if (error == 0) {
                 lastSent = lastProgress = sentAt[static_cast<size_t>(index)] = Clock::now();
