@@ -1,9 +1,11 @@
-// Loading and saving hosts files of 50,000 hosts, in both formats.
+// Loading and saving hosts files of 50,000 hosts, in both formats, and the XML reader on a
+// pathological element.
 #include "core/hostregistry.h"
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "lang/language.h"
 #include "persist/hostsfile.h"
+#include "persist/xmldocument.h"
 #include "silentprompts.h"
 
 #include <QTemporaryDir>
@@ -98,6 +100,22 @@ void LoadMp(benchmark::State& state)
 {
     Load(state, "hosts.mp");
 }
+// One element with 100,000 attributes (about 1 MB), none repeated: the check for a repeated
+// attribute name must stay linear (goal: well under a second; a quadratic check took 21 s).
+void ManyAttributes(benchmark::State& state)
+{
+    QByteArray bytes = "<r";
+    for (int i = 0; i < 100000; ++i)
+        bytes += " a" + QByteArray::number(i) + "=\"\"";
+    bytes += "/>";
+    for (auto _ : state) {
+        XmlDocument document;
+        if (!document.OpenFromBytes(bytes))
+            state.SkipWithError("the document was refused");
+    }
+}
+
+BENCHMARK(ManyAttributes)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveMp)->Unit(benchmark::kMillisecond);
