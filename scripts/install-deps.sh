@@ -6,6 +6,10 @@ PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
 libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 procps util-linux fping wakeonlan \
 clang libclang-rt-dev xauth xvfb ccache"
 missing=""
+# Taking the screenshots of docs/screenshots also needs a screen grabber and input faker.
+if [ "${1:-}" = "--screenshots" ]; then
+    PACKAGES="$PACKAGES imagemagick xdotool"
+fi
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done

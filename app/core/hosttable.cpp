@@ -17,6 +17,22 @@ QString macKey(const QString& mac)
 
 HostTable::HostTable() : m_hosts(1) {}
 
+HostTable::HostTable(const HostTable& other)
+    : m_hosts(other.m_hosts), m_macIndex(other.m_macIndex), m_indexValid(other.m_indexValid)
+{}
+
+HostTable& HostTable::operator=(const HostTable& other)
+{
+    if (this == &other)
+        return *this;
+    m_hosts = other.m_hosts;
+    m_macIndex = other.m_macIndex;
+    m_indexValid = other.m_indexValid;
+    if (m_observer)
+        m_observer->tableReset();
+    return *this;
+}
+
 HostRecord& HostTable::operator[](qsizetype index)
 {
     m_indexValid = false;
@@ -27,28 +43,35 @@ void HostTable::store(qsizetype index, const HostRecord& host)
 {
     const QString oldKey = macKey(m_hosts.at(index).MACAddress);
     m_hosts[index] = host;
-    if (!m_indexValid)
-        return;
-    const QString newKey = macKey(host.MACAddress);
-    if (oldKey == newKey)
-        return;
-    if (!indexRemove(oldKey, index)) {
-        m_indexValid = false;
-        return;
+    if (m_indexValid) {
+        const QString newKey = macKey(host.MACAddress);
+        if (oldKey != newKey) {
+            if (indexRemove(oldKey, index))
+                indexAdd(newKey, index);
+            else
+                m_indexValid = false;
+        }
     }
-    indexAdd(newKey, index);
+    if (m_observer)
+        m_observer->hostChanged(index);
 }
 
 void HostTable::resize(qsizetype count)
 {
     const qsizetype previous = m_hosts.size();
     m_hosts.resize(count);
-    if (!m_indexValid)
+    if (m_indexValid) {
+        if (count < previous)
+            m_indexValid = false; // dropped slots may have been the lowest of their keys
+        for (qsizetype i = previous; m_indexValid && i < count; ++i)
+            indexAdd(QString(), i); // new blank slots
+    }
+    if (!m_observer || count == previous)
         return;
-    if (count < previous)
-        m_indexValid = false; // dropped slots may have been the lowest of their keys
-    for (qsizetype i = previous; m_indexValid && i < count; ++i)
-        indexAdd(QString(), i); // new blank slots
+    if (count > previous)
+        m_observer->hostsInserted(previous, count - 1);
+    else
+        m_observer->hostsRemoved(count, previous - 1);
 }
 
 void HostTable::indexAdd(const QString& key, qsizetype index) const
@@ -81,12 +104,16 @@ void HostTable::removeAt(qsizetype index)
 {
     m_hosts.removeAt(index);
     m_indexValid = false;
+    if (m_observer)
+        m_observer->hostsRemoved(index, index);
 }
 
 void HostTable::reset(const HostRecord& blank)
 {
     m_hosts = QList<HostRecord>{blank};
     m_indexValid = false;
+    if (m_observer)
+        m_observer->tableReset();
 }
 
 qsizetype HostTable::indexOfMac(const QString& mac) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hosttableobserver.h"
 #include "core/records.h"
 
 #include <QHash>
@@ -10,10 +11,20 @@
 // go through a hash index so that loading large files stays linear; any
 // writable access to a slot may change its key, so it drops the index, which
 // the next lookup rebuilds.
+//
+// One observer may follow the table (the host list). Writes through store(),
+// resize(), removeAt(), reset() and assignment are reported; a write through
+// the writable operator[] is not, so code that changes a listed host uses store().
+// Copies never take the observer along.
 class HostTable
 {
 public:
     HostTable();
+    HostTable(const HostTable& other);
+    HostTable& operator=(const HostTable& other);
+
+    void setObserver(HostTableObserver* observer) { m_observer = observer; }
+    HostTableObserver* observer() const { return m_observer; }
 
     qsizetype size() const { return m_hosts.size(); }
     qsizetype upperBound() const { return m_hosts.size() - 1; }
@@ -52,6 +63,7 @@ private:
     // lower-case MAC -> lowest slot holding it and how many slots do
     mutable QHash<QString, KeySlots> m_macIndex;
     mutable bool m_indexValid = false;
+    HostTableObserver* m_observer = nullptr;
 };
 
 // An array of groups whose last slot is always an empty spare.

@@ -1,6 +1,7 @@
 #include "shell/appcontext.h"
 
 #include "core/consoleprompts.h"
+#include "core/listseam.h"
 
 AppContext::AppContext(const PromptsFactory& makePrompts)
     : m_prompts(makePrompts ? makePrompts(log) : std::make_unique<ConsolePrompts>(log)),
@@ -23,8 +24,22 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_status.setHooks({[this] {
         return flags.ExitRequested;
     }});
+    setListSeam(nullptr);
+}
+
+void AppContext::setListSeam(ListSeam* lists)
+{
+    m_registry.setListSeam(lists);
+    const auto saveTables = [this](const QString& path) {
+        return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);
+    };
+    std::function<void()> refreshGroups;
+    if (lists)
+        refreshGroups = [lists] {
+            lists->RefreshGroupList(true);
+        };
     m_timerCommands.setHooks(
-        {saveTables, [this](bool noNotification) { m_status.RefreshStatus(noNotification); }, {}});
+        {saveTables, [this](bool noNotification) { m_status.RefreshStatus(noNotification); }, refreshGroups});
 }
 
 AppContext::~AppContext() = default;

@@ -48,6 +48,8 @@ public:
     HostsFile& hostsFile() { return m_hostsFile; }
     // The status cycle's part of loading a hosts file; the window adds its own.
     HostsFile::Hooks hostsFileHooks();
+    // The window's host and group lists, for the registry and the group timer commands.
+    void setListSeam(ListSeam* lists);
     PacketSocket& packetSocket() { return m_packetSocket; }
     WakeEngine& wake() { return m_wake; }
     WakeTimer& wakeTimer() { return m_wakeTimer; }

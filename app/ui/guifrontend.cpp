@@ -1,8 +1,9 @@
 #include "ui/guifrontend.h"
 
+#include "core/listseam.h"
 #include "shell/appcontext.h"
 #include "shell/startup.h"
-#include "ui/mainwindow.h"
+#include "ui/mainwindow/mainwindow.h"
 #include "ui/splashwindow.h"
 
 #include <QCoreApplication>
@@ -33,8 +34,14 @@ void GuiFrontend::hideSplash(bool now)
 
 void GuiFrontend::prepareWindow(const QString&)
 {
+    m_window.loadHostIcons();
     if (!m_app.flags.FailSafeMode)
         m_window.Translate();
+}
+
+void GuiFrontend::refreshHostList()
+{
+    m_window.listSeam().RefreshHostList();
 }
 
 bool GuiFrontend::confirmDefaultSettings(AppSettings&)

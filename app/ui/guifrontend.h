@@ -23,7 +23,7 @@ public:
     bool confirmDefaultSettings(AppSettings& settings) override;
     void showWelcome(const QString& text) override;
     QString chooseHostsFile() override;
-    void refreshHostList() override {} // the host list is not part of the window yet
+    void refreshHostList() override;
     void showMainWindow() override;
     // Without a tray icon a hidden window could never be brought back.
     bool canHideInTray() const override { return false; }

@@ -7,8 +7,10 @@
 #include "shell/startup.h"
 #include "shell/terminationsignals.h"
 #include "ui/guifrontend.h"
-#include "ui/mainwindow.h"
+#include "ui/icons/hostimagelist.h"
+#include "ui/mainwindow/mainwindow.h"
 #include "ui/widgetprompts.h"
+#include "ui/windowwiring.h"
 
 #include <QApplication>
 
@@ -20,18 +22,14 @@ int GuiProgram::run(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
-    MainWindow window(app);
+    HostImageList images(app.log);
+    MainWindow window({app.services(), app.inventory, app.settings, images});
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
-    app.wake().setView(&window);
+    wireMainWindow(app, window);
     GuiFrontend frontend(app, window);
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
 
-    HostsFile::Hooks hooks = app.hostsFileHooks();
-    hooks.setWindowCaption = [&window](const QString& caption) {
-        window.setWindowTitle(caption);
-    };
-    app.hostsFile().setHooks(hooks);
     QObject::connect(&window, &MainWindow::exitRequested, &exit, &ProgramExit::requestExit);
     window.setSettingsSaver([&session] {
         if (session.settingsLoaded)

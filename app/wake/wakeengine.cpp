@@ -130,9 +130,10 @@ bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
         showStatusText(
             lang.fGetText(37, Language::Missing) +
             lang.fGetText(38, true, false, false, QStringLiteral("Waiting for host to appear...")));
-        HostRecord& woken = m_inventory.HostTable[lHostIndex];
+        HostRecord woken = m_inventory.HostTable.at(lHostIndex);
         woken.State = StateStarting;
         woken.WaitSeconds = 0;
+        m_inventory.HostTable.store(lHostIndex, woken);
         if (!bQuiet)
             m_services.log.info(woken.HostName + QStringLiteral(": ") +
                                 lang.fGetText(39, QStringLiteral("ZUVO package send")));

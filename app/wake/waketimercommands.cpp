@@ -25,9 +25,10 @@ void WakeTimerCommands::mnuEditGroupWakeDisable_Click(const QList<qint32>& selec
         for (const qint32 index : selectedHosts) {
             if (index < 0 || index > m_inventory.HostTable.upperBound())
                 throw ZuvoError(9, QStringLiteral("Quorvel"), QStringLiteral("Subscript out of range"));
-            HostRecord& host = m_inventory.HostTable[index];
+            HostRecord host = m_inventory.HostTable.at(index);
             host.WakeOnAlarm = false;
             host.NeedsRedraw = true;
+            m_inventory.HostTable.store(index, host);
             m_services.log.info(text + host.HostName);
         }
         saveHostsFile();

@@ -1,7 +1,8 @@
 #include "persist/settingsstore.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
-#include "ui/mainwindow.h"
+#include "ui/icons/hostimagelist.h"
+#include "ui/mainwindow/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,8 @@ private slots:
         });
         QStringList lines;
         app.log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
-        MainWindow window(app);
+        HostImageList images(app.log);
+        MainWindow window({app.services(), app.inventory, app.settings, images});
         SettingsStore store(app.services(), {app.settings, window, app.tools, app.inventory, app.language});
         store.fLoadSettings();
         window.setSettingsSaver([&store] { store.fSaveSettings(); });
@@ -59,11 +61,16 @@ private slots:
             prompts = recorder.get();
             return recorder;
         });
-        MainWindow window(app);
+        HostImageList images(app.log);
+        MainWindow window({app.services(), app.inventory, app.settings, images});
         window.applyShowLog(true);
         window.show();
         app.log.info(QStringLiteral("hello there"));
-        auto* view = window.findChild<QListView*>();
+        QListView* view = nullptr;
+        for (QListView* candidate : window.findChildren<QListView*>()) {
+            if (candidate->model() == app.log.view())
+                view = candidate;
+        }
         QVERIFY(view);
         emit view->doubleClicked(view->model()->index(0, 0));
         QCOMPARE(prompts->messages.size(), 1);

@@ -1,0 +1,11 @@
+#include "ui/grouplist/grouprows.h"
+
+QList<GroupRow> buildGroupRows(const GroupTable& groups, const QString& allText)
+{
+    QList<GroupRow> rows{GroupRow{allText, false, true}};
+    for (const GroupRecord& group : groups) {
+        if (!group.GroupName.isEmpty())
+            rows.append(GroupRow{group.GroupName, group.WakeOnAlarm, false});
+    }
+    return rows;
+}

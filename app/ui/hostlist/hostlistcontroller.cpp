@@ -1,0 +1,183 @@
+#include "ui/hostlist/hostlistcontroller.h"
+
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/statetexts.h"
+#include "persist/appsettings.h"
+#include "ui/hostlist/hosticonview.h"
+#include "ui/hostlist/hostlistmodel.h"
+#include "ui/hostlist/hostlistview.h"
+#include "ui/hostlist/selectionstatus.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+// Positions are stored in twips, as signed 16-bit values.
+qint16 toTwips16(int pixels)
+{
+    return static_cast<qint16>(std::clamp(qRound(pixels * TwipsPerPixel), -32768, 32767));
+}
+
+int toPixels(qint16 twips)
+{
+    return qRound(twips / TwipsPerPixel);
+}
+} // namespace
+
+HostListController::HostListController(Services& services, HostInventory& inventory, AppSettings& settings,
+                                       const HostImageList& images, HostListView& view, QObject* parent)
+    : QObject(parent), m_services(services), m_inventory(inventory), m_settings(settings), m_view(view),
+      m_model(new HostListModel(services, inventory, settings, images, this)),
+      m_tags(HostListModel::ColumnCount)
+{
+    m_view.setModel(m_model);
+    m_view.applyListType(m_settings.ListType, !m_settings.AutoArrangeIcons);
+    connect(&m_view, &HostListView::selectionChanged, this, &HostListController::onSelectionChanged);
+    connect(&m_view, &HostListView::columnClicked, this, &HostListController::columnClicked);
+    connect(&m_view, &HostListView::openPropertiesRequested, this,
+            &HostListController::openPropertiesRequested);
+    connect(&m_view, &HostListView::contextMenuRequested, this, &HostListController::editMenuRequested);
+    connect(&m_view, &HostListView::wakeRequested, this, [this] {
+        m_services.log.debug(QStringLiteral("frmWake::ListView1_KeyPress() KeyAscii = 87"));
+        emit wakeRequested(selectedHostIndexes());
+    });
+    connect(&m_view, &HostListView::itemsMoved, this, [this] { storePositions(m_view.selectedRows()); });
+}
+
+HostListController::~HostListController() = default;
+
+void HostListController::RefreshHostList()
+{
+    m_services.log.debug(QStringLiteral("modMain::RefreshHostList"));
+    const bool timerWasRunning = m_hooks.pauseStatusTimer && m_hooks.pauseStatusTimer();
+
+    const int listType = std::clamp<int>(m_settings.ListType, 0, 3);
+    const bool iconView = listType == HostListView::LargeIcons || listType == HostListView::SmallIcons;
+    m_view.applyListType(listType, !m_settings.AutoArrangeIcons);
+    m_model->setSortingEnabled(!iconView || m_settings.AutoArrangeIcons);
+    m_model->setShowTooltips(m_settings.ShowTooltipsInListview);
+    m_view.setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
+
+    const GroupFilter filter = m_hooks.groupFilter ? m_hooks.groupFilter() : GroupFilter{true, {}};
+    // The rebuild drops every item, so no host stays selected.
+    m_inventory.SelectedHost = -1;
+    m_model->setRows(
+        buildHostRows(m_inventory.HostTable, m_inventory.GroupTable, filter, m_settings.OneIconPerHost));
+    if (iconView && !m_settings.AutoArrangeIcons)
+        applyPositions();
+
+    if (m_hooks.refreshStatusQuietly)
+        m_hooks.refreshStatusQuietly();
+    m_model->flushChanges();
+    if (m_hooks.restoreStatusTimer)
+        m_hooks.restoreStatusTimer(timerWasRunning);
+}
+
+void HostListController::applyPositions()
+{
+    m_view.iconView()->doItemsLayout();
+    const HostTable& hosts = m_inventory.HostTable;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const HostRecord& host = hosts.at(m_model->hostAt(row));
+        m_view.placeRow(row, QPoint(toPixels(host.GridPositionX), toPixels(host.GridPositionY)));
+    }
+}
+
+void HostListController::storePositions(const QList<int>& rows)
+{
+    m_services.log.debug(QStringLiteral("frmWake::ListView1_MouseUp()"));
+    if (m_model->sortingEnabled() || !m_view.freePlacement())
+        return;
+    HostTable& hosts = m_inventory.HostTable;
+    for (const int row : rows) {
+        const qint32 index = m_model->hostAt(row);
+        if (index < 0 || index > hosts.upperBound())
+            continue;
+        const QPoint position = m_view.rowPosition(row);
+        HostRecord host = hosts.at(index);
+        host.GridPositionX = toTwips16(position.x());
+        host.GridPositionY = toTwips16(position.y());
+        hosts.store(index, host);
+    }
+}
+
+void HostListController::clearItems()
+{
+    m_model->setRows({});
+}
+
+void HostListController::clearSelection()
+{
+    m_view.clearSelection();
+}
+
+QList<qint32> HostListController::selectedHostIndexes() const
+{
+    QList<qint32> hosts;
+    for (const int row : m_view.selectedRows())
+        hosts.append(m_model->hostAt(row));
+    return hosts;
+}
+
+void HostListController::showHostState(qint32 host)
+{
+    if (host < 0 || host > m_inventory.HostTable.upperBound())
+        return;
+    m_model->refreshHostIcon(host);
+    m_model->setStateText(host, fGetStatusAsString(m_services, m_inventory.HostTable.at(host).State));
+    m_model->flushChanges();
+}
+
+void HostListController::onSelectionChanged()
+{
+    const SelectionStatus status = selectionStatus(m_services, m_inventory.HostTable, selectedHostIndexes());
+    m_inventory.SelectedHost = status.selectedHost;
+    emit statusLineChanged(status.line);
+}
+
+void HostListController::columnClicked(int column)
+{
+    m_services.log.debug(QStringLiteral("frmWake::ListView1_ColumnClick()"));
+    const Qt::SortOrder order = m_tags.click(column);
+    m_services.log.debug(QStringLiteral("frmWake::SortColumn() ColumnIndex = ") +
+                         QString::number(column + 1));
+    m_model->sort(column, order);
+    m_view.setSortIndicator(column, order);
+}
+
+void HostListController::setListType(int listType)
+{
+    m_settings.ListType = static_cast<qint16>(std::clamp(listType, 0, 3));
+    RefreshHostList();
+    emit listTypeChanged();
+}
+
+void HostListController::toggleAutoArrange()
+{
+    m_settings.AutoArrangeIcons = !m_settings.AutoArrangeIcons;
+    RefreshHostList();
+}
+
+void HostListController::toggleOneIconPerHost()
+{
+    m_settings.OneIconPerHost = !m_settings.OneIconPerHost;
+    RefreshHostList();
+}
+
+void HostListController::arrangeIcons()
+{
+    m_services.log.debug(QStringLiteral("frmWake::mnuViewArrangeIcons_Click()"));
+    if (m_model->rowCount() <= 1 || m_settings.AutoArrangeIcons || !m_view.freePlacement())
+        return;
+    m_view.arrangeOnce();
+    QList<int> rows(m_model->rowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    storePositions(rows);
+}
+
+void HostListController::setColumnCaptions(const QStringList& captions)
+{
+    m_model->setHeaderCaptions(captions);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/hosttableobserver.h"
+#include "ui/hostlist/hostrows.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSet>
+
+class HostImageList;
+struct AppSettings;
+struct HostInventory;
+struct Services;
+
+// The items of the host list, one row per HostRow, six columns (name, IP,
+// MAC, state, connection, comment). Texts come from the host table; the icon
+// and the state text are the ones the display pass last set, as in the list
+// control the window shows. Follows the table as its observer: a removed
+// host's row goes, a reset empties the list, a changed host is redrawn.
+class HostListModel : public QAbstractTableModel, public HostTableObserver
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        NameColumn,
+        IpColumn,
+        MacColumn,
+        StateColumn,
+        ConnectionColumn,
+        CommentColumn,
+        ColumnCount
+    };
+    enum Role
+    {
+        HostIndexRole = Qt::UserRole + 1, // the HostTable index of the item's host
+        ItemKeyRole,                      // "HOST" + that index
+        SortTextRole,                     // the text the column sorts by
+    };
+
+    HostListModel(Services& services, HostInventory& inventory, const AppSettings& settings,
+                  const HostImageList& images, QObject* parent = nullptr);
+    ~HostListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Replaces every item (the rebuild); sorted when sorting is on.
+    void setRows(QList<HostRow> rows);
+    const QList<HostRow>& rows() const { return m_rows; }
+    qint32 hostAt(int row) const { return m_rows.at(row).host; }
+    // The row whose item stands for the host (as owner or merged), -1 when none.
+    int rowOfHost(qint32 host) const;
+
+    // Sorting by one column as text; while on, a rebuild keeps the order.
+    void setSortingEnabled(bool on) { m_sortingOn = on; }
+    bool sortingEnabled() const { return m_sortingOn; }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    void setHeaderCaptions(const QStringList& captions);
+    void setShowTooltips(bool on) { m_showTooltips = on; }
+    // Icon views with free placement let the user drag items.
+    void setItemsMovable(bool on) { m_movable = on; }
+
+    // The display pass's requests: recompute the icon of the host's item (the
+    // item of its owner when merged) and set the state text of the host's own item.
+    void refreshHostIcon(qint32 host);
+    void setStateText(qint32 host, const QString& text);
+    // Tells the views about every item changed since the last flush, in a few ranges.
+    void flushChanges();
+
+    void hostsInserted(qsizetype first, qsizetype last) override;
+    void hostsRemoved(qsizetype first, qsizetype last) override;
+    void hostChanged(qsizetype index) override;
+    void tableReset() override;
+
+private:
+    QString columnText(int row, int column) const;
+    QString tooltip(int row) const;
+    void rebuildHostMap();
+    void markChanged(int row);
+    void sortRows();
+
+    Services& m_services;
+    HostInventory& m_inventory;
+    const AppSettings& m_settings;
+    const HostImageList& m_images;
+    QList<HostRow> m_rows;
+    QList<QString> m_iconKeys;   // per row
+    QList<QString> m_stateTexts; // per row
+    QList<qint32> m_rowOfHost;   // per host index
+    QStringList m_captions;
+    QSet<int> m_changedRows;
+    bool m_flushQueued = false;
+    bool m_sortingOn = true;
+    bool m_showTooltips = true;
+    bool m_movable = false;
+    int m_sortColumn = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};

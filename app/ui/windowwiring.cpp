@@ -1,0 +1,51 @@
+#include "ui/windowwiring.h"
+
+#include "shell/appcontext.h"
+#include "ui/grouplist/grouplistwidget.h"
+#include "ui/hostlist/hostlistcontroller.h"
+#include "ui/hostlist/hostlistmodel.h"
+#include "ui/mainwindow/mainwindow.h"
+
+void wireMainWindow(AppContext& app, MainWindow& window)
+{
+    app.wake().setView(&window.wakeView());
+    app.setListSeam(&window.listSeam());
+
+    HostsFile::Hooks hooks = app.hostsFileHooks();
+    hooks.clearHostListView = [&window] {
+        window.hostList().clearItems();
+    };
+    hooks.selectedGroupEntries = [&window] {
+        return window.groupList().selectedEntries();
+    };
+    hooks.setWindowCaption = [&window](const QString& caption) {
+        window.setWindowTitle(caption);
+    };
+    app.hostsFile().setHooks(hooks);
+
+    StatusMonitor& status = app.status();
+    HostListController& hostList = window.hostList();
+    hostList.setHooks({[&window] { return window.groupList().filter(); },
+                       [&status] {
+                           const bool running = status.statusTimerEnabled();
+                           status.stopStatusTimer();
+                           return running;
+                       },
+                       [&status](bool wasRunning) {
+                           if (wasRunning)
+                               status.startStatusTimer();
+                       },
+                       [&app] {
+                           if (app.flags.StartupComplete)
+                               app.status().RefreshStatus(true);
+                       }});
+
+    HostListModel* model = &hostList.model();
+    QObject::connect(&status, &StatusMonitor::hostIconChanged, model, &HostListModel::refreshHostIcon);
+    QObject::connect(&status, &StatusMonitor::hostStateTextChanged, model, &HostListModel::setStateText);
+    QObject::connect(&status, &StatusMonitor::statusRefreshed, model, &HostListModel::flushChanges);
+    QObject::connect(&status, &StatusMonitor::selectedHostStatusChanged, &window,
+                     [&window](const QString& line) { window.setStatusPanelText(1, line); });
+    QObject::connect(&window, &MainWindow::wakeRequested, &window,
+                     [&app](const QList<qint32>& hosts) { app.wake().fWakeSelectedHosts(hosts); });
+}

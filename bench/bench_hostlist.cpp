@@ -1,0 +1,182 @@
+// The host list of the main window with 10,000 hosts (half of them sharing a
+// name with another, one icon per host, 3 of 5 groups selected), on real
+// widgets of the offscreen platform: a full rebuild, display passes in which
+// 100 or all hosts change state, and the way from an empty window to one that
+// shows the hosts of a loaded file.
+#include "core/hostregistry.h"
+#include "core/listseam.h"
+#include "persist/hostsfile.h"
+#include "shell/appcontext.h"
+#include "silentprompts.h"
+#include "ui/grouplist/grouplistwidget.h"
+#include "ui/hostlist/hostlistcontroller.h"
+#include "ui/hostlist/hostlistmodel.h"
+#include "ui/hostlist/hostlistview.h"
+#include "ui/icons/hostimagelist.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/windowwiring.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int HostCount = 10000;
+
+HostRecord benchHost(int i)
+{
+    HostRecord host;
+    // The first half come in pairs of one name with two network cards.
+    host.HostName = i < HostCount / 2 ? QStringLiteral("pc-%1").arg(i / 2) : QStringLiteral("host-%1").arg(i);
+    host.MACAddress = QStringLiteral("02:00:00:%1:%2:%3")
+                          .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                          .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                          .arg(i & 0xFF, 2, 16, QLatin1Char('0'));
+    host.IPAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg(i & 0xFF);
+    host.Groups = QStringLiteral("Group%1").arg(i % 5 + 1);
+    host.IconFile = i % 3 ? QStringLiteral("workstation_on.ico") : QStringLiteral("server_on.ico");
+    host.ConnectionType = i % 2;
+    host.PingTime = QStringLiteral("0");
+    return host;
+}
+
+// A wired main window over the 10,000 hosts, with the shipped icons.
+struct WindowBench
+{
+    AppContext app{[](LogWriter&) {
+        return std::make_unique<SilentPrompts>();
+    }};
+    HostImageList images{app.log};
+    MainWindow window{{app.services(), app.inventory, app.settings, images}};
+
+    WindowBench()
+    {
+        app.settings = AppSettings::defaults();
+        app.settings.OneIconPerHost = true;
+        app.settings.UseGroupView = true;
+        app.settings.ListType = HostListView::Details;
+        if (images.fLoadOverlays(QStringLiteral(ZUVO_BIN_DIR "/ListIcons")))
+            images.fLoadIcons(QStringLiteral(ZUVO_BIN_DIR "/ListIcons"));
+        wireMainWindow(app, window);
+        window.applyGroupView();
+        window.resize(1000, 700);
+        window.show();
+    }
+
+    void fillTables()
+    {
+        for (int g = 1; g <= 5; ++g)
+            app.inventory.GroupTable.insert(g - 1,
+                                            GroupRecord{QStringLiteral("Group%1").arg(g), {}, false, {}});
+        for (int i = 0; i < HostCount; ++i) {
+            HostRecord host = benchHost(i);
+            app.registry().fAddHost(host, true);
+        }
+    }
+
+    void selectThreeGroups()
+    {
+        window.listSeam().RefreshGroupList(false);
+        window.listSeam().selectGroupEntries({1, 2, 3});
+    }
+
+    void startupComplete()
+    {
+        app.flags.StartupComplete = true;
+        app.status().setStartupComplete(true);
+    }
+};
+
+WindowBench& shared()
+{
+    static WindowBench bench;
+    static bool filled = false;
+    if (!filled) {
+        bench.fillTables();
+        bench.selectThreeGroups();
+        bench.startupComplete();
+        filled = true;
+    }
+    return bench;
+}
+
+void changeStates(WindowBench& b, int count, int round)
+{
+    HostTable& hosts = b.app.inventory.HostTable;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype index = (qsizetype(i) * 97) % hosts.size();
+        HostRecord host = hosts.at(index);
+        host.State = (round % 2) ? StateOnline : StateOffline;
+        hosts.store(index, host);
+    }
+}
+
+void RefreshHostList(benchmark::State& state)
+{
+    WindowBench& b = shared();
+    for (auto _ : state) {
+        b.window.listSeam().RefreshHostList();
+        QCoreApplication::processEvents(); // the views lay out and paint
+    }
+    state.counters["rows"] = b.window.hostList().model().rowCount();
+}
+
+void DisplayPass(benchmark::State& state)
+{
+    WindowBench& b = shared();
+    b.window.listSeam().RefreshHostList();
+    QCoreApplication::processEvents();
+    const int changed = static_cast<int>(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        changeStates(b, changed, ++round);
+        state.ResumeTiming();
+        b.app.status().RefreshStatus(true);
+        QCoreApplication::processEvents();
+    }
+}
+
+// From an empty window to one showing the hosts of a 10,000-host file: load,
+// group list, host list, first paint. The probe pass is left out (it waits for the network).
+void StartupToShownHosts(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("hosts.xml"));
+    {
+        WindowBench writer;
+        writer.fillTables();
+        writer.app.hostsFile().SaveHostsList(file, writer.app.inventory.HostTable,
+                                             writer.app.inventory.GroupTable);
+    }
+    for (auto _ : state) {
+        WindowBench b;
+        b.app.hostsFile().LoadFile(file, false);
+        b.app.registry().fReselectLastActiveGroups();
+        b.window.listSeam().RefreshHostList();
+        b.app.status().RefreshStatus(true);
+        QCoreApplication::processEvents();
+        if (b.window.hostList().model().rowCount() == 0)
+            state.SkipWithError("no hosts shown");
+        state.PauseTiming(); // tearing the window down is not part of starting
+        b.window.close();
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+BENCHMARK(RefreshHostList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DisplayPass)->Arg(100)->Arg(HostCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(StartupToShownHosts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

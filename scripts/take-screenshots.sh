@@ -1,0 +1,73 @@
+#!/bin/sh
+# Takes the screenshots of docs/screenshots: zuvo under Xvfb with the sample
+# hosts file data/hosts/office.xml, in each view of the host list, plus the
+# drawn icons on a light and a dark background.
+#
+# Needs root: zuvo runs in a private network namespace whose loopback device
+# carries only some of the sample's 127.0.0.x addresses, so those hosts answer
+# and the rest show offline. No packet leaves that namespace.
+#
+#   sudo scripts/take-screenshots.sh [DISPLAY_NUMBER]
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh --screenshots
+[ "$(id -u)" -eq 0 ] || { echo "take-screenshots.sh needs root (network namespace)"; exit 1; }
+NUM="${1:-52}"
+OUT=docs/screenshots
+mkdir -p "$OUT"
+WORK="$(mktemp -d)"
+trap 'kill $XVFB 2>/dev/null || true; rm -rf "$WORK"' EXIT
+
+Xvfb ":$NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+sleep 1
+
+# shot NAME LISTTYPE ONEICON ACTIVEGROUPS
+shot() {
+    home="$WORK/$1"
+    mkdir -p "$home/Tessvan"
+    sed "s#<ActiveGroups>All</ActiveGroups>#<ActiveGroups>$4</ActiveGroups>#" data/hosts/office.xml >"$home/hosts.xml"
+    cat >"$home/Tessvan/Quorvel.conf" <<CONF
+[Settings]
+FirstStart=0
+StandartHostsFile=$home/hosts.xml
+UseGroupView=1
+ListType=$2
+OneIconPerHost=$3
+AutoArrangeIcons=1
+ShowLog=0
+RefreshTime=1000
+WindowState=0
+CONF
+    unshare -n sh -c '
+        ip link set lo up
+        ip addr del 127.0.0.1/8 dev lo
+        for a in 1 2 3 4 5 6 7 8 9; do ip addr add 127.0.0.$a/32 dev lo; done
+        exec "$@"' zuvo env XDG_CONFIG_HOME="$home" DISPLAY=":$NUM" ./build/bin/zuvo &
+    pid=$!
+    sleep 6
+    win="$(DISPLAY=":$NUM" xdotool search --sync --onlyvisible --name 'Quorvel' | head -n 1)"
+    DISPLAY=":$NUM" xdotool windowmove "$win" 0 0 windowsize "$win" 900 560
+    sleep 1
+    DISPLAY=":$NUM" import -window root -crop 900x560+0+0 +repage "$OUT/$1.png"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+shot large-icons 0 0 All
+shot small-icons 1 0 All
+shot list 2 0 All
+shot details 3 1 All
+shot groups-filtered 3 1 "Office,Servers"
+
+# Every shipped icon at 32 and 16 pixels, on a light and on a dark background.
+for bg in "#f4f4f4:light" "#2b2b2b:dark"; do
+    colour="${bg%%:*}"
+    name="${bg##*:}"
+    montage build/bin/ListIcons/*.ico[2] build/bin/ListIcons/Overlays/*.ico[2] -background "$colour" \
+        -geometry 32x32+6+6 -tile 11x "$WORK/large.png"
+    montage build/bin/ListIcons/*.ico[0] build/bin/ListIcons/Overlays/*.ico[0] -background "$colour" \
+        -geometry 16x16+14+4 -tile 11x "$WORK/small.png"
+    convert "$WORK/large.png" "$WORK/small.png" -background "$colour" -append "$OUT/icons-$name.png"
+done
+echo "Screenshots written to $OUT"

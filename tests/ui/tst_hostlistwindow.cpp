@@ -1,0 +1,260 @@
+#include "core/listseam.h"
+#include "shell/appcontext.h"
+#include "support/recordingprompts.h"
+#include "ui/grouplist/grouplistwidget.h"
+#include "ui/hostlist/hosticonview.h"
+#include "ui/hostlist/hostlistcontroller.h"
+#include "ui/hostlist/hostlistmodel.h"
+#include "ui/hostlist/hostlistview.h"
+#include "ui/icons/hostimagelist.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/textlist.h"
+#include "ui/windowwiring.h"
+#include "wake/packetreceiver.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+// The main window on real widgets, wired to a program context as zuvo does it.
+struct WindowFixture
+{
+    AppContext app{[](LogWriter&) {
+        return std::make_unique<RecordingPrompts>();
+    }};
+    HostImageList images{app.log};
+    MainWindow window{{app.services(), app.inventory, app.settings, images}};
+    QStringList lines;
+
+    WindowFixture()
+    {
+        app.settings = AppSettings::defaults();
+        app.log.addSink([this](const QString& text, qint16) { lines.append(text); });
+        wireMainWindow(app, window);
+        window.show();
+    }
+
+    // A host whose packets go to the loopback address.
+    void addHost(const QString& name, const QString& mac, const QString& groups = {})
+    {
+        HostRecord host;
+        host.HostName = name;
+        host.MACAddress = mac;
+        host.IPAddress = QStringLiteral("127.0.0.1");
+        host.SubnetAddress = QStringLiteral("127.0.0.1");
+        host.SubnetMask = QStringLiteral("255.255.255.255");
+        host.Groups = groups;
+        app.registry().fAddHost(host, false);
+    }
+
+    void addGroup(const QString& name, bool timer = false)
+    {
+        GroupTable& groups = app.inventory.GroupTable;
+        groups.insert(groups.size() - 1, GroupRecord{name, {}, timer, {}});
+    }
+
+    HostListView& view() { return window.hostListView(); }
+    HostListModel& model() { return window.hostList().model(); }
+
+    void selectRows(const QList<int>& rows)
+    {
+        view().clearSelection();
+        for (const int row : rows)
+            view().selectionModel()->select(model().index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    qsizetype rebuilds() const { return lines.count(QStringLiteral("Debug: modMain::RefreshHostList")); }
+};
+} // namespace
+
+// The host and group lists of the main window as a user meets them.
+class TestHostListWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+
+    void statusPanelForTheSelection()
+    {
+        WindowFixture f;
+        f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
+        f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"));
+        f.addHost(QStringLiteral("pc3"), QStringLiteral("00:00:00:00:00:03"));
+        f.window.listSeam().RefreshHostList();
+        HostRecord first = f.app.inventory.HostTable.at(1);
+        first.StatusText = QStringLiteral("pc2 is offline.");
+        f.app.inventory.HostTable.store(1, first);
+
+        f.selectRows({1});
+        QCOMPARE(f.window.statusPanelText(1),
+                 QStringLiteral("pc2 is offline. IP: 127.0.0.1 - MAC: 00:00:00:00:00:02"));
+        QCOMPARE(f.app.inventory.SelectedHost, 1);
+        f.selectRows({0, 1, 2});
+        QCOMPARE(f.window.statusPanelText(1), QStringLiteral("3 hosts selected"));
+        QCOMPARE(f.app.inventory.SelectedHost, 0);
+        // Neither an empty selection nor a rebuild leaves a host that is no longer selected.
+        f.view().clearSelection();
+        QCOMPARE(f.app.inventory.SelectedHost, -1);
+        QCOMPARE(f.window.statusPanelText(1), QString());
+        f.selectRows({2});
+        f.window.listSeam().RefreshHostList();
+        QCOMPARE(f.app.inventory.SelectedHost, -1);
+        QCOMPARE(f.window.statusPanelText(1), QString());
+    }
+
+    void capitalWWakesTheSelection()
+    {
+        WindowFixture f;
+        PacketReceiver receiver;
+        f.app.settings.ZuvoDestinationPort = receiver.port();
+        f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
+        f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"));
+        f.addHost(QStringLiteral("pc3"), QStringLiteral("00:00:00:00:00:03"));
+        f.window.listSeam().RefreshHostList();
+        f.selectRows({0, 2});
+        QWidget* list = f.view().currentView();
+
+        QTest::keyClicks(list, QStringLiteral("w"));
+        QTest::qWait(400);
+        QCOMPARE(receiver.collect().size(), 0);
+
+        QTest::keyClicks(list, QStringLiteral("W"));
+        QVERIFY(receiver.waitFor(4)); // two packets per host
+        QTest::qWait(300);
+        QCOMPARE(receiver.collect().size(), 4);
+        QCOMPARE(receiver.forMac(QByteArray::fromHex("000000000001")).size(), 2);
+        QCOMPARE(receiver.forMac(QByteArray::fromHex("000000000003")).size(), 2);
+        // The woken hosts' items show their new state at once.
+        QCOMPARE(f.model().index(0, HostListModel::StateColumn).data().toString(),
+                 QStringLiteral("Starting"));
+        QCOMPARE(f.model().index(1, HostListModel::StateColumn).data().toString(), QStringLiteral("Offline"));
+    }
+
+    void enterAndDoubleClickOpenProperties()
+    {
+        WindowFixture f;
+        QSignalSpy open(&f.window, &MainWindow::openPropertiesRequested);
+        f.window.listSeam().RefreshHostList();
+        emit f.view().iconView()->doubleClicked(QModelIndex());
+        QCOMPARE(open.size(), 0); // an empty list opens nothing
+        f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
+        f.window.listSeam().RefreshHostList();
+        emit f.view().iconView()->doubleClicked(f.model().index(0, 0));
+        QCOMPARE(open.size(), 1);
+        QTest::keyClick(f.view().currentView(), Qt::Key_Return);
+        QCOMPARE(open.size(), 2);
+    }
+
+    void fourViewsShareOneSelection()
+    {
+        WindowFixture f;
+        for (int i = 1; i <= 4; ++i)
+            f.addHost(QStringLiteral("pc%1").arg(i), QStringLiteral("00:00:00:00:00:0%1").arg(i));
+        f.window.hostList().setListType(HostListView::Details);
+        QCOMPARE(f.view().currentView(), static_cast<QAbstractItemView*>(f.view().detailsView()));
+        f.selectRows({1, 3});
+        f.window.hostList().setListType(HostListView::List);
+        QCOMPARE(f.view().currentView(), static_cast<QAbstractItemView*>(f.view().iconView()));
+        QCOMPARE(f.view().iconView()->viewMode(), QListView::ListMode);
+        f.window.hostList().setListType(HostListView::LargeIcons);
+        QCOMPARE(f.view().iconView()->viewMode(), QListView::IconMode);
+        QCOMPARE(f.view().iconView()->iconSize(), QSize(32, 32));
+        // A change of view rebuilds the list, which drops the selection; the views never disagree.
+        f.selectRows({1, 3});
+        f.view().iconView()->selectionModel()->isSelected(f.model().index(3, 0));
+        QVERIFY(f.view().detailsView()->selectionModel()->isSelected(f.model().index(3, 0)));
+        QCOMPARE(f.app.settings.ListType, qint16(HostListView::LargeIcons));
+    }
+
+    void headerClicksSortTheDetails()
+    {
+        WindowFixture f;
+        f.addHost(QStringLiteral("b"), QStringLiteral("00:00:00:00:00:01"));
+        f.addHost(QStringLiteral("a"), QStringLiteral("00:00:00:00:00:02"));
+        f.addHost(QStringLiteral("c"), QStringLiteral("00:00:00:00:00:03"));
+        f.window.hostList().setListType(HostListView::Details);
+        const auto names = [&f] {
+            QStringList texts;
+            for (int row = 0; row < f.model().rowCount(); ++row)
+                texts.append(f.model().index(row, 0).data().toString());
+            return texts;
+        };
+        QCOMPARE(names(), strings({"a", "b", "c"}));
+        f.window.hostList().columnClicked(0);
+        QCOMPARE(names(), strings({"c", "b", "a"}));
+        f.window.hostList().columnClicked(0);
+        QCOMPARE(names(), strings({"a", "b", "c"}));
+    }
+
+    void groupListRowsAndRestoredSelection()
+    {
+        WindowFixture f;
+        f.addGroup(QStringLiteral("Office"));
+        f.addGroup(QStringLiteral("R&D <i>lab</i>"), true);
+        f.addGroup(QStringLiteral("Lab"));
+        f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"), QStringLiteral("office"));
+        f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"), QStringLiteral("Lab"));
+        GroupListWidget& groups = f.window.groupList();
+
+        f.window.listSeam().RefreshGroupList(false);
+        QCOMPARE(groups.entries(), strings({"All", "Office", "R&D <i>lab</i>", "Lab"}));
+        QVERIFY(groups.item(0)->font().bold());
+        QVERIFY(!groups.item(1)->font().bold());
+        QCOMPARE(groups.selectedEntries(), strings({"All"}));
+        QCOMPARE(f.model().rowCount(), 2);
+        QVERIFY(groups.item(2)->icon().cacheKey() != groups.item(1)->icon().cacheKey()); // timer icon
+
+        groups.selectRows({3});
+        QCOMPARE(f.model().rowCount(), 1);
+        QCOMPARE(f.model().index(0, 0).data().toString(), QStringLiteral("pc2"));
+
+        const qsizetype before = f.rebuilds();
+        f.window.listSeam().RefreshGroupList(true);
+        QCOMPARE(groups.selectedEntries(), strings({"Lab"}));
+        QCOMPARE(f.rebuilds(), before + 1);
+        QCOMPARE(f.model().rowCount(), 1);
+
+        // The selected entries are what a save stores as ActiveGroups.
+        groups.selectRows({1, 3});
+        QCOMPARE(f.model().rowCount(), 2);
+        QCOMPARE(f.window.listSeam().groupEntries().size(), 4);
+    }
+
+    void draggedPositionsAreKept()
+    {
+        WindowFixture f;
+        f.app.settings.AutoArrangeIcons = false;
+        f.app.settings.ListType = HostListView::LargeIcons;
+        for (int i = 1; i <= 3; ++i)
+            f.addHost(QStringLiteral("pc%1").arg(i), QStringLiteral("00:00:00:00:00:0%1").arg(i));
+        HostRecord moved = f.app.inventory.HostTable.at(2);
+        moved.GridPositionX = 300 * 15;
+        moved.GridPositionY = 200 * 15;
+        f.app.inventory.HostTable.store(2, moved);
+        f.window.listSeam().RefreshHostList();
+        QCOMPARE(f.view().rowPosition(2), QPoint(300, 200));
+
+        f.window.hostList().arrangeIcons();
+        const HostRecord arranged = f.app.inventory.HostTable.at(2);
+        QCOMPARE(QPoint(arranged.GridPositionX / 15, arranged.GridPositionY / 15), f.view().rowPosition(2));
+        QVERIFY(arranged.GridPositionX != 300 * 15 || arranged.GridPositionY != 200 * 15);
+
+        // With automatic arrangement on, arranging once does nothing.
+        f.app.settings.AutoArrangeIcons = true;
+        HostRecord again = f.app.inventory.HostTable.at(2);
+        again.GridPositionX = 1;
+        f.app.inventory.HostTable.store(2, again);
+        f.window.hostList().arrangeIcons();
+        QCOMPARE(f.app.inventory.HostTable.at(2).GridPositionX, qint16(1));
+    }
+};
+
+QTEST_MAIN(TestHostListWindow)
+#include "tst_hostlistwindow.moc"
