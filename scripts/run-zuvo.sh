@@ -21,7 +21,7 @@ if [ "${ZUVO_OWN_SETTINGS:-0}" != "1" ]; then
     mkdir -p "$home/Tessvan"
     [ -f "$home/hosts.xml" ] || cp data/hosts/office.xml "$home/hosts.xml"
     if [ ! -f "$home/Tessvan/Quorvel.conf" ]; then
-        printf '[Settings]\nFirstStart=0\nStandartHostsFile=%s\nUseGroupView=1\nListType=3\n' \
+        printf '[Settings]\nFirstStart=0\nStandartHostsFile=%s\nUseGroupView=1\nListType=3\nHeader1=2100\nHeader3=2450\n' \
             "$home/hosts.xml" >"$home/Tessvan/Quorvel.conf"
     fi
     export XDG_CONFIG_HOME="$home"

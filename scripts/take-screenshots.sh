@@ -38,6 +38,12 @@ AutoArrangeIcons=1
 ShowLog=0
 RefreshTime=1000
 WindowState=0
+Header1=2100
+Header2=1500
+Header3=2450
+Header4=1300
+Header5=1300
+Header6=3000
 CONF
     unshare -n sh -c '
         ip link set lo up

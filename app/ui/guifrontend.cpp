@@ -35,6 +35,8 @@ void GuiFrontend::hideSplash(bool now)
 void GuiFrontend::prepareWindow(const QString&)
 {
     m_window.loadHostIcons();
+    // The settings are loaded by now: the group list shows if they say so.
+    m_window.applyGroupView();
     if (!m_app.flags.FailSafeMode)
         m_window.Translate();
 }

@@ -33,7 +33,6 @@ HostListView::HostListView(QWidget* parent)
                 emit openPropertiesRequested();
         });
     }
-    m_iconView->setUniformItemSizes(true);
     m_iconView->setLayoutMode(QListView::Batched);
     m_iconView->setBatchSize(500);
     m_iconView->setWordWrap(true);
