@@ -164,6 +164,7 @@ private slots:
         host.ConnectionType = connection;
         const IconDisplay display{showState, showTimer, showConnection};
         QCOMPARE(images.GetHostIcon(oneHost(host), 0, display, allOverlays), key);
+        QCOMPARE(images.GetHostIcon(host, display, allOverlays), key);
     }
 
     void mergedItemTakesOnlineAndTimerFromItsHosts()

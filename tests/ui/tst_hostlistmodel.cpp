@@ -195,6 +195,16 @@ private slots:
         QTRY_COMPARE(changed.size(), 1);
         QCOMPARE(f.model.index(1, HostListModel::CommentColumn).data().toString(), QStringLiteral("rack 4"));
 
+        // A copy never takes the observer along; assigning one back (a failed load) resets the list.
+        HostTable copy = f.inventory.HostTable;
+        QCOMPARE(copy.observer(), nullptr);
+        f.rebuild();
+        QCOMPARE(f.model.rowCount(), 2);
+        f.inventory.HostTable = copy;
+        QCOMPARE(f.model.rowCount(), 0);
+        QCOMPARE(f.inventory.HostTable.observer(), &f.model);
+
+        f.rebuild();
         registry.ClearHostList();
         QCOMPARE(f.model.rowCount(), 0);
     }

@@ -211,6 +211,15 @@ QString HostImageList::GetHostIcon(const HostTable& hosts, qsizetype index, cons
     return fallbackIconKey(hosts.at(index));
 }
 
+QString HostImageList::GetHostIcon(const HostRecord& host, const IconDisplay& display, bool allOverlays) const
+{
+    HostRecord alone = host;
+    alone.MergedHosts.reset(); // its merged hosts' indexes mean nothing outside the table
+    HostTable table;
+    table.store(0, alone);
+    return GetHostIcon(table, 0, display, allOverlays);
+}
+
 qint16 HostImageList::GetHostIconIndex(const QString& iconName) const
 {
     m_log.debug(QStringLiteral("modMain::GetHostIconIndex() sIcon = ") + iconName);

@@ -40,6 +40,8 @@ public:
     // empty when there is none.
     QString GetHostIcon(const HostTable& hosts, qsizetype index, const IconDisplay& display,
                         bool allOverlays) const;
+    // The same for a record outside the table (the options dialog's preview).
+    QString GetHostIcon(const HostRecord& host, const IconDisplay& display, bool allOverlays) const;
 
     // Loaded icon names, in loading order.
     const QStringList& IconNames() const { return m_iconNames; }
