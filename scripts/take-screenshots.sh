@@ -22,7 +22,8 @@ Xvfb ":$NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 sleep 1
 
-# shot NAME LISTTYPE ONEICON ACTIVEGROUPS
+# shot NAME LISTTYPE ONEICON ACTIVEGROUPS [ACTION]
+# ACTION "tooltip": select two hosts more with Ctrl, then rest the mouse on the merged fileserver.
 shot() {
     home="$WORK/$1"
     mkdir -p "$home/Tessvan"
@@ -55,6 +56,13 @@ CONF
     win="$(DISPLAY=":$NUM" xdotool search --sync --onlyvisible --name 'Quorvel' | head -n 1)"
     DISPLAY=":$NUM" xdotool windowmove "$win" 0 0 windowsize "$win" 900 560
     sleep 1
+    if [ "${5:-}" = "tooltip" ]; then
+        DISPLAY=":$NUM" xdotool mousemove 250 68 click 1 keydown ctrl mousemove 250 104 click 1 \
+            mousemove 250 122 click 1 keyup ctrl
+        sleep 0.5
+        DISPLAY=":$NUM" xdotool mousemove 240 124 sleep 0.3 mousemove 245 123
+        sleep 2
+    fi
     DISPLAY=":$NUM" import -window root -crop 900x560+0+0 +repage "$OUT/$1.png"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
@@ -65,6 +73,7 @@ shot small-icons 1 0 All
 shot list 2 0 All
 shot details 3 1 All
 shot groups-filtered 3 1 "Office,Servers"
+shot tooltip 3 1 All tooltip
 
 # Every shipped icon at 32 and 16 pixels, on a light and on a dark background.
 for bg in "#f4f4f4:light" "#2b2b2b:dark"; do

@@ -44,8 +44,12 @@ void wireMainWindow(AppContext& app, MainWindow& window)
     QObject::connect(&status, &StatusMonitor::hostIconChanged, model, &HostListModel::refreshHostIcon);
     QObject::connect(&status, &StatusMonitor::hostStateTextChanged, model, &HostListModel::setStateText);
     QObject::connect(&status, &StatusMonitor::statusRefreshed, model, &HostListModel::flushChanges);
+    // The pass's line is about one host; with several selected the panel keeps their count.
     QObject::connect(&status, &StatusMonitor::selectedHostStatusChanged, &window,
-                     [&window](const QString& line) { window.setStatusPanelText(1, line); });
+                     [&window](const QString& line) {
+                         if (window.hostList().selectedHostIndexes().size() == 1)
+                             window.setStatusPanelText(1, line);
+                     });
     QObject::connect(&window, &MainWindow::wakeRequested, &window,
                      [&app](const QList<qint32>& hosts) { app.wake().fWakeSelectedHosts(hosts); });
 }

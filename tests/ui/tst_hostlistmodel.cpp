@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 // Hosts in a table, the list model over them and the pictures it draws with.
@@ -169,6 +170,7 @@ private slots:
         const QString tip = f.model.index(0, 0).data(Qt::ToolTipRole).toString();
         QVERIFY(tip.contains(QStringLiteral("&lt;b&gt;lab&lt;/b&gt; &amp; co")));
         QVERIFY(!tip.contains(QStringLiteral("<b>lab")));
+        QVERIFY(Qt::mightBeRichText(tip)); // so the escaped name is shown as its own text
         QCOMPARE(f.model.index(0, 0).data().toString(), QStringLiteral("<b>lab</b> & co"));
         f.model.setShowTooltips(false);
         QVERIFY(f.model.index(0, 0).data(Qt::ToolTipRole).isNull());

@@ -99,6 +99,9 @@ private slots:
         f.selectRows({0, 1, 2});
         QCOMPARE(f.window.statusPanelText(1), QStringLiteral("3 hosts selected"));
         QCOMPARE(f.app.inventory.SelectedHost, 0);
+        // The status pass speaks of one host; it does not replace the count of three.
+        f.app.status().RefreshStatus(true);
+        QCOMPARE(f.window.statusPanelText(1), QStringLiteral("3 hosts selected"));
         // Neither an empty selection nor a rebuild leaves a host that is no longer selected.
         f.view().clearSelection();
         QCOMPARE(f.app.inventory.SelectedHost, -1);

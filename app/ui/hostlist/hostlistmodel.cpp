@@ -88,8 +88,9 @@ QString HostListModel::tooltip(int row) const
                  QLatin1Char(')');
     // Built now rather than taken from TooltipText, so an item follows every host it stands for.
     const QString text = buildTooltip(m_services, hosts, owner);
-    return QStringLiteral("<qt><b>") + escapedLines(title) + QStringLiteral("</b><br>") + escapedLines(text) +
-           QStringLiteral("</qt>");
+    // Lines are kept whole: a tooltip that wraps an address in two is hard to read.
+    return QStringLiteral("<p style=\"white-space:pre\"><b>") + escapedLines(title) +
+           QStringLiteral("</b><br>") + escapedLines(text) + QStringLiteral("</p>");
 }
 
 QVariant HostListModel::data(const QModelIndex& index, int role) const
