@@ -243,6 +243,8 @@ private slots:
         f.app.inventory.HostTable.store(2, moved);
         f.window.listSeam().RefreshHostList();
         QCOMPARE(f.view().rowPosition(2), QPoint(300, 200));
+        // Hosts never placed keep their own places in the flow rather than all sitting at (0, 0).
+        QVERIFY(f.view().rowPosition(0) != f.view().rowPosition(1));
 
         f.window.hostList().arrangeIcons();
         const HostRecord arranged = f.app.inventory.HostTable.at(2);

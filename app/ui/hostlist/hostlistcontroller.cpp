@@ -81,6 +81,10 @@ void HostListController::applyPositions()
     const HostTable& hosts = m_inventory.HostTable;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const HostRecord& host = hosts.at(m_model->hostAt(row));
+        // (0, 0) is a host that was never placed: it keeps its place in the flow
+        // instead of piling up with all the others in the corner.
+        if (host.GridPositionX == 0 && host.GridPositionY == 0)
+            continue;
         m_view.placeRow(row, QPoint(toPixels(host.GridPositionX), toPixels(host.GridPositionY)));
     }
 }
