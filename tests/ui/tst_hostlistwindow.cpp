@@ -230,6 +230,37 @@ private slots:
         QCOMPARE(f.window.listSeam().groupEntries().size(), 4);
     }
 
+    // A save stores the group list's selection; a load empties the list, then selects those groups again.
+    void hostsFileKeepsTheGroupSelection()
+    {
+        WindowFixture f;
+        f.addGroup(QStringLiteral("Office"), true);
+        f.addGroup(QStringLiteral("Lab"));
+        f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"), QStringLiteral("Office"));
+        f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"), QStringLiteral("Lab"));
+        f.window.listSeam().RefreshGroupList(false);
+        f.window.groupList().selectRows({2});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hosts.xml"));
+        QVERIFY(f.app.hostsFile().SaveHostsList(path, f.app.inventory.HostTable, f.app.inventory.GroupTable));
+
+        f.window.listSeam().RefreshGroupList(false);
+        QCOMPARE(f.model().rowCount(), 2);
+        QSignalSpy reset(&f.model(), &QAbstractItemModel::modelReset);
+        QVERIFY(f.app.hostsFile().LoadFile(path, false));
+        QVERIFY(!reset.isEmpty());
+        f.app.registry().fReselectLastActiveGroups();
+        QCOMPARE(f.window.groupList().selectedEntries(), strings({"Lab"}));
+        QCOMPARE(f.model().rowCount(), 1);
+        QCOMPARE(f.model().index(0, 0).data().toString(), QStringLiteral("pc2"));
+
+        // Switching a group's timer off redraws the group list and keeps its selection.
+        const qint64 timerIcon = f.window.groupList().item(1)->icon().cacheKey();
+        f.app.timerCommands().mnuPopGroupDisableTimer_Click({QStringLiteral("Office")});
+        QVERIFY(f.window.groupList().item(1)->icon().cacheKey() != timerIcon);
+        QCOMPARE(f.window.groupList().selectedEntries(), strings({"Lab"}));
+    }
+
     void draggedPositionsAreKept()
     {
         WindowFixture f;

@@ -177,6 +177,7 @@ bool HostImageList::AddNewIcon(const QString& iconName, const QString& path, boo
 
 bool HostImageList::AddOverlays(const QString& key, int level)
 {
+    m_log.debug(QStringLiteral("modMain::AddOverlays() sIconName = ") + key);
     if (level == 0) {
         AddOverlays(key, 1);
         const QString timerKey = AddOverlay(key, QStringLiteral("overlay_timer"));
@@ -191,12 +192,16 @@ bool HostImageList::AddOverlays(const QString& key, int level)
 
 QString HostImageList::AddOverlay(const QString& key, const QString& overlayKey)
 {
+    m_log.debug(QStringLiteral("modMain::AddOverlay() sIcon = ") + key + QStringLiteral("; sOverlay = ") +
+                overlayKey);
     const auto base = m_images.constFind(key);
     const auto overlay = m_images.constFind(overlayKey);
     if (base == m_images.cend() || overlay == m_images.cend())
         return {};
     const QString newKey = key + suffixOf(overlayKey);
     addPicture(newKey, compose(*base, *overlay));
+    m_log.debug(QStringLiteral("AddOverlay: ") + overlayKey + QStringLiteral(" to ") + key +
+                QStringLiteral(". New icon: ") + newKey);
     return newKey;
 }
 
