@@ -4,10 +4,32 @@
 #include "lang/language.h"
 #include "shell/aboutinfo.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// The program's logo: a power sign on the splash window's blue.
+QPixmap logo()
+{
+    QPixmap picture(40, 40);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x3a, 0x5f));
+    painter.drawRoundedRect(picture.rect(), 8, 8);
+    QPen pen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(9, 10, 22, 22), 120 * 16, 300 * 16);
+    painter.drawLine(QPointF(20, 7), QPointF(20, 19));
+    return picture;
+}
+} // namespace
 
 AboutDialog::AboutDialog(Services& services, const std::optional<QStringList>& plugins, bool failSafe,
                          QWidget* parent)
@@ -18,7 +40,7 @@ AboutDialog::AboutDialog(Services& services, const std::optional<QStringList>& p
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Quorvel"));
-    setHeading(QStringLiteral("Quorvel"), QStringLiteral("Wake-on-LAN manager"));
+    setHeading(QStringLiteral("Quorvel"), QString());
     okButton()->setText(QStringLiteral("Ok"));
     lblVersion->setText(AboutInfo::versionLine(services.lang));
     lblTransInfo->setText(AboutInfo::translatorLine(services.lang));
@@ -26,7 +48,13 @@ AboutDialog::AboutDialog(Services& services, const std::optional<QStringList>& p
     lblDescription->setText(QStringLiteral("Quorvel is made by Tessvan. You may copy and pass it on free of "
                                            "charge as long as it stays unchanged."));
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    body()->addWidget(lblVersion);
+    auto* picture = new QLabel(this);
+    picture->setPixmap(logo());
+    auto* top = new QHBoxLayout;
+    top->addWidget(picture);
+    top->addSpacing(8);
+    top->addWidget(lblVersion, 1);
+    body()->addLayout(top);
     body()->addSpacing(8);
     body()->addWidget(lblLoadedPlugins);
     body()->addWidget(lstPlugins);
@@ -38,7 +66,7 @@ AboutDialog::AboutDialog(Services& services, const std::optional<QStringList>& p
     if (!failSafe)
         Translate();
     ShowPluginList(plugins);
-    setMinimumWidth(460);
+    setMinimumWidth(560);
     centre();
 }
 

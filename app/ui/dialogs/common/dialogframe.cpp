@@ -56,6 +56,7 @@ void DialogFrame::setHeading(const QString& title, const QString& introduction)
 {
     m_heading->setText(title);
     m_introduction->setText(introduction);
+    m_introduction->setVisible(!introduction.isEmpty());
 }
 
 void DialogFrame::centre()

@@ -21,6 +21,8 @@ GroupsDialog::GroupsDialog(Services& services, GroupListEditor& editor, QWidget*
         QStringLiteral("On this page you can modify the groups. Please note that you have not installed "
                        "or selected any language file."));
     lstGroups->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (QPushButton* button : {cmdAdd, cmdRemove})
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("Hinzufügen")) + 24);
     cmdAdd->setAutoDefault(false);
     cmdRemove->setAutoDefault(false);
     auto* buttons = new QVBoxLayout;

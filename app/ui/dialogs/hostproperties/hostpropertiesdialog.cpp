@@ -70,6 +70,7 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     lblInfo->setWordWrap(true);
 
     auto* form = new QFormLayout;
+    form->setHorizontalSpacing(12);
     form->addRow(m_labels[HostNameLabel], txtHostName);
     form->addRow(m_labels[IpLabel], txtIPAdress);
     form->addRow(QString(), chkDynIP);
@@ -86,6 +87,7 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     iconRow->addWidget(cmdIcUp);
     iconRow->addWidget(picIconPreview);
     iconRow->addWidget(cmdIcDown);
+    iconRow->addSpacing(6);
     iconRow->addWidget(lblIconName, 1);
     form->addRow(m_labels[IconLabel], iconRow);
     form->addRow(QString(), chkShowNotification);
@@ -174,6 +176,7 @@ void HostPropertiesDialog::prepareNewHost()
     lblInfo->setText(builtIn ? QStringLiteral("Enter the details of the new host and click OK.")
                              : lang.fGetText(21, Language::Missing));
     picHostIcon->clear();
+    picHostIcon->hide();
     txtSubnetAddress->clear();
     TxtSubnetMask->clear();
     txtHostName->setFocus();
@@ -202,6 +205,7 @@ void HostPropertiesDialog::fRefreshPropertyDlgInformation()
         picHostIcon->setPixmap(
             picture.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     lblInfo->setText(host.StatusText);
+    picHostIcon->setVisible(!picHostIcon->pixmap().isNull());
 }
 
 void HostPropertiesDialog::UpdateIconPreview()

@@ -126,12 +126,10 @@ void ProgramOptionsDialog::buildGeneralPage()
     }
     grid->setColumnStretch(1, 1);
     chkMultithreading = new QCheckBox(QStringLiteral("Multithreading:"), page);
-    m_threadLabel = new QLabel(QStringLiteral("Thread priority:"), page);
     cboThreadPriority = new QComboBox(page);
     auto* threadRow = new QHBoxLayout;
     threadRow->addWidget(chkMultithreading);
-    threadRow->addSpacing(12);
-    threadRow->addWidget(m_threadLabel);
+    threadRow->addSpacing(6);
     threadRow->addWidget(cboThreadPriority);
     threadRow->addStretch(1);
     grid->addLayout(threadRow, 3, 0, 1, 3);

@@ -95,5 +95,4 @@ private:
     QLabel* m_portLabel = nullptr;
     QLabel* m_pluginLabel = nullptr;
     QLabel* m_toolsLabel = nullptr;
-    QLabel* m_threadLabel = nullptr;
 };

@@ -48,7 +48,7 @@ WakeTimerDialog::WakeTimerDialog(Services& services, WakeTimerEditor& editor, bo
     }
     lstDay->setContextMenuPolicy(Qt::CustomContextMenu);
     lstDay->setMinimumWidth(150);
-    lstDay->setFixedHeight(lstDay->sizeHintForRow(0) * 7 + 2 * lstDay->frameWidth() + 4);
+    lstDay->setFixedHeight(lstDay->sizeHintForRow(0) * 7 + 2 * lstDay->frameWidth() + 8);
     static const char* const presetTexts[] = {"Workdays", "Weekend", "All", "None"};
     static const WakeTimerEditor::DayPreset presets[] = {
         WakeTimerEditor::DayPreset::Workdays, WakeTimerEditor::DayPreset::Weekend,
