@@ -1,7 +1,9 @@
+#include "core/hostfinder.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/dialogcommands.h"
+#include "ui/dialogs/find/finddialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/dialogs/waketimer/waketimerdialog.h"
@@ -18,6 +20,18 @@
 #include <QTest>
 
 using namespace dialogtest;
+
+namespace {
+// A host list whose group filter hides every host.
+class NoItems : public HostListTarget
+{
+public:
+    int cleared = 0;
+    QList<HostListItem> itemsInDisplayOrder() const override { return {}; }
+    void clearHostSelection() override { ++cleared; }
+    void selectHostItem(qint32) override {}
+};
+} // namespace
 
 // The commands the menus will call: each opens its dialog modally and leaves
 // the tables, the hosts file and the settings as the dialog decided.
@@ -64,6 +78,34 @@ private slots:
         QVERIFY(!commands.OpenHostPropertiesDlg(0, QStringLiteral("nas")));
         QCOMPARE(app->inventory.HostTable.at(0).HostName, QStringLiteral("nas"));
         QVERIFY(!commands.OpenHostPropertiesDlg(5, QStringLiteral("gone")));
+    }
+
+    // The find dialog stays loaded: a second opening shows the last search.
+    void findKeepsItsTextBetweenOpenings()
+    {
+        auto app = makeApp();
+        app->inventory.HostTable.resize(1);
+        app->inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+        app->inventory.HostCount = 1;
+        NoItems list;
+        DialogCommands commands(*app, {});
+        whenShown<FindDialog>([](FindDialog& dialog) {
+            dialog.txtHostName->setText(QStringLiteral("pc"));
+            dialog.okButton()->click();
+            QVERIFY(dialog.isVisible());
+            dialog.cancelButton()->click();
+        });
+        commands.openFind(list);
+        QCOMPARE(list.cleared, 1);
+        auto& prompts = static_cast<RecordingPrompts&>(app->prompts());
+        QCOMPARE(prompts.messages.size(), 1); // the host is filtered out of the list: "Not found"
+        QString shown;
+        whenShown<FindDialog>([&shown](FindDialog& dialog) {
+            shown = dialog.txtHostName->text();
+            dialog.reject();
+        });
+        commands.openFind(list);
+        QCOMPARE(shown, QStringLiteral("pc"));
     }
 
     void timerNeverOpensForNothing()

@@ -79,9 +79,12 @@ bool DialogCommands::OpenHostPropertiesDlg(qint32 hostIndex, const QString& item
 
 void DialogCommands::openFind(HostListTarget& list)
 {
-    if (!m_find)
+    // Kept while the commands live, so that it keeps its option and texts between searches.
+    if (!m_find || m_findList != &list) {
+        m_findList = &list;
         m_find =
             std::make_unique<FindDialog>(m_app.services(), m_app.inventory, list, failSafe(), m_env.owner);
+    }
     m_find->exec();
 }
 

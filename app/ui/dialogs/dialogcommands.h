@@ -63,5 +63,6 @@ private:
     AppContext& m_app;
     Environment m_env;
     std::unique_ptr<FindDialog> m_find;
+    HostListTarget* m_findList = nullptr;
     std::unique_ptr<HostPictures> m_folderPictures;
 };

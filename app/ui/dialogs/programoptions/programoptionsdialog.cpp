@@ -244,9 +244,8 @@ void ProgramOptionsDialog::buildShutdownPage()
         const QString text = cboShutdownPlugin->currentText();
         if (text == m_rules.noneText() || !m_env.configurePlugin)
             return;
-        hide();
+        // The plug-in's own dialog opens modally over this one; hiding this one would end it.
         m_env.configurePlugin(text);
-        show();
     });
     tabs->addTab(page, QStringLiteral("Shut down"));
 }
