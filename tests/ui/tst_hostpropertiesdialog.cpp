@@ -111,6 +111,45 @@ private slots:
         QCOMPARE(m_inventory.HostCount, 2);
     }
 
+    // Enter in any text box or on the dynamic box is OK; Tab walks the form from top to bottom.
+    void enterActsAsOkEverywhere_data()
+    {
+        QTest::addColumn<int>("control");
+        for (int i = 0; i < 8; ++i)
+            QTest::newRow(QByteArray::number(i).constData()) << i;
+    }
+    void enterActsAsOkEverywhere()
+    {
+        QFETCH(int, control);
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QWidget* const controls[] = {dialog.txtHostName,      dialog.txtIPAdress,  dialog.TxtSubnetMask,
+                                     dialog.txtSubnetAddress, dialog.txtMacAdress, dialog.txtComment,
+                                     dialog.txtGroups,        dialog.chkDynIP};
+        QTest::keyClick(controls[control], Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_saved.size(), 1);
+    }
+
+    void tabOrderFollowsTheForm()
+    {
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        const QList<QWidget*> expected = {
+            dialog.txtHostName,      dialog.txtIPAdress,       dialog.chkDynIP,     dialog.TxtSubnetMask,
+            dialog.txtSubnetAddress, dialog.cmdCalcSubnetAddr, dialog.txtMacAdress, dialog.txtComment,
+            dialog.txtGroups,        dialog.cboConnection};
+        QWidget* widget = expected.first();
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus))
+                widget = widget->nextInFocusChain();
+            QCOMPARE(widget, expected.at(i));
+        }
+    }
+
     void invalidInputKeepsDialogOpen()
     {
         IconFolderPictures none{QString()};
