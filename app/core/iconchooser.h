@@ -11,7 +11,6 @@ class IconChooser
 public:
     explicit IconChooser(QStringList iconNames = {}) : m_names(std::move(iconNames)) {}
 
-    const QStringList& iconNames() const { return m_names; }
     bool canStep() const { return !m_names.isEmpty(); }
 
     qint32 iCurrentIcon() const { return m_current; }

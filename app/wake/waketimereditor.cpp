@@ -52,15 +52,6 @@ bool WakeTimerEditor::canEditHosts(const HostInventory& inventory, const QList<q
     return false;
 }
 
-bool WakeTimerEditor::canEditGroups(const HostInventory& inventory, const QStringList& selectedEntries)
-{
-    for (const QString& entry : selectedEntries) {
-        if (groupIndexOf(inventory.GroupTable, entry) >= 0)
-            return true;
-    }
-    return false;
-}
-
 void WakeTimerEditor::load(const WakeSchedule& schedule)
 {
     for (int i = 0; i < 7; ++i)

@@ -41,22 +41,17 @@ public:
     WakeTimerEditor(Services& services, HostInventory& inventory);
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
-    // Whether the dialog may open at all: it never edits nothing, and "All" alone is no group.
-    static bool canEditHosts(const HostInventory& inventory, const QList<qint32>& selectedHosts,
-                             qint32 currentHost);
-    static bool canEditGroups(const HostInventory& inventory, const QStringList& selectedEntries);
-
+    // The loads return false, and the dialog does not open, when there is nothing to edit: no
+    // current or selected host, or no selected entry that names a group ("All" is none).
     // GetCurrentSettings (0): the schedule of the current host; OK goes to every selected host.
     bool GetCurrentSettingsForHosts(const QList<qint32>& selectedHosts, qint32 currentHost);
     // GetCurrentSettings (1): the schedule of the first selected entry that names a group; OK goes
     // to every selected entry that names one.
     bool GetCurrentSettingsForGroups(const QStringList& selectedEntries);
 
-    Mode mode() const { return m_mode; }
     qint32 itemIndex() const { return m_itemIndex; }
     // Index 0..6 = Monday..Sunday.
     const WakeDay& day(int index) const { return m_days.at(index); }
-    const std::array<WakeDay, 7>& days() const { return m_days; }
 
     bool isChecked(int index) const { return m_checked.at(index); }
     void setChecked(int index, bool checked) { m_checked.at(index) = checked; }
@@ -67,7 +62,6 @@ public:
 
     // The lines of the day list, Monday first; the conclusion names the days by them.
     void setDayLines(const QStringList& lines) { m_dayLines = lines; }
-    const QStringList& dayLines() const { return m_dayLines; }
     QString UpdateConclusion() const;
 
     // OK: writes the working copy, saves and refreshes.
@@ -76,6 +70,8 @@ public:
     static QStringList builtInDayLines();
 
 private:
+    static bool canEditHosts(const HostInventory& inventory, const QList<qint32>& selectedHosts,
+                             qint32 currentHost);
     void load(const WakeSchedule& schedule);
     bool targetTimerActive() const;
 
