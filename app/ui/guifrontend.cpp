@@ -1,8 +1,11 @@
 #include "ui/guifrontend.h"
 
 #include "core/listseam.h"
+#include "lang/languagefiles.h"
+#include "persist/programoptions.h"
 #include "shell/appcontext.h"
 #include "shell/startup.h"
+#include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/splashwindow.h"
 
@@ -46,12 +49,15 @@ void GuiFrontend::refreshHostList()
     m_window.listSeam().RefreshHostList();
 }
 
-bool GuiFrontend::confirmDefaultSettings(AppSettings&)
+bool GuiFrontend::confirmDefaultSettings(AppSettings& settings)
 {
-    return m_app.prompts().askYesNo(QStringLiteral("Quorvel"),
-                                    QStringLiteral("Store the built-in default settings now? This replaces "
-                                                   "every stored setting."),
-                                    false);
+    // The options dialog with its built-in values and captions; its OK takes them over.
+    ProgramOptions rules(m_app.services(), settings, m_app.tools);
+    ProgramOptionsDialog::Environment environment;
+    environment.failSafe = true;
+    environment.languageFiles = availableLanguageFiles();
+    ProgramOptionsDialog dialog(m_app.services(), rules, environment, &m_window);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void GuiFrontend::showWelcome(const QString& text)

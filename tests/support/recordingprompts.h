@@ -20,6 +20,7 @@ public:
 
     QList<Message> messages;
     QStringList questions;
+    QStringList proposals;                // the preset answer of every input box
     QList<bool> yesNoAnswers;             // taken from the front; the safe default when empty
     QList<std::optional<QString>> inputs; // taken from the front; cancelled when empty
     QStringList openFiles;                // taken from the front; cancelled when empty
@@ -41,9 +42,10 @@ public:
             whileOpen();
         return yesNoAnswers.isEmpty() ? safeDefault : yesNoAnswers.takeFirst();
     }
-    std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override
+    std::optional<QString> askText(const QString&, const QString& prompt, const QString& defaultText) override
     {
         questions.append(prompt);
+        proposals.append(defaultText);
         return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
     }
     QString chooseOpenFile(const QString&, const QString&, const QStringList&) override

@@ -1,0 +1,79 @@
+#include "core/grouplisteditor.h"
+
+#include "core/hostinventory.h"
+#include "core/services.h"
+#include "core/userprompts.h"
+#include "lang/language.h"
+
+GroupListEditor::GroupListEditor(Services& services, HostInventory& inventory)
+    : m_services(services), m_inventory(inventory)
+{}
+
+void GroupListEditor::load()
+{
+    m_rows.clear();
+    for (const GroupRecord& group : std::as_const(m_inventory.GroupTable)) {
+        if (!group.GroupName.isEmpty())
+            m_rows.append({group.GroupName, group});
+    }
+}
+
+QStringList GroupListEditor::names() const
+{
+    QStringList result;
+    for (const Row& row : m_rows)
+        result.append(row.name);
+    return result;
+}
+
+bool GroupListEditor::add()
+{
+    const Language& lang = m_services.lang;
+    const std::optional<QString> answer = m_services.prompts.askText(
+        lang.fGetText(216, QStringLiteral("New Group")),
+        lang.fGetText(215, QStringLiteral("Please enter the name of your new group")),
+        lang.fGetText(217, QStringLiteral("Untitled")));
+    if (!answer || answer->isEmpty())
+        return false;
+    m_rows.append({*answer, GroupRecord{}});
+    return true;
+}
+
+void GroupListEditor::remove(qsizetype row)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows.removeAt(row);
+}
+
+bool GroupListEditor::rename(qsizetype row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    const Language& lang = m_services.lang;
+    const std::optional<QString> answer = m_services.prompts.askText(
+        lang.fGetText(219, QStringLiteral("Edit Group")),
+        lang.fGetText(218, QStringLiteral("Please enter the new name or click cancel")), m_rows.at(row).name);
+    if (!answer || answer->isEmpty())
+        return false;
+    Row renamed = m_rows.takeAt(row);
+    renamed.name = *answer;
+    m_rows.append(renamed);
+    return true;
+}
+
+void GroupListEditor::commit()
+{
+    GroupTable table;
+    table.reserve(m_rows.size() + 1);
+    for (const Row& row : std::as_const(m_rows)) {
+        GroupRecord group = row.origin;
+        group.GroupName = row.name;
+        table.append(group);
+    }
+    table.append(GroupRecord{});
+    m_inventory.GroupTable = table;
+    if (m_hooks.saveHostsFile)
+        m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
+    if (m_hooks.refreshGroupList)
+        m_hooks.refreshGroupList(false);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct HostInventory;
+struct Services;
+
+// What the host properties dialog (frmHostProperties) edits of one host,
+// as typed.
+struct HostPropertiesForm
+{
+    QString HostName;
+    QString IPAddress;
+    QString SubnetMask;
+    QString SubnetAddress;
+    QString MACAddress;
+    QString Comment;
+    QString Groups;
+    // Position in the connection list: Lan, W-Lan, USB, Bluetooth, VPN, Other.
+    int connectionIndex = 0;
+    bool IsDynamicHost = false;
+    bool NotifyOnStateChanges = false;
+};
+
+// The rules of the host properties dialog: the form of a host, the checks of
+// OK, the subnet-address button, and OK writing the host at its slot, then
+// saving and rebuilding the list.
+class HostProperties
+{
+public:
+    struct Hooks
+    {
+        // Saves both tables to the given hosts file.
+        std::function<bool(const QString& path)> saveHostsFile;
+        std::function<void()> refreshHostList;
+    };
+
+    HostProperties(Services& services, HostInventory& inventory);
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+
+    // The six entries of the connection list, translated.
+    static QStringList connectionTexts(Services& services);
+    static qint32 connectionTypeAt(int connectionIndex);
+    // List position of a stored type; unknown types show as the first entry.
+    static int connectionIndexOf(qint32 connectionType);
+
+    HostPropertiesForm formOf(qint32 hostIndex) const;
+    bool isValid(const HostPropertiesForm& form) const;
+    QString subnetAddress(const QString& ipAddress, const QString& subnetMask) const;
+
+    // OK: -1 writes a new host at the end. Shows the invalid-input message and returns -1 when a
+    // check fails; otherwise the written slot. `iconName` empty leaves IconFile as it is.
+    qint32 commit(const HostPropertiesForm& form, qint32 currentHost, const QString& iconName);
+
+    const HostInventory& inventory() const { return m_inventory; }
+
+private:
+    Services& m_services;
+    HostInventory& m_inventory;
+    Hooks m_hooks;
+};

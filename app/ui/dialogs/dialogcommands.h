@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppContext;
+class FindDialog;
+class HostListTarget;
+class HostPictures;
+class ListSeam;
+class QWidget;
+
+// The commands that open the dialogs, as the menus, toolbars and the host
+// list call them. Each opens its dialog modally over the main window and
+// leaves the tables, the hosts file and the settings as the dialog's OK or
+// Cancel decided.
+class DialogCommands
+{
+public:
+    struct Environment
+    {
+        QWidget* owner = nullptr;
+        // The host and group lists; null until the window has them.
+        ListSeam* lists = nullptr;
+        const HostPictures* pictures = nullptr;
+        // The framework's information line and one per plug-in; no value while no framework runs.
+        std::function<std::optional<QStringList>()> pluginInformation;
+        // Plug-in id of a ProgID, below 0 when none is loaded.
+        std::function<int(const QString& progId)> pluginId;
+        std::function<QStringList()> shutdownPlugins;
+        std::function<void(const QString& progId)> configurePlugin;
+        std::function<void()> retranslateMainWindow;
+        std::function<void()> saveSettings;
+    };
+
+    DialogCommands(AppContext& app, Environment environment);
+    ~DialogCommands();
+
+    // OpenNewHostDlg: true when a host was added.
+    bool OpenNewHostDlg();
+    // OpenHostPropertiesDlg for the host of the list's current item; true when it was changed.
+    bool OpenHostPropertiesDlg(qint32 hostIndex, const QString& itemText);
+    // The find dialog; it stays loaded, keeping its option and texts, until the commands go.
+    void openFind(HostListTarget& list);
+    // "Edit Groups": true when OK stored the list.
+    bool openEditGroups();
+    // "Wake on Alarm" for the selected hosts, loaded from the current one. False when it cannot open.
+    bool openTimerForHosts(const QList<qint32>& selectedHosts, qint32 currentHost);
+    // "Set Timer" for the selected group-list entries; the group list is rebuilt afterwards.
+    bool openTimerForGroups(const QStringList& selectedEntries);
+    // "Settings...": true when OK stored the settings.
+    bool openOptions();
+    void openAbout();
+
+private:
+    bool failSafe() const;
+    const HostPictures& pictures();
+
+    AppContext& m_app;
+    Environment m_env;
+    std::unique_ptr<FindDialog> m_find;
+    HostListTarget* m_findList = nullptr;
+    std::unique_ptr<HostPictures> m_folderPictures;
+};

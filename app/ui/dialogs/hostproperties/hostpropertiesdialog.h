@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/hostproperties.h"
+#include "core/iconchooser.h"
+#include "ui/dialogs/common/dialogframe.h"
+
+class HostPictures;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+struct Services;
+
+// The host properties dialog (frmHostProperties): shows and collects one
+// host; HostProperties checks and writes it.
+class HostPropertiesDialog : public DialogFrame
+{
+    Q_OBJECT
+public:
+    HostPropertiesDialog(Services& services, HostProperties& rules, const HostPictures& pictures,
+                         bool failSafe, QWidget* parent = nullptr);
+
+    // -1 while a new host is being created and after the dialog closes.
+    qint32 iCurrentHost() const { return m_currentHost; }
+    IconChooser& icons() { return m_icons; }
+
+    void Translate();
+    // OpenNewHostDlg's filling: empty name, addresses and information line for a new host.
+    void prepareNewHost();
+    // OpenHostPropertiesDlg's filling.
+    void prepareHost(qint32 hostIndex, const QString& itemText);
+    // The current host's list picture and status text; the status pass calls it.
+    void fRefreshPropertyDlgInformation();
+    void UpdateIconPreview();
+
+    HostPropertiesForm form() const;
+    void setForm(const HostPropertiesForm& form);
+
+    QLineEdit* txtHostName;
+    QLineEdit* txtIPAdress;
+    QLineEdit* TxtSubnetMask;
+    QLineEdit* txtSubnetAddress;
+    QLineEdit* txtMacAdress;
+    QLineEdit* txtComment;
+    QLineEdit* txtGroups;
+    QComboBox* cboConnection;
+    QCheckBox* chkDynIP;
+    QCheckBox* chkShowNotification;
+    QLabel* picIconPreview;
+    QLabel* lblIconName;
+    QToolButton* cmdIcUp;
+    QToolButton* cmdIcDown;
+    QToolButton* cmdCalcSubnetAddr;
+    QLabel* picHostIcon;
+    QLabel* lblInfo;
+
+private:
+    void cmdOk_Click();
+    void cmdCancel_Click();
+    void cmdCalcSubnetAddr_Click();
+
+    Services& m_services;
+    HostProperties& m_rules;
+    const HostPictures& m_pictures;
+    IconChooser m_icons;
+    qint32 m_currentHost = -1;
+    QLabel* m_labels[10] = {};
+};

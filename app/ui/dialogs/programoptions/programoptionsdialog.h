@@ -1,0 +1,98 @@
+#pragma once
+
+#include "persist/programoptions.h"
+#include "ui/dialogs/common/dialogframe.h"
+
+class HostPictures;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+
+// The program options dialog (frmProgramOptions): six pages over
+// ProgramOptionsForm; ProgramOptions converts, checks and writes on OK.
+class ProgramOptionsDialog : public DialogFrame
+{
+    Q_OBJECT
+public:
+    struct Environment
+    {
+        bool failSafe = false;
+        // The plug-in framework runs: the shutdown page is enabled and lists these plug-ins.
+        bool frameworkActive = false;
+        QStringList shutdownPlugins;
+        QStringList languageFiles;
+        const HostPictures* pictures = nullptr;
+        // Opens the plug-in's own settings (fConfigurePlugin); unset: nothing to configure.
+        std::function<void(const QString& progId)> configurePlugin;
+    };
+
+    ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
+                         QWidget* parent = nullptr);
+
+    void Translate();
+    ProgramOptionsForm form() const;
+    void setForm(const ProgramOptionsForm& form);
+    // The overlay preview of a sample host, after each of the three icon boxes.
+    void refreshPreview();
+    void addTool(const QString& proposal);
+
+    QTabWidget* tabs;
+    QSlider* sldPingTimeout;
+    QSlider* sldZuvoTimeout;
+    QSlider* sldRefreshIntervall;
+    QLabel* lblPingTimeout;
+    QLabel* lblZuvoTimeout;
+    QLabel* lblRefreshIntervall;
+    QCheckBox* chkMultithreading;
+    QComboBox* cboThreadPriority;
+    QCheckBox* chkCheckForUpdate;
+    QCheckBox* chkDisableInstanceCheck;
+    QListWidget* lstLanguage;
+    QCheckBox* chkDisableSplash;
+    QCheckBox* chkShowTooltips;
+    QCheckBox* chkShowOnlineState;
+    QCheckBox* chkShowActiveTimer;
+    QCheckBox* chkShowConnectionType;
+    QCheckBox* chkNotification;
+    QCheckBox* chkMinimizeToTray;
+    QLabel* picPreview;
+    QCheckBox* chkEvent[3];
+    QLineEdit* txtEvent[3];
+    QToolButton* cmdChooseEvent[3];
+    QLineEdit* txtBindAddress;
+    QLineEdit* txtPort;
+    QComboBox* cboShutdownPlugin;
+    QPushButton* cmdConfigure;
+    QListWidget* lstTools;
+    QPushButton* cmdAddTool;
+    QPushButton* cmdDeleteTool;
+
+private:
+    void buildGeneralPage();
+    void buildViewPage();
+    void buildEventsPage();
+    void buildNetworkPage();
+    void buildShutdownPage();
+    void buildToolsPage();
+    void cmdOk_Click();
+    void chooseEventFile(int event);
+
+    Services& m_services;
+    ProgramOptions& m_rules;
+    Environment m_env;
+    QLabel* m_sliderCaptions[3] = {};
+    QGroupBox* m_languageFrame = nullptr;
+    QGroupBox* m_listviewFrame = nullptr;
+    QGroupBox* m_networkFrame = nullptr;
+    QLabel* m_bindLabel = nullptr;
+    QLabel* m_portLabel = nullptr;
+    QLabel* m_pluginLabel = nullptr;
+    QLabel* m_toolsLabel = nullptr;
+};

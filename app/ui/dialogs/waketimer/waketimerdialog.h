@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/dialogs/common/dialogframe.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class WakeTimerEditor;
+struct Services;
+
+// The timer dialog (frmGroupWake): the seven days with check marks, the
+// time and Active box of the chosen day, Apply and the conclusion.
+// WakeTimerEditor keeps the working copy and writes it on OK.
+class WakeTimerDialog : public DialogFrame
+{
+    Q_OBJECT
+public:
+    WakeTimerDialog(Services& services, WakeTimerEditor& editor, bool failSafe, QWidget* parent = nullptr);
+
+    void Translate();
+    // Shows the loaded working copy: Monday selected, its values in the boxes.
+    void showLoadedSettings();
+    void showDay(int day);
+    void ApplyToCheckedDays();
+
+    QListWidget* lstDay;
+    QCheckBox* chkEnabled;
+    QComboBox* cboHour2;
+    QComboBox* cboMinute2;
+    QComboBox* cboSecond2;
+    QPushButton* cmdActivate;
+    QLabel* lblConclusion;
+    QMenu* dayMenu;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void syncChecks();
+    void updateConclusion();
+
+    Services& m_services;
+    WakeTimerEditor& m_editor;
+    QGroupBox* m_timerFrame;
+    QGroupBox* m_conclusionFrame;
+    QLabel* m_startLabel;
+    QAction* m_presets[4];
+};

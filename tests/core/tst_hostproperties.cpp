@@ -1,0 +1,257 @@
+#include "core/hostinventory.h"
+#include "core/hostproperties.h"
+#include "core/iconchooser.h"
+#include "support/testservices.h"
+
+#include <QTest>
+
+namespace {
+HostPropertiesForm validForm()
+{
+    HostPropertiesForm form;
+    form.HostName = QStringLiteral("pc1");
+    form.IPAddress = QStringLiteral("192.168.1.17");
+    form.SubnetMask = QStringLiteral("255.255.255.0");
+    form.SubnetAddress = QStringLiteral("192.168.1.0");
+    form.MACAddress = QStringLiteral("00:11:22:33:44:55");
+    return form;
+}
+} // namespace
+
+class TestHostProperties : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void okChecks_data();
+    void okChecks();
+    void subnetButtonMasksTheAddress();
+    void invalidInputWritesNothing();
+    void newHostsGoBehindTheLast();
+    void existingHostIsWrittenInPlace();
+    void connectionListMapsToTypes_data();
+    void connectionListMapsToTypes();
+    void iconArrowsWrap();
+    void noIconsMeansNothingToChoose();
+};
+
+void TestHostProperties::okChecks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("dynamic");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("complete host") << ""
+                                   << "" << false << true;
+    QTest::newRow("17-character MAC with dashes") << "mac"
+                                                  << "00-11-22-33-44-55" << false << true;
+    QTest::newRow("17 characters of anything") << "mac"
+                                               << "not a mac address" << false << true;
+    QTest::newRow("12 hex digits") << "mac"
+                                   << "001122334455" << false << false;
+    QTest::newRow("18 characters") << "mac"
+                                   << "00:11:22:33:44:55:" << false << false;
+    QTest::newRow("empty name") << "name"
+                                << "" << false << false;
+    QTest::newRow("name of blanks") << "name"
+                                    << "   " << false << true;
+    QTest::newRow("no IP") << "ip"
+                           << "" << false << false;
+    QTest::newRow("IP ending in 0") << "ip"
+                                    << "192.168.1.0" << false << false;
+    QTest::newRow("dynamic host without IP") << "ip"
+                                             << "" << true << true;
+    QTest::newRow("dynamic host with bad IP") << "ip"
+                                              << "pc1.local" << true << true;
+    QTest::newRow("bad mask") << "mask"
+                              << "255.255.255" << false << false;
+    QTest::newRow("bad mask of a dynamic host") << "mask"
+                                                << "255.300.0.0" << true << false;
+    QTest::newRow("mask ending in 0 is allowed") << "mask"
+                                                 << "255.255.0.0" << false << true;
+}
+
+void TestHostProperties::okChecks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, dynamic);
+    QFETCH(bool, valid);
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    HostPropertiesForm form = validForm();
+    form.IsDynamicHost = dynamic;
+    if (field == QLatin1String("mac"))
+        form.MACAddress = value;
+    else if (field == QLatin1String("name"))
+        form.HostName = value;
+    else if (field == QLatin1String("ip"))
+        form.IPAddress = value;
+    else if (field == QLatin1String("mask"))
+        form.SubnetMask = value;
+    QCOMPARE(rules.isValid(form), valid);
+}
+
+void TestHostProperties::subnetButtonMasksTheAddress()
+{
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    QCOMPARE(rules.subnetAddress(QStringLiteral("192.168.1.17"), QStringLiteral("255.255.255.0")),
+             QStringLiteral("192.168.1.0"));
+    QCOMPARE(rules.subnetAddress(QStringLiteral("10.1.200.7"), QStringLiteral("255.255.128.0")),
+             QStringLiteral("10.1.128.0"));
+}
+
+void TestHostProperties::invalidInputWritesNothing()
+{
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    int saves = 0;
+    rules.setHooks({[&saves](const QString&) { return ++saves > 0; }, {}});
+    HostPropertiesForm form = validForm();
+    form.MACAddress = QStringLiteral("001122334455");
+    QCOMPARE(rules.commit(form, -1, QString()), -1);
+    QCOMPARE(inventory.HostCount, 0);
+    QVERIFY(inventory.HostTable.at(0).isBlank());
+    QCOMPARE(saves, 0);
+    QCOMPARE(test.prompts.messages.size(), 1);
+    QCOMPARE(test.prompts.messages.at(0).icon, UserPrompts::Icon::Critical);
+    QCOMPARE(test.prompts.messages.at(0).title, QStringLiteral("Error"));
+    QCOMPARE(test.prompts.messages.at(0).text,
+             QStringLiteral("The host information you entered is invalid!"));
+}
+
+void TestHostProperties::newHostsGoBehindTheLast()
+{
+    TestServices test;
+    HostInventory inventory;
+    inventory.CurrentHostsFile = QStringLiteral("/data/hosts.xml");
+    HostProperties rules(test.services, inventory);
+    QStringList calls;
+    rules.setHooks({[&calls](const QString& path) {
+                        calls.append(QStringLiteral("save ") + path);
+                        return true;
+                    },
+                    [&calls] {
+                        calls.append(QStringLiteral("refresh"));
+                    }});
+
+    QCOMPARE(rules.commit(validForm(), -1, QString()), 0);
+    HostPropertiesForm second = validForm();
+    second.HostName = QStringLiteral("pc2");
+    // The same MAC address is accepted: OK writes without the registry's checks.
+    QCOMPARE(rules.commit(second, -1, QStringLiteral("server_on.ico")), 1);
+
+    QCOMPARE(inventory.HostCount, 2);
+    QCOMPARE(inventory.HostTable.size(), 2);
+    const HostRecord& first = inventory.HostTable.at(0);
+    QCOMPARE(first.HostName, QStringLiteral("pc1"));
+    QCOMPARE(first.IconFile, QString()); // no icon chosen: the built-in picture
+    QCOMPARE(first.Manufacturer, QString());
+    QVERIFY(first.NeedsRedraw);
+    QCOMPARE(inventory.HostTable.at(1).HostName, QStringLiteral("pc2"));
+    QCOMPARE(inventory.HostTable.at(1).IconFile, QStringLiteral("server_on.ico"));
+    QCOMPARE(calls, (QStringList{QStringLiteral("save /data/hosts.xml"), QStringLiteral("refresh"),
+                                 QStringLiteral("save /data/hosts.xml"), QStringLiteral("refresh")}));
+}
+
+void TestHostProperties::existingHostIsWrittenInPlace()
+{
+    TestServices test;
+    HostInventory inventory;
+    inventory.HostTable.resize(3);
+    for (int i = 0; i < 3; ++i) {
+        inventory.HostTable[i].HostName = QStringLiteral("host%1").arg(i);
+        inventory.HostTable[i].IconFile = QStringLiteral("laptop_on.ico");
+        inventory.HostTable[i].WakeOnAlarm = true;
+        inventory.HostTable[i].Manufacturer = QStringLiteral("Maker");
+    }
+    inventory.HostCount = 3;
+    HostProperties rules(test.services, inventory);
+    HostPropertiesForm form = rules.formOf(1);
+    QCOMPARE(form.HostName, QStringLiteral("host1"));
+    form = validForm();
+    form.Comment = QStringLiteral("under the desk");
+    form.Groups = QStringLiteral("office,lab");
+    form.NotifyOnStateChanges = true;
+    QCOMPARE(rules.commit(form, 1, QString()), 1);
+    QCOMPARE(inventory.HostCount, 3);
+    const HostRecord& edited = inventory.HostTable.at(1);
+    QCOMPARE(edited.HostName, QStringLiteral("pc1"));
+    QCOMPARE(edited.Comment, QStringLiteral("under the desk"));
+    QCOMPARE(edited.Groups, QStringLiteral("office,lab"));
+    QVERIFY(edited.NotifyOnStateChanges);
+    // Fields the dialog does not edit stay as they were.
+    QCOMPARE(edited.IconFile, QStringLiteral("laptop_on.ico"));
+    QVERIFY(edited.WakeOnAlarm);
+    QCOMPARE(edited.Manufacturer, QStringLiteral("Maker"));
+    QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("host0"));
+    QCOMPARE(inventory.HostTable.at(2).HostName, QStringLiteral("host2"));
+}
+
+void TestHostProperties::connectionListMapsToTypes_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<qint32>("type");
+    QTest::newRow("Lan") << 0 << qint32(ConnectionLan);
+    QTest::newRow("VPN") << 4 << qint32(ConnectionVpn);
+    QTest::newRow("Other") << 5 << qint32(ConnectionOther);
+}
+
+void TestHostProperties::connectionListMapsToTypes()
+{
+    QFETCH(int, position);
+    QFETCH(qint32, type);
+    TestServices test;
+    QCOMPARE(HostProperties::connectionTexts(test.services).size(), 6);
+    QCOMPARE(HostProperties::connectionTexts(test.services).at(5), QStringLiteral("Other"));
+    QCOMPARE(HostProperties::connectionTypeAt(position), type);
+    QCOMPARE(HostProperties::connectionIndexOf(type), position);
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    HostPropertiesForm form = validForm();
+    form.connectionIndex = position;
+    QCOMPARE(rules.commit(form, -1, QString()), 0);
+    QCOMPARE(inventory.HostTable.at(0).ConnectionType, type);
+}
+
+void TestHostProperties::iconArrowsWrap()
+{
+    IconChooser icons({QStringLiteral("a_on.ico"), QStringLiteral("b.ico"), QStringLiteral("c.ico")});
+    QCOMPARE(icons.iCurrentIcon(), 0);
+    QCOMPARE(icons.chosenName(), QString());
+    icons.stepDown();
+    QCOMPARE(icons.chosenName(), QStringLiteral("a_on.ico"));
+    icons.setCurrentIcon(icons.positionOf(QStringLiteral("C.ICO")));
+    QCOMPARE(icons.iCurrentIcon(), 3);
+    icons.stepDown(); // past the last: the first
+    QCOMPARE(icons.iCurrentIcon(), 1);
+    icons.stepUp(); // before the first: the last
+    QCOMPARE(icons.iCurrentIcon(), 3);
+    icons.stepUp();
+    QCOMPARE(icons.chosenName(), QStringLiteral("b.ico"));
+    icons.setCurrentIcon(0);
+    icons.stepUp();
+    QCOMPARE(icons.iCurrentIcon(), 3);
+    QCOMPARE(icons.positionOf(QStringLiteral("gone.ico")), 0);
+}
+
+void TestHostProperties::noIconsMeansNothingToChoose()
+{
+    IconChooser icons;
+    QVERIFY(!icons.canStep());
+    icons.stepDown();
+    icons.stepUp();
+    QCOMPARE(icons.iCurrentIcon(), 0);
+    // A stale position (icons loaded before, none now) chooses nothing instead of reading past the end.
+    icons.setCurrentIcon(4);
+    QCOMPARE(icons.iCurrentIcon(), 0);
+    QCOMPARE(icons.chosenName(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestHostProperties)
+#include "tst_hostproperties.moc"

@@ -1,0 +1,273 @@
+#include "core/externaltools.h"
+#include "persist/appsettings.h"
+#include "persist/programoptions.h"
+#include "support/testservices.h"
+
+#include <QTest>
+
+namespace {
+// Options as the user left them, with a hooks recorder.
+struct OptionsFixture
+{
+    TestServices test;
+    AppSettings settings = AppSettings::defaults();
+    ExternalToolTable tools;
+    ProgramOptions options{test.services, settings, tools};
+    QStringList calls;
+
+    OptionsFixture()
+    {
+        settings.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        tools.fAddExternalTool(test.services, QStringLiteral("ssh|xterm -e ssh %1"));
+        ProgramOptions::Hooks hooks;
+        hooks.pluginId = [](const QString& progId) {
+            return progId == QLatin1String("DornquillWinShutdown.cWinShutdown") ? 1 : -1;
+        };
+        hooks.applyRefreshTime = [this](int ms) {
+            calls.append(QStringLiteral("refresh %1").arg(ms));
+        };
+        hooks.applyLanguage = [this](const QString& file) {
+            calls.append(QStringLiteral("language ") + file);
+        };
+        hooks.saveSettings = [this] {
+            calls.append(QStringLiteral("save"));
+        };
+        hooks.refreshGroupList = [this] {
+            calls.append(QStringLiteral("groups"));
+        };
+        options.setHooks(hooks);
+    }
+};
+} // namespace
+
+class TestProgramOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshIntervalShown_data();
+    void refreshIntervalShown();
+    void storedValuesOutsideSlidersAreClamped();
+    void portText_data();
+    void portText();
+    void toolEntries_data();
+    void toolEntries();
+    void okWritesAppliesAndSavesInOrder();
+    void badInputKeepsEverySetting_data();
+    void badInputKeepsEverySetting();
+    void noneStoresEmptyPlugin();
+    void withoutFrameworkThePluginIsKept();
+    void bindAddressChangeIsAnnounced();
+    void initialValuesOfFailSafeStart();
+};
+
+void TestProgramOptions::refreshIntervalShown_data()
+{
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("2500 ms rounds to the even 2") << qint64(2500) << 2;
+    QTest::newRow("3500 ms rounds to the even 4") << qint64(3500) << 4;
+    QTest::newRow("2600 ms") << qint64(2600) << 3;
+    QTest::newRow("5000 ms") << qint64(5000) << 5;
+    QTest::newRow("0 ms clamps to 1") << qint64(0) << 1;
+    QTest::newRow("500 ms rounds to 0, clamps to 1") << qint64(500) << 1;
+    QTest::newRow("a day clamps to 30") << qint64(86400000) << 30;
+    QTest::newRow("negative clamps to 1") << qint64(-4000) << 1;
+}
+
+void TestProgramOptions::refreshIntervalShown()
+{
+    QFETCH(qint64, stored);
+    QFETCH(int, shown);
+    QCOMPARE(ProgramOptions::refreshIntervalFromTime(stored), shown);
+}
+
+void TestProgramOptions::storedValuesOutsideSlidersAreClamped()
+{
+    OptionsFixture f;
+    f.settings.Ping_TimeOut = 5;
+    f.settings.ZUVO_TimeOut = 9999;
+    f.settings.RefreshTime = 2500;
+    f.settings.ThreadPriority = 9;
+    const ProgramOptionsForm form = f.options.formOfSettings();
+    QCOMPARE(form.pingTimeout, 10);
+    QCOMPARE(form.zuvoTimeout, 480);
+    QCOMPARE(form.refreshInterval, 2);
+    QCOMPARE(form.threadPriorityIndex, 4);
+    QCOMPARE(form.tools, QStringList{QStringLiteral("ssh|xterm -e ssh %1")});
+    QCOMPARE(form.shutdownPlugin, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+}
+
+void TestProgramOptions::portText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port");
+    QTest::newRow("9") << "9" << 9;
+    QTest::newRow("with blanks") << " 4000 " << 4000;
+    QTest::newRow("highest") << "65535" << 65535;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("too high") << "65536" << 0;
+    QTest::newRow("negative") << "-9" << 0;
+    QTest::newRow("not a number") << "nine" << 0;
+    QTest::newRow("number and text") << "9a" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestProgramOptions::portText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, port);
+    QCOMPARE(ProgramOptions::portFromText(text), port);
+}
+
+void TestProgramOptions::toolEntries_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("name and command") << "ping|ping -c 3 %1" << true;
+    QTest::newRow("the proposal") << "Name|Command" << false;
+    QTest::newRow("no bar") << "ping" << false;
+    QTest::newRow("two bars") << "a|b|c" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestProgramOptions::toolEntries()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QCOMPARE(ProgramOptions::isToolEntry(text), accepted);
+}
+
+void TestProgramOptions::okWritesAppliesAndSavesInOrder()
+{
+    OptionsFixture f;
+    ProgramOptionsForm form = f.options.formOfSettings();
+    form.refreshInterval = 7;
+    form.pingTimeout = 250;
+    form.zuvoTimeout = 90;
+    form.languageFile = QStringLiteral("German.lng");
+    form.DisableSplashscreen = true;
+    form.bEvtBeforeWake = true;
+    form.EvtBeforeWake = QStringLiteral("/usr/local/bin/before-wake");
+    form.portText = QStringLiteral("4000");
+    form.shutdownPageEnabled = true;
+    form.tools = {QStringLiteral("ping|ping -c 3 %1"), QStringLiteral("ssh|ssh %1")};
+    QVERIFY(f.options.commit(form));
+
+    QCOMPARE(f.settings.RefreshTime, 7000);
+    QCOMPARE(f.settings.Ping_TimeOut, 250);
+    QCOMPARE(f.settings.ZUVO_TimeOut, 90);
+    QCOMPARE(f.settings.Language, QStringLiteral("German.lng"));
+    QVERIFY(f.settings.DisableSplashscreen);
+    QVERIFY(f.settings.bEvtBeforeWake);
+    QCOMPARE(f.settings.EvtBeforeWake, QStringLiteral("/usr/local/bin/before-wake"));
+    QCOMPARE(f.settings.ZuvoDestinationPort, 4000);
+    QCOMPARE(f.settings.ShutdownPln, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+    QCOMPARE(f.tools.entries().size(), 2);
+    QCOMPARE(f.tools.entries().at(1).ToolCommand, QStringLiteral("ssh %1"));
+    QCOMPARE(f.calls, (QStringList{QStringLiteral("refresh 7000"), QStringLiteral("language German.lng"),
+                                   QStringLiteral("save"), QStringLiteral("groups")}));
+    QVERIFY(f.test.prompts.messages.isEmpty()); // the address did not change
+}
+
+void TestProgramOptions::badInputKeepsEverySetting_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port not a number") << "nine"
+                                       << "(None)"
+                                       << "The port must be a whole number from 1 to 65535.";
+    QTest::newRow("port 70000") << "70000"
+                                << "(None)"
+                                << "The port must be a whole number from 1 to 65535.";
+    QTest::newRow("unknown plug-in") << "9"
+                                     << "Some.Other"
+                                     << "The shutdown plugin is invalid!";
+}
+
+void TestProgramOptions::badInputKeepsEverySetting()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, plugin);
+    QFETCH(QString, message);
+    OptionsFixture f;
+    ProgramOptionsForm form = f.options.formOfSettings();
+    // Changes on every page, none of which may reach the settings.
+    form.refreshInterval = 12;
+    form.languageFile = QStringLiteral("German.lng");
+    form.MinimizeToTray = false;
+    form.EvtStateChange = QStringLiteral("notify-send changed");
+    form.bindAddress = QStringLiteral("192.0.2.5");
+    form.portText = port;
+    form.shutdownPageEnabled = true;
+    form.shutdownPlugin = plugin;
+    form.tools.clear();
+    QVERIFY(!f.options.commit(form));
+
+    const AppSettings defaults = AppSettings::defaults();
+    QCOMPARE(f.settings.RefreshTime, defaults.RefreshTime);
+    QCOMPARE(f.settings.Language, defaults.Language);
+    QCOMPARE(f.settings.MinimizeToTray, defaults.MinimizeToTray);
+    QCOMPARE(f.settings.EvtStateChange, QString());
+    QCOMPARE(f.settings.BindToAddress, QString());
+    QCOMPARE(f.settings.ZuvoDestinationPort, 9);
+    QCOMPARE(f.settings.ShutdownPln, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+    QCOMPARE(f.tools.entries().size(), 1);
+    QVERIFY(f.calls.isEmpty());
+    QCOMPARE(f.test.prompts.messages.size(), 1);
+    QCOMPARE(f.test.prompts.messages.at(0).icon, UserPrompts::Icon::Critical);
+    QCOMPARE(f.test.prompts.messages.at(0).title, QStringLiteral("Error"));
+    QCOMPARE(f.test.prompts.messages.at(0).text, message);
+}
+
+void TestProgramOptions::noneStoresEmptyPlugin()
+{
+    OptionsFixture f;
+    ProgramOptionsForm form = f.options.formOfSettings();
+    form.shutdownPageEnabled = true;
+    form.shutdownPlugin = QStringLiteral("(None)");
+    QVERIFY(f.options.commit(form));
+    QCOMPARE(f.settings.ShutdownPln, QString());
+}
+
+void TestProgramOptions::withoutFrameworkThePluginIsKept()
+{
+    OptionsFixture f;
+    f.options.setHooks({}); // no framework: no plug-in is known
+    ProgramOptionsForm form = f.options.formOfSettings();
+    form.shutdownPageEnabled = false;
+    QVERIFY(f.options.commit(form));
+    QCOMPARE(f.settings.ShutdownPln, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+}
+
+void TestProgramOptions::bindAddressChangeIsAnnounced()
+{
+    OptionsFixture f;
+    ProgramOptionsForm form = f.options.formOfSettings();
+    form.bindAddress = QStringLiteral("192.0.2.5");
+    QVERIFY(f.options.commit(form));
+    QCOMPARE(f.settings.BindToAddress, QStringLiteral("192.0.2.5"));
+    QCOMPARE(f.test.prompts.messages.size(), 1);
+    QCOMPARE(f.test.prompts.messages.at(0).text,
+             QStringLiteral("Changes to the IP Address come active after restarting the ZUVO Tool."));
+}
+
+void TestProgramOptions::initialValuesOfFailSafeStart()
+{
+    OptionsFixture f;
+    const ProgramOptionsForm form = f.options.initialForm();
+    QCOMPARE(form.pingTimeout, 100);
+    QCOMPARE(form.zuvoTimeout, 120);
+    QCOMPARE(form.refreshInterval, 5);
+    QCOMPARE(form.threadPriorityIndex, 2);
+    QVERIFY(form.CheckForUpdate && form.ShowTooltipsInListview && form.ShowOnlineState &&
+            form.ShowActiveTimer && form.ShowConnectionType && form.MinimizeToTray);
+    QVERIFY(!form.UseMutiThreading && !form.DisableInstanceCheck && !form.DisableSplashscreen &&
+            !form.DisplayStateChangedNotification && !form.bEvtStateChange);
+    QCOMPARE(form.portText, QStringLiteral("9"));
+    QCOMPARE(form.shutdownPlugin, QStringLiteral("(None)"));
+}
+
+QTEST_GUILESS_MAIN(TestProgramOptions)
+#include "tst_programoptions.moc"

@@ -1,0 +1,184 @@
+#include "core/hostfinder.h"
+#include "shell/appcontext.h"
+#include "support/recordingprompts.h"
+#include "ui/dialogfixture.h"
+#include "ui/dialogs/dialogcommands.h"
+#include "ui/dialogs/find/finddialog.h"
+#include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
+#include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/dialogs/waketimer/waketimerdialog.h"
+#include "ui/guifrontend.h"
+#include "ui/icons/hostimagelist.h"
+#include "ui/mainwindow/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace dialogtest;
+
+namespace {
+// A host list whose group filter hides every host.
+class NoItems : public HostListTarget
+{
+public:
+    int cleared = 0;
+    QList<HostListItem> itemsInDisplayOrder() const override { return {}; }
+    void clearHostSelection() override { ++cleared; }
+    void selectHostItem(qint32) override {}
+};
+} // namespace
+
+// The commands the menus will call: each opens its dialog modally and leaves
+// the tables, the hosts file and the settings as the dialog decided.
+class TestDialogCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    std::unique_ptr<AppContext> makeApp()
+    {
+        auto app =
+            std::make_unique<AppContext>([](LogWriter&) { return std::make_unique<RecordingPrompts>(); });
+        app->inventory.CurrentHostsFile = m_home.filePath(QStringLiteral("hosts.xml"));
+        return app;
+    }
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+
+    void newHostIsSavedToTheHostsFile()
+    {
+        auto app = makeApp();
+        DialogCommands commands(*app, {});
+        whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
+            dialog.txtHostName->setText(QStringLiteral("nas"));
+            dialog.txtIPAdress->setText(QStringLiteral("192.168.1.40"));
+            dialog.TxtSubnetMask->setText(QStringLiteral("255.255.255.0"));
+            dialog.txtMacAdress->setText(QStringLiteral("00:11:22:33:44:40"));
+            dialog.okButton()->click();
+        });
+        QVERIFY(commands.OpenNewHostDlg());
+        QCOMPARE(app->inventory.HostCount, 1);
+        QFile saved(app->inventory.CurrentHostsFile);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("nas"));
+
+        // Properties of that host; Cancel changes nothing.
+        whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("nas (192.168.1.40)"));
+            dialog.txtHostName->setText(QStringLiteral("other"));
+            dialog.cancelButton()->click();
+        });
+        QVERIFY(!commands.OpenHostPropertiesDlg(0, QStringLiteral("nas")));
+        QCOMPARE(app->inventory.HostTable.at(0).HostName, QStringLiteral("nas"));
+        QVERIFY(!commands.OpenHostPropertiesDlg(5, QStringLiteral("gone")));
+    }
+
+    // The find dialog stays loaded: a second opening shows the last search.
+    void findKeepsItsTextBetweenOpenings()
+    {
+        auto app = makeApp();
+        app->inventory.HostTable.resize(1);
+        app->inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+        app->inventory.HostCount = 1;
+        NoItems list;
+        DialogCommands commands(*app, {});
+        whenShown<FindDialog>([](FindDialog& dialog) {
+            dialog.txtHostName->setText(QStringLiteral("pc"));
+            dialog.okButton()->click();
+            QVERIFY(dialog.isVisible());
+            dialog.cancelButton()->click();
+        });
+        commands.openFind(list);
+        QCOMPARE(list.cleared, 1);
+        auto& prompts = static_cast<RecordingPrompts&>(app->prompts());
+        QCOMPARE(prompts.messages.size(), 1); // the host is filtered out of the list: "Not found"
+        QString shown;
+        whenShown<FindDialog>([&shown](FindDialog& dialog) {
+            shown = dialog.txtHostName->text();
+            dialog.reject();
+        });
+        commands.openFind(list);
+        QCOMPARE(shown, QStringLiteral("pc"));
+    }
+
+    void timerNeverOpensForNothing()
+    {
+        auto app = makeApp();
+        DialogCommands commands(*app, {});
+        QVERIFY(!commands.openTimerForGroups({QStringLiteral("All")}));
+        QVERIFY(!commands.openTimerForGroups({}));
+        QVERIFY(!commands.openTimerForHosts({}, -1));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void timerForHostsSavesAtOnce()
+    {
+        auto app = makeApp();
+        app->inventory.HostTable.resize(1);
+        app->inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+        app->inventory.HostCount = 1;
+        DialogCommands commands(*app, {});
+        whenShown<WakeTimerDialog>([](WakeTimerDialog& dialog) {
+            dialog.dayMenu->actions().at(1)->trigger(); // Weekend
+            dialog.chkEnabled->setChecked(true);
+            dialog.cboHour2->setCurrentIndex(9);
+            dialog.cmdActivate->click();
+            dialog.okButton()->click();
+        });
+        QVERIFY(commands.openTimerForHosts({0}, 0));
+        QVERIFY(app->inventory.HostTable.at(0).WakeOnAlarm);
+        QCOMPARE(app->inventory.HostTable.at(0).Timer[7], (WakeDay{9, 0, 0, true}));
+        QVERIFY(QFile::exists(app->inventory.CurrentHostsFile));
+    }
+
+    void optionsSaveThroughTheSettingsHook()
+    {
+        auto app = makeApp();
+        app->settings = AppSettings::defaults();
+        int saves = 0;
+        DialogCommands::Environment environment;
+        environment.saveSettings = [&saves] {
+            ++saves;
+        };
+        DialogCommands commands(*app, environment);
+        whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
+            dialog.sldRefreshIntervall->setValue(7);
+            dialog.okButton()->click();
+        });
+        QVERIFY(commands.openOptions());
+        QCOMPARE(app->settings.RefreshTime, 7000);
+        QCOMPARE(saves, 1);
+    }
+
+    // The fail-safe start shows the options dialog with its built-in values; OK takes them over.
+    void failSafeStartShowsOptions()
+    {
+        auto app = makeApp();
+        app->flags.FailSafeMode = true;
+        app->settings = AppSettings::defaults();
+        HostImageList images(app->log);
+        MainWindow window({app->services(), app->inventory, app->settings, images});
+        GuiFrontend frontend(*app, window);
+        whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Program Options"));
+            dialog.okButton()->click();
+        });
+        QVERIFY(frontend.confirmDefaultSettings(app->settings));
+        QCOMPARE(app->settings.ZUVO_TimeOut, 120);
+        QCOMPARE(app->settings.RefreshTime, 5000);
+
+        whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) { dialog.reject(); });
+        QVERIFY(!frontend.confirmDefaultSettings(app->settings));
+    }
+};
+
+QTEST_MAIN(TestDialogCommands)
+#include "tst_dialogcommands.moc"
