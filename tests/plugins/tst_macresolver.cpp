@@ -138,7 +138,8 @@ private slots:
                  qPrintable(version));
         QVERIFY2(version.contains(
                      QStringLiteral(" [Database generated ") +
-                     QLocale(QLocale::English).toString(QDateTime::currentDateTimeUtc().date(), QStringLiteral("d MMMM yyyy")) +
+                     QLocale(QLocale::English)
+                         .toString(QDateTime::currentDateTimeUtc().date(), QStringLiteral("d MMMM yyyy")) +
                      QLatin1Char(']')),
                  qPrintable(version));
     }
