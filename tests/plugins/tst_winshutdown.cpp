@@ -203,6 +203,7 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("shutDown");
+        // A host that was not shut down ends the run with exit code 1.
         QTest::newRow("right password") << Password << true;
         QTest::newRow("wrong password") << QStringLiteral("wrong") << false;
     }
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(home.run({QStringLiteral("/LogFile"), home.logFile(), QStringLiteral("/Shutdown"),
                            QStringLiteral("winpc"), QStringLiteral("/ShutdownFile"), hosts,
                            QStringLiteral("/Close")}),
-                 0);
+                 shutDown ? 0 : 1);
         QCOMPARE(samba.recorded(), shutDown ? QStringList{QStringLiteral("-f Night")} : QStringList());
         QCOMPARE(home.logHas(QStringLiteral("The host 'winpc' could not be shutdown.")), !shutDown);
         QVERIFY(!home.logHas(password));
