@@ -3,6 +3,11 @@
 #include "core/consoleprompts.h"
 #include "core/listseam.h"
 
+namespace {
+const QString MacResolverProgId = QStringLiteral("DornquillMacResolver.cMacResolver");
+const QString MacResolverCommand = QStringLiteral("DornquillMacResolver.GetManufacturer");
+} // namespace
+
 AppContext::AppContext(const PromptsFactory& makePrompts)
     : m_prompts(makePrompts ? makePrompts(log) : std::make_unique<ConsolePrompts>(log)),
       m_services{log, language, *m_prompts}, m_registry(inventory, m_services),
@@ -13,7 +18,12 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
                                      settings.bEvtBeforeWake, settings.EvtAfterWake, settings.bEvtAfterWake};
              }),
       m_wakeTimer(m_services, inventory, m_wake, m_clock), m_timerCommands(m_services, inventory),
-      m_instanceLock(m_services), m_shutdown(std::make_unique<NoShutdownPlugin>(m_services, inventory)),
+      m_instanceLock(m_services),
+      m_plugins(m_services,
+                [this]() -> std::unique_ptr<IFrameworkControl> {
+                    return std::make_unique<PluginFramework>(log, m_secrets, pluginFolders);
+                }),
+      m_shutdown(m_services, inventory, settings, m_plugins), m_externalTools(m_services, inventory, tools),
       m_status(m_services, inventory, settings)
 {
     const auto saveTables = [this](const QString& path) {
@@ -43,6 +53,22 @@ void AppContext::setListSeam(ListSeam* lists)
 }
 
 AppContext::~AppContext() = default;
+
+bool AppContext::startPlugins()
+{
+    const bool active = m_plugins.fStartPlnFramework();
+    if (active && m_plugins.fIsPluginInstalled(MacResolverProgId)) {
+        m_registry.setManufacturerLookup(
+            [this](const QString& mac) { return m_plugins.runTextCommand(MacResolverCommand, mac); });
+    }
+    return active;
+}
+
+void AppContext::stopPlugins()
+{
+    m_registry.setManufacturerLookup({});
+    m_plugins.fStopPlnFramework();
+}
 
 HostsFile::Hooks AppContext::hostsFileHooks()
 {

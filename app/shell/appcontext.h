@@ -9,9 +9,13 @@
 #include "lang/language.h"
 #include "persist/appsettings.h"
 #include "persist/hostsfile.h"
+#include "pluginhost/externaltoolrunner.h"
+#include "pluginhost/keychainsecretstore.h"
+#include "pluginhost/pluginframework.h"
+#include "pluginhost/pluginhost.h"
+#include "pluginhost/shutdowndispatch.h"
 #include "shell/appflags.h"
 #include "shell/instancelock.h"
-#include "shell/noshutdownplugin.h"
 #include "status/statusmonitor.h"
 #include "wake/packetsocket.h"
 #include "wake/wakeclock.h"
@@ -41,6 +45,8 @@ public:
     AppSettings settings;
     ExternalToolTable tools;
     AppFlags flags;
+    // Where the plug-in framework looks for plug-ins, in order.
+    QStringList pluginFolders = PluginFramework::standardFolders();
 
     Services& services() { return m_services; }
     HostRegistry& registry() { return m_registry; }
@@ -56,7 +62,14 @@ public:
     WakeTimerCommands& timerCommands() { return m_timerCommands; }
     StatusMonitor& status() { return m_status; }
     InstanceLock& instanceLock() { return m_instanceLock; }
-    HostShutdown& shutdown() { return *m_shutdown; }
+    SecretStore& secrets() { return m_secrets; }
+    PluginHost& plugins() { return m_plugins; }
+    ShutdownDispatch& shutdown() { return m_shutdown; }
+    ExternalToolRunner& externalTools() { return m_externalTools; }
+    // Starts the plug-in framework; with the MAC resolver loaded, added hosts get their manufacturer.
+    bool startPlugins();
+    // At exit: the framework stops and the registry no longer asks it.
+    void stopPlugins();
 
 private:
     std::unique_ptr<UserPrompts> m_prompts;
@@ -69,7 +82,10 @@ private:
     WakeTimer m_wakeTimer;
     WakeTimerCommands m_timerCommands;
     InstanceLock m_instanceLock;
-    std::unique_ptr<HostShutdown> m_shutdown;
+    KeychainSecretStore m_secrets;
+    PluginHost m_plugins;
+    ShutdownDispatch m_shutdown;
+    ExternalToolRunner m_externalTools;
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

@@ -10,4 +10,6 @@ struct AppFlags
     bool StartupComplete = false;
     // Started with "/FailSafe": windows keep their built-in texts.
     bool FailSafeMode = false;
+    // A shutdown plug-in is loaded: the window offers the Shut down button and menu entry.
+    bool ShutdownAvailable = false;
 };

@@ -87,6 +87,8 @@ bool ProgramExit::fInitShutdown()
         app.wake().waitForPendingPackets();
     });
     ignoringErrors(log, "windows", [&] { frontend.closeWindows(); });
+    // Unloading the window stops the plug-ins; nothing may call them afterwards.
+    ignoringErrors(log, "plug-ins", [&] { app.stopPlugins(); });
 
     m_ended = true;
     QCoreApplication::exit(m_session.exitCode);

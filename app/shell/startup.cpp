@@ -79,6 +79,7 @@ bool Startup::run()
         m_session.socketsStarted = true;
     });
     step(15, [&] { frontend.prepareWindow(versionText()); });
+    step(16, [&] { startPlugins(); });
 
     CommandLineActions actions(m_session);
     step(17, [&] {
@@ -117,6 +118,17 @@ bool Startup::run()
         app.status().startStatusTimer();
     });
     return !m_exit.ended();
+}
+
+void Startup::startPlugins()
+{
+    AppContext& app = m_session.app;
+    app.flags.ShutdownAvailable = false;
+    if (!app.startPlugins())
+        return;
+    app.flags.ShutdownAvailable =
+        app.plugins().fIsPluginInstalled(QStringLiteral("DornquillWMIShutdown.cWmiShutdown")) ||
+        app.plugins().fIsPluginInstalled(QStringLiteral("DornquillWinShutdown.cWinShutdown"));
 }
 
 void Startup::failSafeStart()

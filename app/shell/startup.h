@@ -6,7 +6,7 @@ class ProgramExit;
 struct Session;
 
 // The program's start-up in its fixed order: log, settings, packet socket,
-// single instance, window, command-line actions, hosts file, first status
+// single instance, window, plug-ins, command-line actions, hosts file, first status
 // refresh, window shown, status timer. A step that fails is logged and
 // skipped; the exits on the way (fail-safe start, second instance refused,
 // "/Close", no hosts file chosen) end the program through ProgramExit.
@@ -23,6 +23,8 @@ public:
 private:
     void failSafeStart();
     void bindPacketSocket();
+    // The plug-in framework, and whether a shutdown plug-in is among its plug-ins.
+    void startPlugins();
     bool singleInstanceAllowed();
     bool runCommandLineActions();
     void firstStartMessage();

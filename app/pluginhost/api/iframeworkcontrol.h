@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QtPlugin>
+
+class IApplication;
+
+// The framework as the program drives it. Plug-in and command ids are
+// signed 32-bit; below 0 means "not found". Names match in any letter case.
+class IFrameworkControl
+{
+public:
+    virtual ~IFrameworkControl() = default;
+
+    // Loads the plug-ins; true when they are usable.
+    virtual bool fStartFramework(IApplication* application) = 0;
+    virtual void fStopFramework() = 0;
+    virtual bool fOpenPluginConfiguration(qint32 lPlnId) = 0;
+    // Sends the command with its parameters to the plug-in that registered it.
+    virtual bool fRunCommand(qint32 lCommandId, const QVariant& vParams, QVariant& vResult) = 0;
+    virtual qint32 fCountPlugins() = 0;
+    virtual qint32 fFindPlugin(const QString& sProgId) = 0;
+    virtual qint32 fFindCommand(const QString& sCommandName) = 0;
+    virtual QString fFrameworkInfo(bool bExtended) = 0;
+    virtual QString fPluginInfo(qint32 lPlnId, bool bExtended) = 0;
+    virtual qint32 fRegisterMessage(const QString& sMessageName) = 0;
+    virtual void fSendMessage(qint32 lMessageId, const QVariant& vParam) = 0;
+};
+
+#define IFrameworkControl_iid "org.tessvan.Quorvel.IFrameworkControl/1.0"
+Q_DECLARE_INTERFACE(IFrameworkControl, IFrameworkControl_iid)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QtPlugin>
+
+class IFramework;
+
+// What every plug-in offers the framework. A plug-in is a Qt plug-in whose
+// root object implements this interface; its metadata JSON names its
+// "ProgID" and "Description".
+//
+// Actions sent to fExecuteAction:
+// - PluginAction::RegisterCommands: register the plug-in's commands.
+// - PluginAction::RunCommand: vParams is QVariantList{command id, argument};
+//   act only when the id is the plug-in's own and put the answer in vResult.
+// - PluginAction::Message: vParams is QVariantList{message id, parameter}.
+// Other actions are ignored.
+class IPlugin
+{
+public:
+    virtual ~IPlugin() = default;
+
+    virtual QString fQuerryVersion(bool bExtended) = 0;
+    virtual bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) = 0;
+    // Keeps the framework and the plug-in's id; true when ready.
+    virtual bool fInitialize(IFramework* framework, qint32 lPlnId) = 0;
+    // Runs the plug-in's own configuration dialog; false when it has none or nothing changed.
+    virtual bool fDoPluginConfiguration() = 0;
+};
+
+namespace PluginAction {
+constexpr qint32 RegisterCommands = 1;
+constexpr qint32 RunCommand = 3;
+constexpr qint32 Message = 4;
+} // namespace PluginAction
+
+// The keys of a plug-in's metadata JSON.
+namespace PluginMetaData {
+inline constexpr char ProgId[] = "ProgID";
+inline constexpr char Description[] = "Description";
+} // namespace PluginMetaData
+
+#define IPlugin_iid "org.tessvan.Quorvel.IPlugin/1.0"
+Q_DECLARE_INTERFACE(IPlugin, IPlugin_iid)

@@ -1,0 +1,71 @@
+#include "pluginhost/externaltoolrunner.h"
+
+#include "core/errorreport.h"
+#include "core/externaltools.h"
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/zuvoerror.h"
+
+#include <QProcess>
+
+namespace {
+constexpr qint32 SubscriptOutOfRange = 9;
+constexpr qint32 FileNotFound = 53;
+} // namespace
+
+ExternalToolRunner::ExternalToolRunner(Services& services, const HostInventory& inventory,
+                                       const ExternalToolTable& tools)
+    : m_services(services), m_inventory(inventory), m_tools(tools)
+{}
+
+QStringList ExternalToolRunner::commandForHost(const QString& toolCommand, const HostRecord& host)
+{
+    // In this order, each at every occurrence, case-sensitive.
+    const std::pair<QLatin1String, const QString*> placeholders[] = {
+        {QLatin1String("%ip%"), &host.IPAddress},      {QLatin1String("%mac%"), &host.MACAddress},
+        {QLatin1String("%name%"), &host.HostName},     {QLatin1String("%snaddr%"), &host.SubnetAddress},
+        {QLatin1String("%snmask%"), &host.SubnetMask}, {QLatin1String("%comment%"), &host.Comment},
+    };
+    QStringList words = QProcess::splitCommand(toolCommand);
+    for (QString& word : words) {
+        for (const auto& [placeholder, value] : placeholders)
+            word.replace(placeholder, *value, Qt::CaseSensitive);
+    }
+    return words;
+}
+
+bool ExternalToolRunner::fExecuteExternalTool(qint16 iIndex, const QList<qint32>& selectedHosts)
+{
+    m_services.log.debug(QStringLiteral("frmWake::fExecuteExternalTool() iIndex = ") +
+                         QString::number(iIndex));
+    try {
+        if (iIndex < 0 || iIndex >= m_tools.entries().size())
+            throw ZuvoError(SubscriptOutOfRange, QStringLiteral("fExecuteExternalTool"),
+                            QStringLiteral("Subscript out of range"));
+        const QString toolCommand = m_tools.entries().at(iIndex).ToolCommand;
+        if (toolCommand.isEmpty())
+            return false;
+        for (const qint32 index : selectedHosts) {
+            if (index < 0 || index >= m_inventory.HostCount)
+                throw ZuvoError(SubscriptOutOfRange, QStringLiteral("fExecuteExternalTool"),
+                                QStringLiteral("Subscript out of range"));
+            const QStringList words = commandForHost(toolCommand, m_inventory.HostTable.at(index));
+            if (words.isEmpty())
+                continue;
+            m_services.log.debug(QStringLiteral("frmWake::fExecuteExternalTool() starting ") +
+                                 words.join(QLatin1Char(' ')));
+            QProcess process;
+            process.setProgram(words.first());
+            process.setArguments(words.mid(1));
+            if (!process.startDetached())
+                throw ZuvoError(FileNotFound, QStringLiteral("fExecuteExternalTool"),
+                                words.first() + QStringLiteral(": ") + process.errorString());
+        }
+    } catch (...) {
+        const ErrorDetails error = describeError(std::current_exception());
+        m_services.log.error(QStringLiteral("frmWake::fExecuteExternalTool() Error: ") +
+                             QString::number(error.number) + QStringLiteral(" - ") + error.description);
+    }
+    return false;
+}

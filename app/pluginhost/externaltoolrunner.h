@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ExternalToolTable;
+struct HostInventory;
+struct HostRecord;
+struct Services;
+
+// Runs the user's external tools for the selected hosts. The command is
+// split into program and arguments first; the placeholders are filled
+// inside each argument afterwards, so a host's values never add, split or
+// quote arguments. Started detached, never through a shell, with no window
+// of its own (a terminal program opens one: "x-terminal-emulator -e ...").
+class ExternalToolRunner
+{
+public:
+    ExternalToolRunner(Services& services, const HostInventory& inventory, const ExternalToolTable& tools);
+
+    // Program and arguments of a tool command for one host.
+    static QStringList commandForHost(const QString& toolCommand, const HostRecord& host);
+
+    // Tool iIndex once per selected host, in list order. Always false.
+    bool fExecuteExternalTool(qint16 iIndex, const QList<qint32>& selectedHosts);
+
+private:
+    Services& m_services;
+    const HostInventory& m_inventory;
+    const ExternalToolTable& m_tools;
+};

@@ -1,0 +1,60 @@
+#include "pluginhost/keychainsecretstore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QEventLoop>
+
+namespace {
+// Runs a job to its end; the store answers asynchronously over D-Bus.
+SecretStore::Result finish(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    SecretStore::Result result;
+    switch (job.error()) {
+    case QKeychain::NoError:
+        result.status = SecretStore::Status::Ok;
+        return result;
+    case QKeychain::EntryNotFound:
+        result.status = SecretStore::Status::NotFound;
+        break;
+    default:
+        result.status = SecretStore::Status::Unavailable;
+        break;
+    }
+    result.error = job.errorString();
+    return result;
+}
+} // namespace
+
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+
+SecretStore::Result KeychainSecretStore::readSecret(const QString& key)
+{
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setKey(key);
+    Result result = finish(job);
+    if (result.status == Status::Ok)
+        result.secret = job.textData();
+    return result;
+}
+
+SecretStore::Result KeychainSecretStore::writeSecret(const QString& key, const QString& secret)
+{
+    QKeychain::WritePasswordJob job(m_service);
+    job.setKey(key);
+    job.setTextData(secret);
+    return finish(job);
+}
+
+SecretStore::Result KeychainSecretStore::deleteSecret(const QString& key)
+{
+    QKeychain::DeletePasswordJob job(m_service);
+    job.setKey(key);
+    return finish(job);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "pluginhost/api/secretstore.h"
+
+// The desktop's secret store through QtKeychain (the Secret Service on
+// Linux, the credential store on Windows), with no plain-text fallback: where
+// no store runs, every call answers Unavailable.
+class KeychainSecretStore : public SecretStore
+{
+public:
+    explicit KeychainSecretStore(QString service = QStringLiteral("Quorvel"));
+
+    Result readSecret(const QString& key) override;
+    Result writeSecret(const QString& key, const QString& secret) override;
+    Result deleteSecret(const QString& key) override;
+
+private:
+    QString m_service;
+};

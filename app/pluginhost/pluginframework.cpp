@@ -1,0 +1,282 @@
+#include "pluginhost/pluginframework.h"
+
+#include "core/errorreport.h"
+#include "core/logwriter.h"
+#include "pluginhost/api/iapplication.h"
+#include "pluginhost/api/iplugin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
+
+namespace {
+QString describeCurrentError()
+{
+    const ErrorDetails error = describeError(std::current_exception());
+    return error.description + QStringLiteral(" - ") + QString::number(error.number);
+}
+} // namespace
+
+PluginFramework::PluginFramework(LogWriter& log, SecretStore& secrets, QStringList folders)
+    : m_log(log), m_secrets(secrets), m_folders(std::move(folders))
+{}
+
+PluginFramework::~PluginFramework()
+{
+    fStopFramework();
+}
+
+QStringList PluginFramework::standardFolders()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/PlugIns"),
+            QStringLiteral(ZUVO_INSTALL_PLUGIN_DIR)};
+}
+
+bool PluginFramework::fStartFramework(IApplication* application)
+{
+    m_log.debug(QStringLiteral("PluginFramework::fStartFramework()"));
+    fStopFramework();
+    m_application = application;
+    for (const QString& folder : std::as_const(m_folders))
+        loadFolder(folder);
+    for (qint32 id = 0; id < qint32(m_plugins.size()); ++id) {
+        QVariant ignored;
+        try {
+            m_plugins[id].plugin->fExecuteAction(PluginAction::RegisterCommands, QVariant(), ignored);
+        } catch (...) {
+            m_log.error(QStringLiteral("Plug-in %1 failed to register its commands: %2")
+                            .arg(m_plugins[id].progId, describeCurrentError()));
+        }
+    }
+    return true;
+}
+
+void PluginFramework::loadFolder(const QString& folder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) {
+        m_log.debug(QStringLiteral("Plug-in folder not found: ") + folder);
+        return;
+    }
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files)
+        loadFile(file.absoluteFilePath());
+}
+
+void PluginFramework::loadFile(const QString& filePath)
+{
+    if (!QLibrary::isLibrary(filePath)) {
+        m_log.debug(QStringLiteral("Plug-in skipped, not a library: ") + filePath);
+        return;
+    }
+    auto loader = std::make_unique<QPluginLoader>(filePath);
+    const QJsonObject metaData = loader->metaData();
+    if (metaData.value(QStringLiteral("IID")).toString() != QLatin1String(IPlugin_iid)) {
+        m_log.info(QStringLiteral("Plug-in skipped, not a Quorvel plug-in: ") + filePath);
+        return;
+    }
+    const QJsonObject own = metaData.value(QStringLiteral("MetaData")).toObject();
+    const QString progId = own.value(QLatin1String(PluginMetaData::ProgId)).toString();
+    if (progId.isEmpty()) {
+        m_log.info(QStringLiteral("Plug-in skipped, no ProgID in its metadata: ") + filePath);
+        return;
+    }
+    if (fFindPlugin(progId) >= 0) {
+        m_log.info(QStringLiteral("Plug-in skipped, %1 is loaded already: %2").arg(progId, filePath));
+        return;
+    }
+    IPlugin* plugin = qobject_cast<IPlugin*>(loader->instance());
+    if (!plugin) {
+        m_log.info(QStringLiteral("Plug-in skipped, %1: %2").arg(filePath, loader->errorString()));
+        loader->unload();
+        return;
+    }
+    const qint32 id = qint32(m_plugins.size());
+    LoadedPlugin loaded;
+    loaded.progId = progId;
+    loaded.description = own.value(QLatin1String(PluginMetaData::Description)).toString();
+    loaded.filePath = filePath;
+    loaded.plugin = plugin;
+    loaded.loader = std::move(loader);
+    m_plugins.push_back(std::move(loaded));
+    bool initialized = false;
+    try {
+        initialized = plugin->fInitialize(this, id);
+    } catch (...) {
+        m_log.error(QStringLiteral("Plug-in %1 failed to start: %2").arg(progId, describeCurrentError()));
+    }
+    if (!initialized) {
+        m_log.info(QStringLiteral("Plug-in skipped, %1 did not start: %2").arg(progId, filePath));
+        m_plugins.back().loader->unload();
+        m_plugins.pop_back();
+        return;
+    }
+    m_log.debug(QStringLiteral("Plug-in loaded: %1 (%2) from %3").arg(progId).arg(id).arg(filePath));
+    if (m_application)
+        m_application->fPluginLoaded(progId, id);
+}
+
+void PluginFramework::fStopFramework()
+{
+    if (m_plugins.empty())
+        return;
+    m_log.debug(QStringLiteral("PluginFramework::fStopFramework()"));
+    for (qint32 id = qint32(m_plugins.size()) - 1; id >= 0; --id) {
+        for (qint32 c = qint32(m_commands.size()) - 1; c >= 0; --c) {
+            if (m_commands.at(c).plnId == id && m_application)
+                m_application->fCommandRemoved(m_commands.at(c).name, c, id);
+        }
+        if (m_application)
+            m_application->fPluginUnloaded(m_plugins[id].progId, id);
+        m_plugins[id].loader->unload();
+    }
+    m_plugins.clear();
+    m_commands.clear();
+    m_messages.clear();
+}
+
+bool PluginFramework::validPlugin(qint32 lPlnId) const
+{
+    return lPlnId >= 0 && lPlnId < qint32(m_plugins.size());
+}
+
+bool PluginFramework::fOpenPluginConfiguration(qint32 lPlnId)
+{
+    if (!validPlugin(lPlnId))
+        return false;
+    const QString& progId = m_plugins[lPlnId].progId;
+    if (!fCanShowWindows()) {
+        m_log.info(QStringLiteral("The configuration of %1 needs a window; none can be shown, so it is "
+                                  "cancelled.")
+                       .arg(progId));
+        return false;
+    }
+    try {
+        return m_plugins[lPlnId].plugin->fDoPluginConfiguration();
+    } catch (...) {
+        m_log.error(QStringLiteral("The configuration of %1 failed: %2").arg(progId, describeCurrentError()));
+        return false;
+    }
+}
+
+bool PluginFramework::fRunCommand(qint32 lCommandId, const QVariant& vParams, QVariant& vResult)
+{
+    if (lCommandId < 0 || lCommandId >= m_commands.size())
+        return false;
+    const Command& command = m_commands.at(lCommandId);
+    IPlugin* plugin = m_plugins[command.plnId].plugin;
+    plugin->fExecuteAction(PluginAction::RunCommand, QVariantList{lCommandId, vParams}, vResult);
+    return true;
+}
+
+qint32 PluginFramework::fCountPlugins()
+{
+    return qint32(m_plugins.size());
+}
+
+qint32 PluginFramework::fFindPlugin(const QString& sProgId)
+{
+    for (qint32 id = 0; id < qint32(m_plugins.size()); ++id) {
+        if (m_plugins[id].progId.compare(sProgId, Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return -1;
+}
+
+qint32 PluginFramework::fFindCommand(const QString& sCommandName)
+{
+    for (qint32 id = 0; id < m_commands.size(); ++id) {
+        if (m_commands.at(id).name.compare(sCommandName, Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return -1;
+}
+
+QString PluginFramework::fFrameworkInfo(bool bExtended)
+{
+    QString text = QStringLiteral("Quorvel plug-in framework ") + QStringLiteral(ZUVO_VERSION);
+    if (bExtended) {
+        text += QStringLiteral(" (%1 plug-ins, %2 commands; folders: %3)")
+                    .arg(m_plugins.size())
+                    .arg(m_commands.size())
+                    .arg(m_folders.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
+QString PluginFramework::fPluginInfo(qint32 lPlnId, bool bExtended)
+{
+    if (!validPlugin(lPlnId))
+        return {};
+    const LoadedPlugin& loaded = m_plugins[lPlnId];
+    if (!bExtended)
+        return loaded.progId;
+    return loaded.progId + QStringLiteral(" - ") + loaded.description + QStringLiteral(" - ") +
+           loaded.plugin->fQuerryVersion(true) + QStringLiteral(" (") +
+           QDir::toNativeSeparators(loaded.filePath) + QLatin1Char(')');
+}
+
+qint32 PluginFramework::fRegisterMessage(const QString& sMessageName)
+{
+    if (sMessageName.isEmpty())
+        return -1;
+    for (qint32 id = 0; id < m_messages.size(); ++id) {
+        if (m_messages.at(id).compare(sMessageName, Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    m_messages.append(sMessageName);
+    return qint32(m_messages.size()) - 1;
+}
+
+void PluginFramework::fSendMessage(qint32 lMessageId, const QVariant& vParam)
+{
+    if (lMessageId < 0 || lMessageId >= m_messages.size())
+        return;
+    for (LoadedPlugin& loaded : m_plugins) {
+        QVariant ignored;
+        loaded.plugin->fExecuteAction(PluginAction::Message, QVariantList{lMessageId, vParam}, ignored);
+    }
+}
+
+QString PluginFramework::fPluginDirectory(qint32 lPlnId)
+{
+    if (!validPlugin(lPlnId))
+        return {};
+    return QFileInfo(m_plugins[lPlnId].filePath).absolutePath() + QLatin1Char('/');
+}
+
+qint32 PluginFramework::fRegisterCommand(qint32 lPlnId, const QString& sCommandName)
+{
+    if (!validPlugin(lPlnId) || sCommandName.isEmpty())
+        return -1;
+    const qint32 existing = fFindCommand(sCommandName);
+    if (existing >= 0) {
+        if (m_commands.at(existing).plnId == lPlnId)
+            return existing;
+        m_log.warning(QStringLiteral("Plug-in %1 cannot register the command %2: %3 has it already.")
+                          .arg(m_plugins[lPlnId].progId, sCommandName,
+                               m_plugins[m_commands.at(existing).plnId].progId));
+        return -1;
+    }
+    m_commands.append({sCommandName, lPlnId});
+    const qint32 id = qint32(m_commands.size()) - 1;
+    m_log.debug(QStringLiteral("Plug-in command registered: %1 (%2)").arg(sCommandName).arg(id));
+    if (m_application)
+        m_application->fCommandAdded(sCommandName, id, lPlnId);
+    return id;
+}
+
+void PluginFramework::fWriteLog(qint32 lPlnId, const QString& sText, qint16 iLevel)
+{
+    Q_UNUSED(lPlnId);
+    m_log.WriteLog(sText, false, iLevel);
+}
+
+bool PluginFramework::fCanShowWindows()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && application->inherits("QApplication");
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "pluginhost/api/iframework.h"
+#include "pluginhost/api/iframeworkcontrol.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class IPlugin;
+class LogWriter;
+class QPluginLoader;
+
+// The plug-in framework: loads the Qt plug-ins of its folders (the first
+// folder that holds a ProgID wins), numbers them from 0 in load order, and
+// routes named commands to the plug-in that registered them. Files that are
+// not libraries or do not implement IPlugin are skipped with a log line.
+class PluginFramework : public IFrameworkControl, public IFramework
+{
+public:
+    PluginFramework(LogWriter& log, SecretStore& secrets, QStringList folders);
+    ~PluginFramework() override;
+
+    // The program's own plug-in folder ("PlugIns" beside it), then the installed one.
+    static QStringList standardFolders();
+
+    bool fStartFramework(IApplication* application) override;
+    void fStopFramework() override;
+    bool fOpenPluginConfiguration(qint32 lPlnId) override;
+    bool fRunCommand(qint32 lCommandId, const QVariant& vParams, QVariant& vResult) override;
+    qint32 fCountPlugins() override;
+    qint32 fFindPlugin(const QString& sProgId) override;
+    qint32 fFindCommand(const QString& sCommandName) override;
+    QString fFrameworkInfo(bool bExtended) override;
+    QString fPluginInfo(qint32 lPlnId, bool bExtended) override;
+    qint32 fRegisterMessage(const QString& sMessageName) override;
+    void fSendMessage(qint32 lMessageId, const QVariant& vParam) override;
+
+    QString fPluginDirectory(qint32 lPlnId) override;
+    qint32 fRegisterCommand(qint32 lPlnId, const QString& sCommandName) override;
+    void fWriteLog(qint32 lPlnId, const QString& sText, qint16 iLevel) override;
+    SecretStore& fSecretStore() override { return m_secrets; }
+    bool fCanShowWindows() override;
+
+private:
+    struct LoadedPlugin
+    {
+        QString progId;
+        QString description;
+        QString filePath;
+        std::unique_ptr<QPluginLoader> loader;
+        IPlugin* plugin = nullptr;
+    };
+    struct Command
+    {
+        QString name;
+        qint32 plnId;
+    };
+
+    void loadFolder(const QString& folder);
+    void loadFile(const QString& filePath);
+    bool validPlugin(qint32 lPlnId) const;
+
+    LogWriter& m_log;
+    SecretStore& m_secrets;
+    QStringList m_folders;
+    IApplication* m_application = nullptr;
+    std::vector<LoadedPlugin> m_plugins;
+    QList<Command> m_commands;
+    QStringList m_messages;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PluginHost;
+struct AppSettings;
+struct HostInventory;
+struct Services;
+
+// Shutting hosts down through the shutdown plug-in chosen in ShutdownPln.
+// Every way (selected hosts, group menu, command line) ends in ShutdownHost;
+// only an answer of exactly "ok" makes a host Shutting down.
+class ShutdownDispatch
+{
+public:
+    // Told when a host's state was changed here, to show its new icon.
+    using HostChanged = std::function<void(qint32 hostIndex)>;
+
+    ShutdownDispatch(Services& services, HostInventory& inventory, const AppSettings& settings,
+                     PluginHost& plugins);
+
+    void setHostChangedHook(HostChanged hook) { m_hostChanged = std::move(hook); }
+
+    // The shutdown command of a plug-in: the ProgID's text before its first "." + ".Shutdown".
+    static QString shutdownCommandName(const QString& progId);
+
+    // True when the plug-in answered "ok"; otherwise a warning box unless bBeQuiet.
+    bool ShutdownHost(qint32 lIndex, bool bBeQuiet);
+    // The hosts of the selected list items, in list order (the Shut down command).
+    void fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool bBeQuiet);
+    // Members of the group (its name found in a host's groups, any case); the number shut down.
+    qint32 ShutdownGroup(qint32 lGroup);
+    qint32 ShutdownGroupByName(const QString& sGroup, bool bIgnoreCase);
+    // The group list's "Shut down" on its selected entries ("All" or group names).
+    void mnuPopGroupShutdown_Click(const QStringList& selectedEntries);
+
+private:
+    Services& m_services;
+    HostInventory& m_inventory;
+    const AppSettings& m_settings;
+    PluginHost& m_plugins;
+    HostChanged m_hostChanged;
+};

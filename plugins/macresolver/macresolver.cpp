@@ -1,0 +1,64 @@
+#include "macresolver.h"
+
+#include "pluginhost/api/iframework.h"
+
+#include <QLocale>
+
+namespace {
+const QString SystemRegistryFolder = QStringLiteral("/usr/share/ieee-data");
+}
+
+QString cMacResolver::fQuerryVersion(bool bExtended)
+{
+    const QString version = QStringLiteral("1.0.1");
+    if (!bExtended)
+        return version;
+    const QDate generated = index().generated();
+    const QString database =
+        generated.isValid() ? QLocale(QLocale::English).toString(generated, QStringLiteral("d MMMM yyyy"))
+                            : QStringLiteral("unknown");
+    return QStringLiteral("ZUVO MAC resolver v. ") + version + QStringLiteral(" (Build: ") +
+           QStringLiteral(ZUVO_BUILD_DATE) + QStringLiteral(" - ") + QStringLiteral(ZUVO_BUILD_TIME) +
+           QStringLiteral(")") + QStringLiteral(" [Database generated ") + database + QStringLiteral("]");
+}
+
+bool cMacResolver::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+{
+    if (lAction == PluginAction::RegisterCommands) {
+        m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
+        return false;
+    }
+    if (lAction != PluginAction::RunCommand || vParams.typeId() != QMetaType::QVariantList)
+        return false;
+    const QVariantList params = vParams.toList();
+    bool isNumber = false;
+    if (params.size() < 2 || params.at(0).toInt(&isNumber) != m_commandId || !isNumber || m_commandId < 0)
+        return false;
+    vResult = index().lookup(params.at(1).toString());
+    return false;
+}
+
+bool cMacResolver::fInitialize(IFramework* framework, qint32 lPlnId)
+{
+    m_framework = framework;
+    m_plnId = lPlnId;
+    return framework != nullptr;
+}
+
+const OuiIndex& cMacResolver::index()
+{
+    if (m_index)
+        return *m_index;
+    m_index = std::make_unique<OuiIndex>();
+    const QString own = m_framework ? m_framework->fPluginDirectory(m_plnId) : QString();
+    if (!own.isEmpty() && m_index->loadFolder(own))
+        return *m_index;
+    if (!m_index->loadFolder(SystemRegistryFolder) && m_framework) {
+        m_framework->fWriteLog(m_plnId,
+                               QStringLiteral("MAC resolver: no IEEE registry (oui.txt) in %1 or %2; install "
+                                              "the package ieee-data. Every manufacturer stays unknown.")
+                                   .arg(own, SystemRegistryFolder),
+                               1);
+    }
+    return *m_index;
+}

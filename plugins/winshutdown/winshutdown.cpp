@@ -1,0 +1,87 @@
+#include "winshutdown.h"
+
+#include "optionsdialog.h"
+#include "pluginhost/api/iframework.h"
+#include "shutdowncredentials.h"
+#include "shutdownrunner.h"
+
+cWinShutdown::cWinShutdown() : m_options(ShutdownOptions::load()) {}
+
+QString cWinShutdown::fQuerryVersion(bool bExtended)
+{
+    const QString version = QStringLiteral("1.0.0");
+    if (!bExtended)
+        return version;
+    return QStringLiteral("ZUVO Windows Shutdown plugin v. ") + version + QStringLiteral(" (Build: ") +
+           QStringLiteral(ZUVO_BUILD_DATE) + QStringLiteral(" - ") + QStringLiteral(ZUVO_BUILD_TIME) +
+           QLatin1Char(')');
+}
+
+bool cWinShutdown::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+{
+    if (lAction == PluginAction::RegisterCommands) {
+        m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
+        return false;
+    }
+    if (lAction != PluginAction::RunCommand || vParams.typeId() != QMetaType::QVariantList)
+        return false;
+    const QVariantList params = vParams.toList();
+    bool isNumber = false;
+    if (params.size() < 2 || m_commandId < 0 || params.at(0).toInt(&isNumber) != m_commandId || !isNumber)
+        return false;
+    vResult = shutdown(params.at(1).toString());
+    return false;
+}
+
+bool cWinShutdown::fInitialize(IFramework* framework, qint32 lPlnId)
+{
+    m_framework = framework;
+    m_plnId = lPlnId;
+    return framework != nullptr;
+}
+
+bool cWinShutdown::fDoPluginConfiguration()
+{
+    if (!m_framework->fCanShowWindows()) {
+        log(QStringLiteral("Windows shutdown plug-in: its options need a window; none can be shown, so they "
+                           "are left unchanged."),
+            0);
+        return false;
+    }
+    OptionsDialog dialog(m_framework->fSecretStore());
+    dialog.run();
+    m_options = ShutdownOptions::load();
+    return false;
+}
+
+QString cWinShutdown::shutdown(const QString& host)
+{
+    QStringList notes;
+    ShutdownCredentials credentials;
+#ifndef Q_OS_WIN
+    credentials = findShutdownCredentials(m_options, m_framework->fSecretStore(), notes);
+#endif
+    const ShutdownInvocation invocation = buildShutdownInvocation(m_options, host, credentials);
+    if (!invocation.refusal.isEmpty()) {
+        notes.prepend(invocation.refusal);
+        log(QStringLiteral("Windows shutdown plug-in: %1 is not shut down: %2")
+                .arg(host, notes.join(QStringLiteral("; "))),
+            1);
+        return {};
+    }
+    log(QStringLiteral("Windows shutdown plug-in: ") + invocation.program + QLatin1Char(' ') +
+            invocation.arguments.join(QLatin1Char(' ')),
+        -1);
+    QString failure;
+    if (!runShutdownProgram(invocation, ProgramTimeoutMs, failure)) {
+        log(QStringLiteral("Windows shutdown plug-in: %1 is not shut down: %2").arg(host, failure), 1);
+        return {};
+    }
+    return QStringLiteral("ok");
+}
+
+void cWinShutdown::log(const QString& text, qint16 level)
+{
+    if (m_framework)
+        m_framework->fWriteLog(m_plnId, text, level);
+}
