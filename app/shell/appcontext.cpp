@@ -13,7 +13,7 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
              }),
       m_wakeTimer(m_services, inventory, m_wake, m_clock), m_timerCommands(m_services, inventory),
       m_instanceLock(m_services), m_shutdown(std::make_unique<NoShutdownPlugin>(m_services, inventory)),
-      m_status(m_services, inventory, settings)
+      m_updateCheck(m_services, settings), m_status(m_services, inventory, settings)
 {
     const auto saveTables = [this](const QString& path) {
         return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);

@@ -12,6 +12,7 @@
 #include "shell/appflags.h"
 #include "shell/instancelock.h"
 #include "shell/noshutdownplugin.h"
+#include "shell/updatecheck.h"
 #include "status/statusmonitor.h"
 #include "wake/packetsocket.h"
 #include "wake/wakeclock.h"
@@ -55,6 +56,7 @@ public:
     StatusMonitor& status() { return m_status; }
     InstanceLock& instanceLock() { return m_instanceLock; }
     HostShutdown& shutdown() { return *m_shutdown; }
+    UpdateCheck& updateCheck() { return m_updateCheck; }
 
 private:
     std::unique_ptr<UserPrompts> m_prompts;
@@ -68,6 +70,7 @@ private:
     WakeTimerCommands m_timerCommands;
     InstanceLock m_instanceLock;
     std::unique_ptr<HostShutdown> m_shutdown;
+    UpdateCheck m_updateCheck;
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "shell/terminationsignals.h"
+#include "ui/desktopurlopener.h"
 #include "ui/guifrontend.h"
 #include "ui/mainwindow.h"
 #include "ui/widgetprompts.h"
@@ -19,10 +20,12 @@ int GuiProgram::run(int& argc, char** argv)
     // The program ends through its exit, which saves first, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    DesktopUrlOpener urlOpener; // outlives the update check that uses it
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
     MainWindow window(app);
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
     app.wake().setView(&window);
+    app.updateCheck().setUrlOpener(&urlOpener);
     GuiFrontend frontend(app, window);
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);

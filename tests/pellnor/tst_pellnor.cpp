@@ -1,6 +1,6 @@
 // The real pellnor, started as a process, against a WS-Management server inside the test.
-#include "pellnor/testcertificate.h"
 #include "pellnor/wsmanserver.h"
+#include "support/testcertificate.h"
 
 #include <QEventLoop>
 #include <QProcess>

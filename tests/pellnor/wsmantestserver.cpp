@@ -1,7 +1,7 @@
 // The tests' WS-Management server as a program of its own, to try pellnor from a shell:
 // it prints its address and CA file, then one line per request it answers.
-#include "pellnor/testcertificate.h"
 #include "pellnor/wsmanserver.h"
+#include "support/testcertificate.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
