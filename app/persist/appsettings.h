@@ -11,6 +11,9 @@ struct AppSettings
     bool FirstStart = false;
     QString StandartHostsFile;
     bool CheckForUpdate = false;
+    // Where the update check finds the version file instead of its built-in address (https only).
+    // Read but never written: it is set by hand, for a mirror or a test server.
+    QString UpdateAddress;
     qint32 Ping_TimeOut = 0;
     qint32 ZUVO_TimeOut = 0;
     bool ShowLog = false;

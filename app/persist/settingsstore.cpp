@@ -168,6 +168,7 @@ void SettingsStore::fLoadSettings()
         s.FirstStart = read.boolean("FirstStart", defaults.FirstStart);
         s.StandartHostsFile = read.text("StandartHostsFile", defaults.StandartHostsFile);
         s.CheckForUpdate = read.boolean("CheckForUpdate", defaults.CheckForUpdate);
+        s.UpdateAddress = read.text("UpdateAddress", defaults.UpdateAddress);
         s.Ping_TimeOut = withinRange(m_services, "Ping_TimeOut",
                                      read.integer<qint32>("Ping_TimeOut", defaults.Ping_TimeOut), 1,
                                      std::numeric_limits<qint32>::max(), defaults.Ping_TimeOut);

@@ -24,7 +24,7 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
                     return std::make_unique<PluginFramework>(log, m_secrets, pluginFolders);
                 }),
       m_shutdown(m_services, inventory, settings, m_plugins), m_externalTools(m_services, inventory, tools),
-      m_status(m_services, inventory, settings)
+      m_updateCheck(m_services, settings), m_status(m_services, inventory, settings)
 {
     const auto saveTables = [this](const QString& path) {
         return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);

@@ -16,6 +16,7 @@
 #include "pluginhost/shutdowndispatch.h"
 #include "shell/appflags.h"
 #include "shell/instancelock.h"
+#include "shell/updatecheck.h"
 #include "status/statusmonitor.h"
 #include "wake/packetsocket.h"
 #include "wake/wakeclock.h"
@@ -70,6 +71,7 @@ public:
     bool startPlugins();
     // At exit: the framework stops and the registry no longer asks it.
     void stopPlugins();
+    UpdateCheck& updateCheck() { return m_updateCheck; }
 
 private:
     std::unique_ptr<UserPrompts> m_prompts;
@@ -86,6 +88,7 @@ private:
     PluginHost m_plugins;
     ShutdownDispatch m_shutdown;
     ExternalToolRunner m_externalTools;
+    UpdateCheck m_updateCheck;
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

@@ -107,6 +107,11 @@ bool Startup::run()
         app.status().runStartupRefresh();
     });
     step(23, [&] { frontend.showMainWindow(); });
+    // In the background: start-up goes on while the server is asked.
+    step(24, [&] {
+        if (app.settings.CheckForUpdate)
+            app.updateCheck().check(false);
+    });
     step(25, [&] { app.flags.ExitRequested = false; });
     step(26, [&] {
         if (m_session.splashShown)

@@ -6,6 +6,7 @@
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "shell/terminationsignals.h"
+#include "ui/desktopurlopener.h"
 #include "ui/guifrontend.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -21,11 +22,13 @@ int GuiProgram::run(int& argc, char** argv)
     // The program ends through its exit, which saves first, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    DesktopUrlOpener urlOpener; // outlives the update check that uses it
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
     HostImageList images(app.log);
     MainWindow window({app.services(), app.inventory, app.settings, images});
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
     wireMainWindow(app, window);
+    app.updateCheck().setUrlOpener(&urlOpener);
     GuiFrontend frontend(app, window);
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);

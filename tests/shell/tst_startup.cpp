@@ -11,6 +11,7 @@
 
 #include <QLockFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +79,8 @@ void storeSettings(const QList<std::pair<QString, QString>>& values)
 {
     const auto store = SettingsStore::openStore();
     store->clear();
+    // No test reaches for the maker's server; the one that checks sets its own address.
+    store->setValue(QStringLiteral("Settings/CheckForUpdate"), QStringLiteral("0"));
     for (const auto& [key, value] : values)
         store->setValue(QStringLiteral("Settings/") + key, value);
 }
@@ -100,6 +103,7 @@ private slots:
     void initTestCase();
     void firstStartMessageComesBeforeHostsFileChoice();
     void chosenHostsFileCompletesStartup();
+    void quietUpdateCheckRunsInTheBackground();
     void standardFileLoadedOnce_data();
     void standardFileLoadedOnce();
     void secondInstanceQuestion_data();
@@ -184,6 +188,30 @@ void TestStartup::chosenHostsFileCompletesStartup()
              (QStringList{QStringLiteral("hideTrayIcon"), QStringLiteral("closeWindows")}));
     QCOMPARE(storedSetting(QStringLiteral("StandartHostsFile")), QString());
     QCOMPARE(storedSetting(QStringLiteral("RefreshTime")), QStringLiteral("5000"));
+}
+
+void TestStartup::quietUpdateCheckRunsInTheBackground()
+{
+    // A closed port on loopback: the check fails, quietly, after start-up has finished.
+    storeSettings(
+        {{QStringLiteral("FirstStart"), QStringLiteral("0")},
+         {QStringLiteral("CheckForUpdate"), QStringLiteral("1")},
+         {QStringLiteral("UpdateAddress"), QStringLiteral("https://127.0.0.1:1/QuorvelSetup.ver")}});
+    Run run;
+    QStringList lines;
+    run.app.log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
+    run.frontend.hostsFileAnswer = emptyHostsFile();
+    QSignalSpy checked(&run.app.updateCheck(), &UpdateCheck::finished);
+    QVERIFY(run.start());
+    QVERIFY(run.app.flags.StartupComplete);
+    QVERIFY(lines.filter(QStringLiteral("Searching for update...")).size() == 1);
+    QCOMPARE(checked.size(), 0);
+    const qsizetype messages = run.prompts.messages.size();
+    // Polled, not waited for in an event loop: an earlier run's exit may have left a quit event.
+    QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 10000);
+    QVERIFY(!lines.filter(QStringLiteral("Update check failed: ")).isEmpty());
+    QCOMPARE(run.prompts.messages.size(), messages);
+    QVERIFY(run.prompts.questions.isEmpty());
 }
 
 void TestStartup::standardFileLoadedOnce_data()

@@ -1,0 +1,122 @@
+#include "shell/updatecheck.h"
+
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/userprompts.h"
+#include "lang/language.h"
+#include "persist/appsettings.h"
+#include "shell/urlopener.h"
+
+namespace {
+const QString defaultTitle = QStringLiteral("Quorvel");
+}
+
+UpdateCheck::UpdateCheck(Services& services, const AppSettings& settings, QObject* parent)
+    : QObject(parent), m_services(services), m_settings(settings)
+{
+    connect(&m_fetch, &VersionFileFetch::finished, this, &UpdateCheck::evaluate);
+}
+
+QUrl UpdateCheck::address() const
+{
+    if (!m_settings.UpdateAddress.isEmpty()) {
+        const QUrl configured(m_settings.UpdateAddress);
+        if (configured.isValid() && configured.scheme() == QLatin1String("https") &&
+            !configured.host().isEmpty())
+            return configured;
+        m_services.log.warning(QStringLiteral("UpdateAddress %1 is not an https address; using %2")
+                                   .arg(m_settings.UpdateAddress, QLatin1String(builtInAddress)));
+    }
+    return QUrl(QLatin1String(builtInAddress));
+}
+
+void UpdateCheck::check(bool interactive)
+{
+    m_services.log.debug(QStringLiteral("frmWake::CheckForUpdate() interactive = %1").arg(interactive));
+    if (m_fetch.isRunning())
+        return;
+    m_interactive = interactive;
+    m_services.log.info(m_services.lang.fGetText(9, QStringLiteral("Searching for update...")));
+    if (!m_fetch.fetch(address()))
+        evaluate(false, {}, QStringLiteral("the update address cannot be fetched"));
+}
+
+void UpdateCheck::evaluate(bool ok, const QByteArray& bytes, const QString& error)
+{
+    if (!ok)
+        m_services.log.warning(QStringLiteral("Update check failed: ") + error);
+    const VersionFile file = ok ? parseVersionFile(bytes) : VersionFile{};
+    if (file.download.isEmpty() || file.currentVersion.isEmpty()) {
+        noUpdateFound();
+        return;
+    }
+    const std::optional<ReleaseVersion> version = parseReleaseVersion(file.currentVersion);
+    if (!version) {
+        m_services.log.warning(
+            QStringLiteral("Update check: the version \"%1\" is not three numbers").arg(file.currentVersion));
+        noUpdateFound();
+        return;
+    }
+    // The address is handed to the desktop's handler; anything but a web address over https
+    // could run or open something on this computer.
+    const QUrl download(file.download.trimmed(), QUrl::StrictMode);
+    if (!download.isValid() || download.scheme() != QLatin1String("https") || download.host().isEmpty()) {
+        m_services.log.warning(
+            QStringLiteral("Update check: the download address \"%1\" is not https").arg(file.download));
+        noUpdateFound();
+        return;
+    }
+
+    const bool newer = isNewer(*version, programVersion());
+    const bool showMessage = !file.message.isEmpty() && m_interactive &&
+                             (file.error == 1 || ((file.error == 0 || file.error == 2) && newer));
+    if (showMessage)
+        m_services.prompts.showMessage(UserPrompts::Icon::Information, defaultTitle, file.message);
+    if (newer)
+        offerUpdate(*version, download);
+    else
+        showLatest();
+    emit finished();
+}
+
+void UpdateCheck::noUpdateFound()
+{
+    if (m_interactive)
+        m_services.prompts.showMessage(UserPrompts::Icon::Critical, defaultTitle,
+                                       m_services.lang.fGetText(10, QStringLiteral("No update found")));
+    emit finished();
+}
+
+void UpdateCheck::offerUpdate(const ReleaseVersion& version, const QUrl& download)
+{
+    const Language& lang = m_services.lang;
+    m_services.log.info(lang.fGetText(11, QStringLiteral("Update avaliable...")) + QLatin1Char(' ') +
+                        version.text());
+    QString title = lang.fGetText(14, QString());
+    if (title.isEmpty())
+        title = defaultTitle;
+    const QString text = lang.fGetText(12, QStringLiteral("Quorvel update found: ")) + version.text() +
+                         QLatin1Char('\n') + lang.fGetText(13, QStringLiteral("Your version: ")) +
+                         programVersion().text() + QStringLiteral("\n\n") +
+                         lang.fGetText(14, QStringLiteral("Do you want to download the update?")) +
+                         lang.fGetText(15, true, false, false, QString());
+    // Asked in the quiet check as well: a newer release is worth the question.
+    if (!m_services.prompts.askYesNo(title, text, false))
+        return;
+    if (!m_opener || !m_opener->openUrl(download))
+        m_services.log.warning(QStringLiteral("Update check: could not open ") + download.toString());
+}
+
+void UpdateCheck::showLatest()
+{
+    const Language& lang = m_services.lang;
+    m_services.log.info(lang.fGetText(17, QStringLiteral("No update found")));
+    if (!m_interactive)
+        return;
+    // The blank between the two sentences is part of the default, as a language file's text
+    // gets one.
+    m_services.prompts.showMessage(
+        UserPrompts::Icon::Information, lang.fGetText(17, QStringLiteral("No Update")),
+        lang.fGetText(17, QStringLiteral("No update found.")) +
+            lang.fGetText(18, true, false, false, QStringLiteral(" You have the latest version.")));
+}
