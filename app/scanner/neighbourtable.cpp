@@ -42,11 +42,11 @@ QList<NeighbourEntry> parseProcNetArp(const QByteArray& text)
     return entries;
 }
 
-const NeighbourEntry* findComplete(const QList<NeighbourEntry>& table, const QString& address)
+QString completeMacAddress(const QList<NeighbourEntry>& table, const QString& address)
 {
     for (const NeighbourEntry& entry : table) {
         if (entry.address == address && entry.complete())
-            return &entry;
+            return entry.macAddress;
     }
-    return nullptr;
+    return {};
 }

@@ -34,5 +34,5 @@ QList<NeighbourEntry> parseProcNetArp(const QByteArray& text);
 // The neighbour table of the system now (IPv4 only). `ok` is false when it could not be read.
 QList<NeighbourEntry> readNeighbourTable(bool* ok = nullptr);
 
-// The complete entry of an address in a table read before, or nullptr.
-const NeighbourEntry* findComplete(const QList<NeighbourEntry>& table, const QString& address);
+// The MAC address of an address's complete entry in a table read before; empty when there is none.
+QString completeMacAddress(const QList<NeighbourEntry>& table, const QString& address);

@@ -215,11 +215,8 @@ void NetworkSweep::markFound(int hostNumber, const QString& knownMac)
 
 QString NetworkSweep::macAddressOf(const QString& address)
 {
-    QString mac;
-    if (address == m_card.address)
-        mac = m_card.macAddress;
-    else if (const NeighbourEntry* entry = findComplete(readNeighbourTable(), address))
-        mac = entry->macAddress;
+    const QString mac =
+        address == m_card.address ? m_card.macAddress : completeMacAddress(readNeighbourTable(), address);
     if (mac.isEmpty()) {
         m_services.log.warning(m_services.lang.fGetText(28, QStringLiteral("Could not get a MAC address.")));
         return QStringLiteral("???");

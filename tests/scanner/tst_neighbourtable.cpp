@@ -27,18 +27,16 @@ void TestNeighbourTable::onlyCompleteEntriesHaveMac()
     const QList<NeighbourEntry> table = parseProcNetArp(file.readAll());
     QCOMPARE(table.size(), 4);
 
-    const NeighbourEntry* complete = findComplete(table, QStringLiteral("192.0.2.11"));
-    QVERIFY(complete);
-    QCOMPARE(complete->macAddress, QStringLiteral("02:AA:BB:CC:DD:01"));
-    QVERIFY(complete->confirmsPresence());
+    QCOMPARE(completeMacAddress(table, QStringLiteral("192.0.2.11")), QStringLiteral("02:AA:BB:CC:DD:01"));
+    QVERIFY(table.at(0).confirmsPresence());
     // Asked but never answered: no MAC, no presence.
-    QVERIFY(!findComplete(table, QStringLiteral("192.0.2.12")));
+    QCOMPARE(completeMacAddress(table, QStringLiteral("192.0.2.12")), QString());
     QVERIFY(!table.at(1).confirmsPresence());
     // Marked complete with an all-zero address: as good as none.
-    QVERIFY(!findComplete(table, QStringLiteral("192.0.2.13")));
+    QCOMPARE(completeMacAddress(table, QStringLiteral("192.0.2.13")), QString());
     // A static entry (flags 0x6) is complete.
-    QVERIFY(findComplete(table, QStringLiteral("192.0.2.14")));
-    QVERIFY(!findComplete(table, QStringLiteral("192.0.2.99")));
+    QCOMPARE(completeMacAddress(table, QStringLiteral("192.0.2.14")), QStringLiteral("0A:1B:2C:3D:4E:5F"));
+    QCOMPARE(completeMacAddress(table, QStringLiteral("192.0.2.99")), QString());
 }
 
 void TestNeighbourTable::macFormat_data()

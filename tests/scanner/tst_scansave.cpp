@@ -100,10 +100,10 @@ void TestScanSave::unknownMacAskedFirst()
     QCOMPARE(m_t->prompts.questions.size(), 2);
     QCOMPARE(m_t->prompts.questions.at(0),
              QStringLiteral("Please enter a name for the new file. (Without extension!)"));
-    QCOMPARE(
-        m_t->prompts.questions.at(1),
-        QStringLiteral("Warning: The host 192.168.1.7 (192.168.1.7 / ?\?\?) does not have a valid MAC address. "
-                       "Save it anyways?"));
+    QCOMPARE(m_t->prompts.questions.at(1),
+             QStringLiteral(
+                 "Warning: The host 192.168.1.7 (192.168.1.7 / ?\?\?) does not have a valid MAC address. "
+                 "Save it anyways?"));
     const QList<HostRecord> hosts = readBack(path);
     QCOMPARE(hosts.size(), yes ? 2 : 1);
     QCOMPARE(hosts.at(0).HostName, QStringLiteral("pc1"));
