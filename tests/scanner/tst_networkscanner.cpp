@@ -116,8 +116,8 @@ void TestNetworkScanner::scanFillsLinesWithStatusPaused()
     QVERIFY(m_scanner->lines().contains(
         QStringLiteral("Found: pc1.lan (%1 / 192.0.2.11)").arg(pc->macAddress.toUpper())));
     QVERIFY(m_scanner->saveEnabled());
-    const qsizetype starting = m_t->lines.indexOf(QStringLiteral("Information: Network scan starting..."));
-    const qsizetype finished = m_t->lines.indexOf(QStringLiteral("Information: Network scan finished..."));
+    const qsizetype starting = m_t->lines.indexOf(QStringLiteral("Network scan starting..."));
+    const qsizetype finished = m_t->lines.indexOf(QStringLiteral("Network scan finished..."));
     QVERIFY(starting >= 0 && finished > starting);
 }
 
