@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -115,7 +116,6 @@ void ScannerWindow::buildControls()
     options->addLayout(address);
 
     m_resultsFrame = new QGroupBox(this);
-    m_heading = new QLabel(m_resultsFrame);
     m_list = new QListWidget(m_resultsFrame);
     m_list->setAlternatingRowColors(true);
     m_removeItem = new QPushButton(m_resultsFrame);
@@ -127,11 +127,17 @@ void ScannerWindow::buildControls()
     buttons->addStretch(1);
     buttons->addWidget(m_save);
     auto* results = new QVBoxLayout(m_resultsFrame);
-    results->addWidget(m_heading);
     results->addWidget(m_list, 1);
     results->addLayout(buttons);
 
+    m_heading = new QLabel(this);
+    QFont headingFont = m_heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.25);
+    m_heading->setFont(headingFont);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_heading);
     layout->addWidget(m_optionsFrame);
     layout->addWidget(m_resultsFrame, 1);
     resize(640, 480);
@@ -140,18 +146,19 @@ void ScannerWindow::buildControls()
 void ScannerWindow::translate()
 {
     const Language& lang = m_app.language;
-    setWindowTitle(lang.fGetText(79, QStringLiteral("Network Scanner")));
+    setWindowTitle(lang.fGetText(79, QStringLiteral("Network scanner")));
     m_resultsFrame->setTitle(lang.fGetText(153, QStringLiteral("Scan Results:")));
     m_explanation->setText(lang.fGetText(
-        81, QStringLiteral("Finds the computers of your network with their names, MAC and IP addresses. "
-                           "Double-click a line to correct it, remove what you do not want, then save the "
-                           "list as a new hosts file.")));
+        81,
+        QStringLiteral("Enter the first three parts of your network's IP address and the port, then click "
+                       "Start Scan. Every host that answers is listed with its name and MAC address. Remove "
+                       "the entries you do not want and save the rest as a new hosts file.")));
     m_optionsFrame->setTitle(lang.fGetText(82, QStringLiteral("Scan Options:")));
     m_addressLabel->setText(lang.fGetText(83, QStringLiteral("Network IP Address:")));
     m_portLabel->setText(lang.fGetText(84, QStringLiteral("Port:")));
     m_save->setText(lang.fGetText(85, QStringLiteral("Save File")));
     m_removeItem->setText(lang.fGetText(86, QStringLiteral("Remove Item")));
-    m_heading->setText(lang.fGetText(178, QStringLiteral("Host name (MAC address / IP address)")));
+    m_heading->setText(lang.fGetText(178, QStringLiteral("Quorvel - Network scanner")));
     m_removeAll->setText(lang.fGetText(277, QStringLiteral("Remove All")));
 }
 
