@@ -41,6 +41,12 @@ NetworkScanner::NetworkScanner(Services& services, HostsFile& hostsFile, HostInv
     connect(&m_sweep, &NetworkSweep::stopped, this, [this] { endScan(false); });
 }
 
+NetworkScanner::~NetworkScanner()
+{
+    if (m_scanning && m_hooks.resumeStatusCycle)
+        m_hooks.resumeStatusCycle();
+}
+
 void NetworkScanner::load(const LocalInterface& card)
 {
     m_services.log.debug(QStringLiteral("frmScan::Form_Load() address = ") + card.address);

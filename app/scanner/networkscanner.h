@@ -33,6 +33,8 @@ public:
 
     NetworkScanner(Services& services, HostsFile& hostsFile, HostInventory& inventory,
                    QObject* parent = nullptr);
+    // A window closed in the middle of a scan still gives the status cycle back.
+    ~NetworkScanner() override;
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     // The folder Save File writes to (the per-user hosts folder).

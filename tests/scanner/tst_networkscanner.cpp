@@ -21,6 +21,7 @@ private slots:
     void invalidBoxesStopBeforeSending();
     void scanFillsLinesWithStatusPaused();
     void editRemoveAndSave();
+    void closedDuringScanResumesStatus();
 
 private:
     // Runs one scan of the boxes and waits until "Start Scan" is back.
@@ -159,6 +160,18 @@ void TestNetworkScanner::editRemoveAndSave()
     QVERIFY(m_scanner->lines().isEmpty());
     QVERIFY(!m_scanner->saveFile());
     QVERIFY(!m_scanner->saveEnabled());
+}
+
+void TestNetworkScanner::closedDuringScanResumesStatus()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    QVERIFY2(lan.addHost(QStringLiteral("192.0.2.11")), qPrintable(lan.error()));
+    m_scanner->load();
+    m_scanner->startScan(m_scanner->addressBoxes(), QStringLiteral("7"));
+    QVERIFY(m_scanner->isScanning());
+    m_scanner.reset();
+    QCOMPARE(m_calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume")}));
 }
 
 ZUVO_LAN_TEST_MAIN(TestNetworkScanner)
