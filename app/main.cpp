@@ -1,8 +1,10 @@
 #include "core/memorytuning.h"
 #include "shell/commandline.h"
 #include "shell/headlessprogram.h"
+#include "shell/scanreport.h"
 #include "shell/statusreport.h"
 #include "ui/guiprogram.h"
+#include "ui/scanner/scannerprogram.h"
 
 #include <cstdio>
 
@@ -52,6 +54,8 @@ int main(int argc, char* argv[])
     }
     if (commandLine.wantsStatus())
         return StatusReport(commandLine).run(argc, argv);
+    if (commandLine.wantsScan())
+        return ScanReport(commandLine).run(argc, argv);
     // With "/Close" no window is ever shown, so none is needed.
     if (commandLine.has(CommandLine::Switch::Close))
         return HeadlessProgram(commandLine).run(argc, argv);
@@ -61,5 +65,7 @@ int main(int argc, char* argv[])
                              "session, use its command-line actions with /Close, or zuvo --status.\n"));
         return 2;
     }
+    if (commandLine.wantsScanWindow())
+        return ScannerProgram(commandLine).run(argc, argv);
     return GuiProgram(commandLine).run(argc, argv);
 }

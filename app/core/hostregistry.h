@@ -24,6 +24,7 @@ public:
     HostRegistry(HostInventory& inventory, Services& services);
 
     void setManufacturerLookup(ManufacturerLookup lookup) { m_manufacturerLookup = std::move(lookup); }
+    const ManufacturerLookup& manufacturerLookup() const { return m_manufacturerLookup; }
     void setHostsFileSaver(HostsFileSaver saver) { m_saveHostsFile = std::move(saver); }
     void setListSeam(ListSeam* seam) { m_lists = seam; }
 

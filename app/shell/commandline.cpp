@@ -84,8 +84,38 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         words.clear();
     };
 
+    // --subnet and --save of --scan: the value that the next word gives.
+    QString* pendingValue = nullptr;
+    const auto scanValue = [&](const QString& argument, QLatin1StringView name, QString& target) {
+        if (argument == name) {
+            close();
+            pendingValue = &target;
+            return true;
+        }
+        if (argument.startsWith(name + QLatin1Char('='))) {
+            close();
+            target = argument.mid(name.size() + 1);
+            return true;
+        }
+        return false;
+    };
+
     for (const QString& argument : arguments) {
-        if (argument == u"--help" || argument == u"-h") {
+        if (pendingValue) {
+            *pendingValue = argument;
+            pendingValue = nullptr;
+            continue;
+        }
+        if (scanValue(argument, QLatin1StringView("--subnet"), line.m_subnet) ||
+            scanValue(argument, QLatin1StringView("--save"), line.m_saveFile))
+            continue;
+        if (argument == u"--scan") {
+            close();
+            line.m_scan = true;
+        } else if (argument == u"--scan-window") {
+            close();
+            line.m_scanWindow = true;
+        } else if (argument == u"--help" || argument == u"-h") {
             close();
             line.m_help = true;
         } else if (argument == u"--version") {
@@ -133,6 +163,12 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         }
     }
     close();
+    if (pendingValue)
+        line.m_error =
+            QStringLiteral("option %1 needs a value")
+                .arg(pendingValue == &line.m_subnet ? QStringLiteral("--subnet") : QStringLiteral("--save"));
+    else if ((!line.m_subnet.isEmpty() || !line.m_saveFile.isEmpty()) && !line.m_scan)
+        line.m_error = QStringLiteral("--subnet and --save belong to --scan");
     line.m_text = segments.join(QLatin1Char(' '));
     return line;
 }
@@ -181,6 +217,11 @@ QString CommandLine::usage()
         "                                                 print name, address, state and round-trip time;\n"
         "                                                 exit code 0 when all answered, 1 when some\n"
         "                                                 did not, 2 when the file cannot be read\n"
+        "  --scan [--subnet A.B.C] [--save FILE]          find the hosts of a /24 network (default: the\n"
+        "                                                 network card's own) and print address, MAC,\n"
+        "                                                 manufacturer and name; --save writes them as a\n"
+        "                                                 hosts file; exit code 2 without a network card\n"
+        "  --scan-window                                  open the network scanner window\n"
         "  --help, -h                                     show this help\n"
         "  --version                                      show the version\n"
         "\n"

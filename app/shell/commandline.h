@@ -38,6 +38,11 @@ public:
     bool wantsHelp() const { return m_help; }
     bool wantsVersion() const { return m_version; }
     bool wantsStatus() const { return m_status; }
+    // `--scan [--subnet A.B.C] [--save FILE]`, and the scanner window on its own.
+    bool wantsScan() const { return m_scan; }
+    bool wantsScanWindow() const { return m_scanWindow; }
+    QString scanSubnet() const { return m_subnet; }
+    QString scanSaveFile() const { return m_saveFile; }
     // Set for an unknown option or a misused one; the program then stops.
     QString error() const { return m_error; }
     // Words that belong to no switch, including switches in the wrong letter case.
@@ -50,6 +55,10 @@ private:
     bool m_help = false;
     bool m_version = false;
     bool m_status = false;
+    bool m_scan = false;
+    bool m_scanWindow = false;
+    QString m_subnet;
+    QString m_saveFile;
     QString m_error;
     QStringList m_ignored;
 };

@@ -15,6 +15,8 @@ private slots:
     void readsValues();
     void wrongCaseWakeIsNoSwitch();
     void flagsAndProgramOptions();
+    void scanOptions_data();
+    void scanOptions();
     void unknownGnuOptionIsAnError_data();
     void unknownGnuOptionIsAnError();
 };
@@ -110,6 +112,40 @@ void TestCommandLine::flagsAndProgramOptions()
     const CommandLine empty = CommandLine::parse({});
     QVERIFY(!empty.has(Switch::Close));
     QVERIFY(empty.value(Switch::LogFile).isEmpty());
+}
+
+void TestCommandLine::scanOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("subnet");
+    QTest::addColumn<QString>("saveFile");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("scan alone") << QStringList{QStringLiteral("--scan")} << QString() << QString() << false;
+    QTest::newRow("separate values") << QStringList{QStringLiteral("--scan"), QStringLiteral("--subnet"),
+                                                    QStringLiteral("10.0.7"), QStringLiteral("--save"),
+                                                    QStringLiteral("/tmp/My Hosts/lan.xml")}
+                                     << QStringLiteral("10.0.7") << QStringLiteral("/tmp/My Hosts/lan.xml")
+                                     << false;
+    QTest::newRow("values after =") << QStringList{QStringLiteral("--save=/tmp/a=b.xml"),
+                                                   QStringLiteral("--scan"),
+                                                   QStringLiteral("--subnet=192.168.1")}
+                                    << QStringLiteral("192.168.1") << QStringLiteral("/tmp/a=b.xml") << false;
+    QTest::newRow("value missing") << QStringList{QStringLiteral("--scan"), QStringLiteral("--save")}
+                                   << QString() << QString() << true;
+    QTest::newRow("save without scan") << QStringList{QStringLiteral("--save"), QStringLiteral("f.xml")}
+                                       << QString() << QStringLiteral("f.xml") << true;
+}
+
+void TestCommandLine::scanOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, error);
+    const CommandLine line = CommandLine::parse(args);
+    QCOMPARE(!line.error().isEmpty(), error);
+    QCOMPARE(line.wantsScan(), args.contains(QStringLiteral("--scan")));
+    QTEST(line.scanSubnet(), "subnet");
+    QTEST(line.scanSaveFile(), "saveFile");
+    QVERIFY(line.ignoredWords().isEmpty());
 }
 
 void TestCommandLine::unknownGnuOptionIsAnError_data()

@@ -1,0 +1,125 @@
+#include "shell/scanreport.h"
+
+#include "persist/settingsstore.h"
+#include "persist/windowsettings.h"
+#include "scanner/localinterface.h"
+#include "scanner/networksweep.h"
+#include "scanner/scanresultline.h"
+#include "scanner/scansave.h"
+#include "shell/appcontext.h"
+#include "shell/applicationidentity.h"
+#include "shell/commandline.h"
+#include "shell/logswitches.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void print(FILE* stream, const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+}
+
+// "A.B.C" with three groups 0..255 as "A.B.C.", else empty.
+QString prefixOfSubnet(const QString& subnet)
+{
+    const QStringList groups = subnet.split(QLatin1Char('.'));
+    if (groups.size() != 3)
+        return {};
+    QString prefix;
+    for (const QString& group : groups) {
+        bool ok = false;
+        const uint value = group.toUInt(&ok);
+        if (!ok || value > 255 || group.isEmpty())
+            return {};
+        prefix += QString::number(value) + QLatin1Char('.');
+    }
+    return prefix;
+}
+
+// A script may wait a second: slow answers and firewalled hosts' ARP replies still count.
+constexpr int ScriptSettleMs = 1000;
+
+} // namespace
+
+int ScanReport::run(int& argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    setApplicationIdentity();
+    AppContext app;
+    app.log.addSink([](const QString& text, qint16 level) {
+        if (level >= LogWriter::Error)
+            print(stderr, text);
+    });
+    applyLogSwitches(app.log, m_commandLine);
+    StoredWindowSettings window;
+    SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
+        .fLoadSettings();
+
+    const LocalInterface card = findLocalInterface();
+    if (card.address.isEmpty()) {
+        app.log.error(QStringLiteral("Scan: ") + app.language.fGetText(165, QStringLiteral("No NIC found!")));
+        return NoNetworkCard;
+    }
+    QString prefix = card.address.section(QLatin1Char('.'), 0, 2) + QLatin1Char('.');
+    if (!m_commandLine.scanSubnet().isEmpty()) {
+        prefix = prefixOfSubnet(m_commandLine.scanSubnet());
+        if (prefix.isEmpty()) {
+            print(stderr, QStringLiteral("zuvo: --subnet wants three numbers 0 to 255, as in 192.168.1"));
+            return NoNetworkCard;
+        }
+        if (!isScanAddress(prefix + QLatin1Char('1'))) {
+            app.log.error(QStringLiteral("Scan: ") +
+                          app.language.fGetText(165, QStringLiteral("No NIC found!")));
+            return NoNetworkCard;
+        }
+    }
+
+    NetworkSweep sweep(app.services());
+    NetworkSweep::Timing timing;
+    timing.settleMs = ScriptSettleMs;
+    timing.lateChecksMs.clear();
+    sweep.setTiming(timing);
+    sweep.setLocalInterface(card);
+    QList<FoundHost> found;
+    QEventLoop loop;
+    QObject::connect(&sweep, &NetworkSweep::hostFound, &loop,
+                     [&](const FoundHost& host) { found.append(host); });
+    QObject::connect(&sweep, &NetworkSweep::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&sweep, &NetworkSweep::stopped, &loop, &QEventLoop::quit);
+    app.log.info(app.language.fGetText(41, QStringLiteral("Network scan starting...")));
+    sweep.start(prefix, static_cast<quint16>(7));
+    loop.exec();
+    sweep.closeSockets();
+    app.log.info(app.language.fGetText(43, QStringLiteral("Network scan finished...")));
+
+    std::sort(found.begin(), found.end(), [](const FoundHost& a, const FoundHost& b) {
+        return QHostAddress(a.address).toIPv4Address() < QHostAddress(b.address).toIPv4Address();
+    });
+    // Empty until the plug-in framework installs the MAC resolver's look-up.
+    const HostRegistry::ManufacturerLookup& manufacturerOf = app.registry().manufacturerLookup();
+    QStringList lines;
+    for (const FoundHost& host : std::as_const(found)) {
+        const QString manufacturer =
+            manufacturerOf && host.macAddress != u"???" ? manufacturerOf(host.macAddress) : QString();
+        print(stdout, host.address + QLatin1Char('\t') + host.macAddress + QLatin1Char('\t') + manufacturer +
+                          QLatin1Char('\t') + host.name);
+        lines.append(formatScanLine(app.language, {host.name, host.macAddress, host.address}));
+    }
+    std::fflush(stdout);
+
+    const QString saveFile = m_commandLine.scanSaveFile();
+    if (saveFile.isEmpty())
+        return Scanned;
+    ScanSave save(app.services(), app.hostsFile(), app.inventory.GroupTable);
+    const ScanSave::Outcome outcome = save.saveToPath(lines, saveFile, prefix + QLatin1Char('0'));
+    if (outcome == ScanSave::Outcome::Saved || outcome == ScanSave::Outcome::NothingToSave)
+        return Scanned;
+    print(stderr, QStringLiteral("zuvo: the hosts file %1 was not written").arg(saveFile));
+    return NotSaved;
+}

@@ -1,0 +1,221 @@
+#include "core/hostinventory.h"
+#include "core/hostregistry.h"
+#include "persist/hostsfile.h"
+#include "scanner/scansave.h"
+#include "support/testservices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+const QString Pc1 = QStringLiteral("Found: pc1 (02:00:00:00:00:01 / 192.168.1.5)");
+const QString Pc2 = QStringLiteral("Found: pc2 (02:00:00:00:00:02 / 192.168.1.6)");
+const QString NoMac = QStringLiteral("Found: 192.168.1.7 (??? / 192.168.1.7)");
+const QString Network = QStringLiteral("192.168.1.0");
+} // namespace
+
+// Save File of the scanner on real files: the questions it asks and the hosts files it writes.
+class TestScanSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void unknownMacAskedFirst_data();
+    void unknownMacAskedFirst();
+    void savingTwiceWritesEachSavesLines();
+    void existingFileAskedAbout_data();
+    void existingFileAskedAbout();
+    void nameWithSeparatorRefused_data();
+    void nameWithSeparatorRefused();
+    void nothingToSaveOrNoName();
+    void unreadableLineSkipped();
+
+private:
+    // The hosts of a saved file, read back by the program's own loader.
+    QList<HostRecord> readBack(const QString& path);
+    QString folder() const { return m_dir->filePath(QStringLiteral("hosts")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestServices> m_t;
+    std::unique_ptr<HostInventory> m_inventory;
+    std::unique_ptr<HostRegistry> m_registry;
+    std::unique_ptr<HostsFile> m_hostsFile;
+};
+
+void TestScanSave::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_t = std::make_unique<TestServices>();
+    m_inventory = std::make_unique<HostInventory>();
+    m_registry = std::make_unique<HostRegistry>(*m_inventory, m_t->services);
+    m_hostsFile = std::make_unique<HostsFile>(m_t->services, *m_registry, *m_inventory);
+}
+
+void TestScanSave::cleanup()
+{
+    m_hostsFile.reset();
+    m_registry.reset();
+    m_inventory.reset();
+    m_t.reset();
+    m_dir.reset();
+}
+
+QList<HostRecord> TestScanSave::readBack(const QString& path)
+{
+    TestServices t;
+    HostInventory inventory;
+    HostRegistry registry(inventory, t.services);
+    HostsFile file(t.services, registry, inventory);
+    if (!file.LoadFile(path, false))
+        return {};
+    QList<HostRecord> hosts;
+    for (qint32 i = 0; i < inventory.HostCount; ++i)
+        hosts.append(inventory.HostTable.at(i));
+    return hosts;
+}
+
+void TestScanSave::unknownMacAskedFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No drops the line") << false;
+    QTest::newRow("Yes keeps it with ???") << true;
+}
+
+void TestScanSave::unknownMacAskedFirst()
+{
+    QFETCH(bool, yes);
+    m_t->prompts.inputs = {QStringLiteral("office")};
+    m_t->prompts.yesNoAnswers = {yes};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QString path;
+    QCOMPARE(save.saveInFolder({Pc1, NoMac}, folder(), Network, &path), ScanSave::Outcome::Saved);
+    QCOMPARE(path, QDir(folder()).filePath(QStringLiteral("office.xml")));
+
+    QCOMPARE(m_t->prompts.questions.size(), 2);
+    QCOMPARE(m_t->prompts.questions.at(0),
+             QStringLiteral("Please enter a name for the new file. (Without extension!)"));
+    QCOMPARE(m_t->prompts.questions.at(1),
+             QStringLiteral(
+                 "Warning: The host 192.168.1.7 (192.168.1.7 / ?\?\?) does not have a valid MAC address. "
+                 "Save it anyways?"));
+    const QList<HostRecord> hosts = readBack(path);
+    QCOMPARE(hosts.size(), yes ? 2 : 1);
+    QCOMPARE(hosts.at(0).HostName, QStringLiteral("pc1"));
+    QCOMPARE(hosts.at(0).IPAddress, QStringLiteral("192.168.1.5"));
+    QCOMPARE(hosts.at(0).MACAddress, QStringLiteral("02:00:00:00:00:01"));
+    QCOMPARE(hosts.at(0).SubnetAddress, Network);
+    QCOMPARE(hosts.at(0).SubnetMask, QStringLiteral("255.255.255.0"));
+    QVERIFY(!hosts.at(0).IsDynamicHost);
+    QVERIFY(!hosts.at(0).WakeOnAlarm);
+    if (yes)
+        QCOMPARE(hosts.at(1).MACAddress, QStringLiteral("???"));
+}
+
+void TestScanSave::savingTwiceWritesEachSavesLines()
+{
+    m_t->prompts.inputs = {QStringLiteral("first"), QStringLiteral("second")};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QString first;
+    QString second;
+    QCOMPARE(save.saveInFolder({Pc1, Pc2}, folder(), Network, &first), ScanSave::Outcome::Saved);
+    QCOMPARE(save.saveInFolder({Pc2}, folder(), Network, &second), ScanSave::Outcome::Saved);
+    QCOMPARE(readBack(first).size(), 2);
+    const QList<HostRecord> again = readBack(second);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.at(0).HostName, QStringLiteral("pc2"));
+}
+
+void TestScanSave::existingFileAskedAbout_data()
+{
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("other file, No keeps it") << false << false;
+    QTest::newRow("other file, Yes replaces it") << false << true;
+    QTest::newRow("current hosts file, No keeps it") << true << false;
+    QTest::newRow("current hosts file, Yes replaces it") << true << true;
+}
+
+void TestScanSave::existingFileAskedAbout()
+{
+    QFETCH(bool, current);
+    QFETCH(bool, yes);
+    QDir().mkpath(folder());
+    const QString path = QDir(folder()).filePath(QStringLiteral("office.xml"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    if (current)
+        m_inventory->CurrentHostsFile = path;
+    m_t->prompts.inputs = {QStringLiteral("office")};
+    m_t->prompts.yesNoAnswers = {yes};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network),
+             yes ? ScanSave::Outcome::Saved : ScanSave::Outcome::Cancelled);
+    QCOMPARE(m_t->prompts.questions.size(), 2);
+    QVERIFY2(m_t->prompts.questions.at(1).contains(QStringLiteral("already exists")),
+             qPrintable(m_t->prompts.questions.at(1)));
+    if (yes) {
+        QCOMPARE(readBack(path).size(), 1);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+}
+
+void TestScanSave::nameWithSeparatorRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("up and out") << QStringLiteral("../outside");
+    QTest::newRow("sub folder") << QStringLiteral("sub/office");
+    QTest::newRow("backslash") << QStringLiteral("sub\\office");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/office");
+}
+
+void TestScanSave::nameWithSeparatorRefused()
+{
+    QFETCH(QString, name);
+    m_t->prompts.inputs = {name};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Refused);
+    QCOMPARE(m_t->prompts.messages.size(), 1);
+    // Nothing written anywhere under the temporary folder.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestScanSave::nothingToSaveOrNoName()
+{
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QCOMPARE(save.saveInFolder({}, folder(), Network), ScanSave::Outcome::NothingToSave);
+    QVERIFY(m_t->prompts.questions.isEmpty());
+    // The input box cancelled, then answered empty.
+    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Cancelled);
+    m_t->prompts.inputs = {QString()};
+    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Cancelled);
+    QVERIFY(!QDir(folder()).exists());
+}
+
+void TestScanSave::unreadableLineSkipped()
+{
+    m_t->prompts.inputs = {QStringLiteral("office")};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QString path;
+    QCOMPARE(save.saveInFolder({QStringLiteral("pc9 without marks"), Pc2}, folder(), Network, &path),
+             ScanSave::Outcome::Saved);
+    const QList<HostRecord> hosts = readBack(path);
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.at(0).HostName, QStringLiteral("pc2"));
+    QVERIFY(std::any_of(m_t->lines.cbegin(), m_t->lines.cend(),
+                        [](const QString& l) { return l.contains(QStringLiteral("pc9 without marks")); }));
+}
+
+QTEST_GUILESS_MAIN(TestScanSave)
+#include "tst_scansave.moc"
