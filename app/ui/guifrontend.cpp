@@ -1,17 +1,21 @@
 #include "ui/guifrontend.h"
 
 #include "lang/languagefiles.h"
+#include "persist/hostsfolder.h"
 #include "persist/programoptions.h"
 #include "shell/appcontext.h"
 #include "shell/startup.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/hostsfilewindow/hostsfilewindow.h"
 #include "ui/mainwindow.h"
 #include "ui/splashwindow.h"
+#include "ui/tray/trayicon.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 
-GuiFrontend::GuiFrontend(AppContext& app, MainWindow& window) : m_app(app), m_window(window) {}
+GuiFrontend::GuiFrontend(AppContext& app, MainWindow& window, TrayIcon& tray)
+    : m_app(app), m_window(window), m_tray(tray)
+{}
 
 GuiFrontend::~GuiFrontend() = default;
 
@@ -34,10 +38,14 @@ void GuiFrontend::hideSplash(bool now)
         m_splash->HideMe(now);
 }
 
-void GuiFrontend::prepareWindow(const QString&)
+void GuiFrontend::prepareWindow(const QString& versionText)
 {
-    if (!m_app.flags.FailSafeMode)
+    m_tray.setTitle(versionText);
+    m_tray.fShowTrayIcon(true);
+    if (!m_app.flags.FailSafeMode) {
         m_window.Translate();
+        m_tray.Translate();
+    }
 }
 
 bool GuiFrontend::confirmDefaultSettings(AppSettings& settings)
@@ -58,12 +66,9 @@ void GuiFrontend::showWelcome(const QString& text)
 
 QString GuiFrontend::chooseHostsFile()
 {
-    const Language& lang = m_app.language;
-    return m_app.prompts().chooseOpenFile(
-        lang.fGetText(173, QStringLiteral("Quorvel")),
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        {lang.fGetText(16, QStringLiteral("XML Files")) + QStringLiteral(" (*.xml)"),
-         lang.fGetText(16, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
+    HostsFileWindow window(m_app.services(), m_app.settings, HostsFolder(), m_app.inventory.CurrentHostsFile,
+                           m_saveSettings, &m_window);
+    return window.choose();
 }
 
 void GuiFrontend::showMainWindow()
@@ -71,9 +76,20 @@ void GuiFrontend::showMainWindow()
     m_window.show();
 }
 
+bool GuiFrontend::canHideInTray() const
+{
+    return m_tray.available();
+}
+
 void GuiFrontend::hideInTray()
 {
+    m_tray.fShowTrayIcon(true);
     m_window.hide();
+}
+
+void GuiFrontend::hideTrayIcon()
+{
+    m_tray.fShowTrayIcon(false);
 }
 
 void GuiFrontend::closeWindows()

@@ -6,8 +6,11 @@
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "shell/terminationsignals.h"
+#include "ui/artwork/artwork.h"
 #include "ui/guifrontend.h"
 #include "ui/mainwindow.h"
+#include "ui/tray/systemtray.h"
+#include "ui/tray/trayicon.h"
 #include "ui/widgetprompts.h"
 
 #include <QApplication>
@@ -18,12 +21,15 @@ int GuiProgram::run(int& argc, char** argv)
     setApplicationIdentity();
     // The program ends through its exit, which saves first, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
 
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
     MainWindow window(app);
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
     app.wake().setView(&window);
-    GuiFrontend frontend(app, window);
+    SystemTray systemTray;
+    TrayIcon tray(app.services(), systemTray, window, [&app] { return app.flags.StartupComplete; });
+    GuiFrontend frontend(app, window, tray);
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
 
@@ -33,10 +39,17 @@ int GuiProgram::run(int& argc, char** argv)
     };
     app.hostsFile().setHooks(hooks);
     QObject::connect(&window, &MainWindow::exitRequested, &exit, &ProgramExit::requestExit);
-    window.setSettingsSaver([&session] {
+    QObject::connect(&tray, &TrayIcon::exitRequested, &exit, &ProgramExit::requestExit);
+    QObject::connect(&app.status(), &StatusMonitor::notificationRequested, &tray,
+                     [&tray](const QString& caption, const QString& text, int icon, int displayMs) {
+                         tray.fShowTooltip(caption, text, icon, displayMs / 1000, true);
+                     });
+    const auto saveSettings = [&session] {
         if (session.settingsLoaded)
             session.settingsStore.fSaveSettings();
-    });
+    };
+    window.setSettingsSaver(saveSettings);
+    frontend.setSettingsSaver(saveSettings);
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.fInitShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
 
