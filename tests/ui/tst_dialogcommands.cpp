@@ -9,6 +9,8 @@
 #include "ui/dialogs/waketimer/waketimerdialog.h"
 #include "ui/guifrontend.h"
 #include "ui/mainwindow.h"
+#include "ui/tray/systemtray.h"
+#include "ui/tray/trayicon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,7 +166,9 @@ private slots:
         app->flags.FailSafeMode = true;
         app->settings = AppSettings::defaults();
         MainWindow window(*app);
-        GuiFrontend frontend(*app, window);
+        SystemTray systemTray;
+        TrayIcon tray(app->services(), systemTray, window, [] { return false; });
+        GuiFrontend frontend(*app, window, tray);
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Program Options"));
             dialog.okButton()->click();
