@@ -3,7 +3,7 @@
 BUILD_DIR := build
 CMAKE_BUILD := cmake --build --preset default -j2
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench fuzz package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -23,6 +23,10 @@ test: build
 bench: build
 	$(CMAKE_BUILD) --target bench_all
 	./scripts/run-benchmarks.sh
+
+# The Debian package (CPack), written to build/.
+package: build
+	$(CMAKE_BUILD) --target package
 
 # libFuzzer targets, built with clang into their own folder; not part of `test`.
 FUZZ_DIR := fuzz-build

@@ -2,17 +2,21 @@
 
 #include "core/listseam.h"
 #include "lang/languagefiles.h"
+#include "persist/hostsfolder.h"
 #include "persist/programoptions.h"
 #include "shell/appcontext.h"
 #include "shell/startup.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/hostsfilewindow/hostsfilewindow.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/splashwindow.h"
+#include "ui/tray/trayicon.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 
-GuiFrontend::GuiFrontend(AppContext& app, MainWindow& window) : m_app(app), m_window(window) {}
+GuiFrontend::GuiFrontend(AppContext& app, MainWindow& window, TrayIcon& tray)
+    : m_app(app), m_window(window), m_tray(tray)
+{}
 
 GuiFrontend::~GuiFrontend() = default;
 
@@ -35,13 +39,17 @@ void GuiFrontend::hideSplash(bool now)
         m_splash->HideMe(now);
 }
 
-void GuiFrontend::prepareWindow(const QString&)
+void GuiFrontend::prepareWindow(const QString& versionText)
 {
     m_window.loadHostIcons();
     // The settings are loaded by now: the group list shows if they say so.
     m_window.applyGroupView();
-    if (!m_app.flags.FailSafeMode)
+    m_tray.setTitle(versionText);
+    m_tray.fShowTrayIcon(true);
+    if (!m_app.flags.FailSafeMode) {
         m_window.Translate();
+        m_tray.Translate();
+    }
 }
 
 void GuiFrontend::refreshHostList()
@@ -67,12 +75,9 @@ void GuiFrontend::showWelcome(const QString& text)
 
 QString GuiFrontend::chooseHostsFile()
 {
-    const Language& lang = m_app.language;
-    return m_app.prompts().chooseOpenFile(
-        lang.fGetText(173, QStringLiteral("Quorvel")),
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        {lang.fGetText(16, QStringLiteral("XML Files")) + QStringLiteral(" (*.xml)"),
-         lang.fGetText(16, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
+    HostsFileWindow window(m_app.services(), m_app.settings, HostsFolder(), m_app.inventory.CurrentHostsFile,
+                           m_saveSettings, &m_window);
+    return window.choose();
 }
 
 void GuiFrontend::showMainWindow()
@@ -80,9 +85,20 @@ void GuiFrontend::showMainWindow()
     m_window.show();
 }
 
+bool GuiFrontend::canHideInTray() const
+{
+    return m_tray.available();
+}
+
 void GuiFrontend::hideInTray()
 {
+    m_tray.fShowTrayIcon(true);
     m_window.hide();
+}
+
+void GuiFrontend::hideTrayIcon()
+{
+    m_tray.fShowTrayIcon(false);
 }
 
 void GuiFrontend::closeWindows()

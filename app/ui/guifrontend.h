@@ -2,18 +2,23 @@
 
 #include "shell/frontend.h"
 
+#include <functional>
 #include <memory>
 
 class AppContext;
 class MainWindow;
 class SplashWindow;
+class TrayIcon;
 
 // The user interface with a display: the main window, the splash and the
 // dialogs of start-up.
 class GuiFrontend : public Frontend
 {
 public:
-    GuiFrontend(AppContext& app, MainWindow& window);
+    GuiFrontend(AppContext& app, MainWindow& window, TrayIcon& tray);
+
+    // Saves all settings; the hosts-file window stores the standard file through it.
+    void setSettingsSaver(std::function<void()> saver) { m_saveSettings = std::move(saver); }
     ~GuiFrontend() override;
 
     WindowSettings& windowSettings() override;
@@ -25,10 +30,10 @@ public:
     QString chooseHostsFile() override;
     void refreshHostList() override;
     void showMainWindow() override;
-    // Without a tray icon a hidden window could never be brought back.
-    bool canHideInTray() const override { return false; }
+    // Without a notification area a hidden window could never be brought back.
+    bool canHideInTray() const override;
     void hideInTray() override;
-    void hideTrayIcon() override {} // no tray icon yet
+    void hideTrayIcon() override;
     void closeWindows() override;
 
     // The exit is under way: closing the window no longer asks anything.
@@ -37,6 +42,8 @@ public:
 private:
     AppContext& m_app;
     MainWindow& m_window;
+    TrayIcon& m_tray;
+    std::function<void()> m_saveSettings;
     std::unique_ptr<SplashWindow> m_splash;
     bool m_closingForExit = false;
 };

@@ -6,10 +6,13 @@
 #include "shell/session.h"
 #include "shell/startup.h"
 #include "shell/terminationsignals.h"
+#include "ui/artwork/artwork.h"
 #include "ui/desktopurlopener.h"
 #include "ui/guifrontend.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/tray/systemtray.h"
+#include "ui/tray/trayicon.h"
 #include "ui/widgetprompts.h"
 #include "ui/windowwiring.h"
 
@@ -21,6 +24,7 @@ int GuiProgram::run(int& argc, char** argv)
     setApplicationIdentity();
     // The program ends through its exit, which saves first, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(programIcon());
 
     DesktopUrlOpener urlOpener; // outlives the update check that uses it
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
@@ -29,15 +33,24 @@ int GuiProgram::run(int& argc, char** argv)
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
     wireMainWindow(app, window);
     app.updateCheck().setUrlOpener(&urlOpener);
-    GuiFrontend frontend(app, window);
+    SystemTray systemTray;
+    TrayIcon tray(app.services(), systemTray, window, [&app] { return app.flags.StartupComplete; });
+    GuiFrontend frontend(app, window, tray);
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
 
     QObject::connect(&window, &MainWindow::exitRequested, &exit, &ProgramExit::requestExit);
-    window.setSettingsSaver([&session] {
+    QObject::connect(&tray, &TrayIcon::exitRequested, &exit, &ProgramExit::requestExit);
+    QObject::connect(&app.status(), &StatusMonitor::notificationRequested, &tray,
+                     [&tray](const QString& caption, const QString& text, int icon, int displayMs) {
+                         tray.fShowTooltip(caption, text, icon, displayMs / 1000, true);
+                     });
+    const auto saveSettings = [&session] {
         if (session.settingsLoaded)
             session.settingsStore.fSaveSettings();
-    });
+    };
+    window.setSettingsSaver(saveSettings);
+    frontend.setSettingsSaver(saveSettings);
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.fInitShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
 

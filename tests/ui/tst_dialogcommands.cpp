@@ -10,6 +10,8 @@
 #include "ui/guifrontend.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/tray/systemtray.h"
+#include "ui/tray/trayicon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,7 +168,9 @@ private slots:
         app->settings = AppSettings::defaults();
         HostImageList images(app->log);
         MainWindow window({app->services(), app->inventory, app->settings, images});
-        GuiFrontend frontend(*app, window);
+        SystemTray systemTray;
+        TrayIcon tray(app->services(), systemTray, window, [] { return false; });
+        GuiFrontend frontend(*app, window, tray);
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Program Options"));
             dialog.okButton()->click();

@@ -1,0 +1,86 @@
+#include "persist/hostsfilecommands.h"
+
+#include "core/errorreport.h"
+#include "core/hostinventory.h"
+#include "core/listseam.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/userprompts.h"
+#include "lang/language.h"
+#include "persist/hostsfile.h"
+#include "persist/hostsfileselection.h"
+
+HostsFileCommands::HostsFileCommands(Services& services, HostsFile& hostsFile, HostsFolder folder)
+    : m_services(services), m_hostsFile(hostsFile), m_folder(std::move(folder))
+{}
+
+void HostsFileCommands::rebuildLists()
+{
+    if (!m_lists)
+        return;
+    m_lists->RefreshGroupList(false);
+    m_lists->RefreshHostList();
+}
+
+void HostsFileCommands::GetNewHostsFile(const Chooser& choose)
+{
+    m_services.log.debug(QStringLiteral("modMain::GetNewHostsFile()"));
+    HostInventory& inventory = m_hostsFile.inventory();
+    try {
+        const QString previous = inventory.CurrentHostsFile;
+        if (!previous.isEmpty())
+            m_hostsFile.SaveHostsList(previous, inventory.HostTable, inventory.GroupTable);
+        inventory.CurrentHostsFile.clear();
+        const QString chosen = choose ? choose() : QString();
+        if (chosen.isEmpty())
+            inventory.CurrentHostsFile = previous;
+        else
+            m_hostsFile.LoadFile(chosen, false);
+        rebuildLists();
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("GetNewHostFile()@0"), std::current_exception());
+    }
+}
+
+bool HostsFileCommands::fImportHostsFile()
+{
+    m_services.log.debug(QStringLiteral("modMain::fImportHostsFile()"));
+    try {
+        const Language& lang = m_services.lang;
+        const QString chosen = m_services.prompts.chooseOpenFile(
+            lang.fGetText(169, QStringLiteral("Import file...")), m_folder.path(),
+            {lang.fGetText(16, QStringLiteral("XML Files")) + QStringLiteral(" (*.xml)"),
+             lang.fGetText(16, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
+        if (chosen.size() < 3)
+            return false;
+        HostInventory& inventory = m_hostsFile.inventory();
+        // A file read only in part has added the hosts before its fault; they are saved too.
+        const bool read = m_hostsFile.LoadFile(chosen, true);
+        if (!inventory.CurrentHostsFile.isEmpty())
+            m_hostsFile.SaveHostsList(inventory.CurrentHostsFile, inventory.HostTable, inventory.GroupTable);
+        rebuildLists();
+        return read;
+    } catch (...) {
+        const ErrorDetails error = describeError(std::current_exception());
+        m_services.log.error(QStringLiteral("modMain::fImportHostsFile() - Exiting with error ") +
+                             QString::number(error.number));
+        return false;
+    }
+}
+
+bool HostsFileCommands::NewHostsFile()
+{
+    m_services.log.debug(QStringLiteral("frmWake::mnuFileNew_Click()"));
+    try {
+        const QString path =
+            askAndCreateHostsFile(m_services, m_folder, m_hostsFile.inventory().CurrentHostsFile);
+        if (path.isEmpty())
+            return false;
+        const bool loaded = m_hostsFile.LoadFile(path, false);
+        rebuildLists();
+        return loaded;
+    } catch (...) {
+        ShowErrorReport(m_services, QStringLiteral("mnuFileNew.Click()@0"), std::current_exception());
+        return false;
+    }
+}

@@ -1,0 +1,75 @@
+#include "ui/help/helpcommands.h"
+
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "core/userprompts.h"
+#include "lang/language.h"
+#include "persist/appsettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+HelpCommands::HelpCommands(Services& services, const AppSettings& settings, Opener open)
+    : m_services(services), m_settings(settings), m_open(std::move(open))
+{}
+
+QStringList HelpCommands::programDataDirs()
+{
+    QStringList dirs;
+    const auto add = [&dirs](const QString& dir) {
+        const QString clean = QDir::cleanPath(dir);
+        if (!dirs.contains(clean))
+            dirs.append(clean);
+    };
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        add(exeDir);
+        add(exeDir + QLatin1String("/../share/quorvel"));
+    }
+    add(QStringLiteral(ZUVO_INSTALL_DATA_DIR));
+    add(QStringLiteral(ZUVO_SOURCE_DATA_DIR));
+    return dirs;
+}
+
+QString HelpCommands::findProgramFile(const QString& name)
+{
+    for (const QString& dir : programDataDirs()) {
+        const QString candidate = QDir(dir).filePath(name);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+bool HelpCommands::mnuHelpHelp_Click()
+{
+    m_services.log.debug(QStringLiteral("frmWake::mnuHelpHelp_Click()"));
+    const QString name = m_settings.HelpFile.trimmed();
+    if (name.isEmpty() || name.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0)
+        return false;
+    return openProgramFile(name);
+}
+
+bool HelpCommands::mnuHelpChangeHistory_Click()
+{
+    m_services.log.debug(QStringLiteral("frmWake::mnuHelpChangeHistory_Click()"));
+    return openProgramFile(QStringLiteral("change_history.txt"));
+}
+
+bool HelpCommands::openProgramFile(const QString& name)
+{
+    const QString path = findProgramFile(name);
+    if (path.isEmpty()) {
+        m_services.prompts.showMessage(
+            UserPrompts::Icon::Warning, m_services.lang.fGetText(137, QStringLiteral("Help")),
+            QStringLiteral("The file %1 was not found in the program's folders:\n%2")
+                .arg(name, programDataDirs().join(QLatin1Char('\n'))));
+        return false;
+    }
+    // Handed over as a local file, never as a command line.
+    const bool opened = m_open && m_open(QUrl::fromLocalFile(path));
+    if (!opened)
+        m_services.log.warning(QStringLiteral("No program could open ") + path);
+    return opened;
+}

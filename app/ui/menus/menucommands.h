@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class AppContext;
+class ListSeam;
+
+// The commands of the menus and toolbars that need no dialog of their own:
+// group membership, delete, clipboard, save as, timers off, wake, exit. Each
+// one that changes hosts saves the hosts file once and rebuilds the lists
+// once; on "no host" (nothing selected, only the blank slot) none of them
+// sends, changes or saves anything.
+class MenuCommands
+{
+public:
+    struct Hooks
+    {
+        // Host indexes of the host list's selected items, in list order.
+        std::function<QList<qint32>()> selectedHosts;
+        // Texts of the group list's selected entries, in list order.
+        std::function<QStringList()> selectedGroupEntries;
+        std::function<void()> requestExit;
+    };
+
+    MenuCommands(AppContext& app, Hooks hooks);
+    void setListSeam(ListSeam* lists) { m_lists = lists; }
+
+    // Set Group: index 0 is "None", index i + 1 group i of the group table.
+    void mnuEditSetGroupItem_Click(int index);
+    // Add To Group: group `index` of the group table.
+    void mnuEditGroup_Click(int index);
+    void mnuEditDel_Click();
+    void mnuEditCopy_Click();
+    void mnuEditCut_Click();
+    void mnuEditPaste_Click();
+    void mnuFileSaveMP_Click();
+    void mnuFileSaveXML_Click();
+    void mnuEditGroupWakeDisable_Click();
+    void mnuEditWake_Click();
+    void mnuPopGroupWake_Click();
+    void mnuPopGroupDisableTimer_Click();
+    void mnuFileExit_Click();
+
+    // The selected hosts that a command may act on (see selectedRealHosts).
+    QList<qint32> selection() const;
+    QStringList groupSelection() const;
+
+private:
+    QString groupName(int index) const;
+    void save();
+
+    AppContext& m_app;
+    Hooks m_hooks;
+    ListSeam* m_lists = nullptr;
+};

@@ -1,0 +1,175 @@
+#include "core/listseam.h"
+#include "shell/appcontext.h"
+#include "support/recordingprompts.h"
+#include "ui/menus/menucommands.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CountingLists : public ListSeam
+{
+public:
+    int hostRefreshes = 0;
+    void RefreshHostList() override { ++hostRefreshes; }
+    void RefreshGroupList(bool) override {}
+    void clearHostSelection() override {}
+    QStringList groupEntries() const override { return {}; }
+    void selectGroupEntries(const QList<int>&) override {}
+};
+
+// A program context with four hosts in groups, a hosts file in a temporary folder,
+// the saves counted from the log and the selection set by the test.
+struct CommandsFixture
+{
+    QTemporaryDir dir;
+    RecordingPrompts* prompts = nullptr;
+    AppContext app{[this](LogWriter&) {
+        auto recorder = std::make_unique<RecordingPrompts>();
+        prompts = recorder.get();
+        return recorder;
+    }};
+    CountingLists lists;
+    QList<qint32> selected;
+    QStringList groupEntries;
+    int saves = 0;
+    int exits = 0;
+    MenuCommands commands{app,
+                          {[this] { return selected; }, [this] { return groupEntries; },
+                           [this] {
+                               ++exits;
+                           }}};
+
+    CommandsFixture()
+    {
+        app.log.addSink([this](const QString& text, qint16) {
+            if (text.contains(u"Saved file: "_s))
+                ++saves;
+        });
+        const QStringList groups{u"Office"_s, u"Office2,Lab"_s, u"lab"_s, QString()};
+        for (int i = 0; i < groups.size(); ++i) {
+            HostRecord h;
+            h.HostName = u"pc%1"_s.arg(i);
+            h.IPAddress = u"127.0.0.1"_s;
+            h.SubnetAddress = u"127.0.0.1"_s;
+            h.SubnetMask = u"255.255.255.255"_s;
+            h.MACAddress = u"02:00:00:00:00:%1"_s.arg(i + 1, 2, 10, QLatin1Char('0'));
+            h.Groups = groups[i];
+            app.registry().fAddHost(h, true);
+        }
+        app.inventory.GroupTable = {GroupRecord{u"Office"_s, QString(), false, {}},
+                                    GroupRecord{u"R&D"_s, QString(), false, {}}, GroupRecord{}};
+        app.inventory.CurrentHostsFile = dir.filePath(u"hosts.xml"_s);
+        commands.setListSeam(&lists);
+        app.registry().setListSeam(&lists);
+    }
+
+    QString groupsOf(int host) const { return app.inventory.HostTable.at(host).Groups; }
+};
+
+} // namespace
+
+class TestMenuCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setGroupNoneOnThreeHostsSavesOnce()
+    {
+        CommandsFixture f;
+        f.selected = {2, 0, 1};
+        f.commands.mnuEditSetGroupItem_Click(0);
+        QCOMPARE(f.groupsOf(0), QString());
+        QCOMPARE(f.groupsOf(1), QString());
+        QCOMPARE(f.groupsOf(2), QString());
+        QCOMPARE(f.saves, 1);
+        QCOMPARE(f.lists.hostRefreshes, 1);
+        QVERIFY(QFile::exists(f.app.inventory.CurrentHostsFile));
+    }
+
+    void setGroupToANamedGroup()
+    {
+        CommandsFixture f;
+        f.selected = {3};
+        f.commands.mnuEditSetGroupItem_Click(2); // item 2 stands for group 1
+        QCOMPARE(f.groupsOf(3), u"R&D"_s);
+        f.commands.mnuEditSetGroupItem_Click(9); // no such group: nothing
+        QCOMPARE(f.groupsOf(3), u"R&D"_s);
+        QCOMPARE(f.saves, 1);
+    }
+
+    void addToGroupComparesWholeNames()
+    {
+        CommandsFixture f;
+        f.selected = {0, 1, 2};
+        f.commands.mnuEditGroup_Click(0); // Office
+        QCOMPARE(f.groupsOf(0), u"Office"_s);
+        QCOMPARE(f.groupsOf(1), u"Office2,Lab,Office"_s);
+        QCOMPARE(f.groupsOf(2), u"lab,Office"_s);
+        QCOMPARE(f.saves, 1);
+        f.commands.mnuEditGroup_Click(0); // every host is in it now: nothing to save
+        QCOMPARE(f.saves, 1);
+    }
+
+    void noHostSendsAndSavesNothing_data()
+    {
+        QTest::addColumn<bool>("blankSlotOnly");
+        QTest::newRow("empty selection") << false;
+        QTest::newRow("the blank slot") << true;
+    }
+    void noHostSendsAndSavesNothing()
+    {
+        QFETCH(bool, blankSlotOnly);
+        CommandsFixture f;
+        if (blankSlotOnly) {
+            // An empty table is one blank slot; its index is no host.
+            f.app.registry().ClearHostList();
+            f.selected = {0};
+        }
+        const qint32 count = f.app.inventory.HostCount;
+        f.commands.mnuEditSetGroupItem_Click(0);
+        f.commands.mnuEditGroup_Click(1);
+        f.commands.mnuEditDel_Click();
+        f.commands.mnuEditCut_Click();
+        f.commands.mnuEditCopy_Click();
+        f.commands.mnuEditGroupWakeDisable_Click();
+        f.commands.mnuEditWake_Click();
+        f.commands.mnuPopGroupWake_Click();
+        QCOMPARE(f.saves, 0);
+        QCOMPARE(f.lists.hostRefreshes, 0);
+        QCOMPARE(f.app.inventory.HostCount, count);
+        QCOMPARE(f.prompts->clipboard, QString());
+        QCOMPARE(f.app.wake().pendingPackets(), 0);
+        QCOMPARE(f.groupsOf(0), blankSlotOnly ? QString() : u"Office"_s);
+    }
+
+    void cutThenPasteMovesHostsBackWithOneSaveEach()
+    {
+        CommandsFixture f;
+        f.selected = {1, 3};
+        f.commands.mnuEditCut_Click();
+        QCOMPARE(f.app.inventory.HostCount, 2);
+        QVERIFY(f.prompts->clipboard.startsWith(u"#Dornquill Hosts"_s));
+        QCOMPARE(f.saves, 1);
+        f.commands.mnuEditPaste_Click();
+        QCOMPARE(f.app.inventory.HostCount, 4);
+        QCOMPARE(f.saves, 2);
+        QCOMPARE(f.lists.hostRefreshes, 2);
+    }
+
+    void exitOnlyAsks()
+    {
+        CommandsFixture f;
+        f.commands.mnuFileExit_Click();
+        QCOMPARE(f.exits, 1);
+        QCOMPARE(f.saves, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMenuCommands)
+#include "tst_menucommands.moc"

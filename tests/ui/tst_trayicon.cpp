@@ -1,0 +1,126 @@
+#include "support/testservices.h"
+#include "ui/tray/trayicon.h"
+#include "ui/tray/trayseam.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records what the program asks of the notification area.
+class RecordingTray : public TraySeam
+{
+public:
+    bool available = true;
+    bool visible = false;
+    QString tooltip;
+    QMenu* menu = nullptr;
+    QStringList balloons; // "title|text|ms"
+
+    bool isAvailable() const override { return available; }
+    void show(const QIcon&, const QString& text) override
+    {
+        visible = true;
+        tooltip = text;
+    }
+    void hide() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    void setMenu(QMenu* m) override { menu = m; }
+    void showBalloon(const QString& title, const QString& text, int ms) override
+    {
+        balloons << title + u'|' + text + u'|' + QString::number(ms);
+    }
+};
+
+struct TrayFixture
+{
+    TestServices t;
+    RecordingTray tray;
+    QWidget window;
+    bool startupComplete = false;
+    TrayIcon icon{t.services, tray, window, [this] {
+                      return startupComplete;
+                  }};
+
+    TrayFixture() { window.setWindowTitle(u"Quorvel: office.xml"_s); }
+};
+
+} // namespace
+
+class TestTrayIcon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuHasBoldDisabledTitleShowAndExit()
+    {
+        TrayFixture f;
+        f.icon.setTitle(u"Quorvel v. 1.0.0"_s);
+        QCOMPARE(f.tray.menu, f.icon.menu());
+        const QList<QAction*> actions = f.icon.menu()->actions();
+        QCOMPARE(actions.size(), 4);
+        QCOMPARE(actions[0]->text(), u"Quorvel v. 1.0.0"_s);
+        QVERIFY(!actions[0]->isEnabled());
+        QVERIFY(actions[0]->font().bold());
+        QCOMPARE(f.icon.menu()->defaultAction(), actions[0]);
+        QVERIFY(actions[1]->isSeparator());
+        QCOMPARE(actions[2]->text(), u"Show ZUVO Tool"_s);
+        QCOMPARE(actions[3]->text(), u"Exit ZUVO Tool"_s);
+
+        QSignalSpy exits(&f.icon, &TrayIcon::exitRequested);
+        actions[3]->trigger();
+        QCOMPARE(exits.size(), 1);
+        QVERIFY(f.t.logged(u"Debug: frmWake::mnuPop1Exit_Click()"_s));
+        actions[2]->trigger();
+        QVERIFY(f.window.isVisible());
+    }
+
+    void doubleClickShowsTheHiddenWindowSingleClickDoesNothing()
+    {
+        TrayFixture f;
+        f.icon.fShowTrayIcon(true);
+        QVERIFY(f.tray.visible);
+        QCOMPARE(f.tray.tooltip, u"Quorvel: office.xml"_s);
+        QVERIFY(!f.window.isVisible());
+        emit f.tray.clicked();
+        QVERIFY(!f.window.isVisible());
+        emit f.tray.doubleClicked();
+        QVERIFY(f.window.isVisible());
+        f.window.showMinimized();
+        emit f.tray.doubleClicked();
+        QVERIFY(!f.window.isMinimized());
+    }
+
+    void balloonsOnlyAfterStartupForFiveSeconds()
+    {
+        TrayFixture f;
+        f.icon.fShowTrayIcon(true);
+        QCOMPARE(f.icon.fShowTooltip(u"Quorvel"_s, u"pc1 went online"_s, 1, 5, true), qint16(-1));
+        QVERIFY(f.tray.balloons.isEmpty());
+        f.startupComplete = true;
+        QCOMPARE(f.icon.fShowTooltip(u"Quorvel"_s, u"pc1 went online"_s, 1, 5, true), qint16(0));
+        QCOMPARE(f.tray.balloons, QStringList{u"Quorvel|pc1 went online|5000"_s});
+    }
+
+    void noBalloonAndNoHidingWithoutANotificationArea()
+    {
+        TrayFixture f;
+        f.tray.available = false;
+        f.startupComplete = true;
+        QVERIFY(!f.icon.available());
+        f.icon.fShowTrayIcon(true);
+        QCOMPARE(f.icon.fShowTooltip(u"Quorvel"_s, u"text"_s, 1, 5, true), qint16(-1));
+        QVERIFY(f.tray.balloons.isEmpty());
+        f.icon.fShowTrayIcon(false);
+        QVERIFY(!f.tray.visible);
+    }
+};
+
+QTEST_MAIN(TestTrayIcon)
+#include "tst_trayicon.moc"
