@@ -4,7 +4,7 @@
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
 libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 procps util-linux fping wakeonlan \
-clang libclang-rt-dev xauth xvfb ccache"
+clang libclang-rt-dev xauth xvfb ccache libpugixml-dev libexpat1-dev"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
