@@ -446,5 +446,3 @@ BENCHMARK_CAPTURE(ReadHosts, pugixml, readPugixml)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(ReadHosts, expat, readExpat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadHosts, qxmlstreamreader, readQtStream)->Unit(benchmark::kMillisecond);
 } // namespace
-
-BENCHMARK_MAIN();
