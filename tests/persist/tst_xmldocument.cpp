@@ -209,7 +209,7 @@ private slots:
             bytes += " a" + QByteArray::number(repeated) + "=\"\"";
         bytes += "/>";
         XmlDocument document;
-        QCOMPARE(document.OpenFromBytes(bytes), repeated < 0);
+        QCOMPARE(document.open(bytes), repeated < 0);
         if (repeated >= 0)
             QVERIFY2(document.errorString().contains(u"appears twice"_s), qPrintable(document.errorString()));
     }
