@@ -82,7 +82,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("report");
-        QTest::newRow("XML") << u"hosts.xml"_s << u"Quorvel CGoXML.Save()"_s;
+        QTest::newRow("XML") << u"hosts.xml"_s << u"The hosts file could not be saved."_s;
         QTest::newRow("MP") << u"hosts.mp"_s << u"SaveHostsList@4"_s;
     }
 
