@@ -1,4 +1,3 @@
-#include "core/memorytuning.h"
 #include "shell/commandline.h"
 #include "shell/headlessprogram.h"
 #include "shell/scanreport.h"
@@ -38,7 +37,6 @@ bool displayAvailable()
 
 int main(int argc, char* argv[])
 {
-    tuneMemoryAllocator();
     const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv));
     if (!commandLine.error().isEmpty()) {
         print(stderr, QStringLiteral("zuvo: %1\n\n").arg(commandLine.error()) + CommandLine::usage());

@@ -110,7 +110,7 @@ void ManyAttributes(benchmark::State& state)
     bytes += "/>";
     for (auto _ : state) {
         XmlDocument document;
-        if (!document.OpenFromBytes(bytes))
+        if (!document.open(bytes))
             state.SkipWithError("the document was refused");
     }
 }

@@ -1,11 +1,11 @@
-// The XML reader on any bytes: it must never crash, must keep the tables
-// sound, and whatever it accepts must write back into a document that both
-// it and Qt's own XML reader accept, and that reads back to the same text.
+// The XML hosts-file reader on any bytes: it must never crash, must keep the
+// tables sound, and whatever it accepts must write back into a file that both
+// it and Qt's own XML reader accept, and that reads back to the same tables.
 #include "core/zuvoerror.h"
 #include "fuzzsupport.h"
-#include "persist/xmldocument.h"
 #include "persist/xmlhostsfile.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <cstdint>
@@ -26,25 +26,39 @@ bool markupIsAscii(const QByteArray& written)
     return true;
 }
 
-void checkRoundTrip(QByteArrayView bytes)
+QByteArray written(const HostInventory& inventory)
 {
-    XmlDocument document;
-    if (!document.OpenFromBytes(bytes))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!XmlHostsFile::write(buffer, inventory.HostTable, inventory.GroupTable, inventory.ActiveGroups))
+        fuzzFailure("writing into memory failed");
+    return bytes;
+}
+
+// What was read writes back into a file that reads back to the same tables,
+// and that Qt's own reader accepts too.
+void checkRoundTrip(const HostInventory& inventory)
+{
+    const QByteArray first = written(inventory);
+    HostInventory again;
+    HostRegistry registry(again, fuzzServices().services);
+    try {
+        if (!XmlHostsFile::read(first, registry, false))
+            fuzzFailure("a written file does not read back");
+    } catch (const ZuvoError&) {
+        fuzzFailure("a written file has a bad value");
+    }
+    if (written(again) != first)
+        fuzzFailure("a written file reads back differently");
+    if (!markupIsAscii(first))
         return;
-    const QByteArray written = document.toByteArray();
-    XmlDocument again;
-    if (!again.OpenFromBytes(written))
-        fuzzFailure("a written document does not read back");
-    if (again.toByteArray() != written)
-        fuzzFailure("a written document reads back differently");
-    if (!markupIsAscii(written))
-        return;
-    QXmlStreamReader qt(written);
+    QXmlStreamReader qt(first);
     qt.setNamespaceProcessing(false); // plain XML 1.0 names, as the reader takes them
     while (!qt.atEnd())
         qt.readNext();
     if (qt.hasError())
-        fuzzFailure("a written document is not well-formed for Qt");
+        fuzzFailure("a written file is not well-formed for Qt");
 }
 } // namespace
 
@@ -71,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (inventory.GroupTable.size() < groupsBefore)
         fuzzFailure("an import lost groups");
     if (read)
-        checkRoundTrip(bytes);
+        checkRoundTrip(inventory);
     return 0;
 }

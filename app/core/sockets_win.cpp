@@ -1,7 +1,6 @@
 #include "core/sockets.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "core/socketsystem.h"
 
 // WinSock must be started before and released after look-ups.
 namespace platform_sockets {
@@ -32,44 +31,9 @@ int lastError()
     return WSAGetLastError();
 }
 
-QString localHostName(int& errorCode)
+int lookupError(int)
 {
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0) {
-        errorCode = WSAGetLastError();
-        return {};
-    }
-    return QString::fromLocal8Bit(buffer);
-}
-
-QString resolveIPv4(const QString& name, int& errorCode)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* result = nullptr;
-    const QByteArray encoded = name.toLocal8Bit();
-    if (getaddrinfo(encoded.constData(), nullptr, &hints, &result) != 0 || result == nullptr) {
-        errorCode = WSAGetLastError();
-        return {};
-    }
-    const auto* address = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&address->sin_addr.s_addr);
-    const QString text =
-        QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
-    freeaddrinfo(result);
-    return text;
-}
-
-QString reverseIPv4(quint32 networkOrderAddress)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = networkOrderAddress;
-    char host[NI_MAXHOST] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host, nullptr,
-                    0, NI_NAMEREQD) != 0)
-        return {};
-    return QString::fromLocal8Bit(host, static_cast<qsizetype>(strnlen(host, 255)));
+    return WSAGetLastError();
 }
 
 } // namespace platform_sockets

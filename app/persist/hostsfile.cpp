@@ -184,9 +184,11 @@ bool HostsFile::saveXml(const QString& sFileName, const HostTable& hosts, const 
     step = 8;
     saved = saved && file.commit(reason);
     if (!saved) {
-        m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Quorvel CGoXML.Save()"),
-                                       QStringLiteral("Error ") + QString::number(file.errorNumber()) +
-                                           QStringLiteral(" - ") + sFileName + QStringLiteral(": ") + reason);
+        // The user sees the program's name and what failed, never a name from the code.
+        m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Quorvel"),
+                                       QStringLiteral("The hosts file could not be saved.\nError ") +
+                                           QString::number(file.errorNumber()) + QStringLiteral(" - ") +
+                                           sFileName + QStringLiteral(": ") + reason);
         return false;
     }
     reportSaved(sFileName);

@@ -9,6 +9,8 @@
 #include "lang/language.h"
 #include "lang/languagefiles.h"
 #include "persist/appsettings.h"
+#include "persist/settingsfield.h"
+#include "persist/settingstable.h"
 #include "persist/typedsettings.h"
 #include "persist/windowsettings.h"
 
@@ -80,60 +82,61 @@ QString settingsKey(const char* key)
     return QLatin1String("Settings/") + QLatin1String(key);
 }
 
-// Reads one key of the "Settings" section, as typed; a missing key takes its
-// default. Every key read is noted, so that a load that stops early knows
-// which values it never saw.
-class SectionReader
-{
-public:
-    SectionReader(const TypedSettings& store, QSet<QString>& read) : m_store(store), m_read(read) {}
-
-    QString text(const char* key, const QString& fallback) const
-    {
-        const QVariant value = m_store.text(settingsKey(key));
-        m_read.insert(QLatin1String(key));
-        return value.isValid() ? value.toString() : fallback;
-    }
-    bool boolean(const char* key, bool fallback) const
-    {
-        const QVariant value = m_store.value(settingsKey(key));
-        const bool result = value.isValid() ? toBoolean(value.toString()) : fallback;
-        m_read.insert(QLatin1String(key));
-        return result;
-    }
-    template <typename Int> Int integer(const char* key, Int fallback) const
-    {
-        const QVariant value = m_store.value(settingsKey(key));
-        const Int result = value.isValid() ? toInteger<Int>(value.toString()) : fallback;
-        m_read.insert(QLatin1String(key));
-        return result;
-    }
-    double number(const char* key, double fallback) const
-    {
-        const QVariant value = m_store.value(settingsKey(key));
-        const double result = value.isValid() ? toNumber(value.toString()) : fallback;
-        m_read.insert(QLatin1String(key));
-        return result;
-    }
-
-private:
-    const TypedSettings& m_store;
-    QSet<QString>& m_read;
-};
-
 // A value the program cannot work with is replaced by its default, and said so.
-template <typename Int>
-Int withinRange(Services& services, const char* key, Int value, Int lowest, Int highest, Int fallback)
+qint32 withinRange(Services& services, const SettingsTable::Setting& setting, qint32 value)
 {
-    if (value >= lowest && value <= highest)
+    if (value >= setting.lowest && value <= setting.highest)
         return value;
+    const auto fallback = qint32(setting.number);
     services.log.warning(QStringLiteral("The setting %1=%2 is outside %3 to %4; %5 is used.")
-                             .arg(QLatin1String(key))
+                             .arg(QLatin1String(setting.key))
                              .arg(value)
-                             .arg(lowest)
-                             .arg(highest)
+                             .arg(setting.lowest)
+                             .arg(setting.highest)
                              .arg(fallback));
     return fallback;
+}
+
+// Reads one key of the "Settings" section into its field, as typed; a missing
+// key takes the value of the same field in `fallback`.
+void readSetting(Services& services, const TypedSettings& store, const SettingsTable::Setting& setting,
+                 AppSettings& settings, const AppSettings& fallback)
+{
+    const QString key = settingsKey(setting.key);
+    const bool isText = std::holds_alternative<QString AppSettings::*>(setting.field);
+    const QVariant stored = isText ? store.text(key) : store.value(key);
+    if (!stored.isValid()) {
+        SettingsTable::copyField(settings, fallback, setting.field);
+        return;
+    }
+    const QString text = stored.toString();
+    SettingsTable::withField(settings, setting.field, [&](auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, QString>)
+            value = text;
+        else if constexpr (std::is_same_v<T, bool>)
+            value = toBoolean(text);
+        else if constexpr (std::is_same_v<T, double>)
+            value = toNumber(text);
+        else
+            value = T(withinRange(services, setting, toInteger<T>(text)));
+    });
+}
+
+// The text a field is stored as.
+QString settingText(const AppSettings& settings, const SettingsTable::Setting& setting)
+{
+    return SettingsTable::withField(settings, setting.field, [](const auto& value) -> QString {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, QString>)
+            return value;
+        else if constexpr (std::is_same_v<T, bool>)
+            return boolText(value);
+        else if constexpr (std::is_same_v<T, double>)
+            return numberText(value);
+        else
+            return QString::number(value);
+    });
 }
 
 } // namespace
@@ -152,7 +155,7 @@ std::unique_ptr<QSettings> SettingsStore::openStore()
 void SettingsStore::fLoadSettings()
 {
     m_services.log.debug(QStringLiteral("modMain::fLoadSettings()"));
-    const AppSettings defaults = AppSettings::defaults();
+    AppSettings fallback = AppSettings::defaults();
     AppSettings& s = m_targets.settings;
     WindowSettings& window = m_targets.window;
     // Keys after a failing one keep zero values, not their defaults.
@@ -163,87 +166,19 @@ void SettingsStore::fLoadSettings()
     try {
         const std::unique_ptr<QSettings> store = openStore();
         const TypedSettings typed(*store);
-        const SectionReader read(typed, m_keysRead);
 
-        s.FirstStart = read.boolean("FirstStart", defaults.FirstStart);
-        s.StandartHostsFile = read.text("StandartHostsFile", defaults.StandartHostsFile);
-        s.CheckForUpdate = read.boolean("CheckForUpdate", defaults.CheckForUpdate);
-        s.UpdateAddress = read.text("UpdateAddress", defaults.UpdateAddress);
-        s.Ping_TimeOut = withinRange(m_services, "Ping_TimeOut",
-                                     read.integer<qint32>("Ping_TimeOut", defaults.Ping_TimeOut), 1,
-                                     std::numeric_limits<qint32>::max(), defaults.Ping_TimeOut);
-        s.ZUVO_TimeOut = read.integer<qint32>("ZUVO_TimeOut", defaults.ZUVO_TimeOut);
-
-        step = 1;
-        s.ShowLog = read.boolean("ShowLog", defaults.ShowLog);
-        window.applyShowLog(s.ShowLog);
-        s.RefreshTime = read.integer<qint32>("RefreshTime", defaults.RefreshTime);
-        if (!window.applyRefreshTime(s.RefreshTime))
-            throw ZuvoError(380, QStringLiteral("Quorvel"), QStringLiteral("Invalid property value"));
-        s.WindowState = read.integer<qint16>("WindowState", defaults.WindowState);
-        // A window is never restored minimised.
-        window.applyWindowState(s.WindowState == 1 ? qint16(0) : s.WindowState);
-        s.DoNotUnloadForms = read.boolean("DoNotUnloadForms", defaults.DoNotUnloadForms);
-
-        step = 2;
-        s.WindowPos_Height = read.number("WindowPos_Height", defaults.WindowPos_Height);
-        s.WindowPos_Width = read.number("WindowPos_Width", defaults.WindowPos_Width);
-        window.applyWindowSize(s.WindowPos_Width, s.WindowPos_Height);
-        const QSizeF screen = window.screenSize();
-        s.WindowPos_Left = read.number("WindowPos_Left", screen.width() / 2 - s.WindowPos_Width / 2);
-        s.WindowPos_Top = read.number("WindowPos_Top", screen.height() / 2 - s.WindowPos_Height / 2);
-        window.applyWindowPosition(s.WindowPos_Left, s.WindowPos_Top);
-        m_targets.inventory.SelectedHost = -1;
-        s.MinimizeToTray = read.boolean("MinimizeToTray", defaults.MinimizeToTray);
-
-        step = 3;
-        s.ListType = read.integer<qint16>("ListType", defaults.ListType);
-        static const char* const headerKeys[] = {"Header1", "Header2", "Header3",
-                                                 "Header4", "Header5", "Header6"};
-        for (int i = 0; i < 6; ++i)
-            s.Header[i] = read.number(headerKeys[i], defaults.Header[i]);
-        window.applyColumnWidths(s.Header);
-        s.UseGroupView = read.boolean("UseGroupView", defaults.UseGroupView);
-        s.ShowConnectionType = read.boolean("ShowConnectionType", defaults.ShowConnectionType);
-        s.ShowOnlineState = read.boolean("ShowOnlineState", defaults.ShowOnlineState);
-        s.ShowActiveTimer = read.boolean("ShowActiveTimer", defaults.ShowActiveTimer);
-        s.OneIconPerHost = read.boolean("OneIconPerHost", defaults.OneIconPerHost);
-        s.AutoArrangeIcons = read.boolean("AutoArrangeIcons", defaults.AutoArrangeIcons);
-        s.ShowTooltipsInListview = read.boolean("ShowTooltipsInListview", defaults.ShowTooltipsInListview);
-
-        step = 4;
-        s.UseMutiThreading = read.boolean("UseMutiThreading", defaults.UseMutiThreading);
-        s.ThreadPriority = read.integer<qint16>("ThreadPriority", defaults.ThreadPriority);
-        s.DisableInstanceCheck = read.boolean("DisableInstanceCheck", defaults.DisableInstanceCheck);
-        s.DisableSplashscreen = read.boolean("DisableSplashscreen", defaults.DisableSplashscreen);
-
-        step = 5;
-        s.Language = read.text("Language", defaults.Language);
-        m_targets.language.LoadLanguageFile(resolveLanguageFile(s.Language));
-        const Language& lang = m_targets.language;
-        m_services.log.info(lang.fGetText(54, false, true, true, QStringLiteral("Language ")) + s.Language +
-                            lang.fGetText(2, true, false, false, QStringLiteral(" loaded.")));
-        s.HelpFile = read.text("HelpFile", defaults.HelpFile);
-
-        step = 6;
-        s.EvtAfterWake = read.text("EvtAfterWake", defaults.EvtAfterWake);
-        s.EvtBeforeWake = read.text("EvtBeforeWake", defaults.EvtBeforeWake);
-        s.EvtStateChange = read.text("EvtStateChange", defaults.EvtStateChange);
-        s.bEvtAfterWake = read.boolean("bEvtAfterWake", defaults.bEvtAfterWake);
-        s.bEvtBeforeWake = read.boolean("bEvtBeforeWake", defaults.bEvtBeforeWake);
-        s.bEvtStateChange = read.boolean("bEvtStateChange", defaults.bEvtStateChange);
-        s.DisplayStateChangedNotification =
-            read.boolean("DisplayStateChangedNotification", defaults.DisplayStateChangedNotification);
-
-        step = 7;
-        s.ShutdownPln = read.text("ShutdownPln", defaults.ShutdownPln);
-
-        step = 8;
-        s.ZuvoDestinationPort =
-            withinRange(m_services, "ZuvoDestinationPort",
-                        read.integer<qint32>("ZuvoDestinationPort", defaults.ZuvoDestinationPort), 1, 65535,
-                        defaults.ZuvoDestinationPort);
-        s.BindToAddress = read.text("BindToAddress", defaults.BindToAddress);
+        for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
+            step = setting.loadStep;
+            if (setting.fallback == SettingsTable::Fallback::CentredOnScreen) {
+                // Centred on the screen, with the size just applied.
+                const QSizeF screen = window.screenSize();
+                fallback.WindowPos_Left = screen.width() / 2 - s.WindowPos_Width / 2;
+                fallback.WindowPos_Top = screen.height() / 2 - s.WindowPos_Height / 2;
+            }
+            readSetting(m_services, typed, setting, s, fallback);
+            m_keysRead.insert(QLatin1String(setting.key));
+            applyLoaded(setting.then);
+        }
 
         ExternalToolTable& tools = m_targets.tools;
         tools.fClearExternalTools(m_services);
@@ -261,10 +196,48 @@ void SettingsStore::fLoadSettings()
     m_services.log.debug(QStringLiteral("modMain::fLoadSettings() - Finished"));
 }
 
+void SettingsStore::applyLoaded(SettingsTable::Then then)
+{
+    using enum SettingsTable::Then;
+    const AppSettings& s = m_targets.settings;
+    WindowSettings& window = m_targets.window;
+    switch (then) {
+    case Nothing:
+        break;
+    case ApplyShowLog:
+        window.applyShowLog(s.ShowLog);
+        break;
+    case ApplyRefreshTime:
+        if (!window.applyRefreshTime(s.RefreshTime))
+            throw ZuvoError(380, QStringLiteral("Quorvel"), QStringLiteral("Invalid property value"));
+        break;
+    case ApplyWindowState:
+        // A window is never restored minimised.
+        window.applyWindowState(s.WindowState == 1 ? qint16(0) : s.WindowState);
+        break;
+    case ApplyWindowSize:
+        window.applyWindowSize(s.WindowPos_Width, s.WindowPos_Height);
+        break;
+    case ApplyWindowPosition:
+        window.applyWindowPosition(s.WindowPos_Left, s.WindowPos_Top);
+        m_targets.inventory.SelectedHost = -1;
+        break;
+    case ApplyColumnWidths:
+        window.applyColumnWidths(s.Header);
+        break;
+    case LoadLanguage: {
+        m_targets.language.LoadLanguageFile(resolveLanguageFile(s.Language));
+        const Language& lang = m_targets.language;
+        m_services.log.info(lang.fGetText(54, false, true, true, QStringLiteral("Language ")) + s.Language +
+                            lang.fGetText(2, true, false, false, QStringLiteral(" loaded.")));
+        break;
+    }
+    }
+}
+
 void SettingsStore::fSaveSettings()
 {
     m_services.log.debug(QStringLiteral("modMain::fSaveSettings()"));
-    const AppSettings& s = m_targets.settings;
     const WindowSettings& window = m_targets.window;
     QString step;
     try {
@@ -286,62 +259,23 @@ void SettingsStore::fSaveSettings()
                 store->setValue(name, kept.toString());
         };
 
-        put("StandartHostsFile", s.StandartHostsFile);
-        step = QStringLiteral("1");
-        put("ZUVO_TimeOut", QString::number(s.ZUVO_TimeOut));
-        put("Ping_TimeOut", QString::number(s.Ping_TimeOut));
-        put("RefreshTime", QString::number(s.RefreshTime));
-        put("ShowLog", boolText(window.showLogChecked()));
-        put("UseMutiThreading", boolText(s.UseMutiThreading));
-        put("ThreadPriority", QString::number(s.ThreadPriority));
-        put("DisableInstanceCheck", boolText(s.DisableInstanceCheck));
-        put("DisableSplashscreen", boolText(s.DisableSplashscreen));
-        step = QStringLiteral("2");
-        put("CheckForUpdate", boolText(s.CheckForUpdate));
-
-        step = QStringLiteral("3");
-        // A minimised or maximised window keeps the last normal position and size.
-        if (window.windowState() == 0) {
-            const QRectF geometry = window.windowGeometry();
-            put("WindowPos_Left", numberText(geometry.left()));
-            put("WindowPos_Top", numberText(geometry.top()));
-            put("WindowPos_Height", numberText(geometry.height()));
-            put("WindowPos_Width", numberText(geometry.width()));
+        // What the window shows is what is saved.
+        AppSettings saved = m_targets.settings;
+        saved.ShowLog = window.showLogChecked();
+        const QRectF geometry = window.windowGeometry();
+        saved.WindowPos_Left = geometry.left();
+        saved.WindowPos_Top = geometry.top();
+        saved.WindowPos_Height = geometry.height();
+        saved.WindowPos_Width = geometry.width();
+        saved.WindowState = window.windowState();
+        saved.Header = window.columnWidths();
+        for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
+            if (setting.saved == SettingsTable::Saved::Never ||
+                (setting.saved == SettingsTable::Saved::WhileWindowNormal && window.windowState() != 0))
+                continue;
+            step = QLatin1String(setting.saveStep);
+            put(setting.key, settingText(saved, setting));
         }
-        put("WindowState", QString::number(window.windowState()));
-        put("MinimizeToTray", boolText(s.MinimizeToTray));
-
-        step = QStringLiteral("4");
-        put("ListType", QString::number(s.ListType));
-        const std::array<double, 6> widths = window.columnWidths();
-        static const char* const headerKeys[] = {"Header1", "Header2", "Header3",
-                                                 "Header4", "Header5", "Header6"};
-        for (int i = 0; i < 6; ++i)
-            put(headerKeys[i], numberText(widths[i]));
-        put("UseGroupView", boolText(s.UseGroupView));
-        put("ShowConnectionType", boolText(s.ShowConnectionType));
-        put("ShowOnlineState", boolText(s.ShowOnlineState));
-        put("ShowActiveTimer", boolText(s.ShowActiveTimer));
-        put("OneIconPerHost", boolText(s.OneIconPerHost));
-        put("AutoArrangeIcons", boolText(s.AutoArrangeIcons));
-        put("ShowTooltipsInListview", boolText(s.ShowTooltipsInListview));
-
-        step = QStringLiteral("5");
-        put("Language", s.Language);
-
-        step = QStringLiteral("6");
-        put("EvtAfterWake", s.EvtAfterWake);
-        put("EvtBeforeWake", s.EvtBeforeWake);
-        put("EvtStateChange", s.EvtStateChange);
-        put("bEvtAfterWake", boolText(s.bEvtAfterWake));
-        put("bEvtBeforeWake", boolText(s.bEvtBeforeWake));
-        put("bEvtStateChange", boolText(s.bEvtStateChange));
-        put("DisplayStateChangedNotification", boolText(s.DisplayStateChangedNotification));
-
-        step = QStringLiteral("7");
-        put("ShutdownPln", s.ShutdownPln);
-        put("ZuvoDestinationPort", QString::number(s.ZuvoDestinationPort));
-        put("BindToAddress", s.BindToAddress);
 
         if (m_loadComplete) {
             // The tool list is rewritten whole so no stale keys remain.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persist/settingstable.h"
+
 #include <QSet>
 #include <QString>
 
@@ -41,6 +43,9 @@ public:
     static std::unique_ptr<QSettings> openStore();
 
 private:
+    // What the load does right after reading a key (apply it to the window, load the language).
+    void applyLoaded(SettingsTable::Then then);
+
     Services& m_services;
     Targets m_targets;
     // A load that stopped at a bad value leaves the later keys at zero for this run;

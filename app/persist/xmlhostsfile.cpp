@@ -247,6 +247,22 @@ private:
     ChildIndex m_dayFields;
 };
 
+// The text of the first ActiveGroups of any Groups; empty when there is none.
+QString activeGroups(const XmlDocument& document)
+{
+    const Name groupsName = document.findName("Groups");
+    const Name activeName = document.findName("ActiveGroups");
+    if (groupsName == XmlDocument::NoName || activeName == XmlDocument::NoName)
+        return {};
+    for (Node groups = document.firstChild(document.root(), groupsName); groups != XmlDocument::NoNode;
+         groups = document.nextSibling(groups, groupsName)) {
+        const Node active = document.firstChild(groups, activeName);
+        if (active != XmlDocument::NoNode)
+            return document.text(active);
+    }
+    return {};
+}
+
 void writeTimer(XmlWriter& writer, const WakeSchedule& schedule)
 {
     writer.startElement("Timer");
@@ -303,7 +319,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
             badValue = std::current_exception();
         }
     });
-    if (!document.OpenFromBytes(bytes)) {
+    if (!document.open(bytes)) {
         inventory.HostTable = tableBefore;
         inventory.HostCount = countBefore;
         if (error)
@@ -349,7 +365,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
         }
     }
     if (!bImport)
-        inventory.ActiveGroups = document.ReadNode(u"/Dornquill/Groups/ActiveGroups");
+        inventory.ActiveGroups = activeGroups(document);
     return true;
 }
 

@@ -226,45 +226,41 @@ bool XmlParser::isValidName(QByteArrayView name)
     return parser.scanQualifiedName() && parser.m_p == parser.m_end;
 }
 
-bool XmlParser::parse(QByteArrayView bytes, Encoding encoding)
+bool XmlParser::parse(QByteArrayView bytes)
 {
     QByteArray converted;
-    if (encoding == Encoding::FromDocument) {
-        if (bytes.startsWith("\xEF\xBB\xBF")) {
-            bytes = bytes.sliced(3);
-        } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-            QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
-                                                              : QStringDecoder::Utf16BE,
-                                 QStringDecoder::Flag::Stateless);
-            const QString text = utf16(bytes.sliced(2));
-            if (utf16.hasError()) {
-                m_begin = m_p = bytes.data();
-                return fail(QStringLiteral("The text is not valid UTF-16."));
-            }
-            converted = text.toUtf8();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes = bytes.sliced(3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        const QString text = utf16(bytes.sliced(2));
+        if (utf16.hasError()) {
+            m_begin = m_p = bytes.data();
+            return fail(QStringLiteral("The text is not valid UTF-16."));
+        }
+        converted = text.toUtf8();
+        bytes = converted;
+    } else {
+        // The declaration is ASCII in every 8-bit encoding, so it can be read before decoding.
+        m_begin = m_p = bytes.data();
+        m_end = bytes.data() + bytes.size();
+        Declaration declaration;
+        const bool declared = lookingAt("<?xml") && m_end - m_p > 5 && isSpace(m_p[5]);
+        const QByteArray name =
+            declared && parseDeclaration(declaration) ? declaration.encoding : QByteArray();
+        if (name.isEmpty() || equalsIgnoringCase(name, "UTF-8") || equalsIgnoringCase(name, "UTF8") ||
+            equalsIgnoringCase(name, "US-ASCII")) {
+            // UTF-8 as it is.
+        } else if (equalsIgnoringCase(name, "windows-1252") || equalsIgnoringCase(name, "cp1252")) {
+            converted = decodeWindows1252(bytes).toUtf8();
+            bytes = converted;
+        } else if (equalsIgnoringCase(name, "ISO-8859-1") || equalsIgnoringCase(name, "latin1")) {
+            converted = QString::fromLatin1(bytes).toUtf8();
             bytes = converted;
         } else {
-            // The declaration is ASCII in every 8-bit encoding, so it can be read before decoding.
-            m_begin = m_p = bytes.data();
-            m_end = bytes.data() + bytes.size();
-            Declaration declaration;
-            const bool declared = lookingAt("<?xml") && m_end - m_p > 5 && isSpace(m_p[5]);
-            const QByteArray name =
-                declared && parseDeclaration(declaration) ? declaration.encoding : QByteArray();
-            if (name.isEmpty() || equalsIgnoringCase(name, "UTF-8") || equalsIgnoringCase(name, "UTF8") ||
-                equalsIgnoringCase(name, "US-ASCII")) {
-                // UTF-8 as it is.
-            } else if (equalsIgnoringCase(name, "windows-1252") || equalsIgnoringCase(name, "cp1252")) {
-                converted = decodeWindows1252(bytes).toUtf8();
-                bytes = converted;
-            } else if (equalsIgnoringCase(name, "ISO-8859-1") || equalsIgnoringCase(name, "latin1")) {
-                converted = QString::fromLatin1(bytes).toUtf8();
-                bytes = converted;
-            } else {
-                m_p = m_begin;
-                return fail(
-                    QStringLiteral("The encoding %1 is not supported.").arg(QString::fromLatin1(name)));
-            }
+            m_p = m_begin;
+            return fail(QStringLiteral("The encoding %1 is not supported.").arg(QString::fromLatin1(name)));
         }
     }
     return parseDocument(bytes);

@@ -18,15 +18,10 @@
 class XmlParser
 {
 public:
-    enum class Encoding
-    {
-        FromDocument,   // a byte-order mark or the declaration names it; UTF-8 otherwise
-        AlreadyDecoded, // UTF-8 made from a text; the declaration's encoding is ignored
-    };
-
     explicit XmlParser(XmlDocument& document) : m_doc(document) {}
 
-    bool parse(QByteArrayView bytes, Encoding encoding);
+    // The encoding comes from a byte-order mark or the declaration; UTF-8 otherwise.
+    bool parse(QByteArrayView bytes);
     QString error() const { return m_error; }
 
     // A whole element or attribute name, in UTF-8.

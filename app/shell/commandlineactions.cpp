@@ -79,58 +79,105 @@ QList<qint32> CommandLineActions::hostsByName(const QString& list, const QString
     return found;
 }
 
-void CommandLineActions::wakeHosts()
+void CommandLineActions::actOnHosts(const HostAction& action)
 {
-    AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    const QString list = m_session.commandLine.value(CommandLine::Switch::Wake);
-    loadActionFile(CommandLine::Switch::WakeFile,
-                   lang.fGetText(241, QStringLiteral("No host file was given for '/Wake' argument! (Use "
-                                                     "'/WakeFile [File]')")));
+    const AppContext& app = m_session.app;
+    const QString list = m_session.commandLine.value(action.namesSwitch);
+    loadActionFile(action.fileSwitch, action.missingFileText);
     QList<qint32> hosts;
     if (namesOf(list, QLatin1Char(';')).isEmpty()) {
         for (qint32 i = 0; i < app.inventory.HostCount; ++i)
             hosts.append(i);
     } else {
-        hosts =
-            hostsByName(list, lang.fGetText(242, QStringLiteral("Could not wake host '%1'! (not found)")));
+        hosts = hostsByName(list, action.notFoundText);
     }
     for (const qint32 index : std::as_const(hosts)) {
-        if (!app.wake().WakeHost(index, false))
+        if (!action.act(index))
             m_session.noteFailure(Session::ActionFailed);
     }
 }
 
-void CommandLineActions::wakeGroups()
+void CommandLineActions::actOnGroups(const GroupAction& action)
 {
     AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    loadActionFile(CommandLine::Switch::WakeFile,
-                   lang.fGetText(243, QStringLiteral("No host file was given for '/WakeGroup' argument! (Use "
-                                                     "'/WakeFile [File]')")));
-    const QString noGroups = lang.fGetText(244, QStringLiteral("/WakeGroup was called without groups!"));
-    const QStringList groups =
-        namesOf(m_session.commandLine.value(CommandLine::Switch::WakeGroup), QLatin1Char(','));
+    loadActionFile(action.fileSwitch, action.missingFileText);
+    const QStringList groups = namesOf(m_session.commandLine.value(action.groupsSwitch), QLatin1Char(','));
     if (groups.isEmpty()) {
-        app.log.info(noGroups);
+        app.log.info(action.noGroupsText);
         return;
     }
     try {
         for (const QString& group : groups) {
             if (!groupExists(group))
                 m_session.noteFailure(Session::ActionFailed);
-            const qint32 failedBefore = app.wake().failedWakes();
-            const qint32 count = app.wake().WakeGroupByName(group, true);
-            if (app.wake().failedWakes() != failedBefore)
+            const GroupResult result = action.act(group);
+            if (!result.allReached)
                 m_session.noteFailure(Session::ActionFailed);
-            app.log.info(lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")) + group +
-                         QStringLiteral(" (") + QString::number(count) +
-                         lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
+            app.log.info(action.doneText + group + QStringLiteral(" (") + QString::number(result.count) +
+                         app.language.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
+                         QLatin1Char(')'));
         }
     } catch (...) {
-        app.log.info(noGroups);
+        app.log.info(action.noGroupsText);
         m_session.noteFailure(Session::ActionFailed);
     }
+}
+
+void CommandLineActions::wakeHosts()
+{
+    AppContext& app = m_session.app;
+    const Language& lang = app.language;
+    actOnHosts({CommandLine::Switch::Wake, CommandLine::Switch::WakeFile,
+                lang.fGetText(241, QStringLiteral("No host file was given for '/Wake' argument! (Use "
+                                                  "'/WakeFile [File]')")),
+                lang.fGetText(242, QStringLiteral("Could not wake host '%1'! (not found)")),
+                [&app](qint32 index) {
+                    return app.wake().WakeHost(index, false);
+                }});
+}
+
+void CommandLineActions::wakeGroups()
+{
+    AppContext& app = m_session.app;
+    const Language& lang = app.language;
+    actOnGroups({CommandLine::Switch::WakeGroup, CommandLine::Switch::WakeFile,
+                 lang.fGetText(243, QStringLiteral("No host file was given for '/WakeGroup' argument! (Use "
+                                                   "'/WakeFile [File]')")),
+                 lang.fGetText(244, QStringLiteral("/WakeGroup was called without groups!")),
+                 lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")),
+                 [&app](const QString& group) {
+                     const qint32 failedBefore = app.wake().failedWakes();
+                     const qint32 count = app.wake().WakeGroupByName(group, true);
+                     return GroupResult{count, app.wake().failedWakes() == failedBefore};
+                 }});
+}
+
+void CommandLineActions::shutdownHosts()
+{
+    AppContext& app = m_session.app;
+    const Language& lang = app.language;
+    actOnHosts({CommandLine::Switch::Shutdown, CommandLine::Switch::ShutdownFile,
+                lang.fGetText(282, QStringLiteral("No host file was given for '/Shutdown' argument! (Use "
+                                                  "'/ShutdownFile [File]')")),
+                lang.fGetText(283, QStringLiteral("Could not shut down host '%1'! (not found)")),
+                [&app](qint32 index) {
+                    return app.shutdown().ShutdownHost(index, false);
+                }});
+}
+
+void CommandLineActions::shutdownGroups()
+{
+    AppContext& app = m_session.app;
+    // Built in: the language files give ids 282 and 244 the texts of "/Shutdown" and "/WakeGroup".
+    actOnGroups(
+        {CommandLine::Switch::ShutdownGroup, CommandLine::Switch::ShutdownFile,
+         QStringLiteral("No host file was given for '/ShutdownGroup' argument! (Use '/ShutdownFile [File]')"),
+         QStringLiteral("/ShutdownGroup was called without groups!"), QStringLiteral("Group Shutdown: "),
+         [this, &app](const QString& group) {
+             const qint32 count = app.shutdown().ShutdownGroupByName(group, true);
+             // Fewer shut down than the group holds: some could not be reached.
+             return GroupResult{count, count >= groupSize(group)};
+         }});
 }
 
 bool CommandLineActions::groupExists(const QString& name) const
@@ -154,59 +201,4 @@ qint32 CommandLineActions::groupSize(const QString& name) const
             ++members;
     }
     return members;
-}
-
-void CommandLineActions::shutdownHosts()
-{
-    AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    const QString list = m_session.commandLine.value(CommandLine::Switch::Shutdown);
-    loadActionFile(CommandLine::Switch::ShutdownFile,
-                   lang.fGetText(282, QStringLiteral("No host file was given for '/Shutdown' argument! (Use "
-                                                     "'/ShutdownFile [File]')")));
-    QList<qint32> hosts;
-    if (namesOf(list, QLatin1Char(';')).isEmpty()) {
-        for (qint32 i = 0; i < app.inventory.HostCount; ++i)
-            hosts.append(i);
-    } else {
-        hosts = hostsByName(list,
-                            lang.fGetText(283, QStringLiteral("Could not shut down host '%1'! (not found)")));
-    }
-    for (const qint32 index : std::as_const(hosts)) {
-        if (!app.shutdown().ShutdownHost(index, false))
-            m_session.noteFailure(Session::ActionFailed);
-    }
-}
-
-void CommandLineActions::shutdownGroups()
-{
-    AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    loadActionFile(
-        CommandLine::Switch::ShutdownFile,
-        // Built in: the language files give ids 282 and 244 the texts of "/Shutdown" and "/WakeGroup".
-        QStringLiteral("No host file was given for '/ShutdownGroup' argument! (Use '/ShutdownFile [File]')"));
-    const QString noGroups = QStringLiteral("/ShutdownGroup was called without groups!");
-    const QStringList groups =
-        namesOf(m_session.commandLine.value(CommandLine::Switch::ShutdownGroup), QLatin1Char(','));
-    if (groups.isEmpty()) {
-        app.log.info(noGroups);
-        return;
-    }
-    try {
-        for (const QString& group : groups) {
-            if (!groupExists(group))
-                m_session.noteFailure(Session::ActionFailed);
-            const qint32 count = app.shutdown().ShutdownGroupByName(group, true);
-            // Fewer shut down than the group holds: some could not be reached.
-            if (count < groupSize(group))
-                m_session.noteFailure(Session::ActionFailed);
-            app.log.info(QStringLiteral("Group Shutdown: ") + group + QStringLiteral(" (") +
-                         QString::number(count) +
-                         lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
-        }
-    } catch (...) {
-        app.log.info(noGroups);
-        m_session.noteFailure(Session::ActionFailed);
-    }
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct Session;
 
 // The actions the command line asks for before the window appears: wake
@@ -19,14 +21,41 @@ public:
     bool standardFileLoaded() const;
 
 private:
+    // A wake or shutdown of named hosts (every host when none is named), with its texts.
+    struct HostAction
+    {
+        CommandLine::Switch namesSwitch;
+        CommandLine::Switch fileSwitch;
+        QString missingFileText;
+        QString notFoundText; // "%1" is the name
+        std::function<bool(qint32 hostIndex)> act;
+    };
+    struct GroupResult
+    {
+        qint32 count = 0;
+        bool allReached = true;
+    };
+    // A wake or shutdown of named groups, with its texts.
+    struct GroupAction
+    {
+        CommandLine::Switch groupsSwitch;
+        CommandLine::Switch fileSwitch;
+        QString missingFileText;
+        QString noGroupsText;
+        QString doneText; // followed by the group's name and its host count
+        std::function<GroupResult(const QString& group)> act;
+    };
+
+    void actOnHosts(const HostAction& action);
+    void actOnGroups(const GroupAction& action);
     void wakeHosts();
     void wakeGroups();
     void shutdownHosts();
     void shutdownGroups();
-    // The hosts file named by `fileSwitch`, else the standard file; logs `missingText` when neither is set.
     // True when the hosts file names the group; logs it when not.
     bool groupExists(const QString& name) const;
     qint32 groupSize(const QString& name) const;
+    // The hosts file named by `fileSwitch`, else the standard file; logs `missingText` when neither is set.
     void loadActionFile(CommandLine::Switch fileSwitch, const QString& missingText);
     // Host indexes for the names of a list, in order; unknown names are logged with `notFoundText`.
     QList<qint32> hostsByName(const QString& list, const QString& notFoundText);

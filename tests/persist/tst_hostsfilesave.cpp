@@ -1,5 +1,6 @@
 #include "hostsfilefixture.h"
 #include "persist/xmlhostsfile.h"
+#include "support/faildevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,11 +79,39 @@ public:
 private slots:
     void cleanupTestCase() { removeTinyFileSystem(m_tiny); }
 
+    // The writer notices a device that stops taking bytes anywhere: at once, inside its first
+    // block, at a block's end or far into the file.
+    void xmlWriterReportsAFailingDevice_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("nothing fits") << qint64(0);
+        QTest::newRow("a few bytes") << qint64(10);
+        QTest::newRow("half the file") << qint64(-2);
+        QTest::newRow("all but the last byte") << qint64(-1);
+    }
+
+    void xmlWriterReportsAFailingDevice()
+    {
+        QFETCH(qint64, limit);
+        HostsFileFixture f;
+        addHosts(f, 300);
+        FailDevice roomy(qint64(1) << 30);
+        QVERIFY(XmlHostsFile::write(roomy, f.inventory.HostTable, f.inventory.GroupTable, QString()));
+        const qint64 size = roomy.written().size();
+        if (limit == -2)
+            limit = size / 2;
+        else if (limit == -1)
+            limit = size - 1;
+        FailDevice full(limit);
+        QVERIFY(!XmlHostsFile::write(full, f.inventory.HostTable, f.inventory.GroupTable, QString()));
+        QVERIFY(roomy.written().startsWith(full.written()));
+    }
+
     void failedSaveKeepsTheOldFileAndIsReported_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("report");
-        QTest::newRow("XML") << u"hosts.xml"_s << u"Quorvel CGoXML.Save()"_s;
+        QTest::newRow("XML") << u"hosts.xml"_s << u"The hosts file could not be saved."_s;
         QTest::newRow("MP") << u"hosts.mp"_s << u"SaveHostsList@4"_s;
     }
 

@@ -1,6 +1,6 @@
 #include "persist/xmldocument.h"
+#include "persist/xmlwriter.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -23,6 +23,35 @@ QString textByQt(const QByteArray& document, QStringView name)
         }
     }
     return reader.hasError() ? u"error: "_s + reader.errorString() : text;
+}
+
+// The element reached from the root through the first child of each name; NoNode when there is none.
+XmlDocument::Node elementAt(const XmlDocument& document, std::initializer_list<const char*> names)
+{
+    XmlDocument::Node node = document.root();
+    for (const char* name : names) {
+        if (node == XmlDocument::NoNode)
+            break;
+        const XmlDocument::Name id = document.findName(name);
+        node = id == XmlDocument::NoName ? XmlDocument::NoNode : document.firstChild(node, id);
+    }
+    return node;
+}
+
+QString textAt(const XmlDocument& document, std::initializer_list<const char*> names)
+{
+    const XmlDocument::Node node = elementAt(document, names);
+    return node == XmlDocument::NoNode ? u"(missing)"_s : document.text(node);
+}
+
+int childCount(const XmlDocument& document, XmlDocument::Node parent, const char* name)
+{
+    int count = 0;
+    const XmlDocument::Name id = document.findName(name);
+    for (XmlDocument::Node child = document.firstChild(parent, id); child != XmlDocument::NoNode;
+         child = document.nextSibling(child, id))
+        ++count;
+    return count;
 }
 } // namespace
 
@@ -84,7 +113,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, accepted);
         XmlDocument document;
-        QCOMPARE(document.OpenFromBytes(bytes), accepted);
+        QCOMPARE(document.open(bytes), accepted);
         QCOMPARE(document.errorString().isEmpty(), accepted);
         QCOMPARE(document.root() != XmlDocument::NoNode, accepted);
     }
@@ -109,59 +138,17 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, text);
         XmlDocument document;
-        QVERIFY2(document.OpenFromBytes(QByteArray("<a><b>" + content + "</b></a>")),
+        QVERIFY2(document.open(QByteArray("<a><b>" + content + "</b></a>")),
                  qPrintable(document.errorString()));
-        QCOMPARE(document.ReadNode(u"/a/b"), text);
+        QCOMPARE(textAt(document, {"b"}), text);
     }
 
     void elementWithChildElementsHasNoTextOfItsOwn()
     {
         XmlDocument document;
-        QVERIFY(document.OpenFromBytes("<a>before<b>inner</b>after</a>"));
-        QCOMPARE(document.ReadNode(u"/a"), QString());
-        QCOMPARE(document.ReadNode(u"/a/b"), u"inner"_s);
-    }
-
-    void paths_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<qint32>("count");
-        QTest::addColumn<QString>("text");
-
-        QTest::newRow("root") << u"/r"_s << 1 << QString();
-        QTest::newRow("every match") << u"/r/h/n"_s << 3 << u"one"_s;
-        QTest::newRow("n-th of a kind, from 0") << u"/r/h[1]/n"_s << 1 << u"two"_s;
-        QTest::newRow("index past the end") << u"/r/h[5]/n"_s << 0 << QString();
-        QTest::newRow("unknown name") << u"/r/x"_s << 0 << QString();
-        QTest::newRow("other root name") << u"/x/h"_s << 0 << QString();
-        QTest::newRow("relative path") << u"r/h"_s << -1 << QString();
-        QTest::newRow("empty step") << u"/r//h"_s << -1 << QString();
-        QTest::newRow("index that is no number") << u"/r/h[a]"_s << -1 << QString();
-        QTest::newRow("negative index") << u"/r/h[-1]"_s << -1 << QString();
-    }
-
-    void paths()
-    {
-        QFETCH(QString, path);
-        XmlDocument document;
-        QVERIFY(document.OpenFromBytes("<r><h><n>one</n></h><h><n>two</n></h><h><n>three</n></h></r>"));
-        QTEST(document.NodeCount(path), "count");
-        QTEST(document.ReadNode(path), "text");
-    }
-
-    void insertNodeAppendsToTheFirstMatch()
-    {
-        XmlDocument document;
-        QVERIFY(document.OpenFromString(u"<r><h/><h/></r>"_s));
-        QVERIFY(document.InsertNode(u"/r/h", u"n"_s, u"x & y"_s));
-        QVERIFY(document.InsertNode(u"/r/h[1]", u"empty"_s));
-        QVERIFY(!document.InsertNode(u"/r/missing", u"n"_s, u"x"_s));
-        QVERIFY(!document.InsertNode(u"/r", u"no name"_s, u"x"_s));
-        QCOMPARE(document.ReadNode(u"/r/h[0]/n"), u"x & y"_s);
-        QCOMPARE(document.NodeCount(u"/r/h[1]/empty"), 1);
-        QCOMPARE(document.toByteArray(),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<r>\n\t<h>\n"
-                            "\t\t<n>x &amp; y</n>\n\t</h>\n\t<h>\n\t\t<empty/>\n\t</h>\n</r>\n"));
+        QVERIFY(document.open("<a>before<b>inner</b>after</a>"));
+        QCOMPARE(textAt(document, {}), QString());
+        QCOMPARE(textAt(document, {"b"}), u"inner"_s);
     }
 
     void writtenTextsReadBack_data()
@@ -185,14 +172,17 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, readBack);
+        QByteArray written;
+        {
+            XmlWriter writer(&written);
+            writer.writeDeclaration();
+            writer.startElement("r");
+            writer.textElement("t", text);
+            writer.endElement();
+        }
         XmlDocument document;
-        QVERIFY(document.createRoot("r"));
-        document.appendElement(document.root(), document.internName("t"), text);
-        const QByteArray written = document.toByteArray();
-
-        XmlDocument again;
-        QVERIFY2(again.OpenFromBytes(written), qPrintable(again.errorString()));
-        QCOMPARE(again.ReadNode(u"/r/t"), readBack);
+        QVERIFY2(document.open(written), qPrintable(document.errorString()));
+        QCOMPARE(textAt(document, {"t"}), readBack);
         QCOMPARE(textByQt(written, u"t"), readBack);
     }
 
@@ -219,7 +209,7 @@ private slots:
             bytes += " a" + QByteArray::number(repeated) + "=\"\"";
         bytes += "/>";
         XmlDocument document;
-        QCOMPARE(document.OpenFromBytes(bytes), repeated < 0);
+        QCOMPARE(document.open(bytes), repeated < 0);
         if (repeated >= 0)
             QVERIFY2(document.errorString().contains(u"appears twice"_s), qPrintable(document.errorString()));
     }
@@ -229,11 +219,12 @@ private slots:
         constexpr int depth = 200000;
         const QByteArray bytes = QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
         XmlDocument document;
-        QVERIFY(document.OpenFromBytes(bytes));
-        const QByteArray written = document.toByteArray();
-        XmlDocument again;
-        QVERIFY(again.OpenFromBytes(written));
-        QCOMPARE(again.toByteArray(), written);
+        QVERIFY(document.open(bytes));
+        XmlDocument::Node node = document.root();
+        for (int level = 1; level < depth; ++level)
+            node = document.firstChild(node);
+        QCOMPARE(document.firstChild(node), XmlDocument::NoNode);
+        QCOMPARE(document.text(node), u"x"_s);
     }
 
     void streamedElementsAreVisitedAndDropped()
@@ -243,13 +234,14 @@ private slots:
         QVERIFY(document.streamElements(u"/r/list/item", [&](const XmlDocument& doc, XmlDocument::Node node) {
             visited.append(doc.text(doc.firstChild(node, doc.findName("v"))));
         }));
-        QVERIFY(document.OpenFromBytes("<r><list><item><v>1</v></item><other/><item><v>2</v></item></list>"
-                                       "<tail>t</tail><item><v>not streamed</v></item></r>"));
+        QVERIFY(document.open("<r><list><item><v>1</v></item><other/><item><v>2</v></item></list>"
+                              "<tail>t</tail><item><v>not streamed</v></item></r>"));
         QCOMPARE(visited, QStringList({u"1"_s, u"2"_s}));
-        QCOMPARE(document.NodeCount(u"/r/list/item"), 0);
-        QCOMPARE(document.NodeCount(u"/r/list/other"), 1);
-        QCOMPARE(document.ReadNode(u"/r/tail"), u"t"_s);
-        QCOMPARE(document.ReadNode(u"/r/item/v"), u"not streamed"_s);
+        const XmlDocument::Node list = elementAt(document, {"list"});
+        QCOMPARE(childCount(document, list, "item"), 0);
+        QCOMPARE(childCount(document, list, "other"), 1);
+        QCOMPARE(textAt(document, {"tail"}), u"t"_s);
+        QCOMPARE(textAt(document, {"item", "v"}), u"not streamed"_s);
     }
 
     void visitorExceptionEndsTheOpen()
@@ -257,21 +249,8 @@ private slots:
         XmlDocument document;
         document.streamElements(
             u"/r/i", [](const XmlDocument&, XmlDocument::Node) { throw std::runtime_error("stop"); });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, document.OpenFromBytes("<r><i/><i/></r>"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, document.open("<r><i/><i/></r>"));
         QCOMPARE(document.root(), XmlDocument::NoNode);
-    }
-
-    void saveIntoAMissingFolderFails()
-    {
-        QTemporaryDir dir;
-        XmlDocument document;
-        QVERIFY(document.createRoot("r"));
-        QVERIFY(!document.Save(dir.filePath(u"missing/file.xml"_s)));
-        QVERIFY(!document.errorString().isEmpty());
-        QVERIFY(document.Save(dir.filePath(u"file.xml"_s)));
-        XmlDocument again;
-        QVERIFY(again.OpenFromFile(dir.filePath(u"file.xml"_s)));
-        QCOMPARE(again.NodeCount(u"/r"), 1);
     }
 };
 
