@@ -197,8 +197,8 @@ void TestStartup::quietUpdateCheckRunsInTheBackground()
         {{QStringLiteral("FirstStart"), QStringLiteral("0")},
          {QStringLiteral("CheckForUpdate"), QStringLiteral("1")},
          {QStringLiteral("UpdateAddress"), QStringLiteral("https://127.0.0.1:1/QuorvelSetup.ver")}});
+    QStringList lines; // outlives the run, whose teardown still logs
     Run run;
-    QStringList lines;
     run.app.log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
     run.frontend.hostsFileAnswer = emptyHostsFile();
     QSignalSpy checked(&run.app.updateCheck(), &UpdateCheck::finished);
