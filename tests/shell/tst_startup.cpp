@@ -232,8 +232,8 @@ void TestStartup::standardFileLoadedOnce()
     const QString standard = emptyHostsFile();
     storeSettings({{QStringLiteral("FirstStart"), QStringLiteral("0")},
                    {QStringLiteral("StandartHostsFile"), standard}});
+    QStringList lines; // outlives the run, whose teardown still logs
     Run run(arguments);
-    QStringList lines;
     run.app.log.addSink([&](const QString& text, qint16) { lines.append(text); });
     QVERIFY(run.start());
     QCOMPARE(lines.filter(QStringLiteral("modMain::LoadFile() FileName = ") + standard).size(), loads);
