@@ -23,6 +23,7 @@ XVFB=$!
 sleep 1
 
 # shot NAME LISTTYPE ONEICON ACTIVEGROUPS [ACTION]
+# Rows start below the command toolbar (the first at y 115).
 # ACTION "tooltip": select two hosts more with Ctrl, then rest the mouse on the merged fileserver.
 # ACTION "menu-file": open the File menu; "menu-edit": select backup-nas, then open the Edit menu.
 shot() {
@@ -58,10 +59,10 @@ CONF
     DISPLAY=":$NUM" xdotool windowmove "$win" 0 0 windowsize "$win" 900 560
     sleep 1
     if [ "${5:-}" = "tooltip" ]; then
-        DISPLAY=":$NUM" xdotool mousemove 250 68 click 1 keydown ctrl mousemove 250 104 click 1 \
-            mousemove 250 122 click 1 keyup ctrl
+        DISPLAY=":$NUM" xdotool mousemove 250 132 click 1 keydown ctrl mousemove 250 168 click 1 \
+            mousemove 250 186 click 1 keyup ctrl
         sleep 0.5
-        DISPLAY=":$NUM" xdotool mousemove 240 124 sleep 0.3 mousemove 245 123
+        DISPLAY=":$NUM" xdotool mousemove 240 188 sleep 0.3 mousemove 245 187
         sleep 2
     fi
     if [ "${5:-}" = "menu-file" ]; then

@@ -187,7 +187,7 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     auto* update = new QAction(QStringLiteral("Check for new version"), menus.helpMenu());
     update->setObjectName(QStringLiteral("mnuHelpUpdate"));
     menus.helpMenu()->insertAction(about, update);
-    QObject::connect(update, &QAction::triggered, &window, [&app] { app.updateCheck().checkFromMenu(); });
+    QObject::connect(update, &QAction::triggered, &menus, [&app] { app.updateCheck().checkFromMenu(); });
 
     addShutdown();
     m_tools = new QMenu(QStringLiteral("&Tools"), &window);
@@ -195,14 +195,15 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     bar->insertMenu(menus.helpMenu()->menuAction(), m_tools);
     fillToolsMenu();
 
-    QObject::connect(&window, &MainWindow::editMenuRequested, &window,
+    // MainMenus is the connections' context, so none outlives the commands it calls.
+    QObject::connect(&window, &MainWindow::editMenuRequested, &menus,
                      [&menus](const QPoint& position) { menus.fOpenEditMenu(position); });
-    QObject::connect(&window, &MainWindow::groupMenuRequested, &window,
+    QObject::connect(&window, &MainWindow::groupMenuRequested, &menus,
                      [&menus](const QPoint& position) { menus.openGroupMenu(position); });
-    QObject::connect(&window, &MainWindow::openPropertiesRequested, &window, commands.hostProperties);
-    QObject::connect(&window.hostListView(), &HostListView::selectionChanged, &window,
+    QObject::connect(&window, &MainWindow::openPropertiesRequested, &menus, commands.hostProperties);
+    QObject::connect(&window.hostListView(), &HostListView::selectionChanged, &menus,
                      [this] { updateEnabled(); });
-    QObject::connect(&window.groupList(), &GroupListWidget::groupSelectionChanged, &window,
+    QObject::connect(&window.groupList(), &GroupListWidget::groupSelectionChanged, &menus,
                      [this] { updateEnabled(); });
     updateEnabled();
 }
@@ -225,7 +226,7 @@ void MenuWiring::addShutdown()
     m_shutdown = new QAction(QStringLiteral("Shut down"), edit);
     m_shutdown->setObjectName(QStringLiteral("mnuEditShutdown"));
     edit->insertAction(actions.value(at + 1), m_shutdown);
-    QObject::connect(m_shutdown, &QAction::triggered, &m_window, [this] {
+    QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), [this] {
         m_app.shutdown().fShutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
     });
 
@@ -235,7 +236,7 @@ void MenuWiring::addShutdown()
     m_groupShutdown = new QAction(QStringLiteral("Shut down Group"), group);
     m_groupShutdown->setObjectName(QStringLiteral("mnuPopGroupShutdown"));
     group->insertAction(groupActions.value(groupActions.indexOf(groupWake) + 1), m_groupShutdown);
-    QObject::connect(m_groupShutdown, &QAction::triggered, &m_window, [this] {
+    QObject::connect(m_groupShutdown, &QAction::triggered, m_parts->menus.get(), [this] {
         const QStringList entries = m_window.groupList().selectedEntries();
         if (!entries.isEmpty())
             m_app.shutdown().mnuPopGroupShutdown_Click(entries);
@@ -252,7 +253,7 @@ void MenuWiring::fillToolsMenu()
         if (tools.at(index).ToolName.isEmpty())
             continue;
         QAction* action = m_tools->addAction(tools.at(index).ToolName);
-        QObject::connect(action, &QAction::triggered, &m_window, [this, index] {
+        QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, index] {
             m_app.externalTools().fExecuteExternalTool(static_cast<qint16>(index),
                                                        m_window.hostList().selectedHostIndexes());
         });
