@@ -23,7 +23,9 @@ XVFB=$!
 sleep 1
 
 # shot NAME LISTTYPE ONEICON ACTIVEGROUPS [ACTION]
+# Rows start below the command toolbar (the first at y 115).
 # ACTION "tooltip": select two hosts more with Ctrl, then rest the mouse on the merged fileserver.
+# ACTION "menu-file": open the File menu; "menu-edit": select backup-nas, then open the Edit menu.
 shot() {
     home="$WORK/$1"
     mkdir -p "$home/Tessvan"
@@ -57,11 +59,19 @@ CONF
     DISPLAY=":$NUM" xdotool windowmove "$win" 0 0 windowsize "$win" 900 560
     sleep 1
     if [ "${5:-}" = "tooltip" ]; then
-        DISPLAY=":$NUM" xdotool mousemove 250 68 click 1 keydown ctrl mousemove 250 104 click 1 \
-            mousemove 250 122 click 1 keyup ctrl
+        DISPLAY=":$NUM" xdotool mousemove 250 132 click 1 keydown ctrl mousemove 250 168 click 1 \
+            mousemove 250 186 click 1 keyup ctrl
         sleep 0.5
-        DISPLAY=":$NUM" xdotool mousemove 240 124 sleep 0.3 mousemove 245 123
+        DISPLAY=":$NUM" xdotool mousemove 240 188 sleep 0.3 mousemove 245 187
         sleep 2
+    fi
+    if [ "${5:-}" = "menu-file" ]; then
+        DISPLAY=":$NUM" xdotool mousemove 20 8 click 1
+        sleep 1
+    fi
+    if [ "${5:-}" = "menu-edit" ]; then
+        DISPLAY=":$NUM" xdotool mousemove 250 133 click 1 sleep 0.5 mousemove 56 8 click 1
+        sleep 1
     fi
     DISPLAY=":$NUM" import -window root -crop 900x560+0+0 +repage "$OUT/$1.png"
     kill "$pid"
@@ -74,6 +84,8 @@ shot list 2 0 All
 shot details 3 1 All
 shot groups-filtered 3 1 "Office,Servers"
 shot tooltip 3 1 All tooltip
+shot menu-file 3 1 All menu-file
+shot menu-edit 3 1 All menu-edit
 
 # Every shipped icon at 32 and 16 pixels, on a light and on a dark background.
 for bg in "#f4f4f4:light" "#2b2b2b:dark"; do

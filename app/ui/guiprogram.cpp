@@ -11,6 +11,7 @@
 #include "ui/guifrontend.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/menuwiring.h"
 #include "ui/tray/systemtray.h"
 #include "ui/tray/trayicon.h"
 #include "ui/widgetprompts.h"
@@ -50,6 +51,7 @@ int GuiProgram::run(int& argc, char** argv)
             session.settingsStore.fSaveSettings();
     };
     window.setSettingsSaver(saveSettings);
+    MenuWiring menus(app, window, saveSettings);
     frontend.setSettingsSaver(saveSettings);
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.fInitShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
@@ -59,5 +61,6 @@ int GuiProgram::run(int& argc, char** argv)
     exit.startExitTimer();
     if (!Startup(session, exit).run())
         return 0;
+    menus.applyStartupState();
     return QApplication::exec();
 }

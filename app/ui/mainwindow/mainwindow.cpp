@@ -36,8 +36,7 @@ MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
     : QMainWindow(parent), m_services(parts.services), m_settings(parts.settings), m_images(parts.images),
       m_splitter(new QSplitter(Qt::Horizontal)), m_groupList(new GroupListWidget(parts.images)),
       m_hostView(new HostListView), m_logView(new QListView),
-      m_showLogAction(new QAction(QStringLiteral("Show log"), this)),
-      m_exitAction(new QAction(QStringLiteral("&Exit"), this))
+      m_showLogAction(new QAction(QStringLiteral("Show log"), this))
 {
     setWindowTitle(QStringLiteral("Quorvel"));
     m_hostList = new HostListController(parts.services, parts.inventory, parts.settings, parts.images,
@@ -92,11 +91,6 @@ MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
 
     m_showLogAction->setCheckable(true);
     connect(m_showLogAction, &QAction::triggered, this, &MainWindow::mnuEditLog_Click);
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    m_fileMenu->addAction(m_exitAction);
-    connect(m_exitAction, &QAction::triggered, this, &MainWindow::exitRequested);
-    m_editMenu = menuBar()->addMenu(QStringLiteral("Edit"));
-    m_editMenu->addAction(m_showLogAction);
     buildViewMenu();
     for (QLabel*& panel : m_statusPanels) {
         panel = new QLabel(this);
@@ -216,9 +210,6 @@ void MainWindow::Translate()
     if (!lang.LanguageLoadFailed()) {
         setWindowTitle(lang.fGetText(110, QStringLiteral("Quorvel (https://quorvel.example.org)")));
         m_showLogAction->setText(lang.fGetText(130, QStringLiteral("Show log")));
-        m_fileMenu->setTitle(lang.fGetText(119, QStringLiteral("File")));
-        m_exitAction->setText(lang.fGetText(122, QStringLiteral("Exit")));
-        m_editMenu->setTitle(lang.fGetText(123, QStringLiteral("Edit")));
         m_hostList->setColumnCaptions(
             {lang.fGetText(150, QStringLiteral("Name")), lang.fGetText(151, QStringLiteral("IP Adress")),
              lang.fGetText(152, QStringLiteral("MAC Adress")), lang.fGetText(238, QStringLiteral("State")),

@@ -95,9 +95,6 @@ private:
     HostListController* m_hostList;
     QListView* m_logView;
     QAction* m_showLogAction;
-    QAction* m_exitAction;
-    QMenu* m_fileMenu;
-    QMenu* m_editMenu;
     QMenu* m_viewMenu = nullptr;
     QList<QAction*> m_viewModeActions;
     QAction* m_showGroupsAction = nullptr;

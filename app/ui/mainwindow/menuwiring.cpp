@@ -1,0 +1,284 @@
+#include "ui/mainwindow/menuwiring.h"
+
+#include "core/hostfinder.h"
+#include "persist/hostsfilecommands.h"
+#include "shell/appcontext.h"
+#include "ui/dialogs/dialogcommands.h"
+#include "ui/grouplist/grouplistwidget.h"
+#include "ui/help/helpcommands.h"
+#include "ui/hostlist/hostlistcontroller.h"
+#include "ui/hostlist/hostlistmodel.h"
+#include "ui/hostlist/hostlistview.h"
+#include "ui/hostsfilewindow/hostsfilewindow.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/menus/mainmenus.h"
+#include "ui/menus/menucommands.h"
+#include "ui/scanner/scannerwindow.h"
+
+#include <QDesktopServices>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+// The host list as the find dialog searches and selects it: the model's rows in display order.
+class WindowHostList : public HostListTarget
+{
+public:
+    explicit WindowHostList(MainWindow& window) : m_window(window) {}
+
+    QList<HostListItem> itemsInDisplayOrder() const override
+    {
+        const HostListModel& model = m_window.hostList().model();
+        QList<HostListItem> items;
+        for (int row = 0; row < model.rowCount(); ++row)
+            items.append({model.hostAt(row), model.index(row, 0).data().toString()});
+        return items;
+    }
+    void clearHostSelection() override { m_window.hostList().clearSelection(); }
+    void selectHostItem(qint32 hostIndex) override
+    {
+        HostListModel& model = m_window.hostList().model();
+        const int row = model.rowOfHost(hostIndex);
+        if (row < 0)
+            return;
+        const QModelIndex index = model.index(row, 0);
+        QItemSelectionModel* selection = m_window.hostListView().selectionModel();
+        selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (QAbstractItemView* view = m_window.hostListView().currentView())
+            view->scrollTo(index);
+    }
+
+private:
+    MainWindow& m_window;
+};
+
+// The host list's current item, or its first selected one; an invalid index when there is none.
+QModelIndex currentHostItem(MainWindow& window)
+{
+    QItemSelectionModel* selection = window.hostListView().selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), current.parent()))
+        return current.siblingAtColumn(0);
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+} // namespace
+
+struct MenuWiring::Parts
+{
+    Parts(AppContext& app, MainWindow& window, std::function<void()> saveSettings)
+        : hostList(window), commands(app, {[&window] { return window.hostList().selectedHostIndexes(); },
+                                           [&window] { return window.groupList().selectedEntries(); },
+                                           [&window] {
+                                               emit window.exitRequested();
+                                           }}),
+          dialogs(app, dialogEnvironment(app, window, saveSettings)),
+          hostsFiles(app.services(), app.hostsFile(), HostsFolder()),
+          help(app.services(), app.settings, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+          saveSettings(std::move(saveSettings))
+    {}
+
+    DialogCommands::Environment dialogEnvironment(AppContext& app, MainWindow& window,
+                                                  const std::function<void()>& saveSettings)
+    {
+        DialogCommands::Environment environment;
+        environment.owner = &window;
+        environment.lists = &window.listSeam();
+        PluginHost& plugins = app.plugins();
+        environment.pluginInformation = [&plugins]() -> std::optional<QStringList> {
+            if (!plugins.fIsPlnFrameworkActive())
+                return std::nullopt;
+            return QStringList{plugins.fGetFrameworkInformation(true)} + plugins.pluginInformationList(true);
+        };
+        environment.pluginId = [&plugins](const QString& progId) {
+            return plugins.fGetPluginId(progId);
+        };
+        environment.configurePlugin = [&plugins](const QString& progId) {
+            plugins.fConfigurePlugin(plugins.fGetPluginId(progId));
+        };
+        environment.saveSettings = saveSettings;
+        environment.retranslateMainWindow = [this, &window] {
+            window.Translate();
+            if (menus)
+                menus->Translate();
+        };
+        return environment;
+    }
+
+    WindowHostList hostList;
+    MenuCommands commands;
+    DialogCommands dialogs;
+    HostsFileCommands hostsFiles;
+    HelpCommands help;
+    std::function<void()> saveSettings;
+    std::unique_ptr<MainMenus> menus;
+};
+
+MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()> saveSettings)
+    : m_app(app), m_window(window), m_parts(std::make_unique<Parts>(app, window, std::move(saveSettings)))
+{
+    Parts& parts = *m_parts;
+    parts.commands.setListSeam(&window.listSeam());
+    parts.hostsFiles.setListSeam(&window.listSeam());
+
+    const auto chooseHostsFile = [this] {
+        HostsFileWindow chooser(m_app.services(), m_app.settings, m_parts->hostsFiles.folder(),
+                                m_app.inventory.CurrentHostsFile, m_parts->saveSettings, &m_window);
+        chooser.setScanNetwork([this](QWidget* parent) { ScannerWindow::openModal(m_app, parent); });
+        return chooser.choose();
+    };
+    DialogCommands& dialogs = parts.dialogs;
+    MainMenus::Commands commands;
+    commands.newHostsFile = [&parts] {
+        parts.hostsFiles.NewHostsFile();
+    };
+    commands.openHostsFile = [&parts, chooseHostsFile] {
+        parts.hostsFiles.GetNewHostsFile(chooseHostsFile);
+    };
+    commands.importHostsFile = [&parts] {
+        parts.hostsFiles.fImportHostsFile();
+    };
+    commands.newHost = [&dialogs] {
+        dialogs.OpenNewHostDlg();
+    };
+    commands.hostProperties = [&dialogs, &window] {
+        const QModelIndex item = currentHostItem(window);
+        if (item.isValid())
+            dialogs.OpenHostPropertiesDlg(item.data(HostListModel::HostIndexRole).toInt(),
+                                          item.data().toString());
+    };
+    commands.find = [&dialogs, &parts] {
+        dialogs.openFind(parts.hostList);
+    };
+    commands.editGroups = [&dialogs] {
+        dialogs.openEditGroups();
+    };
+    commands.timerForHosts = [&dialogs, &window] {
+        const QModelIndex item = currentHostItem(window);
+        dialogs.openTimerForHosts(window.hostList().selectedHostIndexes(),
+                                  item.isValid() ? item.data(HostListModel::HostIndexRole).toInt() : -1);
+    };
+    commands.timerForGroups = [&dialogs, &window] {
+        dialogs.openTimerForGroups(window.groupList().selectedEntries());
+    };
+    commands.options = [&dialogs] {
+        dialogs.openOptions();
+    };
+    commands.help = [&parts] {
+        parts.help.mnuHelpHelp_Click();
+    };
+    commands.changeHistory = [&parts] {
+        parts.help.mnuHelpChangeHistory_Click();
+    };
+    commands.about = [&dialogs] {
+        dialogs.openAbout();
+    };
+    parts.menus = std::make_unique<MainMenus>(app, parts.commands, commands, &window);
+    MainMenus& menus = *parts.menus;
+
+    // File and Edit go before the window's own View menu, Help last.
+    QMenuBar* bar = window.menuBar();
+    menus.addTo(bar, bar->actions().value(0));
+    window.addToolBar(Qt::TopToolBarArea, menus.commandToolBar());
+
+    QAction* about = menus.helpMenu()->findChild<QAction*>(QStringLiteral("mnuAbout"));
+    auto* update = new QAction(QStringLiteral("Check for new version"), menus.helpMenu());
+    update->setObjectName(QStringLiteral("mnuHelpUpdate"));
+    menus.helpMenu()->insertAction(about, update);
+    QObject::connect(update, &QAction::triggered, &menus, [&app] { app.updateCheck().checkFromMenu(); });
+
+    addShutdown();
+    m_tools = new QMenu(QStringLiteral("&Tools"), &window);
+    m_tools->setObjectName(QStringLiteral("mnuTools"));
+    bar->insertMenu(menus.helpMenu()->menuAction(), m_tools);
+    fillToolsMenu();
+
+    // MainMenus is the connections' context, so none outlives the commands it calls.
+    QObject::connect(&window, &MainWindow::editMenuRequested, &menus,
+                     [&menus](const QPoint& position) { menus.fOpenEditMenu(position); });
+    QObject::connect(&window, &MainWindow::groupMenuRequested, &menus,
+                     [&menus](const QPoint& position) { menus.openGroupMenu(position); });
+    QObject::connect(&window, &MainWindow::openPropertiesRequested, &menus, commands.hostProperties);
+    QObject::connect(&window.hostListView(), &HostListView::selectionChanged, &menus,
+                     [this] { updateEnabled(); });
+    QObject::connect(&window.groupList(), &GroupListWidget::groupSelectionChanged, &menus,
+                     [this] { updateEnabled(); });
+    updateEnabled();
+}
+
+MenuWiring::~MenuWiring() = default;
+
+MainMenus& MenuWiring::menus()
+{
+    return *m_parts->menus;
+}
+
+void MenuWiring::addShutdown()
+{
+    MainMenus& menus = *m_parts->menus;
+    QMenu* edit = menus.editMenu();
+    // Right after "Wake Up", as its counterpart.
+    const QList<QAction*> actions = edit->actions();
+    QAction* wake = edit->findChild<QAction*>(QStringLiteral("mnuEditWake"));
+    const qsizetype at = actions.indexOf(wake);
+    m_shutdown = new QAction(QStringLiteral("Shut down"), edit);
+    m_shutdown->setObjectName(QStringLiteral("mnuEditShutdown"));
+    edit->insertAction(actions.value(at + 1), m_shutdown);
+    QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), [this] {
+        m_app.shutdown().fShutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
+    });
+
+    QMenu* group = menus.groupMenu();
+    QAction* groupWake = group->findChild<QAction*>(QStringLiteral("mnuPopGroupWake"));
+    const QList<QAction*> groupActions = group->actions();
+    m_groupShutdown = new QAction(QStringLiteral("Shut down Group"), group);
+    m_groupShutdown->setObjectName(QStringLiteral("mnuPopGroupShutdown"));
+    group->insertAction(groupActions.value(groupActions.indexOf(groupWake) + 1), m_groupShutdown);
+    QObject::connect(m_groupShutdown, &QAction::triggered, m_parts->menus.get(), [this] {
+        const QStringList entries = m_window.groupList().selectedEntries();
+        if (!entries.isEmpty())
+            m_app.shutdown().mnuPopGroupShutdown_Click(entries);
+    });
+    m_shutdown->setVisible(m_app.flags.ShutdownAvailable);
+    m_groupShutdown->setVisible(m_app.flags.ShutdownAvailable);
+}
+
+void MenuWiring::fillToolsMenu()
+{
+    m_tools->clear();
+    const QList<ExternalTool>& tools = m_app.tools.entries();
+    for (qsizetype index = 0; index < tools.size(); ++index) {
+        if (tools.at(index).ToolName.isEmpty())
+            continue;
+        QAction* action = m_tools->addAction(tools.at(index).ToolName);
+        QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, index] {
+            m_app.externalTools().fExecuteExternalTool(static_cast<qint16>(index),
+                                                       m_window.hostList().selectedHostIndexes());
+        });
+    }
+    m_tools->menuAction()->setVisible(!m_tools->isEmpty());
+    updateEnabled();
+}
+
+void MenuWiring::applyStartupState()
+{
+    m_parts->menus->Translate();
+    m_shutdown->setVisible(m_app.flags.ShutdownAvailable);
+    m_groupShutdown->setVisible(m_app.flags.ShutdownAvailable);
+    fillToolsMenu();
+}
+
+void MenuWiring::updateEnabled()
+{
+    m_parts->menus->updateEnabled();
+    const bool hosts = !m_parts->commands.selection().isEmpty();
+    if (m_shutdown)
+        m_shutdown->setEnabled(hosts);
+    if (m_groupShutdown)
+        m_groupShutdown->setEnabled(!m_parts->commands.groupSelection().isEmpty());
+    if (m_tools)
+        for (QAction* action : m_tools->actions())
+            action->setEnabled(hosts);
+}

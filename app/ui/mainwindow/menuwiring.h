@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class MainMenus;
+class MainWindow;
+class QAction;
+class QMenu;
+
+// Attaches the menus, the command toolbar and the context menus to the main
+// window and gives their entries the program's commands: the dialogs, the
+// hosts-file window, help, shut down, the external tools and the update check.
+// It owns the command objects, so it lives as long as the window.
+class MenuWiring
+{
+public:
+    MenuWiring(AppContext& app, MainWindow& window, std::function<void()> saveSettings);
+    ~MenuWiring();
+
+    // After start-up: the captions of the loaded language, shut down shows when a plug-in can do it, Tools
+    // when there are tools.
+    void applyStartupState();
+
+    MainMenus& menus();
+    QMenu* toolsMenu() const { return m_tools; }
+
+private:
+    struct Parts;
+    void addShutdown();
+    void fillToolsMenu();
+    void updateEnabled();
+
+    AppContext& m_app;
+    MainWindow& m_window;
+    std::unique_ptr<Parts> m_parts;
+    QAction* m_shutdown = nullptr;
+    QAction* m_groupShutdown = nullptr;
+    QMenu* m_tools = nullptr;
+};

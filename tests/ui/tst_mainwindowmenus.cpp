@@ -1,0 +1,177 @@
+#include "shell/appcontext.h"
+#include "support/recordingprompts.h"
+#include "ui/dialogfixture.h"
+#include "ui/dialogs/about/aboutdialog.h"
+#include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
+#include "ui/hostlist/hostlistcontroller.h"
+#include "ui/hostlist/hostlistmodel.h"
+#include "ui/hostlist/hostlistview.h"
+#include "ui/icons/hostimagelist.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/menuwiring.h"
+#include "ui/menus/mainmenus.h"
+#include "ui/windowwiring.h"
+
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+using namespace dialogtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+// The main window wired as zuvo wires it, menus included, over a hosts file in a temporary folder.
+struct MenuWindowFixture
+{
+    QTemporaryDir dir;
+    AppContext app{[](LogWriter&) {
+        return std::make_unique<RecordingPrompts>();
+    }};
+    HostImageList images{app.log};
+    MainWindow window{{app.services(), app.inventory, app.settings, images}};
+    int saves = 0;
+    std::unique_ptr<MenuWiring> wiring;
+
+    MenuWindowFixture()
+    {
+        app.settings = AppSettings::defaults();
+        app.inventory.CurrentHostsFile = dir.filePath(QStringLiteral("hosts.xml"));
+        app.log.addSink([this](const QString& text, qint16) {
+            if (text.contains(QStringLiteral("Saved file: ")))
+                ++saves;
+        });
+        wireMainWindow(app, window);
+        wiring = std::make_unique<MenuWiring>(app, window, [] {});
+        window.show();
+    }
+
+    void addHost(const QString& name, const QString& groups)
+    {
+        HostRecord host = dialogtest::host(name, QStringLiteral("127.0.0.1"));
+        host.Groups = groups;
+        app.registry().fAddHost(host, false);
+    }
+
+    void selectRow(int row)
+    {
+        HostListView& view = window.hostListView();
+        view.clearSelection();
+        const QModelIndex index = window.hostList().model().index(row, 0);
+        view.selectionModel()->setCurrentIndex(index,
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QAction* action(QMenu* menu, const char* name) const
+    {
+        return menu->findChild<QAction*>(QLatin1String(name));
+    }
+
+    QStringList menuTitles() const
+    {
+        QStringList titles;
+        for (QAction* entry : window.menuBar()->actions())
+            if (entry->isVisible())
+                titles << entry->text().remove(QLatin1Char('&'));
+        return titles;
+    }
+};
+} // namespace
+
+// The menus as a user of the main window meets them.
+class TestMainWindowMenus : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+
+    // One File, Edit, View and Help each; Tools only with tools, shut down only with a plug-in for it.
+    void menuBarHoldsEachMenuOnce()
+    {
+        MenuWindowFixture f;
+        QCOMPARE(f.menuTitles(), (QStringList{u"File"_s, u"Edit"_s, u"View"_s, u"Help"_s}));
+        QVERIFY(f.window.findChildren<QToolBar*>().contains(f.wiring->menus().commandToolBar()));
+        QVERIFY(f.wiring->menus().commandToolBar()->isVisibleTo(&f.window));
+        QVERIFY(!f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
+
+        // The log toggle lives in View only.
+        int showLog = 0;
+        for (QAction* menu : f.window.menuBar()->actions())
+            if (menu->menu())
+                showLog += menu->menu()->actions().count(f.window.showLogAction());
+        QCOMPARE(showLog, 1);
+
+        f.app.tools.setEntries({{QStringLiteral("Ping"), QStringLiteral("ping")}});
+        f.app.flags.ShutdownAvailable = true;
+        f.wiring->applyStartupState();
+        QCOMPARE(f.menuTitles(), (QStringList{u"File"_s, u"Edit"_s, u"View"_s, u"Tools"_s, u"Help"_s}));
+        QVERIFY(f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
+        QCOMPARE(f.wiring->toolsMenu()->actions().size(), 1);
+    }
+
+    // Set Group "None" on the selected host takes it out of its groups with one save.
+    void editMenuActsOnTheSelection()
+    {
+        MenuWindowFixture f;
+        GroupTable& groups = f.app.inventory.GroupTable;
+        groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
+        f.addHost(QStringLiteral("pc1"), QStringLiteral("Office"));
+        f.addHost(QStringLiteral("pc2"), QStringLiteral("Office"));
+        f.window.hostList().RefreshHostList();
+        QMenu* edit = f.wiring->menus().editMenu();
+        QAction* del = f.action(edit, "mnuEditDel");
+
+        f.window.hostListView().clearSelection();
+        emit edit->aboutToShow();
+        QVERIFY(!del->isEnabled());
+
+        f.selectRow(1);
+        QVERIFY(del->isEnabled());
+        emit edit->aboutToShow();
+        const qint32 chosen = f.window.hostList().selectedHostIndexes().value(0, -1);
+        QVERIFY(chosen >= 0);
+        f.action(f.wiring->menus().setGroupMenu(), "mnuEditSetGroupItem_0")->trigger();
+
+        QCOMPARE(f.saves, 1);
+        for (int i = 0; i < f.app.inventory.HostTable.size(); ++i) {
+            const HostRecord& host = f.app.inventory.HostTable.at(i);
+            if (host.HostName.isEmpty())
+                continue;
+            QCOMPARE(host.Groups.isEmpty(), i == chosen);
+        }
+    }
+
+    // About from the Help menu and the host properties from Enter / a double click.
+    void dialogsOpenFromTheMenus()
+    {
+        MenuWindowFixture f;
+        f.addHost(QStringLiteral("pc1"), {});
+        f.window.hostList().RefreshHostList();
+
+        QString shown;
+        whenShown<AboutDialog>([&shown](AboutDialog& dialog) {
+            shown = QStringLiteral("about");
+            dialog.reject();
+        });
+        f.action(f.wiring->menus().helpMenu(), "mnuAbout")->trigger();
+        QCOMPARE(shown, QStringLiteral("about"));
+
+        f.selectRow(0);
+        QString title;
+        whenShown<HostPropertiesDialog>([&title](HostPropertiesDialog& dialog) {
+            title = dialog.windowTitle();
+            dialog.reject();
+        });
+        emit f.window.openPropertiesRequested();
+        QVERIFY(title.contains(QStringLiteral("pc1")));
+        QCOMPARE(f.saves, 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindowMenus)
+#include "tst_mainwindowmenus.moc"
