@@ -60,6 +60,8 @@ int ScanReport::run(int& argc, char** argv)
     StoredWindowSettings window;
     SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
         .fLoadSettings();
+    // The MAC resolver, when loaded, names each card's manufacturer.
+    app.startPlugins();
 
     const LocalInterface card = findLocalInterface();
     if (card.address.isEmpty()) {
@@ -101,7 +103,7 @@ int ScanReport::run(int& argc, char** argv)
     std::sort(found.begin(), found.end(), [](const FoundHost& a, const FoundHost& b) {
         return QHostAddress(a.address).toIPv4Address() < QHostAddress(b.address).toIPv4Address();
     });
-    // Empty until the plug-in framework installs the MAC resolver's look-up.
+    // Empty when the MAC resolver is not loaded.
     const HostRegistry::ManufacturerLookup& manufacturerOf = app.registry().manufacturerLookup();
     QStringList lines;
     for (const FoundHost& host : std::as_const(found)) {
@@ -112,6 +114,7 @@ int ScanReport::run(int& argc, char** argv)
         lines.append(formatScanLine(app.language, {host.name, host.macAddress, host.address}));
     }
     std::fflush(stdout);
+    app.stopPlugins();
 
     const QString saveFile = m_commandLine.scanSaveFile();
     if (saveFile.isEmpty())

@@ -36,6 +36,10 @@ void TestZuvoScan::scanSavesFileStatusReportsOnline()
         QVERIFY2(hosts.last(), qPrintable(lan.error()));
     }
     QVERIFY(LanSandbox::setHostsEntries({{QStringLiteral("pc1.lan"), hosts[0]->address}}));
+    // A card with an Intel prefix: the MAC resolver shipped beside zuvo names its manufacturer.
+    const QString intelMac = QStringLiteral("00:1b:21:0a:0b:0c");
+    QVERIFY(lan.runInHost(*hosts[0], {QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("set"),
+                                      QStringLiteral("eth0"), QStringLiteral("address"), intelMac}));
     ZuvoHome home;
     const QString file = home.path(QStringLiteral("scanned.xml"));
 
@@ -46,7 +50,7 @@ void TestZuvoScan::scanSavesFileStatusReportsOnline()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], (QStringList{VirtualLan::BridgeAddress, lines[0].value(1), QString(),
                                     VirtualLan::BridgeAddress}));
-    QCOMPARE(lines[1], (QStringList{hosts[0]->address, hosts[0]->macAddress.toUpper(), QString(),
+    QCOMPARE(lines[1], (QStringList{hosts[0]->address, intelMac.toUpper(), QStringLiteral("Intel Corporate"),
                                     QStringLiteral("pc1.lan")}));
     QCOMPARE(lines[2],
              (QStringList{hosts[1]->address, hosts[1]->macAddress.toUpper(), QString(), hosts[1]->address}));
