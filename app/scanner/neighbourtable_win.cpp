@@ -1,8 +1,10 @@
 #include "scanner/neighbourtable.h"
 
-#include <iphlpapi.h>
+// winsock2.h must come before anything that pulls in windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <iphlpapi.h>
 
 #include <vector>
 

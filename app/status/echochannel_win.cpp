@@ -32,6 +32,16 @@ void NTAPI onReply(PVOID context, PIO_STATUS_BLOCK, ULONG)
     --*request->pending;
 }
 
+// The Windows SDK declares IcmpSendEcho2's callback as PIO_APC_ROUTINE, MinGW as FARPROC:
+// take the type from the declaration itself.
+template <typename> struct ApcParameter;
+template <typename Result, typename Handle, typename Event, typename Routine, typename... Rest>
+struct ApcParameter<Result(WINAPI*)(Handle, Event, Routine, Rest...)>
+{
+    using type = Routine;
+};
+using ApcRoutine = ApcParameter<decltype(&IcmpSendEcho2)>::type;
+
 } // namespace
 
 struct EchoChannel::Impl
@@ -80,7 +90,7 @@ QList<EchoChannel::Reply> EchoChannel::exchange(const QList<quint32>& addresses,
         replies[i].probed = true; // the echo service takes every request
         request.pending = &pending;
         const DWORD started = IcmpSendEcho2(
-            d->handle, nullptr, reinterpret_cast<PIO_APC_ROUTINE>(&onReply), &request, addresses.at(i),
+            d->handle, nullptr, reinterpret_cast<ApcRoutine>(&onReply), &request, addresses.at(i),
             data.data(), static_cast<WORD>(data.size()), nullptr, request.buffer.data(),
             static_cast<DWORD>(request.buffer.size()), static_cast<DWORD>(qMax(timeoutMs, 0)));
         if (started == 0 && GetLastError() == ERROR_IO_PENDING)
