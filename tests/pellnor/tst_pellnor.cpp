@@ -1,4 +1,5 @@
 // The real pellnor, started as a process, against a WS-Management server inside the test.
+#include "pellnor/kerberosrealm.h"
 #include "pellnor/wsmanserver.h"
 #include "support/testcertificate.h"
 
@@ -38,6 +39,10 @@ class TestPellnor : public QObject
 
     TestCertificate m_certificate;
     std::unique_ptr<WsmanServer> m_server;
+    // Every run sees this realm's configuration and an empty ticket cache unless a test fills it,
+    // so no run ever asks a KDC outside the test.
+    KerberosRealm m_realm;
+    QString m_realmError;
 
     QString computer() const { return u"localhost:%1"_s.arg(m_server->port()); }
 
@@ -53,6 +58,8 @@ class TestPellnor : public QObject
         }
         processEnvironment.insert(u"PELLNOR_CA_FILE"_s, m_certificate.certificatePath);
         processEnvironment.insert(u"PELLNOR_TIMEOUT"_s, u"10"_s);
+        processEnvironment.insert(u"KRB5_CONFIG"_s, m_realm.configFile());
+        processEnvironment.insert(u"KRB5CCNAME"_s, u"FILE:"_s + m_realm.ticketCache(u"none.cc"_s));
         for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
             if (it.value().isNull())
                 processEnvironment.remove(it.key());
@@ -87,6 +94,11 @@ private slots:
         QString error;
         if (!m_certificate.make(&error))
             QFAIL(qPrintable(error));
+        // The server checks tickets with the realm's service keys.
+        if (m_realm.start(&m_realmError)) {
+            qputenv("KRB5_CONFIG", m_realm.configFile().toLocal8Bit());
+            qputenv("KRB5_KTNAME", m_realm.serviceKeytab().toLocal8Bit());
+        }
     }
 
     void init()
@@ -246,6 +258,50 @@ private slots:
             QVERIFY(m_server->requests.first().headers.value("authorization").startsWith("Basic "));
         QVERIFY(!run.out.contains("s3cret"_L1));
         QVERIFY(!run.err.contains("s3cret"_L1));
+    }
+
+    // Without a user the caller's own Kerberos ticket goes as Negotiate; with a user and password
+    // Basic is used even when a ticket is at hand, so a host offering both lets either through.
+    void kerberosTicket_data()
+    {
+        QTest::addColumn<bool>("withTicket");
+        QTest::addColumn<QStringList>("credentials");
+        QTest::addColumn<QByteArray>("scheme");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("ticket, no user") << true << QStringList() << QByteArray("Negotiate ") << 0;
+        QTest::newRow("no ticket, no user") << false << QStringList() << QByteArray() << 5;
+        QTest::newRow("ticket, user and password")
+            << true << QStringList{u"admin"_s} << QByteArray("Basic ") << 0;
+        QTest::newRow("no ticket, user and password")
+            << false << QStringList{u"admin"_s} << QByteArray("Basic ") << 0;
+    }
+
+    void kerberosTicket()
+    {
+        QFETCH(bool, withTicket);
+        QFETCH(QStringList, credentials);
+        QFETCH(QByteArray, scheme);
+        QFETCH(int, exitCode);
+        if (!m_realmError.isEmpty())
+            QFAIL(qPrintable(m_realmError));
+        m_server->requiredCredentials = "admin:s3cret pass";
+        m_server->acceptedPrincipal = QByteArray(KerberosRealm::Realm).prepend("admin@");
+        const QString cache = m_realm.ticketCache(QString::fromLatin1(QTest::currentDataTag()) + u".cc"_s);
+        QString error;
+        if (withTicket)
+            QVERIFY2(m_realm.obtainTicket(cache, &error), qPrintable(error));
+        const Run run =
+            pellnor(QStringList{u"-r"_s, computer()} + credentials,
+                    {{u"KRB5CCNAME"_s, u"FILE:"_s + cache}, {u"PELLNOR_PASSWORD"_s, u"s3cret pass"_s}});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(m_server->requests.size(), 1);
+        const WsmanServer::Request& request = m_server->requests.first();
+        QVERIFY(request.headers.value("authorization").startsWith(scheme));
+        QCOMPARE(request.principal, scheme == "Negotiate " ? m_server->acceptedPrincipal : QByteArray());
+        if (exitCode != 0) {
+            QCOMPARE(run.out, u"Access is denied.\n"_s);
+            QVERIFY2(run.err.contains("no Kerberos ticket was sent"_L1), qPrintable(run.err));
+        }
     }
 
     void tlsIsChecked_data()

@@ -1,5 +1,7 @@
 #include "pellnor/wsmanserver.h"
 
+#include "pellnor/negotiateacceptor.h"
+
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
@@ -95,6 +97,9 @@ void WsmanServer::readFrom(QTcpSocket* socket)
         if (buffer.size() < headerEnd + 4 + length)
             return;
         request.body = buffer.mid(headerEnd + 4, length);
+        const QByteArray authorization = request.headers.value("authorization");
+        if (!acceptedPrincipal.isEmpty() && authorization.startsWith("Negotiate "))
+            request.principal = acceptNegotiateToken(QByteArray::fromBase64(authorization.mid(10)));
         buffer.remove(0, headerEnd + 4 + length);
         requests.append(request);
         respond(socket, request);
@@ -106,8 +111,11 @@ void WsmanServer::readFrom(QTcpSocket* socket)
 
 void WsmanServer::respond(QTcpSocket* socket, const Request& request)
 {
-    if (!requiredCredentials.isEmpty() &&
-        request.headers.value("authorization") != "Basic " + requiredCredentials.toBase64()) {
+    const bool open = requiredCredentials.isEmpty() && acceptedPrincipal.isEmpty();
+    const bool basic = !requiredCredentials.isEmpty() &&
+                       request.headers.value("authorization") == "Basic " + requiredCredentials.toBase64();
+    const bool kerberos = !acceptedPrincipal.isEmpty() && request.principal == acceptedPrincipal;
+    if (!open && !basic && !kerberos) {
         socket->write(response(
             "401 ", "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: Basic realm=\"WSMAN\"\r\n", {}));
         socket->disconnectFromHost();

@@ -33,6 +33,7 @@ public:
         QByteArray path;
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
+        QByteArray principal; // whose Kerberos ticket came with it ("admin@REALM"), else empty
     };
 
     // With a certificate and key the server speaks TLS, without it plain http.
@@ -49,6 +50,8 @@ public:
     // When set, only requests with these Basic credentials ("user:password") are served; the rest
     // get 401 offering Negotiate and Basic, as Windows does with Basic enabled.
     QByteArray requiredCredentials;
+    // When set, a Negotiate token of this Kerberos principal is served too (keys from KRB5_KTNAME).
+    QByteArray acceptedPrincipal;
 
     QList<Request> requests;
 

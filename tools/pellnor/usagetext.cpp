@@ -37,7 +37,8 @@ QString usageText()
             "\t  give the user only and the password in PELLNOR_PASSWORD or on standard input.\n"
             "\t- The computer is a name, name:port or URL; https on port 5986 unless an http:// URL\n"
             "\t  asks for plain http (5985), which never carries a password.\n"
-            "\t- Without a user no credentials are sent; with one they go as Basic over https.\n"
+            "\t- With a user the credentials go as Basic over https; without one, your Kerberos ticket\n"
+            "\t  (kinit) goes as Negotiate, and without a ticket nothing is sent.\n"
             "\t- PELLNOR_CA_FILE: PEM file of certificates trusted besides the system's own.\n"
             "\t- PELLNOR_TIMEOUT: seconds to wait for an answer (default 30).\n"_s;
     return text;

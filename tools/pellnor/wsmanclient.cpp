@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "endpoint.h"
+#include "negotiate.h"
 #include "resultcodes.h"
 #include "soapmessages.h"
 
@@ -41,18 +42,15 @@ quint32 codeForSslError(const QSslError& error)
     }
 }
 
-QByteArray httpRequest(const QUrl& endpoint, const ShutdownRequest& request, const QByteArray& envelope)
+QByteArray httpRequest(const QUrl& endpoint, const QByteArray& authorization, const QByteArray& envelope)
 {
     QByteArray head = "POST " + endpoint.path(QUrl::FullyEncoded).toLatin1() +
                       " HTTP/1.1\r\nHost: " + endpoint.authority(QUrl::FullyEncoded).toLatin1() +
                       "\r\nContent-Type: application/soap+xml;charset=UTF-8\r\nUser-Agent: pellnor/1.0\r\n"
                       "Connection: close\r\nContent-Length: " +
                       QByteArray::number(envelope.size()) + "\r\n";
-    // Sent with the request itself: a server that offers Negotiate as well as Basic then takes
-    // Basic, and nothing depends on a Kerberos ticket the caller may not have.
-    if (!request.user.isEmpty())
-        head +=
-            "Authorization: Basic " + (request.user + u':' + request.password).toUtf8().toBase64() + "\r\n";
+    if (!authorization.isEmpty())
+        head += "Authorization: " + authorization + "\r\n";
     return head + "\r\n" + envelope;
 }
 } // namespace
@@ -97,9 +95,20 @@ void WsmanClient::start(const ShutdownRequest& request)
         return finish(failure(ResultCode::invalidParameter,
                               u"credentials are never sent over plain http; use https (port 5986)"_s));
 
+    // Credentials go with the request itself, so that it is sent once: a user's as Basic (a host
+    // that offers Negotiate as well then takes Basic, whether or not the caller has a ticket),
+    // without a user the caller's own Kerberos ticket, when there is one.
+    QByteArray authorization;
+    if (!request.user.isEmpty()) {
+        authorization = "Basic " + (request.user + u':' + request.password).toUtf8().toBase64();
+    } else if (https) {
+        const QByteArray token = negotiateToken(endpoint->host(), &m_negotiateProblem);
+        if (!token.isEmpty())
+            authorization = "Negotiate " + token.toBase64();
+    }
     const QByteArray envelope =
         shutdownEnvelope(*endpoint, *flags, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    m_request = httpRequest(*endpoint, request, envelope);
+    m_request = httpRequest(*endpoint, authorization, envelope);
     m_timer.start(m_settings.timeoutMs);
     if (!https) {
         m_socket.connectToHost(endpoint->host(), quint16(endpoint->port()));
@@ -197,10 +206,13 @@ void WsmanClient::finish(const RequestResult& result)
 RequestResult WsmanClient::answerResult() const
 {
     const int status = m_response.status();
-    if (status == 401)
-        return failure(ResultCode::accessDenied,
-                       u"the computer refused the credentials (HTTP 401, offers: %1)"_s.arg(
-                           QString::fromLatin1(m_response.header("www-authenticate"))));
+    if (status == 401) {
+        QString detail = u"the computer refused the credentials (HTTP 401, offers: %1)"_s.arg(
+            QString::fromLatin1(m_response.header("www-authenticate")));
+        if (!m_negotiateProblem.isEmpty())
+            detail += u"; no Kerberos ticket was sent: "_s + m_negotiateProblem;
+        return failure(ResultCode::accessDenied, detail);
+    }
     const ShutdownAnswer answer = parseShutdownAnswer(m_response.body());
     if (answer.kind == ShutdownAnswer::Kind::Fault) {
         // Without a code of its own the fault's reason says more than "Unspecified error".

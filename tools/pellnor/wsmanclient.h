@@ -27,7 +27,7 @@ struct ClientSettings
 // Sends one Win32Shutdown request over WS-Management and reports how it ended. The request is
 // written once on a connection of its own and never repeated: a shutdown that took the connection
 // down must not be sent a second time. A user's credentials go as Basic with the request, and
-// only over https.
+// only over https; without a user the caller's Kerberos ticket goes as Negotiate, where there is one.
 class WsmanClient : public QObject
 {
     Q_OBJECT
@@ -56,6 +56,7 @@ private:
     QByteArray m_request;
     qint64 m_written = 0;
     QList<QSslError> m_sslErrors;
+    QString m_negotiateProblem; // why no Kerberos ticket went with a request without a user
     bool m_done = false;
 };
 
