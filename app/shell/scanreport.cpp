@@ -42,8 +42,9 @@ QString prefixOfSubnet(const QString& subnet)
     return prefix;
 }
 
-// A script may wait a second: slow answers and firewalled hosts' ARP replies still count.
-constexpr int ScriptSettleMs = 1000;
+// Half a second after the last datagram, the grace a tuned ARP sweep gives too: slow answers
+// and firewalled hosts' ARP replies still count, and a script is not kept waiting longer.
+constexpr int ScriptSettleMs = 500;
 
 } // namespace
 
