@@ -24,7 +24,7 @@ bool VersionFileFetch::fetch(const QUrl& address)
     m_error.clear();
 
     QNetworkRequest request(address);
-    request.setSslConfiguration(m_tls);
+    request.setSslConfiguration(m_tls ? *m_tls : QSslConfiguration::defaultConfiguration());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);

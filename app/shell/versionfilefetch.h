@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 // Fetches the version file into memory (the program's folder may be read-only): over https only,
 // never redirected to anything else, at most `maxBytes` whatever the server says its size is,
 // and within a time limit.
@@ -39,7 +41,9 @@ private:
     void onFinished();
 
     QNetworkAccessManager m_network;
-    QSslConfiguration m_tls = QSslConfiguration::defaultConfiguration();
+    // Empty until a fetch needs it: the system's configuration loads OpenSSL and every CA
+    // certificate, which a start without an update check should not pay for.
+    std::optional<QSslConfiguration> m_tls;
     int m_timeLimitMs = defaultTimeLimitMs;
     QPointer<QNetworkReply> m_reply;
     QTimer m_timer;
