@@ -1,6 +1,7 @@
 #include "core/externaltools.h"
 #include "core/hostinventory.h"
 #include "persist/appsettings.h"
+#include "persist/settingsfield.h"
 #include "persist/settingsstore.h"
 #include "persist/windowsettings.h"
 #include "support/testservices.h"
@@ -49,25 +50,24 @@ private slots:
 
     void storeLivesInConfigHome() { QCOMPARE(SettingsStore::openStore()->fileName(), storePath()); }
 
+    // A load of an empty store: every key takes its default, the window is centred on the
+    // screen, no host stays selected, one empty tool, the language is loaded, nothing asked.
     void emptyStoreGivesDefaults()
     {
         Fixture f;
         f.inventory.SelectedHost = 4;
         f.store.fLoadSettings();
         const AppSettings d = AppSettings::defaults();
-        QVERIFY(f.settings.FirstStart);
-        QVERIFY(f.settings.CheckForUpdate);
-        QCOMPARE(f.settings.Ping_TimeOut, 100);
-        QCOMPARE(f.settings.ZUVO_TimeOut, 60);
-        QCOMPARE(f.settings.RefreshTime, 5000);
-        QCOMPARE(f.settings.Header, d.Header);
-        QCOMPARE(f.settings.Language, QStringLiteral("English.lng"));
-        QCOMPARE(f.settings.HelpFile, QStringLiteral("NONE"));
-        QCOMPARE(f.settings.ZuvoDestinationPort, 9);
-        QCOMPARE(f.settings.ThreadPriority, qint16(2));
-        QVERIFY(f.settings.UseMutiThreading && f.settings.MinimizeToTray &&
-                f.settings.DisplayStateChangedNotification);
-        QVERIFY(!f.settings.ShowLog && !f.settings.OneIconPerHost && !f.settings.bEvtStateChange);
+        for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
+            if (setting.fallback != SettingsTable::Fallback::Table)
+                continue;
+            const QString loaded = SettingsTable::withField(f.settings, setting.field, [](const auto& value) {
+                return QVariant::fromValue(value).toString();
+            });
+            const QString built = SettingsTable::withField(
+                d, setting.field, [](const auto& value) { return QVariant::fromValue(value).toString(); });
+            QVERIFY2(loaded == built, setting.key);
+        }
         QCOMPARE(f.inventory.SelectedHost, -1);
         // A centred window of 12000 x 8000 twips.
         const QRectF geometry = f.window.windowGeometry();
