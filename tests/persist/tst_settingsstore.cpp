@@ -5,7 +5,9 @@
 #include "persist/settingsstore.h"
 #include "persist/windowsettings.h"
 #include "support/testservices.h"
+#include "support/tinyfilesystem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -17,13 +19,21 @@ class TestSettingsStore : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    QDir m_home;
+    bool m_tiny; // the store's folder is a small file system of its own
 
+    QString storeFolder() const { return m_home.filePath(QStringLiteral("Tessvan")); }
     QString storePath() const { return m_home.filePath(QStringLiteral("Tessvan/Quorvel.conf")); }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     void writeStore(const QByteArray& ini)
     {
-        QDir().mkpath(m_home.filePath(QStringLiteral("Tessvan")));
+        QDir().mkpath(storeFolder());
         QFile file(storePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(ini);
@@ -39,11 +49,15 @@ class TestSettingsStore : public QObject
         SettingsStore store{t.services, {settings, window, tools, inventory, t.lang}};
     };
 
+public:
+    TestSettingsStore(const QString& home, bool tiny) : m_home(home), m_tiny(tiny) {}
+
 private slots:
-    void initTestCase()
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+    void cleanupTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+        if (m_tiny)
+            removeTinyFileSystem(storeFolder());
     }
 
     void init() { QFile::remove(storePath()); }
@@ -343,6 +357,27 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("WinShutdownSettings/Force")).toString(), QStringLiteral("1"));
     }
 
+    // A save that meets a full disk is reported, and the store keeps what it held.
+    void failedSaveKeepsTheStoreAndIsReported()
+    {
+        if (!m_tiny)
+            QSKIP("needs a private tmpfs (Linux, CAP_SYS_ADMIN)");
+        writeStore("[Settings]\nRefreshTime=2000\nShowLog=1\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        const QByteArray before = fileBytes(storePath());
+        const QString filler = storeFolder() + QStringLiteral("/filler");
+        fillUp(filler);
+        f.settings.RefreshTime = 9000;
+        f.store.fSaveSettings();
+        QFile::remove(filler);
+        QCOMPARE(fileBytes(storePath()), before);
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY2(f.t.prompts.messages.first().text.contains(QLatin1String("SaveSettings()@")),
+                 qPrintable(f.t.prompts.messages.first().text));
+        QVERIFY(f.t.prompts.messages.first().text.contains(storePath()));
+    }
+
     void firstStartIsWrittenOnlyByStartUp()
     {
         Fixture f;
@@ -352,5 +387,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+int main(int argc, char** argv)
+{
+    // The store's folder is made a small file system before any thread starts.
+    QTemporaryDir home;
+    const bool tiny = !makeTinyFileSystem(home.filePath(QStringLiteral("Tessvan"))).isEmpty();
+    QCoreApplication app(argc, argv);
+    TestSettingsStore test(home.path(), tiny);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settingsstore.moc"
