@@ -18,7 +18,7 @@ HostRegistry::HostRegistry(HostInventory& inventory, Services& services)
     : m_inventory(inventory), m_services(services)
 {}
 
-void HostRegistry::fAddHost(HostRecord& host, bool bOverwrite)
+void HostRegistry::fAddHost(HostRecord& host, bool overwrite)
 {
     m_services.log.debug(QStringLiteral("modMain::fAddHost() hostName = ") + host.HostName);
     try {
@@ -52,7 +52,7 @@ void HostRegistry::fAddHost(HostRecord& host, bool bOverwrite)
             if (slot > upper)
                 table.resize(slot + 1);
             m_inventory.HostCount = static_cast<qint32>(slot + 1);
-        } else if (bOverwrite) {
+        } else if (overwrite) {
             slot = match;
             ++m_replacedHosts;
         } else {
@@ -64,16 +64,15 @@ void HostRegistry::fAddHost(HostRecord& host, bool bOverwrite)
     }
 }
 
-bool HostRegistry::fRemoveHost(qint32 lHostIndex)
+bool HostRegistry::fRemoveHost(qint32 hostIndex)
 {
-    m_services.log.debug(QStringLiteral("modMain::fRemoveHost() lHostIndex = ") +
-                         QString::number(lHostIndex));
+    m_services.log.debug(QStringLiteral("modMain::fRemoveHost() lHostIndex = ") + QString::number(hostIndex));
     int step = 1;
     try {
         ::HostTable& table = m_inventory.HostTable;
         const qsizetype upper = table.upperBound();
         step = 2;
-        if (lHostIndex < 0 || lHostIndex > upper)
+        if (hostIndex < 0 || hostIndex > upper)
             throw ZuvoError(9, QStringLiteral("modMain"), QStringLiteral("Subscript out of range"));
         step = 3;
         if (upper == 0) {
@@ -81,7 +80,7 @@ bool HostRegistry::fRemoveHost(qint32 lHostIndex)
             m_inventory.HostCount = 0;
         } else {
             // Removing shifts every later host one index down.
-            table.removeAt(lHostIndex);
+            table.removeAt(hostIndex);
             m_inventory.HostCount = static_cast<qint32>(upper);
         }
         return true;
@@ -129,11 +128,11 @@ void HostRegistry::ClearGroupList()
     m_inventory.GroupTable = GroupTable{GroupRecord{}};
 }
 
-qint32 HostRegistry::fFindHostByMac(const QString& sMAC)
+qint32 HostRegistry::fFindHostByMac(const QString& mac)
 {
-    m_services.log.debug(QStringLiteral("modMain::fFindHostByMac() sMAC = ") + sMAC);
+    m_services.log.debug(QStringLiteral("modMain::fFindHostByMac() sMAC = ") + mac);
     try {
-        return static_cast<qint32>(m_inventory.HostTable.indexOfMac(sMAC));
+        return static_cast<qint32>(m_inventory.HostTable.indexOfMac(mac));
     } catch (...) {
         ShowErrorReport(m_services, QStringLiteral("FindHostByMac()@1"), std::current_exception());
         return -1;

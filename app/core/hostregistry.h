@@ -28,16 +28,16 @@ public:
     void setHostsFileSaver(HostsFileSaver saver) { m_saveHostsFile = std::move(saver); }
     void setListSeam(ListSeam* seam) { m_lists = seam; }
 
-    void fAddHost(HostRecord& host, bool bOverwrite);
+    void fAddHost(HostRecord& host, bool overwrite);
     // How many hosts fAddHost has replaced by a later one with the same MAC address so far.
     qint64 replacedHosts() const { return m_replacedHosts; }
-    bool fRemoveHost(qint32 lHostIndex);
+    bool fRemoveHost(qint32 hostIndex);
     // Removes the hosts of the selected list items (their host indexes, in
     // any order, repeats allowed), saves the tables and rebuilds the list.
     void DeleteHost(const QList<qint32>& selectedHostIndexes);
     void ClearHostList();
     void ClearGroupList();
-    qint32 fFindHostByMac(const QString& sMAC);
+    qint32 fFindHostByMac(const QString& mac);
     void UnselectHosts();
     void fReselectLastActiveGroups();
 

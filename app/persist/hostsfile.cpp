@@ -28,9 +28,9 @@ constexpr qint32 FileAccessError = 75;
 
 const QString Source = QStringLiteral("Quorvel");
 
-QString fileType(const QString& sFileName)
+QString fileType(const QString& fileName)
 {
-    return QFileInfo(sFileName).suffix().toLower();
+    return QFileInfo(fileName).suffix().toLower();
 }
 
 } // namespace
@@ -39,22 +39,22 @@ HostsFile::HostsFile(Services& services, HostRegistry& registry, HostInventory& 
     : m_services(services), m_registry(registry), m_inventory(inventory)
 {}
 
-bool HostsFile::LoadFile(const QString& sFileName, bool bImport)
+bool HostsFile::LoadFile(const QString& fileName, bool import)
 {
-    m_services.log.debug(QStringLiteral("modMain::LoadFile() FileName = ") + sFileName +
-                         QStringLiteral("; bImport = ") + (bImport ? u"True" : u"False"));
+    m_services.log.debug(QStringLiteral("modMain::LoadFile() FileName = ") + fileName +
+                         QStringLiteral("; bImport = ") + (import ? u"True" : u"False"));
     int step = 0;
     bool loaded = false;
     try {
         if (m_hooks.pauseStatusCycle)
             m_hooks.pauseStatusCycle();
-        if (!bImport) {
+        if (!import) {
             m_registry.ClearHostList();
             m_registry.ClearGroupList();
             if (m_hooks.clearHostListView)
                 m_hooks.clearHostListView();
         }
-        const QString type = fileType(sFileName);
+        const QString type = fileType(fileName);
         const qint64 replacedBefore = m_registry.replacedHosts();
         // Keeps the file's later host for a MAC address, as always, but never silently.
         const auto reportReplaced = qScopeGuard([&] {
@@ -62,23 +62,23 @@ bool HostsFile::LoadFile(const QString& sFileName, bool bImport)
             if (replaced > 0)
                 m_services.log.warning(QStringLiteral("%1: %2 hosts were replaced by a later host with the "
                                                       "same MAC address.")
-                                           .arg(sFileName)
+                                           .arg(fileName)
                                            .arg(replaced));
         });
         if (type == u"mp") {
-            loaded = loadMp(sFileName, step);
+            loaded = loadMp(fileName, step);
         } else if (type == u"xml") {
-            loaded = loadXml(sFileName, bImport, step);
+            loaded = loadXml(fileName, import, step);
         } else {
             // Nothing is read from it, so nothing may be saved over it either.
-            m_services.log.debug(QStringLiteral("Unknown filetype for LoadFile ") + sFileName);
-            reportUnreadable(sFileName, QStringLiteral("Unknown file type: hosts files end in .xml or .mp."));
+            m_services.log.debug(QStringLiteral("Unknown filetype for LoadFile ") + fileName);
+            reportUnreadable(fileName, QStringLiteral("Unknown file type: hosts files end in .xml or .mp."));
         }
         step = 5;
-        if (loaded && !bImport) {
-            m_inventory.CurrentHostsFile = sFileName;
+        if (loaded && !import) {
+            m_inventory.CurrentHostsFile = fileName;
             if (m_hooks.setWindowCaption)
-                m_hooks.setWindowCaption(QStringLiteral("Quorvel: ") + QFileInfo(sFileName).fileName());
+                m_hooks.setWindowCaption(QStringLiteral("Quorvel: ") + QFileInfo(fileName).fileName());
         }
     } catch (...) {
         ShowErrorReport(m_services, QStringLiteral("LoadFile@") + QString::number(step),
@@ -86,7 +86,7 @@ bool HostsFile::LoadFile(const QString& sFileName, bool bImport)
         loaded = false;
     }
     // Whatever was read of a file that could not be read whole must never be saved over it.
-    if (!loaded && !bImport)
+    if (!loaded && !import)
         m_inventory.CurrentHostsFile.clear();
     try {
         if (m_hooks.resumeStatusCycle)
@@ -97,70 +97,70 @@ bool HostsFile::LoadFile(const QString& sFileName, bool bImport)
     return loaded;
 }
 
-bool HostsFile::loadXml(const QString& sFileName, bool bImport, int& step)
+bool HostsFile::loadXml(const QString& fileName, bool import, int& step)
 {
     step = 0;
     m_services.log.info(QStringLiteral("LoadFile(): XML parser: built-in"));
     QString problem;
     FileContents contents;
-    if (!contents.read(sFileName, MaxHostsFileBytes, problem) ||
-        !XmlHostsFile::read(contents.bytes(), m_registry, bImport, &problem)) {
-        reportUnreadable(sFileName, problem);
+    if (!contents.read(fileName, MaxHostsFileBytes, problem) ||
+        !XmlHostsFile::read(contents.bytes(), m_registry, import, &problem)) {
+        reportUnreadable(fileName, problem);
         return false;
     }
-    reportLoaded(sFileName, QStringLiteral(" was loaded."));
+    reportLoaded(fileName, QStringLiteral(" was loaded."));
     return true;
 }
 
-bool HostsFile::loadMp(const QString& sFileName, int& step)
+bool HostsFile::loadMp(const QString& fileName, int& step)
 {
     step = 1;
     QString problem;
     FileContents contents;
-    if (!contents.read(sFileName, MaxHostsFileBytes, problem))
-        throw ZuvoError(QFileInfo::exists(sFileName) ? FileAccessError : FileNotFound, Source,
-                        sFileName + QStringLiteral(": ") + problem);
+    if (!contents.read(fileName, MaxHostsFileBytes, problem))
+        throw ZuvoError(QFileInfo::exists(fileName) ? FileAccessError : FileNotFound, Source,
+                        fileName + QStringLiteral(": ") + problem);
     const QByteArrayView bytes = contents.bytes();
     if (!MpHostsFile::isText(bytes)) {
-        reportUnreadable(sFileName, QStringLiteral("The file holds binary data."));
+        reportUnreadable(fileName, QStringLiteral("The file holds binary data."));
         return false;
     }
-    MpHostsFile::read(m_services, m_registry, bytes, step, sFileName);
-    reportLoaded(sFileName, QStringLiteral(" was loaded. "));
+    MpHostsFile::read(m_services, m_registry, bytes, step, fileName);
+    reportLoaded(fileName, QStringLiteral(" was loaded. "));
     return true;
 }
 
-void HostsFile::reportUnreadable(const QString& sFileName, const QString& reason)
+void HostsFile::reportUnreadable(const QString& fileName, const QString& reason)
 {
-    m_services.log.warning(QStringLiteral("LoadFile(): ") + sFileName + QStringLiteral(": ") + reason);
+    m_services.log.warning(QStringLiteral("LoadFile(): ") + fileName + QStringLiteral(": ") + reason);
     const Language& lang = m_services.lang;
     m_services.prompts.showMessage(
         UserPrompts::Icon::Warning, lang.fGetText(190, QStringLiteral("Error")),
         FormatText(lang.fGetText(245, QStringLiteral("Could not open the file %1!")),
-                   QVariantList{sFileName}));
+                   QVariantList{fileName}));
 }
 
-void HostsFile::reportLoaded(const QString& sFileName, const QString& wasLoaded)
+void HostsFile::reportLoaded(const QString& fileName, const QString& wasLoaded)
 {
     const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(26, false, true, true, QStringLiteral("File ")) + sFileName +
+    m_services.log.info(lang.fGetText(26, false, true, true, QStringLiteral("File ")) + fileName +
                         lang.fGetText(27, true, false, false, wasLoaded) + QStringLiteral(" (") +
                         QString::number(m_inventory.HostCount) +
                         lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
                         QStringLiteral(")"));
 }
 
-bool HostsFile::SaveHostsList(const QString& sFileName, const HostTable& hosts, const GroupTable& groups)
+bool HostsFile::SaveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups)
 {
-    m_services.log.debug(QStringLiteral("modMain::SaveHostsList() FileName = ") + sFileName);
+    m_services.log.debug(QStringLiteral("modMain::SaveHostsList() FileName = ") + fileName);
     int step = 2;
     try {
-        const QString type = fileType(sFileName);
+        const QString type = fileType(fileName);
         if (type == u"xml")
-            return saveXml(sFileName, hosts, groups, step);
+            return saveXml(fileName, hosts, groups, step);
         if (type == u"mp")
-            return saveMp(sFileName, hosts, step);
-        m_services.log.debug(QStringLiteral("Unknown filetype for SaveHostsList: ") + sFileName);
+            return saveMp(fileName, hosts, step);
+        m_services.log.debug(QStringLiteral("Unknown filetype for SaveHostsList: ") + fileName);
         return false;
     } catch (...) {
         ShowErrorReport(m_services, QStringLiteral("SaveHostsList@") + QString::number(step),
@@ -169,12 +169,12 @@ bool HostsFile::SaveHostsList(const QString& sFileName, const HostTable& hosts, 
     }
 }
 
-bool HostsFile::saveXml(const QString& sFileName, const HostTable& hosts, const GroupTable& groups, int& step)
+bool HostsFile::saveXml(const QString& fileName, const HostTable& hosts, const GroupTable& groups, int& step)
 {
     step = 3;
     m_services.log.info(QStringLiteral("SaveHostList(): XML parser: built-in"));
     step = 5;
-    SavedFile file(sFileName);
+    SavedFile file(fileName);
     QString reason;
     bool saved = file.open(reason);
     if (saved && !XmlHostsFile::write(file.device(), hosts, groups, activeGroupsText())) {
@@ -188,37 +188,37 @@ bool HostsFile::saveXml(const QString& sFileName, const HostTable& hosts, const 
         m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Quorvel"),
                                        QStringLiteral("The hosts file could not be saved.\nError ") +
                                            QString::number(file.errorNumber()) + QStringLiteral(" - ") +
-                                           sFileName + QStringLiteral(": ") + reason);
+                                           fileName + QStringLiteral(": ") + reason);
         return false;
     }
-    reportSaved(sFileName);
+    reportSaved(fileName);
     return true;
 }
 
-bool HostsFile::saveMp(const QString& sFileName, const HostTable& hosts, int& step)
+bool HostsFile::saveMp(const QString& fileName, const HostTable& hosts, int& step)
 {
     step = 1;
-    SavedFile file(sFileName);
+    SavedFile file(fileName);
     QString reason;
     if (!file.open(reason))
-        throw ZuvoError(FileAccessError, Source, sFileName + QStringLiteral(": ") + reason);
+        throw ZuvoError(FileAccessError, Source, fileName + QStringLiteral(": ") + reason);
     step = 2;
     const QByteArray bytes = MpHostsFile::write(m_services, hosts);
     step = 4;
     if (file.device().write(bytes) != bytes.size()) {
         file.cancel(reason);
-        throw ZuvoError(DeviceError, Source, sFileName + QStringLiteral(": ") + reason);
+        throw ZuvoError(DeviceError, Source, fileName + QStringLiteral(": ") + reason);
     }
     if (!file.commit(reason))
-        throw ZuvoError(DeviceError, Source, sFileName + QStringLiteral(": ") + reason);
-    reportSaved(sFileName);
+        throw ZuvoError(DeviceError, Source, fileName + QStringLiteral(": ") + reason);
+    reportSaved(fileName);
     return true;
 }
 
-void HostsFile::reportSaved(const QString& sFileName)
+void HostsFile::reportSaved(const QString& fileName)
 {
     // Built in: the language files give these ids the texts of the file filter.
-    m_services.log.info(QStringLiteral("Saved file: ") + sFileName + QLatin1Char('.'));
+    m_services.log.info(QStringLiteral("Saved file: ") + fileName + QLatin1Char('.'));
 }
 
 QString HostsFile::activeGroupsText() const

@@ -36,24 +36,24 @@ public:
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
-    // Reads a hosts file into the tables: emptied first, or merged with bImport.
+    // Reads a hosts file into the tables: emptied first, or merged with import.
     // A file that cannot be read leaves CurrentHostsFile empty (unless importing),
     // so that nothing is ever saved over it. False when the file was not read whole.
-    bool LoadFile(const QString& sFileName, bool bImport);
+    bool LoadFile(const QString& fileName, bool import);
     // Writes the file in one step: a failed save leaves the old file as it was.
     // True only when the file has been written.
-    bool SaveHostsList(const QString& sFileName, const HostTable& hosts, const GroupTable& groups);
+    bool SaveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups);
 
     HostInventory& inventory() { return m_inventory; }
 
 private:
-    bool loadXml(const QString& sFileName, bool bImport, int& step);
-    bool loadMp(const QString& sFileName, int& step);
-    bool saveXml(const QString& sFileName, const HostTable& hosts, const GroupTable& groups, int& step);
-    bool saveMp(const QString& sFileName, const HostTable& hosts, int& step);
-    void reportUnreadable(const QString& sFileName, const QString& reason);
-    void reportLoaded(const QString& sFileName, const QString& wasLoaded);
-    void reportSaved(const QString& sFileName);
+    bool loadXml(const QString& fileName, bool import, int& step);
+    bool loadMp(const QString& fileName, int& step);
+    bool saveXml(const QString& fileName, const HostTable& hosts, const GroupTable& groups, int& step);
+    bool saveMp(const QString& fileName, const HostTable& hosts, int& step);
+    void reportUnreadable(const QString& fileName, const QString& reason);
+    void reportLoaded(const QString& fileName, const QString& wasLoaded);
+    void reportSaved(const QString& fileName);
     QString activeGroupsText() const;
 
     Services& m_services;

@@ -186,27 +186,27 @@ HostRecord parseHostTextLine(QStringView line, QString* problemOut)
     return host;
 }
 
-QString fSerializeHost(Services& services, const HostTable& hosts, qint32 lHostIndex)
+QString fSerializeHost(Services& services, const HostTable& hosts, qint32 hostIndex)
 {
     services.log.debug(QStringLiteral("modMain::fSerializeHost() lHostIndex = ") +
-                       QString::number(lHostIndex));
+                       QString::number(hostIndex));
     try {
-        if (lHostIndex < 0 || lHostIndex >= hosts.size())
+        if (hostIndex < 0 || hostIndex >= hosts.size())
             throw ZuvoError(9, QStringLiteral("Quorvel"), MissingColumn);
-        return hostTextLine(hosts.at(lHostIndex));
+        return hostTextLine(hosts.at(hostIndex));
     } catch (...) {
         ShowErrorReport(services, QStringLiteral("SerializeHost()@0"), std::current_exception());
         return {};
     }
 }
 
-HostRecord fDeserializeHost(Services& services, QStringView sText)
+HostRecord fDeserializeHost(Services& services, QStringView text)
 {
-    services.log.debug(QStringLiteral("modMain::fDeserializeHost() sText = ") + sText);
+    services.log.debug(QStringLiteral("modMain::fDeserializeHost() sText = ") + text);
     QString problem;
-    HostRecord host = parseHostTextLine(sText, &problem);
+    HostRecord host = parseHostTextLine(text, &problem);
     if (!problem.isEmpty()) {
-        const QString name = sText.toString().section(QLatin1Char('\t'), 1, 1);
+        const QString name = text.toString().section(QLatin1Char('\t'), 1, 1);
         services.log.debug(
             FormatText(QStringLiteral("fDeserializeHost: Host %1 was deserialized with errors! (%2)"),
                        QVariantList{name, problem}));

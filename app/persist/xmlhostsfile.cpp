@@ -298,7 +298,7 @@ QByteArray emptyDocument()
     return bytes;
 }
 
-bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* error)
+bool read(QByteArrayView bytes, HostRegistry& registry, bool import, QString* error)
 {
     XmlDocument document;
     const Reader reader(document);
@@ -341,7 +341,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
     if (table.isEmpty() || !table.constLast().GroupName.isEmpty())
         table.append(GroupRecord{});
     QSet<QString> known;
-    if (bImport) {
+    if (import) {
         for (const GroupRecord& g : std::as_const(table))
             known.insert(g.GroupName);
     }
@@ -354,7 +354,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
             for (Node node = document.firstChild(groups, groupName); node != XmlDocument::NoNode;
                  node = document.nextSibling(node, groupName)) {
                 const GroupRecord group = reader.group(node, Where{"/Dornquill/Groups/Group", g++});
-                if (bImport) {
+                if (import) {
                     // Current groups win; only names not known yet are added.
                     if (group.GroupName.isEmpty() || known.contains(group.GroupName))
                         continue;
@@ -364,7 +364,7 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* e
             }
         }
     }
-    if (!bImport)
+    if (!import)
         inventory.ActiveGroups = activeGroups(document);
     return true;
 }

@@ -24,7 +24,7 @@ QByteArray emptyDocument();
 // `error` set, when the bytes are not a well-formed document or its root
 // element is not the hosts file's. Throws ZuvoError
 // when a required value is missing or out of range; the hosts before it stay.
-bool read(QByteArrayView bytes, HostRegistry& registry, bool bImport, QString* error = nullptr);
+bool read(QByteArrayView bytes, HostRegistry& registry, bool import, QString* error = nullptr);
 
 // Writes a hosts file with the hosts that have a MAC address and the groups
 // that have a name. False when the device failed.

@@ -2,6 +2,7 @@
 
 #include "core/errorreport.h"
 #include "core/formattext.h"
+#include "core/groupmembers.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
@@ -27,32 +28,32 @@ QString ShutdownDispatch::shutdownCommandName(const QString& progId)
     return progId.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".Shutdown");
 }
 
-bool ShutdownDispatch::ShutdownHost(qint32 lIndex, bool bBeQuiet)
+bool ShutdownDispatch::ShutdownHost(qint32 hostIndex, bool quiet)
 {
-    m_services.log.debug(QStringLiteral("frmWake::ShutdownHost() lIndex = ") + QString::number(lIndex));
-    if (lIndex < 0 || !m_plugins.fIsPlnFrameworkActive())
+    m_services.log.debug(QStringLiteral("frmWake::ShutdownHost() lIndex = ") + QString::number(hostIndex));
+    if (hostIndex < 0 || !m_plugins.fIsPlnFrameworkActive())
         return false;
     try {
         // The blank slot past the hosts is no host: its empty name would address this machine.
-        if (lIndex >= m_inventory.HostCount || lIndex > m_inventory.HostTable.upperBound())
+        if (hostIndex >= m_inventory.HostCount || hostIndex > m_inventory.HostTable.upperBound())
             throw ZuvoError(SubscriptOutOfRange, QStringLiteral("ShutdownHost"),
                             QStringLiteral("Subscript out of range"));
         if (m_settings.ShutdownPln.isEmpty())
             throw ZuvoError(InvalidArgument, QStringLiteral("ShutdownHost"),
                             QStringLiteral("No shutdown plug-in is chosen (ShutdownPln is empty)"));
-        const QString hostName = m_inventory.HostTable.at(lIndex).HostName;
+        const QString hostName = m_inventory.HostTable.at(hostIndex).HostName;
         if (hostName.trimmed().isEmpty())
             throw ZuvoError(InvalidArgument, QStringLiteral("ShutdownHost"),
                             QStringLiteral("The host has no name to shut down"));
         const QString answer =
             m_plugins.runTextCommand(shutdownCommandName(m_settings.ShutdownPln), hostName);
         if (answer == QLatin1String("ok")) {
-            m_inventory.HostTable[lIndex].State = StateShuttingDown;
+            m_inventory.HostTable[hostIndex].State = StateShuttingDown;
             if (m_hostChanged)
-                m_hostChanged(lIndex);
+                m_hostChanged(hostIndex);
             return true;
         }
-        if (!bBeQuiet) {
+        if (!quiet) {
             const Language& lang = m_services.lang;
             m_services.prompts.showMessage(
                 UserPrompts::Icon::Warning,
@@ -69,64 +70,42 @@ bool ShutdownDispatch::ShutdownHost(qint32 lIndex, bool bBeQuiet)
     }
 }
 
-void ShutdownDispatch::fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool bBeQuiet)
+void ShutdownDispatch::fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet)
 {
     m_services.log.debug(QStringLiteral("frmWake::fShutdownSelectedHosts()"));
     // A host whose plug-in did not answer "ok" keeps its state: it is not shutting down.
     for (const qint32 index : selectedHosts)
-        ShutdownHost(index, bBeQuiet);
+        ShutdownHost(index, quiet);
 }
 
-qint32 ShutdownDispatch::ShutdownGroup(qint32 lGroup)
+qint32 ShutdownDispatch::ShutdownGroup(qint32 group)
 {
-    m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroup() lGroup = ") + QString::number(lGroup));
-    if (lGroup < 0 || lGroup >= m_inventory.GroupTable.size())
-        return 0;
-    const QString name = m_inventory.GroupTable.at(lGroup).GroupName.toLower();
-    // An empty name is found in every host's groups; it must not shut them all down.
-    if (name.isEmpty())
-        return 0;
-    qint32 count = 0;
-    for (qint32 i = 0; i < m_inventory.HostCount && i <= m_inventory.HostTable.upperBound(); ++i) {
-        if (m_inventory.HostTable.at(i).Groups.toLower().contains(name) && ShutdownHost(i, true))
-            ++count;
-    }
-    return count;
+    m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroup() lGroup = ") + QString::number(group));
+    return actOnGroup(m_inventory, group, [this](qint32 host) { return ShutdownHost(host, true); });
 }
 
-qint32 ShutdownDispatch::ShutdownGroupByName(const QString& sGroup, bool bIgnoreCase)
+qint32 ShutdownDispatch::ShutdownGroupByName(const QString& name, bool ignoreCase)
 {
-    m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroupByName() sGroup = ") + sGroup);
-    if (sGroup.isEmpty())
-        return 0;
-    const Qt::CaseSensitivity cs = bIgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (qsizetype g = 0; g < m_inventory.GroupTable.size(); ++g) {
-        if (m_inventory.GroupTable.at(g).GroupName.compare(sGroup, cs) == 0)
-            return ShutdownGroup(qint32(g));
-    }
-    return 0;
+    m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroupByName() sGroup = ") + name);
+    const qint32 group = findGroup(m_inventory.GroupTable, name, ignoreCase);
+    return group < 0 ? 0 : ShutdownGroup(group);
 }
 
 void ShutdownDispatch::mnuPopGroupShutdown_Click(const QStringList& selectedEntries)
 {
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::mnuPopGroupShutdown_Click()"));
-    const QString all = lang.fGetText(202, QStringLiteral("All"));
-    for (const QString& entry : selectedEntries) {
-        if (entry == all) {
-            for (qint32 i = 0; i < m_inventory.HostCount; ++i)
-                ShutdownHost(i, false);
-            continue;
-        }
-        for (qsizetype g = 0; g < m_inventory.GroupTable.size(); ++g) {
-            const QString& name = m_inventory.GroupTable.at(g).GroupName;
-            if (name.isEmpty() || name != entry)
-                continue;
-            const qint32 count = ShutdownGroup(qint32(g));
-            m_services.log.info(
-                QStringLiteral("Group shutdown: ") + name + QStringLiteral(" (") + QString::number(count) +
-                lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
-            break;
-        }
-    }
+    const auto shutdownAll = [this] {
+        for (qint32 i = 0; i < m_inventory.HostCount; ++i)
+            ShutdownHost(i, false);
+    };
+    const auto shutdownGroup = [this, &lang](qint32 group) {
+        const qint32 count = ShutdownGroup(group);
+        m_services.log.info(QStringLiteral("Group shutdown: ") + m_inventory.GroupTable.at(group).GroupName +
+                            QStringLiteral(" (") + QString::number(count) +
+                            lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
+                            QLatin1Char(')'));
+    };
+    forSelectedGroupEntries(m_inventory.GroupTable, selectedEntries,
+                            lang.fGetText(202, QStringLiteral("All")), shutdownAll, shutdownGroup);
 }

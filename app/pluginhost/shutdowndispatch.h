@@ -28,13 +28,13 @@ public:
     // The shutdown command of a plug-in: the ProgID's text before its first "." + ".Shutdown".
     static QString shutdownCommandName(const QString& progId);
 
-    // True when the plug-in answered "ok"; otherwise a warning box unless bBeQuiet.
-    bool ShutdownHost(qint32 lIndex, bool bBeQuiet);
+    // True when the plug-in answered "ok"; otherwise a warning box unless quiet.
+    bool ShutdownHost(qint32 hostIndex, bool quiet);
     // The hosts of the selected list items, in list order (the Shut down command).
-    void fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool bBeQuiet);
+    void fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet);
     // Members of the group (its name found in a host's groups, any case); the number shut down.
-    qint32 ShutdownGroup(qint32 lGroup);
-    qint32 ShutdownGroupByName(const QString& sGroup, bool bIgnoreCase);
+    qint32 ShutdownGroup(qint32 group);
+    qint32 ShutdownGroupByName(const QString& name, bool ignoreCase);
     // The group list's "Shut down" on its selected entries ("All" or group names).
     void mnuPopGroupShutdown_Click(const QStringList& selectedEntries);
 

@@ -2,10 +2,28 @@
 
 #include "core/dnslookup.h"
 #include "core/formattext.h"
+#include "core/groupmembers.h"
 #include "shell/appcontext.h"
 #include "shell/session.h"
 
 namespace {
+// The built-in wording of the actions' texts; a language file may replace them.
+QString missingFileText(QStringView action, QStringView fileSwitch)
+{
+    return QStringLiteral("No host file was given for '%1' argument! (Use '%2 [File]')")
+        .arg(action, fileSwitch);
+}
+
+QString notFoundText(QStringView verb)
+{
+    return QStringLiteral("Could not ") + verb + QStringLiteral(" host '%1'! (not found)");
+}
+
+QString noGroupsText(QStringView action)
+{
+    return action + QStringLiteral(" was called without groups!");
+}
+
 QStringList namesOf(const QString& list, QChar separator)
 {
     QStringList names;
@@ -23,15 +41,42 @@ CommandLineActions::CommandLineActions(Session& session) : m_session(session) {}
 
 void CommandLineActions::run()
 {
+    AppContext& app = m_session.app;
+    const Language& lang = app.language;
     const CommandLine& line = m_session.commandLine;
-    if (line.has(CommandLine::Switch::Wake))
-        wakeHosts();
-    if (line.has(CommandLine::Switch::WakeGroup))
-        wakeGroups();
-    if (line.has(CommandLine::Switch::Shutdown))
-        shutdownHosts();
-    if (line.has(CommandLine::Switch::ShutdownGroup))
-        shutdownGroups();
+    using S = CommandLine::Switch;
+    const auto wakeHost = [&app](qint32 index) {
+        return app.wake().WakeHost(index, false);
+    };
+    const auto wakeGroup = [&app](const QString& group) {
+        const qint32 failedBefore = app.wake().failedWakes();
+        const qint32 count = app.wake().WakeGroupByName(group, true);
+        return GroupResult{count, app.wake().failedWakes() == failedBefore};
+    };
+    const auto shutdownHost = [&app](qint32 index) {
+        return app.shutdown().ShutdownHost(index, false);
+    };
+    const auto shutdownGroup = [&app](const QString& group) {
+        const qint32 count = app.shutdown().ShutdownGroupByName(group, true);
+        // Fewer shut down than the group holds: some could not be reached.
+        return GroupResult{count, count >= groupMembers(app.inventory, group).size()};
+    };
+    if (line.has(S::Wake))
+        actOnHosts({S::Wake, S::WakeFile, lang.fGetText(241, missingFileText(u"/Wake", u"/WakeFile")),
+                    lang.fGetText(242, notFoundText(u"wake")), wakeHost});
+    if (line.has(S::WakeGroup))
+        actOnGroups({S::WakeGroup, S::WakeFile,
+                     lang.fGetText(243, missingFileText(u"/WakeGroup", u"/WakeFile")),
+                     lang.fGetText(244, noGroupsText(u"/WakeGroup")),
+                     lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")), wakeGroup});
+    if (line.has(S::Shutdown))
+        actOnHosts({S::Shutdown, S::ShutdownFile,
+                    lang.fGetText(282, missingFileText(u"/Shutdown", u"/ShutdownFile")),
+                    lang.fGetText(283, notFoundText(u"shut down")), shutdownHost});
+    // Built in: the language files give ids 282 and 244 the texts of "/Shutdown" and "/WakeGroup".
+    if (line.has(S::ShutdownGroup))
+        actOnGroups({S::ShutdownGroup, S::ShutdownFile, missingFileText(u"/ShutdownGroup", u"/ShutdownFile"),
+                     noGroupsText(u"/ShutdownGroup"), QStringLiteral("Group Shutdown: "), shutdownGroup});
 }
 
 bool CommandLineActions::standardFileLoaded() const
@@ -123,63 +168,6 @@ void CommandLineActions::actOnGroups(const GroupAction& action)
     }
 }
 
-void CommandLineActions::wakeHosts()
-{
-    AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    actOnHosts({CommandLine::Switch::Wake, CommandLine::Switch::WakeFile,
-                lang.fGetText(241, QStringLiteral("No host file was given for '/Wake' argument! (Use "
-                                                  "'/WakeFile [File]')")),
-                lang.fGetText(242, QStringLiteral("Could not wake host '%1'! (not found)")),
-                [&app](qint32 index) {
-                    return app.wake().WakeHost(index, false);
-                }});
-}
-
-void CommandLineActions::wakeGroups()
-{
-    AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    actOnGroups({CommandLine::Switch::WakeGroup, CommandLine::Switch::WakeFile,
-                 lang.fGetText(243, QStringLiteral("No host file was given for '/WakeGroup' argument! (Use "
-                                                   "'/WakeFile [File]')")),
-                 lang.fGetText(244, QStringLiteral("/WakeGroup was called without groups!")),
-                 lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")),
-                 [&app](const QString& group) {
-                     const qint32 failedBefore = app.wake().failedWakes();
-                     const qint32 count = app.wake().WakeGroupByName(group, true);
-                     return GroupResult{count, app.wake().failedWakes() == failedBefore};
-                 }});
-}
-
-void CommandLineActions::shutdownHosts()
-{
-    AppContext& app = m_session.app;
-    const Language& lang = app.language;
-    actOnHosts({CommandLine::Switch::Shutdown, CommandLine::Switch::ShutdownFile,
-                lang.fGetText(282, QStringLiteral("No host file was given for '/Shutdown' argument! (Use "
-                                                  "'/ShutdownFile [File]')")),
-                lang.fGetText(283, QStringLiteral("Could not shut down host '%1'! (not found)")),
-                [&app](qint32 index) {
-                    return app.shutdown().ShutdownHost(index, false);
-                }});
-}
-
-void CommandLineActions::shutdownGroups()
-{
-    AppContext& app = m_session.app;
-    // Built in: the language files give ids 282 and 244 the texts of "/Shutdown" and "/WakeGroup".
-    actOnGroups(
-        {CommandLine::Switch::ShutdownGroup, CommandLine::Switch::ShutdownFile,
-         QStringLiteral("No host file was given for '/ShutdownGroup' argument! (Use '/ShutdownFile [File]')"),
-         QStringLiteral("/ShutdownGroup was called without groups!"), QStringLiteral("Group Shutdown: "),
-         [this, &app](const QString& group) {
-             const qint32 count = app.shutdown().ShutdownGroupByName(group, true);
-             // Fewer shut down than the group holds: some could not be reached.
-             return GroupResult{count, count >= groupSize(group)};
-         }});
-}
-
 bool CommandLineActions::groupExists(const QString& name) const
 {
     for (const GroupRecord& group : m_session.app.inventory.GroupTable) {
@@ -188,17 +176,4 @@ bool CommandLineActions::groupExists(const QString& name) const
     }
     m_session.app.log.warning(QStringLiteral("The group '%1' was not found.").arg(name));
     return false;
-}
-
-qint32 CommandLineActions::groupSize(const QString& name) const
-{
-    // The members as a group action finds them: the group's name within the host's groups text.
-    const HostInventory& inventory = m_session.app.inventory;
-    const QString key = name.toLower();
-    qint32 members = 0;
-    for (qint32 i = 0; i < inventory.HostCount; ++i) {
-        if (inventory.HostTable.at(i).Groups.toLower().contains(key))
-            ++members;
-    }
-    return members;
 }

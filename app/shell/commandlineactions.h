@@ -48,13 +48,8 @@ private:
 
     void actOnHosts(const HostAction& action);
     void actOnGroups(const GroupAction& action);
-    void wakeHosts();
-    void wakeGroups();
-    void shutdownHosts();
-    void shutdownGroups();
     // True when the hosts file names the group; logs it when not.
     bool groupExists(const QString& name) const;
-    qint32 groupSize(const QString& name) const;
     // The hosts file named by `fileSwitch`, else the standard file; logs `missingText` when neither is set.
     void loadActionFile(CommandLine::Switch fileSwitch, const QString& missingText);
     // Host indexes for the names of a list, in order; unknown names are logged with `notFoundText`.

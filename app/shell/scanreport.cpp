@@ -1,15 +1,12 @@
 #include "shell/scanreport.h"
 
-#include "persist/settingsstore.h"
-#include "persist/windowsettings.h"
 #include "scanner/localinterface.h"
 #include "scanner/networksweep.h"
 #include "scanner/scanresultline.h"
 #include "scanner/scansave.h"
 #include "shell/appcontext.h"
-#include "shell/applicationidentity.h"
 #include "shell/commandline.h"
-#include "shell/logswitches.h"
+#include "shell/consolerun.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -50,17 +47,8 @@ constexpr int ScriptSettleMs = 500;
 
 int ScanReport::run(int& argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    setApplicationIdentity();
-    AppContext app;
-    app.log.addSink([](const QString& text, qint16 level) {
-        if (level >= LogWriter::Error)
-            print(stderr, text);
-    });
-    applyLogSwitches(app.log, m_commandLine);
-    StoredWindowSettings window;
-    SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
-        .fLoadSettings();
+    ConsoleRun console(argc, argv, m_commandLine);
+    AppContext& app = console.app();
     // The MAC resolver, when loaded, names each card's manufacturer.
     app.startPlugins();
 

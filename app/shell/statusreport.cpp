@@ -1,14 +1,9 @@
 #include "shell/statusreport.h"
 
 #include "core/statetexts.h"
-#include "persist/settingsstore.h"
-#include "persist/windowsettings.h"
 #include "shell/appcontext.h"
-#include "shell/applicationidentity.h"
 #include "shell/commandline.h"
-#include "shell/logswitches.h"
-
-#include <QCoreApplication>
+#include "shell/consolerun.h"
 
 #include <cstdio>
 
@@ -32,18 +27,8 @@ QString printable(QString text)
 
 int StatusReport::run(int& argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    setApplicationIdentity();
-    AppContext app;
-    // Why hosts cannot be probed (no ICMP socket, for one) belongs on the terminal.
-    app.log.addSink([](const QString& text, qint16 level) {
-        if (level >= LogWriter::Error)
-            print(stderr, text);
-    });
-    applyLogSwitches(app.log, m_commandLine);
-    StoredWindowSettings window;
-    SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
-        .fLoadSettings();
+    ConsoleRun console(argc, argv, m_commandLine);
+    AppContext& app = console.app();
 
     QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
     if (file.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/errorreport.h"
 #include "core/eventcommand.h"
+#include "core/groupmembers.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
@@ -41,17 +42,17 @@ void WakeEngine::showStatusText(const QString& text)
         m_view->showStatusText(text);
 }
 
-bool WakeEngine::ZUVO(const QString& sMacAddress, const QString& sSubnetMask, const QString& sSubnetAddress,
+bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
                       QString* failure)
 {
-    m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + sMacAddress +
-                         QStringLiteral("; sSubnetAddress = ") + sSubnetAddress);
+    m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + macAddress +
+                         QStringLiteral("; sSubnetAddress = ") + subnetAddress);
     const auto fail = [failure](const QString& reason) {
         if (failure)
             *failure = reason;
         return false;
     };
-    if (sMacAddress.isEmpty() || sSubnetAddress.isEmpty())
+    if (macAddress.isEmpty() || subnetAddress.isEmpty())
         return fail(QStringLiteral("no MAC address or no subnet address"));
 
     auto packet = std::make_unique<CMagicPacket>();
@@ -61,9 +62,9 @@ bool WakeEngine::ZUVO(const QString& sMacAddress, const QString& sSubnetMask, co
         if (!socket)
             return fail(socketError);
         packet->setWinsockControl(socket);
-        packet->setNICAddress(sMacAddress);
-        packet->setIPSubnetMask(sSubnetMask);
-        packet->setIPSubnetAddress(sSubnetAddress);
+        packet->setNICAddress(macAddress);
+        packet->setIPSubnetMask(subnetMask);
+        packet->setIPSubnetAddress(subnetAddress);
         packet->setDestinationPort(m_settings().destinationPort);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -86,22 +87,22 @@ void WakeEngine::runEventCommand(const QString& command, const HostRecord& host)
                                  host.MACAddress});
 }
 
-bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
+bool WakeEngine::WakeHost(qint32 hostIndex, bool quiet)
 {
     const Language& lang = m_services.lang;
-    m_services.log.debug(QStringLiteral("frmWake::WakeHost() HostNr = ") + QString::number(lHostIndex));
+    m_services.log.debug(QStringLiteral("frmWake::WakeHost() HostNr = ") + QString::number(hostIndex));
     int step = 1;
     try {
         m_inventory.SelectedHost = -1;
 
         step = 2;
-        if (lHostIndex == -1) {
+        if (hostIndex == -1) {
             const QList<qint32> selected = m_view ? m_view->selectedHostIndexes() : QList<qint32>();
-            lHostIndex = selected.isEmpty() ? 0 : selected.last();
+            hostIndex = selected.isEmpty() ? 0 : selected.last();
         }
-        if (lHostIndex < 0 || lHostIndex > m_inventory.HostTable.upperBound())
+        if (hostIndex < 0 || hostIndex > m_inventory.HostTable.upperBound())
             throw subscriptOutOfRange();
-        const HostRecord& host = m_inventory.HostTable.at(lHostIndex);
+        const HostRecord& host = m_inventory.HostTable.at(hostIndex);
         const WakeSettings settings = m_settings();
         if (!settings.beforeWakeCommand.isEmpty() && settings.runBeforeWakeCommand)
             runEventCommand(settings.beforeWakeCommand, host);
@@ -130,11 +131,11 @@ bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
         showStatusText(
             lang.fGetText(37, Language::Missing) +
             lang.fGetText(38, true, false, false, QStringLiteral("Waiting for host to appear...")));
-        HostRecord woken = m_inventory.HostTable.at(lHostIndex);
+        HostRecord woken = m_inventory.HostTable.at(hostIndex);
         woken.State = StateStarting;
         woken.WaitSeconds = 0;
-        m_inventory.HostTable.store(lHostIndex, woken);
-        if (!bQuiet)
+        m_inventory.HostTable.store(hostIndex, woken);
+        if (!quiet)
             m_services.log.info(woken.HostName + QStringLiteral(": ") +
                                 lang.fGetText(39, QStringLiteral("ZUVO package send")));
 
@@ -150,34 +151,17 @@ bool WakeEngine::WakeHost(qint32 lHostIndex, bool bQuiet)
     }
 }
 
-qint32 WakeEngine::WakeGroup(qint32 lGroup)
+qint32 WakeEngine::WakeGroupByName(const QString& name, bool caseInsensitive)
 {
-    m_services.log.debug(QStringLiteral("frmWake::WakeGroup() lGroup = ") + QString::number(lGroup));
-    if (lGroup < 0 || lGroup >= m_inventory.GroupTable.size())
-        return 0;
-    const QString name = m_inventory.GroupTable.at(lGroup).GroupName.toLower();
-    // An empty name is found in every host's groups; it must not wake them all.
-    if (name.isEmpty())
-        return 0;
-    qint32 count = 0;
-    for (qsizetype i = 0; i <= m_inventory.HostTable.upperBound(); ++i) {
-        if (m_inventory.HostTable.at(i).Groups.toLower().contains(name) && WakeHost(qint32(i), true))
-            ++count;
-    }
-    return count;
+    m_services.log.debug(QStringLiteral("frmWake::WakeGroupByName() sGroup = ") + name);
+    const qint32 group = findGroup(m_inventory.GroupTable, name, caseInsensitive);
+    return group < 0 ? 0 : WakeGroup(group);
 }
 
-qint32 WakeEngine::WakeGroupByName(const QString& sGroup, bool bCaseInsensitive)
+qint32 WakeEngine::WakeGroup(qint32 group)
 {
-    m_services.log.debug(QStringLiteral("frmWake::WakeGroupByName() sGroup = ") + sGroup);
-    if (sGroup.isEmpty())
-        return 0;
-    const Qt::CaseSensitivity cs = bCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (qsizetype g = 0; g < m_inventory.GroupTable.size(); ++g) {
-        if (m_inventory.GroupTable.at(g).GroupName.compare(sGroup, cs) == 0)
-            return WakeGroup(qint32(g));
-    }
-    return 0;
+    m_services.log.debug(QStringLiteral("frmWake::WakeGroup() lGroup = ") + QString::number(group));
+    return actOnGroup(m_inventory, group, [this](qint32 host) { return WakeHost(host, true); });
 }
 
 void WakeEngine::fWakeSelectedHosts(const QList<qint32>& selectedHosts)
@@ -195,23 +179,17 @@ void WakeEngine::mnuPopGroupWake_Click(const QStringList& selectedEntries)
 {
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::mnuPopGroupWake_Click()"));
-    const QString all = lang.fGetText(202, QStringLiteral("All"));
-    for (const QString& entry : selectedEntries) {
-        if (entry == all) {
-            for (qsizetype i = 0; i <= m_inventory.HostTable.upperBound(); ++i)
-                WakeHost(qint32(i), false);
-            continue;
-        }
-        for (qsizetype g = 0; g < m_inventory.GroupTable.size(); ++g) {
-            const QString name = m_inventory.GroupTable.at(g).GroupName;
-            if (name.isEmpty() || name != entry)
-                continue;
-            const qint32 count = WakeGroup(qint32(g));
-            m_services.log.info(lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")) +
-                                name + QStringLiteral(" (") + QString::number(count) +
-                                lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
-                                QLatin1Char(')'));
-            break;
-        }
-    }
+    const auto wakeAll = [this] {
+        for (qsizetype i = 0; i <= m_inventory.HostTable.upperBound(); ++i)
+            WakeHost(qint32(i), false);
+    };
+    const auto wakeGroup = [this, &lang](qint32 group) {
+        const qint32 count = WakeGroup(group);
+        m_services.log.info(
+            lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")) +
+            m_inventory.GroupTable.at(group).GroupName + QStringLiteral(" (") + QString::number(count) +
+            lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
+    };
+    forSelectedGroupEntries(m_inventory.GroupTable, selectedEntries,
+                            lang.fGetText(202, QStringLiteral("All")), wakeAll, wakeGroup);
 }

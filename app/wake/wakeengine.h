@@ -29,13 +29,13 @@ public:
 
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
-    bool ZUVO(const QString& sMacAddress, const QString& sSubnetMask, const QString& sSubnetAddress,
+    bool ZUVO(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
               QString* failure = nullptr);
-    // lHostIndex -1 takes the last selected host of the list (0 when none is selected).
-    bool WakeHost(qint32 lHostIndex, bool bQuiet);
+    // hostIndex -1 takes the last selected host of the list (0 when none is selected).
+    bool WakeHost(qint32 hostIndex, bool quiet);
     // Wakes every host whose groups text contains the group's name; the number woken.
-    qint32 WakeGroup(qint32 lGroup);
-    qint32 WakeGroupByName(const QString& sGroup, bool bCaseInsensitive);
+    qint32 WakeGroup(qint32 group);
+    qint32 WakeGroupByName(const QString& name, bool caseInsensitive);
     // The host list's wake command, for the selected hosts in list order.
     void fWakeSelectedHosts(const QList<qint32>& selectedHosts);
     // The group list's wake command, for the selected entries ("All" wakes every host).

@@ -45,7 +45,7 @@ private slots:
         QFETCH(qint32, value);
         TestServices t;
         QCOMPARE(AddressStringToLong(t.services, text), value);
-        QVERIFY(t.logged(QStringLiteral("Debug: modMain::AddressStringToLong() Tmp = ") + text));
+        QVERIFY(t.prompts.messages.isEmpty()); // a text that is no address is only a 0
     }
 
     void negativeValue() { QVERIFY(fromBytes(10, 0, 0, 200) < 0); }
@@ -175,7 +175,6 @@ private slots:
         QString error;
         QCOMPARE(GetIPAddress(t.services, QStringLiteral(" localhost "), error), QStringLiteral("127.0.0.1"));
         QVERIFY(error.isEmpty());
-        QVERIFY(t.logged(QStringLiteral("Debug: modMain::SocketsCleanup()")));
 
         const QString local = GetIPAddress(t.services, QString(), error);
         QVERIFY2(IsDottedQuad(t.services, local), qPrintable(local));

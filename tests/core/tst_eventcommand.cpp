@@ -83,12 +83,13 @@ private slots:
         TestServices t;
         QVERIFY(!fExecuteCommand(t.services, QStringLiteral("/nonexistent/prog %1"),
                                  QVariantList{QStringLiteral("pc")}));
-        QCOMPARE(t.lines.size(), 2);
-        QCOMPARE(t.lines.at(0),
-                 QStringLiteral("Debug: modMain::fExecuteCommand() sCommand = /nonexistent/prog pc"));
-        QVERIFY2(t.lines.at(1).startsWith(
-                     QLatin1String("The command /nonexistent/prog pc could not be executed: ")),
-                 qPrintable(t.lines.at(1)));
+        // One line in the log view, no message box.
+        const QStringList shown = t.log.view()->lines();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(
+                     QLatin1String("] The command /nonexistent/prog pc could not be executed: ")),
+                 qPrintable(shown.first()));
+        QVERIFY(t.prompts.messages.isEmpty());
     }
 };
 

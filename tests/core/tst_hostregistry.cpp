@@ -32,6 +32,46 @@ public:
     QStringList groupEntries() const override { return entries; }
     void selectGroupEntries(const QList<int>& rows) override { selectedRows = rows; }
 };
+
+// A registry over tables of its own, its lists and hosts-file saves recorded.
+struct RegistryFixture
+{
+    TestServices t;
+    HostInventory inventory;
+    HostRegistry registry{inventory, t.services};
+    RecordingLists lists;
+    QStringList saved; // the paths the registry asked to save to
+
+    RegistryFixture()
+    {
+        registry.setListSeam(&lists);
+        registry.setHostsFileSaver([this](const QString& path) {
+            saved.append(path);
+            return true;
+        });
+    }
+
+    // Adds a copy of `h`; returns the copy as fAddHost left it.
+    HostRecord add(HostRecord h, bool overwrite = true)
+    {
+        registry.fAddHost(h, overwrite);
+        return h;
+    }
+    void add(const QString& name, const QString& mac, bool overwrite = true)
+    {
+        add(host(name, mac), overwrite);
+    }
+
+    const HostRecord& at(qsizetype index) const { return inventory.HostTable.at(index); }
+
+    QStringList names() const
+    {
+        QStringList result;
+        for (const HostRecord& h : inventory.HostTable)
+            result.append(h.HostName);
+        return result;
+    }
+};
 } // namespace
 
 class TestHostRegistry : public QObject
@@ -51,13 +91,11 @@ private slots:
 
     void addFillsDefaults()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
+        RegistryFixture f;
         HostRecord h;
         h.IPAddress = QStringLiteral("192.168.1.0");
-        registry.fAddHost(h, true);
-        const HostRecord& stored = inventory.HostTable.at(0);
+        const HostRecord given = f.add(h);
+        const HostRecord& stored = f.at(0);
         QCOMPARE(stored.MACAddress, QStringLiteral("No mac address"));
         QCOMPARE(stored.IPAddress, QStringLiteral("0.0.0.0"));
         QCOMPARE(stored.HostName, QStringLiteral("0.0.0.0"));
@@ -65,84 +103,65 @@ private slots:
         QCOMPARE(stored.SubnetMask, QString()); // no guess for 0.0.0.0
         QCOMPARE(stored.SubnetAddress, QStringLiteral("255.255.255.255"));
         QVERIFY(stored.NeedsRedraw);
-        QCOMPARE(h.HostName, stored.HostName); // the defaults are written back into the argument
-        QVERIFY(t.logged(QStringLiteral("Debug: modMain::fAddHost() hostName = ")));
+        QCOMPARE(given.HostName, stored.HostName); // the defaults are written back into the argument
+        QCOMPARE(f.inventory.HostCount, 1);
+        QVERIFY(f.t.prompts.messages.isEmpty());
     }
 
     void addGuessesMaskAndKeepsGivenValues()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
+        RegistryFixture f;
         HostRecord h = host(QString(), QStringLiteral("00:11:22:33:44:55"), QStringLiteral("10.1.2.3"));
         h.IconFile = QStringLiteral("server.ico");
-        registry.fAddHost(h, true);
-        QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("10.1.2.3"));
-        QCOMPARE(inventory.HostTable.at(0).SubnetMask, QStringLiteral("255.0.0.0"));
-        QCOMPARE(inventory.HostTable.at(0).IconFile, QStringLiteral("server.ico"));
+        f.add(h);
+        QCOMPARE(f.at(0).HostName, QStringLiteral("10.1.2.3"));
+        QCOMPARE(f.at(0).SubnetMask, QStringLiteral("255.0.0.0"));
+        QCOMPARE(f.at(0).IconFile, QStringLiteral("server.ico"));
     }
 
     void slotsAndCounts()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord a = host(QStringLiteral("a"), QStringLiteral("aa"));
-        registry.fAddHost(a, true);
-        QCOMPARE(inventory.HostTable.size(), 1);
-        QCOMPARE(inventory.HostCount, 1);
-        HostRecord b = host(QStringLiteral("b"), QStringLiteral("bb"));
-        registry.fAddHost(b, true);
-        QCOMPARE(inventory.HostTable.size(), 2);
-        QCOMPARE(inventory.HostCount, 2);
-        QCOMPARE(inventory.HostTable.at(1).HostName, QStringLiteral("b"));
+        RegistryFixture f;
+        f.add(QStringLiteral("a"), QStringLiteral("aa"));
+        QCOMPARE(f.inventory.HostTable.size(), 1);
+        QCOMPARE(f.inventory.HostCount, 1);
+        f.add(QStringLiteral("b"), QStringLiteral("bb"));
+        QCOMPARE(f.inventory.HostTable.size(), 2);
+        QCOMPARE(f.inventory.HostCount, 2);
+        QCOMPARE(f.at(1).HostName, QStringLiteral("b"));
     }
 
-    void macKeyIgnoresCase_data()
+    // Which hosts share a key: MAC addresses in any letter case do, other
+    // separators do not, and hosts without a MAC address share "No mac address".
+    void sameKeyReplacesOrIsDropped_data()
     {
+        QTest::addColumn<QString>("firstMac");
+        QTest::addColumn<QString>("secondMac");
         QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<QString>("expectedName");
-        QTest::newRow("overwrite replaces") << true << QStringLiteral("second");
-        QTest::newRow("no overwrite drops") << false << QStringLiteral("first");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("letter case, overwrite replaces")
+            << QStringLiteral("00:AA:bb:cc:dd:ee") << QStringLiteral("00:aa:BB:CC:DD:EE") << true
+            << QStringList{QStringLiteral("second")};
+        QTest::newRow("letter case, no overwrite drops")
+            << QStringLiteral("00:AA:bb:cc:dd:ee") << QStringLiteral("00:aa:BB:CC:DD:EE") << false
+            << QStringList{QStringLiteral("first")};
+        QTest::newRow("colon and dash are different keys")
+            << QStringLiteral("00:11:22:33:44:55") << QStringLiteral("00-11-22-33-44-55") << true
+            << QStringList{QStringLiteral("first"), QStringLiteral("second")};
+        QTest::newRow("no MAC address is one key")
+            << QString() << QString() << true << QStringList{QStringLiteral("second")};
     }
-    void macKeyIgnoresCase()
+    void sameKeyReplacesOrIsDropped()
     {
+        QFETCH(QString, firstMac);
+        QFETCH(QString, secondMac);
         QFETCH(bool, overwrite);
-        QFETCH(QString, expectedName);
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord first = host(QStringLiteral("first"), QStringLiteral("00:AA:bb:cc:dd:ee"));
-        HostRecord second = host(QStringLiteral("second"), QStringLiteral("00:aa:BB:CC:DD:EE"));
-        registry.fAddHost(first, true);
-        registry.fAddHost(second, overwrite);
-        QCOMPARE(inventory.HostCount, 1);
-        QCOMPARE(inventory.HostTable.at(0).HostName, expectedName);
-    }
-
-    void separatorsMakeDifferentKeys()
-    {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord colon = host(QStringLiteral("colon"), QStringLiteral("00:11:22:33:44:55"));
-        HostRecord dash = host(QStringLiteral("dash"), QStringLiteral("00-11-22-33-44-55"));
-        registry.fAddHost(colon, true);
-        registry.fAddHost(dash, true);
-        QCOMPARE(inventory.HostCount, 2);
-    }
-
-    void hostsWithoutMacShareOneKey()
-    {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord a = host(QStringLiteral("a"), QString());
-        HostRecord b = host(QStringLiteral("b"), QString());
-        registry.fAddHost(a, true);
-        registry.fAddHost(b, true);
-        QCOMPARE(inventory.HostCount, 1);
-        QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("b"));
+        QFETCH(QStringList, names);
+        RegistryFixture f;
+        f.add(QStringLiteral("first"), firstMac);
+        f.add(QStringLiteral("second"), secondMac, overwrite);
+        QCOMPARE(f.names(), names);
+        QCOMPARE(f.inventory.HostCount, names.size());
     }
 
     void invalidAddressesBecomeZero_data()
@@ -156,80 +175,64 @@ private slots:
     void invalidAddressesBecomeZero()
     {
         QFETCH(QString, ip);
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord h = host(QString(), QStringLiteral("m"), ip);
-        registry.fAddHost(h, true);
-        QCOMPARE(inventory.HostTable.at(0).IPAddress, QStringLiteral("0.0.0.0"));
-        QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("0.0.0.0"));
+        RegistryFixture f;
+        f.add(host(QString(), QStringLiteral("m"), ip));
+        QCOMPARE(f.at(0).IPAddress, QStringLiteral("0.0.0.0"));
+        QCOMPARE(f.at(0).HostName, QStringLiteral("0.0.0.0"));
     }
 
     void manufacturerFromResolver()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        registry.setManufacturerLookup([](const QString& mac) {
+        RegistryFixture f;
+        f.registry.setManufacturerLookup([](const QString& mac) {
             return mac.startsWith(QLatin1String("00:00:0c")) ? QStringLiteral("Cisco") : QString();
         });
-        HostRecord known = host(QStringLiteral("k"), QStringLiteral("00:00:0c:01:02:03"));
-        HostRecord unknown = host(QStringLiteral("u"), QStringLiteral("02:00:00:00:00:01"));
         HostRecord noMac = host(QStringLiteral("n"), QString());
         noMac.Manufacturer = QStringLiteral("given");
-        registry.fAddHost(known, true);
-        registry.fAddHost(unknown, true);
-        registry.fAddHost(noMac, true);
-        QCOMPARE(inventory.HostTable.at(0).Manufacturer, QStringLiteral("Cisco"));
-        QCOMPARE(inventory.HostTable.at(1).Manufacturer, QStringLiteral("Unknown"));
-        QCOMPARE(inventory.HostTable.at(2).Manufacturer, QStringLiteral("given"));
+        f.add(QStringLiteral("k"), QStringLiteral("00:00:0c:01:02:03"));
+        f.add(QStringLiteral("u"), QStringLiteral("02:00:00:00:00:01"));
+        f.add(noMac);
+        QCOMPARE(f.at(0).Manufacturer, QStringLiteral("Cisco"));
+        QCOMPARE(f.at(1).Manufacturer, QStringLiteral("Unknown"));
+        QCOMPARE(f.at(2).Manufacturer, QStringLiteral("given"));
     }
 
     void failingResolverReportsAndStops()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        registry.setManufacturerLookup(
+        RegistryFixture f;
+        f.registry.setManufacturerLookup(
             [](const QString&) -> QString { throw std::runtime_error("resolver down"); });
-        HostRecord h = host(QStringLiteral("h"), QStringLiteral("aa"));
-        registry.fAddHost(h, true);
-        QCOMPARE(inventory.HostCount, 0);
-        QCOMPARE(t.prompts.messages.size(), 1);
-        QVERIFY(t.prompts.messages.at(0).text.contains(QLatin1String("AddHost()@1")));
-        QVERIFY(t.prompts.messages.at(0).text.contains(QLatin1String("resolver down")));
+        f.add(QStringLiteral("h"), QStringLiteral("aa"));
+        QCOMPARE(f.inventory.HostCount, 0);
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY(f.t.prompts.messages.at(0).text.contains(QLatin1String("AddHost()@1")));
+        QVERIFY(f.t.prompts.messages.at(0).text.contains(QLatin1String("resolver down")));
     }
 
     void removeShiftsAndCounts()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        for (const char* name : {"a", "b", "c"}) {
-            HostRecord h = host(QString::fromLatin1(name), QString::fromLatin1(name));
-            registry.fAddHost(h, true);
-        }
-        QVERIFY(registry.fRemoveHost(2));
-        QCOMPARE(inventory.HostTable.size(), 2);
-        QCOMPARE(inventory.HostCount, 2);
-        QVERIFY(registry.fRemoveHost(0));
-        QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("b"));
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("B")), 0);
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("a")), -1);
-        QVERIFY(registry.fRemoveHost(0));
-        QCOMPARE(inventory.HostTable.size(), 1);
-        QVERIFY(inventory.HostTable.at(0).isBlank());
-        QCOMPARE(inventory.HostCount, 0);
+        RegistryFixture f;
+        for (const char* name : {"a", "b", "c"})
+            f.add(QString::fromLatin1(name), QString::fromLatin1(name));
+        QVERIFY(f.registry.fRemoveHost(2));
+        QCOMPARE(f.inventory.HostTable.size(), 2);
+        QCOMPARE(f.inventory.HostCount, 2);
+        QVERIFY(f.registry.fRemoveHost(0));
+        QCOMPARE(f.at(0).HostName, QStringLiteral("b"));
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("B")), 0);
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("a")), -1);
+        QVERIFY(f.registry.fRemoveHost(0));
+        QCOMPARE(f.inventory.HostTable.size(), 1);
+        QVERIFY(f.at(0).isBlank());
+        QCOMPARE(f.inventory.HostCount, 0);
     }
 
     void removeOutOfRangeReports()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        QVERIFY(!registry.fRemoveHost(5));
-        QCOMPARE(t.prompts.messages.size(), 1);
-        QVERIFY(t.prompts.messages.at(0).text.contains(QLatin1String("RemoveHost()@2")));
+        RegistryFixture f;
+        QVERIFY(!f.registry.fRemoveHost(5));
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY(f.t.prompts.messages.at(0).text.contains(QLatin1String("RemoveHost()@2")));
     }
 
     // Whatever the list order and however many items a host has, exactly the selected hosts go.
@@ -251,74 +254,51 @@ private slots:
     {
         QFETCH(QList<qint32>, selection);
         QFETCH(QStringList, remaining);
-        TestServices t;
-        HostInventory inventory;
-        inventory.CurrentHostsFile = QStringLiteral("/tmp/hosts.xml");
-        HostRegistry registry(inventory, t.services);
-        RecordingLists lists;
-        QStringList saved;
-        registry.setListSeam(&lists);
-        registry.setHostsFileSaver([&saved](const QString& path) {
-            saved.append(path);
-            return true;
-        });
-        for (int i = 0; i < 5; ++i) {
-            HostRecord h = host(QStringLiteral("h%1").arg(i), QStringLiteral("m%1").arg(i));
-            registry.fAddHost(h, true);
-        }
-        registry.DeleteHost(selection);
-        QStringList names;
-        for (const HostRecord& h : inventory.HostTable)
-            names.append(h.HostName);
-        QCOMPARE(names, remaining);
-        QCOMPARE(saved, QStringList{QStringLiteral("/tmp/hosts.xml")});
-        QCOMPARE(lists.hostRefreshes, 1);
+        RegistryFixture f;
+        f.inventory.CurrentHostsFile = QStringLiteral("/tmp/hosts.xml");
+        for (int i = 0; i < 5; ++i)
+            f.add(QStringLiteral("h%1").arg(i), QStringLiteral("m%1").arg(i));
+        f.registry.DeleteHost(selection);
+        QCOMPARE(f.names(), remaining);
+        QCOMPARE(f.saved, QStringList{QStringLiteral("/tmp/hosts.xml")});
+        QCOMPARE(f.lists.hostRefreshes, 1);
     }
 
     void findOnEmptyTable()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        QCOMPARE(registry.fFindHostByMac(QString()), 0);
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("x")), -1);
+        RegistryFixture f;
+        QCOMPARE(f.registry.fFindHostByMac(QString()), 0);
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("x")), -1);
     }
 
     // Writing a slot directly (as the dialogs do) must not leave the MAC lookup stale.
     void findSeesDirectWrites()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord a = host(QStringLiteral("a"), QStringLiteral("aa"));
-        HostRecord b = host(QStringLiteral("b"), QStringLiteral("bb"));
-        registry.fAddHost(a, true);
-        registry.fAddHost(b, true);
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("bb")), 1);
-        inventory.HostTable[1].MACAddress = QStringLiteral("cc");
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("bb")), -1);
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("CC")), 1);
-        inventory.HostTable[0].MACAddress = QStringLiteral("cc");
-        QCOMPARE(registry.fFindHostByMac(QStringLiteral("cc")), 0); // the first match wins
+        RegistryFixture f;
+        f.add(QStringLiteral("a"), QStringLiteral("aa"));
+        f.add(QStringLiteral("b"), QStringLiteral("bb"));
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("bb")), 1);
+        f.inventory.HostTable[1].MACAddress = QStringLiteral("cc");
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("bb")), -1);
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("CC")), 1);
+        f.inventory.HostTable[0].MACAddress = QStringLiteral("cc");
+        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("cc")), 0); // the first match wins
     }
 
     void clearTables()
     {
-        TestServices t;
-        HostInventory inventory;
-        HostRegistry registry(inventory, t.services);
-        HostRecord a = host(QStringLiteral("a"), QStringLiteral("aa"));
-        registry.fAddHost(a, true);
-        inventory.GroupTable.insert(0, GroupRecord{QStringLiteral("Office"), {}, true, {}});
-        registry.ClearHostList();
-        registry.ClearGroupList();
-        QCOMPARE(inventory.HostTable.size(), 1);
-        QCOMPARE(inventory.HostTable.at(0).PingTime, QStringLiteral("0"));
-        QVERIFY(inventory.HostTable.at(0).isBlank());
-        QCOMPARE(inventory.HostCount, 0);
-        QCOMPARE(inventory.GroupTable.size(), 1);
-        QVERIFY(inventory.GroupTable.at(0).GroupName.isEmpty());
-        QVERIFY(!inventory.GroupTable.at(0).WakeOnAlarm);
+        RegistryFixture f;
+        f.add(QStringLiteral("a"), QStringLiteral("aa"));
+        f.inventory.GroupTable.insert(0, GroupRecord{QStringLiteral("Office"), {}, true, {}});
+        f.registry.ClearHostList();
+        f.registry.ClearGroupList();
+        QCOMPARE(f.inventory.HostTable.size(), 1);
+        QCOMPARE(f.at(0).PingTime, QStringLiteral("0"));
+        QVERIFY(f.at(0).isBlank());
+        QCOMPARE(f.inventory.HostCount, 0);
+        QCOMPARE(f.inventory.GroupTable.size(), 1);
+        QVERIFY(f.inventory.GroupTable.at(0).GroupName.isEmpty());
+        QVERIFY(!f.inventory.GroupTable.at(0).WakeOnAlarm);
     }
 
     void reselectActiveGroups_data()
@@ -333,16 +313,12 @@ private slots:
     {
         QFETCH(QString, active);
         QFETCH(QList<int>, selected);
-        TestServices t;
-        HostInventory inventory;
-        inventory.ActiveGroups = active;
-        HostRegistry registry(inventory, t.services);
-        RecordingLists lists;
-        lists.entries = {QStringLiteral("All"), QStringLiteral("Lab"), QStringLiteral("Office")};
-        registry.setListSeam(&lists);
-        registry.fReselectLastActiveGroups();
-        QCOMPARE(lists.groupRefreshes, 1);
-        QList<int> rows = lists.selectedRows;
+        RegistryFixture f;
+        f.inventory.ActiveGroups = active;
+        f.lists.entries = {QStringLiteral("All"), QStringLiteral("Lab"), QStringLiteral("Office")};
+        f.registry.fReselectLastActiveGroups();
+        QCOMPARE(f.lists.groupRefreshes, 1);
+        QList<int> rows = f.lists.selectedRows;
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, selected);
     }
@@ -391,7 +367,9 @@ private slots:
         t.lang.LoadLanguageFile(file.fileName());
         QCOMPARE(fGetStatusAsString(t.services, 0), QStringLiteral("Aus")); // capital flag
         QCOMPARE(fGetConnectionTypeAsString(t.services, 0), QStringLiteral("Kabel"));
-        QVERIFY(t.logged(QStringLiteral("Debug: modMain::fGetStatusAsString() iStatus = 0")));
+        // Texts the file does not hold keep their built-in wording.
+        QCOMPARE(fGetStatusAsString(t.services, 1), QStringLiteral("Online"));
+        QCOMPARE(fGetConnectionTypeAsString(t.services, 4), QStringLiteral("VPN"));
     }
 };
 

@@ -285,8 +285,8 @@ private slots:
         QVERIFY(!f.hostsFile.LoadFile(path, false));
         QCOMPARE(f.inventory.HostCount, 0);
         QCOMPARE(f.inventory.CurrentHostsFile, QString());
-        QVERIFY(f.t.logged(u"Debug: Unknown filetype for LoadFile "_s + path));
         QCOMPARE(f.t.prompts.messages.size(), 1);
+        QCOMPARE(f.t.prompts.messages.first().text, u"Could not open the file %1!"_s.arg(path));
         QVERIFY(!f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
         QCOMPARE(fileBytes(path), QByteArray("10.0.0.1\tpc\taa-bb\r\n"));
     }

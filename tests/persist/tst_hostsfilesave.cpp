@@ -1,58 +1,16 @@
 #include "hostsfilefixture.h"
 #include "persist/xmlhostsfile.h"
 #include "support/faildevice.h"
+#include "support/tinyfilesystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#include <sys/mount.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace {
-// A folder on a 16 KiB file system seen only by this process, so that a save
-// can run out of space half-way; empty where that cannot be made. Must run
-// while the process has a single thread.
-QString makeTinyFileSystem(const QString& folder)
-{
-#ifdef Q_OS_LINUX
-    if (!QDir().mkpath(folder) || unshare(CLONE_NEWNS) != 0 ||
-        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=16k") != 0)
-        return {};
-    return folder;
-#else
-    Q_UNUSED(folder);
-    return {};
-#endif
-}
-
-void removeTinyFileSystem(const QString& folder)
-{
-#ifdef Q_OS_LINUX
-    if (!folder.isEmpty())
-        umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
-// Writes until the file system is full.
-void fillUp(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return;
-    const QByteArray block(512, 'x');
-    while (file.write(block) > 0) {
-    }
-}
-
 void addHosts(HostsFileFixture& f, int count)
 {
     for (int n = 0; n < count; ++n) {

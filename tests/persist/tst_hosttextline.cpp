@@ -145,15 +145,21 @@ private slots:
         QCOMPARE(h.NotifyOnStateChanges, true);
     }
 
-    void deserializingWithErrorsWritesOneDebugLine()
+    // A line with problems still gives a record: what could be read, defaults for the rest,
+    // and no message in the middle of a paste.
+    void deserializingWithErrorsStillGivesARecord()
     {
         TestServices t;
-        fDeserializeHost(t.services, u"10.0.0.1\tpc\taa-bb"_s);
-        QVERIFY(t.logged(
-            u"Debug: fDeserializeHost: Host pc was deserialized with errors! (Subscript out of range)"_s));
-        t.lines.clear();
-        fDeserializeHost(t.services, hostTextLine(sampleHost()));
-        QVERIFY(!t.lines.filter(u"with errors"_s).size());
+        const HostRecord h = fDeserializeHost(t.services, u"10.0.0.1\tpc\taa-bb\tyes"_s);
+        QCOMPARE(h.IPAddress, u"10.0.0.1"_s);
+        QCOMPARE(h.HostName, u"pc"_s);
+        QCOMPARE(h.MACAddress, u"aa-bb"_s);
+        QCOMPARE(h.IsDynamicHost, HostRecord{}.IsDynamicHost);
+        QCOMPARE(h.IconFile, HostRecord{}.IconFile);
+        QCOMPARE(h.Timer[1], WakeDay{});
+        QVERIFY(t.prompts.messages.isEmpty());
+        const HostRecord whole = fDeserializeHost(t.services, hostTextLine(sampleHost()));
+        QCOMPARE(hostTextLine(whole), hostTextLine(sampleHost()));
     }
 
     void serializingAHostOutsideTheTableIsReported()

@@ -1,10 +1,13 @@
 #include "core/externaltools.h"
 #include "core/hostinventory.h"
 #include "persist/appsettings.h"
+#include "persist/settingsfield.h"
 #include "persist/settingsstore.h"
 #include "persist/windowsettings.h"
 #include "support/testservices.h"
+#include "support/tinyfilesystem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -16,13 +19,21 @@ class TestSettingsStore : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    QDir m_home;
+    bool m_tiny; // the store's folder is a small file system of its own
 
+    QString storeFolder() const { return m_home.filePath(QStringLiteral("Tessvan")); }
     QString storePath() const { return m_home.filePath(QStringLiteral("Tessvan/Quorvel.conf")); }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     void writeStore(const QByteArray& ini)
     {
-        QDir().mkpath(m_home.filePath(QStringLiteral("Tessvan")));
+        QDir().mkpath(storeFolder());
         QFile file(storePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(ini);
@@ -38,36 +49,39 @@ class TestSettingsStore : public QObject
         SettingsStore store{t.services, {settings, window, tools, inventory, t.lang}};
     };
 
+public:
+    TestSettingsStore(const QString& home, bool tiny) : m_home(home), m_tiny(tiny) {}
+
 private slots:
-    void initTestCase()
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+    void cleanupTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+        if (m_tiny)
+            removeTinyFileSystem(storeFolder());
     }
 
     void init() { QFile::remove(storePath()); }
 
     void storeLivesInConfigHome() { QCOMPARE(SettingsStore::openStore()->fileName(), storePath()); }
 
+    // A load of an empty store: every key takes its default, the window is centred on the
+    // screen, no host stays selected, one empty tool, the language is loaded, nothing asked.
     void emptyStoreGivesDefaults()
     {
         Fixture f;
         f.inventory.SelectedHost = 4;
         f.store.fLoadSettings();
         const AppSettings d = AppSettings::defaults();
-        QVERIFY(f.settings.FirstStart);
-        QVERIFY(f.settings.CheckForUpdate);
-        QCOMPARE(f.settings.Ping_TimeOut, 100);
-        QCOMPARE(f.settings.ZUVO_TimeOut, 60);
-        QCOMPARE(f.settings.RefreshTime, 5000);
-        QCOMPARE(f.settings.Header, d.Header);
-        QCOMPARE(f.settings.Language, QStringLiteral("English.lng"));
-        QCOMPARE(f.settings.HelpFile, QStringLiteral("NONE"));
-        QCOMPARE(f.settings.ZuvoDestinationPort, 9);
-        QCOMPARE(f.settings.ThreadPriority, qint16(2));
-        QVERIFY(f.settings.UseMutiThreading && f.settings.MinimizeToTray &&
-                f.settings.DisplayStateChangedNotification);
-        QVERIFY(!f.settings.ShowLog && !f.settings.OneIconPerHost && !f.settings.bEvtStateChange);
+        for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
+            if (setting.fallback != SettingsTable::Fallback::Table)
+                continue;
+            const QString loaded = SettingsTable::withField(f.settings, setting.field, [](const auto& value) {
+                return QVariant::fromValue(value).toString();
+            });
+            const QString built = SettingsTable::withField(
+                d, setting.field, [](const auto& value) { return QVariant::fromValue(value).toString(); });
+            QVERIFY2(loaded == built, setting.key);
+        }
         QCOMPARE(f.inventory.SelectedHost, -1);
         // A centred window of 12000 x 8000 twips.
         const QRectF geometry = f.window.windowGeometry();
@@ -343,6 +357,27 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("WinShutdownSettings/Force")).toString(), QStringLiteral("1"));
     }
 
+    // A save that meets a full disk is reported, and the store keeps what it held.
+    void failedSaveKeepsTheStoreAndIsReported()
+    {
+        if (!m_tiny)
+            QSKIP("needs a private tmpfs (Linux, CAP_SYS_ADMIN)");
+        writeStore("[Settings]\nRefreshTime=2000\nShowLog=1\n");
+        Fixture f;
+        f.store.fLoadSettings();
+        const QByteArray before = fileBytes(storePath());
+        const QString filler = storeFolder() + QStringLiteral("/filler");
+        fillUp(filler);
+        f.settings.RefreshTime = 9000;
+        f.store.fSaveSettings();
+        QFile::remove(filler);
+        QCOMPARE(fileBytes(storePath()), before);
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY2(f.t.prompts.messages.first().text.contains(QLatin1String("SaveSettings()@")),
+                 qPrintable(f.t.prompts.messages.first().text));
+        QVERIFY(f.t.prompts.messages.first().text.contains(storePath()));
+    }
+
     void firstStartIsWrittenOnlyByStartUp()
     {
         Fixture f;
@@ -352,5 +387,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+int main(int argc, char** argv)
+{
+    // The store's folder is made a small file system before any thread starts.
+    QTemporaryDir home;
+    const bool tiny = !makeTinyFileSystem(home.filePath(QStringLiteral("Tessvan"))).isEmpty();
+    QCoreApplication app(argc, argv);
+    TestSettingsStore test(home.path(), tiny);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settingsstore.moc"

@@ -1,6 +1,8 @@
 #include "shell/instancelock.h"
 #include "support/testservices.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +33,11 @@ void TestInstanceLock::secondHolderIsRefused()
     InstanceLock first(t.services);
     QVERIFY(first.fRegisterMutex());
     QVERIFY(first.held());
+    // The file names its holder, so that a later start can tell a live one from a dead one.
+    QFile file(InstanceLock::lockFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
+    file.close();
 
     // Another process holding the same file is what a second instance sees.
     QLockFile other(InstanceLock::lockFilePath());
@@ -40,8 +47,6 @@ void TestInstanceLock::secondHolderIsRefused()
     QVERIFY(!first.held());
     QVERIFY(other.tryLock(0));
     other.unlock();
-    QVERIFY(t.logged(QStringLiteral("Debug: Register Mutex: My mutex: ") + InstanceLock::lockFilePath() +
-                     QStringLiteral(" (DornquillToolApp)")));
 }
 
 void TestInstanceLock::lockOfDeadProcessIsTakenOver()

@@ -101,7 +101,8 @@ void TestZuvo::wakesNamedHostsOfWakeFile()
     QVERIFY2(lines.first().endsWith(QStringLiteral("Debug: LogLevel changed to -1")),
              qPrintable(lines.first()));
     QVERIFY(!home.logHas(QStringLiteral("Quorvel v. ")));
-    QVERIFY(home.logHas(QStringLiteral("Debug: frmWake::WakeHost() HostNr = 0")));
+    QVERIFY(home.logHas(QStringLiteral("pc1: ZUVO package send")));
+    QVERIFY(home.logHas(QStringLiteral("pc2: ZUVO package send")));
     // The loaded file is written back on the way out.
     QVERIFY(!home.stillHandWritten(file));
 }

@@ -109,7 +109,8 @@ void TestEchoProbe::ping()
         QVERIFY2(roundTrip >= 0 && roundTrip <= TimeoutMs, qPrintable(QString::number(roundTrip)));
     else
         QCOMPARE(roundTrip, -7); // written only for an answer
-    QVERIFY(t.logged(u"Debug: modMain::Ping() Address = "_s + address));
+    // A host that does not answer is a state, not an error to show.
+    QVERIFY(t.prompts.messages.isEmpty());
 }
 
 void TestEchoProbe::passMatchesRepliesToTheirHosts()
@@ -126,8 +127,8 @@ void TestEchoProbe::passMatchesRepliesToTheirHosts()
     const qint32 ok = PingSuccess;
     const qint32 failed = PingGeneralFailure;
     QCOMPARE(statuses, (QList<qint32>{ok, failed, ok, failed, ok, ok, failed}));
-    QVERIFY(t.logged(u"Debug: modMain::DoPing() szAddress = 192.0.2.11"_s)); // pc1.lan, resolved
-    QVERIFY(!t.logged(u"Debug: modMain::DoPing() szAddress = pc1.lan"_s));
+    // The name's answer is its address's answer: pc1.lan is 192.0.2.11.
+    QVERIFY(results.at(2).roundTripMs >= 0 && results.at(2).roundTripMs <= TimeoutMs);
 }
 
 // More silent on-link addresses than the kernel can resolve at once: sends are refused (ENOBUFS)

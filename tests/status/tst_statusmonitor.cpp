@@ -124,10 +124,16 @@ void TestStatusMonitor::cycleRunsOnTheTimer()
     QCOMPARE(f.host(0).PreviousState, qint32(StateOnline)); // shown by a display pass
     QCOMPARE(f.host(1).PingTime, u"-1"_s);
     QVERIFY(f.monitor.statusTimerEnabled());
-    QCOMPARE(f.linesStartingWith(u"Debug: frmWake::pThread_OnThreadFinish() ThreadHandle = "_s) > 0, worker);
 
     f.monitor.stopStatusTimer();
     f.monitor.fWaitForPingThreadToFinish();
+    // With the worker a tick only starts the pass and returns; without it the tick is the pass.
+    const qsizetype before = passes.size();
+    f.monitor.tmrPing_Timer();
+    QCOMPARE(f.monitor.workerPassRunning(), worker);
+    QCOMPARE(passes.size(), worker ? before : before + 1);
+    f.monitor.fWaitForPingThreadToFinish();
+    QCOMPARE(passes.size(), before + 1);
     const qsizetype done = passes.size();
     QTest::qWait(300);
     QCOMPARE(passes.size(), done);
@@ -217,7 +223,7 @@ void TestStatusMonitor::failedWorkerStartIsRetried()
     f.monitor.tmrPing_Timer();
     ::setrlimit(RLIMIT_AS, &saved);
 
-    QCOMPARE(f.linesStartingWith(u"Debug: Thread create failure!"_s), 1);
+    QVERIFY(f.t.prompts.messages.isEmpty()); // only the log knows
     QVERIFY(!f.monitor.workerPassRunning());
     QVERIFY(f.monitor.statusTimerEnabled()); // so the next tick tries again
     QCOMPARE(f.host(0).State, qint32(StateOffline));

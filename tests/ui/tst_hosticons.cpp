@@ -96,7 +96,12 @@ private slots:
         QVERIFY(images.fLoadOverlays(folder.path()));
         images.fLoadIcons(folder.path());
         QVERIFY(images.IconNames().isEmpty());
-        QVERIFY(t.logged(QStringLiteral("Debug: fLoadIcons: Failed! (No Icons)")));
+        // Hosts are drawn with the built-in pictures instead.
+        HostRecord host;
+        host.IconFile = QStringLiteral("workstation_on.ico");
+        host.State = StateOnline;
+        QCOMPARE(images.GetHostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_online"));
+        QVERIFY(!images.icon(QStringLiteral("img_online")).isNull());
     }
 
     void keys_data()

@@ -27,12 +27,10 @@ struct WindowFixture
     }};
     HostImageList images{app.log};
     MainWindow window{{app.services(), app.inventory, app.settings, images}};
-    QStringList lines;
 
     WindowFixture()
     {
         app.settings = AppSettings::defaults();
-        app.log.addSink([this](const QString& text, qint16) { lines.append(text); });
         wireMainWindow(app, window);
         window.show();
     }
@@ -66,8 +64,6 @@ struct WindowFixture
             view().selectionModel()->select(model().index(row, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-
-    qsizetype rebuilds() const { return lines.count(QStringLiteral("Debug: modMain::RefreshHostList")); }
 };
 } // namespace
 
@@ -218,10 +214,11 @@ private slots:
         QCOMPARE(f.model().rowCount(), 1);
         QCOMPARE(f.model().index(0, 0).data().toString(), QStringLiteral("pc2"));
 
-        const qsizetype before = f.rebuilds();
+        // One rebuild of the host list, not one per restored entry.
+        QSignalSpy rebuilds(&f.model(), &QAbstractItemModel::modelReset);
         f.window.listSeam().RefreshGroupList(true);
         QCOMPARE(groups.selectedEntries(), strings({"Lab"}));
-        QCOMPARE(f.rebuilds(), before + 1);
+        QCOMPARE(rebuilds.size(), 1);
         QCOMPARE(f.model().rowCount(), 1);
 
         // The selected entries are what a save stores as ActiveGroups.

@@ -30,8 +30,6 @@ private slots:
             prompts = recorder.get();
             return recorder;
         });
-        QStringList lines;
-        app.log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
         HostImageList images(app.log);
         MainWindow window({app.services(), app.inventory, app.settings, images});
         SettingsStore store(app.services(), {app.settings, window, app.tools, app.inventory, app.language});
@@ -42,7 +40,7 @@ private slots:
 
         window.showLogAction()->trigger();
         QVERIFY(window.logViewVisible());
-        QVERIFY(lines.contains(QStringLiteral("Debug: frmWake::mnuEditLog_Click()")));
+        QVERIFY(window.showLogAction()->isChecked());
         QSettings stored(m_home.filePath(QStringLiteral("Tessvan/Quorvel.conf")), QSettings::IniFormat);
         QCOMPARE(stored.value(QStringLiteral("Settings/ShowLog")).toString(), QStringLiteral("1"));
 

@@ -76,7 +76,7 @@ private slots:
         QSignalSpy exits(&f.icon, &TrayIcon::exitRequested);
         actions[3]->trigger();
         QCOMPARE(exits.size(), 1);
-        QVERIFY(f.t.logged(u"Debug: frmWake::mnuPop1Exit_Click()"_s));
+        QVERIFY(!f.window.isVisible()); // Exit asks the program to end; it shows nothing
         actions[2]->trigger();
         QVERIFY(f.window.isVisible());
     }
