@@ -1,26 +1,14 @@
 #include "lang/languagefiles.h"
 
+#include "lang/programdatafolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 QStringList languageSearchDirs()
 {
-    QStringList dirs;
-    const auto add = [&dirs](const QString& dir) {
-        const QString clean = QDir::cleanPath(dir);
-        if (!dirs.contains(clean))
-            dirs.append(clean);
-    };
-    // Without an application object the executable's folder is unknown.
-    if (QCoreApplication::instance()) {
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        add(exeDir + QLatin1String("/lang"));
-        add(exeDir + QLatin1String("/../share/quorvel/lang"));
-    }
-    add(QStringLiteral(ZUVO_INSTALL_DATA_DIR "/lang"));
-    add(QStringLiteral(ZUVO_SOURCE_DATA_DIR "/lang"));
-    return dirs;
+    return programDataFolders(QStringLiteral("lang"));
 }
 
 QString resolveLanguageFile(const QString& fileName)

@@ -3,10 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Where the read-only language files live, in search order: lang/ beside the
-// executable, the share folder relative to it, the installed share folder,
-// and last data/lang of the source tree so that a build runs uninstalled.
-// The folders need not exist.
+// Where the read-only language files live: lang/ in each of programDataFolders().
 QStringList languageSearchDirs();
 // Full path of a language file given by its bare name; the bare name when none is found.
 // An absolute path, or a relative one that exists, is returned as it is.

@@ -1,5 +1,7 @@
 #include "ui/help/helpcommands.h"
 
+#include "lang/programdatafolders.h"
+
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/userprompts.h"
@@ -14,27 +16,9 @@ HelpCommands::HelpCommands(Services& services, const AppSettings& settings, Open
     : m_services(services), m_settings(settings), m_open(std::move(open))
 {}
 
-QStringList HelpCommands::programDataDirs()
-{
-    QStringList dirs;
-    const auto add = [&dirs](const QString& dir) {
-        const QString clean = QDir::cleanPath(dir);
-        if (!dirs.contains(clean))
-            dirs.append(clean);
-    };
-    if (QCoreApplication::instance()) {
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        add(exeDir);
-        add(exeDir + QLatin1String("/../share/quorvel"));
-    }
-    add(QStringLiteral(ZUVO_INSTALL_DATA_DIR));
-    add(QStringLiteral(ZUVO_SOURCE_DATA_DIR));
-    return dirs;
-}
-
 QString HelpCommands::findProgramFile(const QString& name)
 {
-    for (const QString& dir : programDataDirs()) {
+    for (const QString& dir : programDataFolders()) {
         const QString candidate = QDir(dir).filePath(name);
         if (QFileInfo(candidate).isFile())
             return candidate;
@@ -64,7 +48,7 @@ bool HelpCommands::openProgramFile(const QString& name)
         m_services.prompts.showMessage(
             UserPrompts::Icon::Warning, m_services.lang.fGetText(137, QStringLiteral("Help")),
             QStringLiteral("The file %1 was not found in the program's folders:\n%2")
-                .arg(name, programDataDirs().join(QLatin1Char('\n'))));
+                .arg(name, programDataFolders().join(QLatin1Char('\n'))));
         return false;
     }
     // Handed over as a local file, never as a command line.

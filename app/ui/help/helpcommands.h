@@ -20,9 +20,6 @@ public:
 
     HelpCommands(Services& services, const AppSettings& settings, Opener open);
 
-    // The program's read-only folders, in search order: beside the executable, the share
-    // folder relative to it, the installed share folder, data/ of the source tree.
-    static QStringList programDataDirs();
     // The first existing file of that name in those folders; empty when there is none.
     static QString findProgramFile(const QString& name);
 
