@@ -17,7 +17,9 @@ WmiCredentialsDialog::WmiCredentialsDialog(const QString& host, const QString& u
     auto* intro = new QLabel(QStringLiteral("Windows account to shut down %1 with:").arg(host));
     intro->setTextFormat(Qt::PlainText);
     m_user = new QLineEdit(user.isEmpty() ? currentUserName() : user);
+    m_user->setObjectName(QStringLiteral("user"));
     m_password = new QLineEdit;
+    m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_user->setMinimumWidth(220);
     auto* userLabel = new QLabel(QStringLiteral("&User:"));

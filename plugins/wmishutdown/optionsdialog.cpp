@@ -54,9 +54,12 @@ QWidget* WmiOptionsDialog::settingsPage()
         securityLayout->addWidget(button);
     }
     m_username = new QLineEdit;
+    m_username->setObjectName(QStringLiteral("username"));
     m_password = new QLineEdit;
+    m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_passwordState = new QLabel;
+    m_passwordState->setObjectName(QStringLiteral("passwordState"));
     m_passwordState->setWordWrap(true);
     auto* account = new QWidget;
     auto* accountForm = new QFormLayout(account);
@@ -84,8 +87,10 @@ QWidget* WmiOptionsDialog::settingsPage()
 
     auto* connection = new QGroupBox(QStringLiteral("Connection (WinRM over HTTPS)"));
     m_port = new QSpinBox;
+    m_port->setObjectName(QStringLiteral("port"));
     m_port->setRange(1, 65535);
     m_caFile = new QLineEdit;
+    m_caFile->setObjectName(QStringLiteral("caFile"));
     m_caFile->setPlaceholderText(QStringLiteral("only the system's certificates"));
     auto* browse = new QPushButton(QStringLiteral("Browse..."));
     connect(browse, &QPushButton::clicked, this, &WmiOptionsDialog::chooseCaFile);
@@ -123,6 +128,7 @@ QWidget* WmiOptionsDialog::aboutPage()
         QLatin1Char('\n') + QStringLiteral("Remote PC:") +
         QStringLiteral(" Windows 7, Server 2008 R2 or later (WinRM 2.0), with an HTTPS listener and Basic "
                        "authentication allowed for the account given on the Settings page."));
+    wmi->setObjectName(QStringLiteral("whatIsWmi"));
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     for (QLabel* label : {credit, wmi}) {
