@@ -89,6 +89,7 @@ QWidget* WmiOptionsDialog::settingsPage()
     m_port = new QSpinBox;
     m_port->setObjectName(QStringLiteral("port"));
     m_port->setRange(1, 65535);
+    m_port->setMaximumWidth(m_port->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 40);
     m_caFile = new QLineEdit;
     m_caFile->setObjectName(QStringLiteral("caFile"));
     m_caFile->setPlaceholderText(QStringLiteral("only the system's certificates"));
@@ -131,6 +132,7 @@ QWidget* WmiOptionsDialog::aboutPage()
     wmi->setObjectName(QStringLiteral("whatIsWmi"));
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(layout->spacing() * 3);
     for (QLabel* label : {credit, wmi}) {
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
