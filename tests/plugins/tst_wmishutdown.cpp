@@ -266,6 +266,10 @@ private slots:
                                     << QStringLiteral("pellnor ended with 255: The parameter is incorrect.");
         QTest::newRow("connection dropped: sent, no answer")
             << WsmanServer::Answer::Drop << 0u << Password << QStringLiteral("pellnor ended with 64");
+        QTest::newRow("silent host: pellnor's time-out from the settings")
+            << WsmanServer::Answer::Silent << 0u << Password
+            << QStringLiteral("pellnor ended with 255: This operation returned because the timeout period "
+                              "expired.");
     }
     void pellnorThroughThePlugin()
     {
@@ -285,7 +289,7 @@ private slots:
                        {QStringLiteral("ForceAction"), QStringLiteral("0")},
                        {QStringLiteral("Port"), QString::number(server.port())},
                        {QStringLiteral("CaFile"), m_certificate.certificatePath},
-                       {QStringLiteral("Timeout"), QStringLiteral("10")}});
+                       {QStringLiteral("Timeout"), QStringLiteral("3")}});
         PluginsFixture f;
         f.secrets.secrets.insert(QStringLiteral("WMIShutdownSettings/admin"), Password);
         // An inherited variable must not stand in for the stored password.
