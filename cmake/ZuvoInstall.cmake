@@ -9,7 +9,7 @@ if(TARGET pellnor)
 endif()
 # The plug-ins, once they are part of the build.
 set(ZUVO_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/quorvel/PlugIns)
-foreach(plugin zuvo_wmishutdown zuvo_winshutdown Zuvo_MacResolver)
+foreach(plugin zuvo_wmishutdown zuvo_winshutdown zuvo_macresolver)
     if(TARGET ${plugin})
         install(TARGETS ${plugin} LIBRARY DESTINATION ${ZUVO_INSTALL_PLUGINDIR})
     endif()

@@ -16,6 +16,11 @@ for f in bin/zuvo share/quorvel/lang/English.lng share/quorvel/change_history.tx
     [ -f "$root/$f" ] || fail "not installed: $f"
 done
 [ -x "$root/bin/zuvo" ] || fail "zuvo is not executable"
+# The plug-ins, and pellnor beside zuvo, where the WMI shutdown plug-in looks for it.
+for plugin in zuvo_wmishutdown zuvo_winshutdown zuvo_macresolver; do
+    [ -n "$(find "$root/lib" -path "*/quorvel/PlugIns/$plugin.so")" ] || fail "plug-in not installed: $plugin"
+done
+[ -x "$root/bin/pellnor" ] || fail "pellnor is not installed beside zuvo"
 grep -q '^Exec=zuvo' "$root/share/applications/quorvel.desktop" || fail "desktop entry does not start zuvo"
 grep -q '^Icon=quorvel$' "$root/share/applications/quorvel.desktop" || fail "desktop entry names another icon"
 if command -v desktop-file-validate >/dev/null 2>&1; then
@@ -46,7 +51,8 @@ for dep in libqt6widgets6 libqt6network6 libqt6svg6 libc6 qt6-qpa-plugins; do
     echo "$depends" | grep -q "$dep" || fail "the package does not depend on $dep"
 done
 dpkg-deb -c "$deb" >"$work/contents"
-for f in ./usr/bin/zuvo ./usr/share/applications/quorvel.desktop \
+grep -q '/quorvel/PlugIns/zuvo_wmishutdown\.so$' "$work/contents" || fail "the package lacks the WMI plug-in"
+for f in ./usr/bin/zuvo ./usr/bin/pellnor ./usr/share/applications/quorvel.desktop \
          ./usr/share/icons/hicolor/scalable/apps/quorvel.svg ./usr/share/quorvel/lang/English.lng; do
     grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done

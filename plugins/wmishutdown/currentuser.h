@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The name of the user running the program; empty when the system cannot say.
+QString currentUserName();

@@ -1,0 +1,113 @@
+#include "wmishutdown.h"
+
+#include "credentialsdialog.h"
+#include "optionsdialog.h"
+#include "passwordmigration.h"
+#include "pellnorrunner.h"
+#include "pluginhost/api/iframework.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+cWmiShutdown::cWmiShutdown() : m_options(WmiOptions::load()) {}
+
+QString cWmiShutdown::fQuerryVersion(bool bExtended)
+{
+    const QString version = QStringLiteral("1.0.0");
+    if (!bExtended)
+        return version;
+    return QStringLiteral("ZUVO WMI Shutdown plugin v. ") + version + QStringLiteral(" (Build: ") +
+           QStringLiteral(ZUVO_BUILD_DATE) + QStringLiteral(" - ") + QStringLiteral(ZUVO_BUILD_TIME) +
+           QLatin1Char(')');
+}
+
+bool cWmiShutdown::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+{
+    if (lAction == PluginAction::RegisterCommands) {
+        m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
+        return false;
+    }
+    if (lAction != PluginAction::RunCommand || vParams.typeId() != QMetaType::QVariantList)
+        return false;
+    const QVariantList params = vParams.toList();
+    bool isNumber = false;
+    if (params.size() < 2 || m_commandId < 0 || params.at(0).toInt(&isNumber) != m_commandId || !isNumber)
+        return false;
+    vResult = shutdown(params.at(1).toString());
+    return false;
+}
+
+bool cWmiShutdown::fInitialize(IFramework* framework, qint32 lPlnId)
+{
+    m_framework = framework;
+    m_plnId = lPlnId;
+    if (!framework)
+        return false;
+    loadOptions();
+    return true;
+}
+
+bool cWmiShutdown::fDoPluginConfiguration()
+{
+    if (!m_framework->fCanShowWindows()) {
+        log(QStringLiteral("WMI shutdown plug-in: its options need a window; none can be shown, so they are "
+                           "left unchanged."),
+            0);
+        return false;
+    }
+    WmiOptionsDialog dialog(m_framework->fSecretStore());
+    dialog.run();
+    loadOptions();
+    return false;
+}
+
+void cWmiShutdown::loadOptions()
+{
+    if (const std::optional<MigrationNote> note = migrateLegacyPassword(m_framework->fSecretStore()))
+        log(note->text, note->level);
+    m_options = WmiOptions::load();
+}
+
+QString cWmiShutdown::shutdown(const QString& host)
+{
+    const QString notShutDown = QStringLiteral("WMI shutdown plug-in: %1 is not shut down: %2");
+    CredentialsPrompt ask;
+    if (m_framework->fCanShowWindows()) {
+        ask = [](const QString& computer, const QString& user) {
+            return WmiCredentialsDialog(computer, user).ask();
+        };
+    }
+    const PellnorInvocation invocation = planShutdown(m_options, host, m_framework->fSecretStore(), ask);
+    for (const QString& note : invocation.notes)
+        log(QStringLiteral("WMI shutdown plug-in: ") + note, 1);
+    if (!invocation.refusal.isEmpty()) {
+        log(notShutDown.arg(host, invocation.refusal), 1);
+        return {};
+    }
+    // Beside the plug-in first, then beside the program (where an installed pellnor is).
+    const QStringList folders{m_framework->fPluginDirectory(m_plnId),
+                              QCoreApplication::applicationDirPath() + QLatin1Char('/')};
+    const QString pellnor = findPellnor(folders);
+    if (pellnor.isEmpty()) {
+        log(notShutDown.arg(host, QStringLiteral("%1 is not in %2")
+                                      .arg(pellnorFileName(),
+                                           QDir::toNativeSeparators(folders.join(QStringLiteral(" or "))))),
+            1);
+        return {};
+    }
+    log(QStringLiteral("WMI shutdown plug-in: ") + pellnor + QLatin1Char(' ') +
+            invocation.arguments.join(QLatin1Char(' ')),
+        -1);
+    const PellnorResult result = runPellnor(pellnor, invocation, GraceMs);
+    if (!result.succeeded) {
+        log(notShutDown.arg(host, result.failure), 1);
+        return {};
+    }
+    return QStringLiteral("ok");
+}
+
+void cWmiShutdown::log(const QString& text, qint16 level)
+{
+    if (m_framework)
+        m_framework->fWriteLog(m_plnId, text, level);
+}
