@@ -3,6 +3,7 @@
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/about/aboutdialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
+#include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
@@ -13,8 +14,10 @@
 #include "ui/windowwiring.h"
 
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -143,6 +146,50 @@ private slots:
             if (host.HostName.isEmpty())
                 continue;
             QCOMPARE(host.Groups.isEmpty(), i == chosen);
+        }
+    }
+
+    // Choosing a language in the options translates every menu entry, also the shut-down, update and
+    // Tools entries that the wiring adds, and choosing English again brings the English texts back.
+    void languageChoiceTranslatesEveryMenu()
+    {
+        MenuWindowFixture f;
+        f.app.settings.Language = QStringLiteral("English.lng");
+        f.app.flags.ShutdownAvailable = true;
+        f.app.tools.setEntries({{QStringLiteral("Ping"), QStringLiteral("ping")}});
+        f.wiring->applyStartupState();
+        const struct
+        {
+            const char* file;
+            QStringList captions;
+        } steps[] = {
+            {"German.lng",
+             {u"Herunterfahren"_s, u"Herunterfahren"_s, u"Nach Updates suchen"_s, u"Werkzeuge"_s,
+              u"Gruppe(n) wecken"_s, u"Ansicht"_s, u"Gruppen anzeigen"_s}},
+            {"English.lng",
+             {u"Shut down"_s, u"Shut down"_s, u"Check for update"_s, u"Tools"_s, u"Wake Group(s)"_s,
+              u"View"_s, u"Show Groups"_s}},
+        };
+        for (const auto& step : steps) {
+            f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+            const QString file = QLatin1String(step.file);
+            whenShown<ProgramOptionsDialog>([file](ProgramOptionsDialog& dialog) {
+                const QList<QListWidgetItem*> items = dialog.lstLanguage->findItems(file, Qt::MatchExactly);
+                QCOMPARE(items.size(), 1);
+                dialog.lstLanguage->setCurrentItem(items.first());
+                dialog.okButton()->click();
+            });
+            QTRY_COMPARE(f.app.settings.Language, file);
+            const QStringList captions{
+                f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->text(),
+                f.action(f.wiring->menus().groupMenu(), "mnuPopGroupShutdown")->text(),
+                f.action(f.wiring->menus().helpMenu(), "mnuHelpUpdate")->text(),
+                f.wiring->toolsMenu()->title(),
+                f.action(f.wiring->menus().groupMenu(), "mnuPopGroupWake")->text(),
+                f.window.viewMenu()->title(),
+                f.window.viewMenu()->actions().value(0)->text(),
+            };
+            QCOMPARE(captions, step.captions);
         }
     }
 
