@@ -81,7 +81,7 @@ shot() { # WINDOW NAME
 # Clicks at a position inside a window (window-relative pixels).
 click_in() { # WINDOW X Y [BUTTON]
     xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click "${4:-1}"
-    sleep 0.4
+    sleep 0.7
 }
 
 type_text() { xdotool type --delay 30 "$1"; }

@@ -1,3 +1,4 @@
+#include "core/listseam.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
 #include "ui/dialogfixture.h"
@@ -7,6 +8,7 @@
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
+#include "ui/iconfixture.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menuwiring.h"
@@ -14,6 +16,7 @@
 #include "ui/windowwiring.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +128,7 @@ private slots:
         groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
         f.addHost(QStringLiteral("pc1"), QStringLiteral("Office"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("Office"));
+        f.window.listSeam().RefreshGroupList(false);
         f.window.hostList().RefreshHostList();
         QMenu* edit = f.wiring->menus().editMenu();
         QAction* del = f.action(edit, "mnuEditDel");
@@ -191,6 +195,42 @@ private slots:
             };
             QCOMPARE(captions, step.captions);
         }
+    }
+
+    // The options preview is the window's own composed picture, overlays included, not the bare icon file.
+    void optionsPreviewShowsTheListsOverlays()
+    {
+        MenuWindowFixture f;
+        IconFixture icons;
+        icons.writeOverlays();
+        icons.writeIcon(u"workstation_on.ico"_s, Qt::blue);
+        icons.writeIcon(u"workstation_off.ico"_s, Qt::gray);
+        QVERIFY(f.images.fLoadOverlays(icons.path()));
+        f.images.fLoadIcons(icons.path());
+        HostRecord sample;
+        sample.IconFile = u"workstation_on.ico"_s;
+        sample.State = StateOnline;
+        sample.WakeOnAlarm = true;
+        sample.ConnectionType = 1;
+        const QImage composed =
+            f.images.icon(f.images.GetHostIcon(sample, IconDisplay{}, true)).pixmap(32).toImage();
+        const IconDisplay noOverlays{false, false, false};
+        const QImage bare =
+            f.images.icon(f.images.GetHostIcon(sample, noOverlays, false)).pixmap(32).toImage();
+        QVERIFY(composed != bare);
+
+        QImage shown;
+        f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+        whenShown<ProgramOptionsDialog>([&shown](ProgramOptionsDialog& dialog) {
+            shown = dialog.picPreview->pixmap().toImage();
+            dialog.reject();
+        });
+        QTRY_VERIFY(!shown.isNull());
+        const QImage expected = QPixmap::fromImage(composed)
+                                    .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
     }
 
     // About from the Help menu and the host properties from Enter / a double click.

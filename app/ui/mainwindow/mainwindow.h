@@ -41,6 +41,7 @@ public:
     void setSettingsSaver(std::function<void()> saver) { m_saveSettings = std::move(saver); }
     QAction* showLogAction() const { return m_showLogAction; }
     QMenu* viewMenu() const { return m_viewMenu; }
+    const HostImageList& images() const { return m_images; }
     bool logViewVisible() const;
     // Panel 1 shows the selected host's line and wake texts, panel 2 the welcome line.
     void setStatusPanelText(int panel, const QString& text);

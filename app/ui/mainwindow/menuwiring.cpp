@@ -4,6 +4,7 @@
 #include "lang/language.h"
 #include "persist/hostsfilecommands.h"
 #include "shell/appcontext.h"
+#include "ui/dialogs/common/imagelistpictures.h"
 #include "ui/dialogs/dialogcommands.h"
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/help/helpcommands.h"
@@ -70,11 +71,12 @@ QModelIndex currentHostItem(MainWindow& window)
 struct MenuWiring::Parts
 {
     Parts(AppContext& app, MainWindow& window, std::function<void()> saveSettings)
-        : hostList(window), commands(app, {[&window] { return window.hostList().selectedHostIndexes(); },
-                                           [&window] { return window.groupList().selectedEntries(); },
-                                           [&window] {
-                                               emit window.exitRequested();
-                                           }}),
+        : hostList(window), pictures(window.images(), app.settings),
+          commands(app, {[&window] { return window.hostList().selectedHostIndexes(); },
+                         [&window] { return window.groupList().selectedEntries(); },
+                         [&window] {
+                             emit window.exitRequested();
+                         }}),
           dialogs(app, dialogEnvironment(app, window, saveSettings)),
           hostsFiles(app.services(), app.hostsFile(), HostsFolder()),
           help(app.services(), app.settings, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
@@ -87,6 +89,7 @@ struct MenuWiring::Parts
         DialogCommands::Environment environment;
         environment.owner = &window;
         environment.lists = &window.listSeam();
+        environment.pictures = &pictures;
         PluginHost& plugins = app.plugins();
         environment.pluginInformation = [&plugins]() -> std::optional<QStringList> {
             if (!plugins.fIsPlnFrameworkActive())
@@ -109,6 +112,7 @@ struct MenuWiring::Parts
     }
 
     WindowHostList hostList;
+    ImageListPictures pictures;
     MenuCommands commands;
     DialogCommands dialogs;
     HostsFileCommands hostsFiles;
