@@ -137,3 +137,43 @@ click_in "$options" 643 372
 sleep 0.5
 grep -q '^Language=English.lng' "$HOME_DIR/config/Tessvan/Quorvel.conf" || fail "language not saved"
 shot "$main" english-again
+
+say "Edit > Find: by the address 127.0.0.22"
+click_in "$main" 56 8
+xdotool mousemove 87 325 sleep 0.2 click 1
+find=$(window '^Find')
+[ -n "$find" ] || fail "no find dialog"
+shot "$find" find-dialog
+click_in "$find" 16 45
+click_in "$find" 217 45
+type_text 127.0.0.22
+keys Return
+sleep 0.5
+shot root found-by-address
+click_in "$find" 288 78
+
+say "File > Exit, then a second start"
+click_in "$main" 20 8
+xdotool mousemove 45 139 sleep 0.2 click 1
+zuvo_wait_exit || fail "File > Exit did not end zuvo"
+cp "$HOME_DIR/config/Tessvan/Quorvel.conf" "$OUT/Quorvel.conf"
+cp "$folder/lab.xml" "$OUT/lab.xml"
+zuvo_start
+main=$(window 'lab.xml')
+[ -n "$main" ] || fail "no main window at the second start"
+xdotool windowmove "$main" 0 0 windowsize "$main" 900 600
+click_in "$main" 45 98
+shot "$main" second-start
+click_in "$main" 45 118 3
+xdotool mousemove 89 198 sleep 0.2 click 1
+timer=$(window 'Timer')
+[ -n "$timer" ] || fail "no timer dialog at the second start"
+shot "$timer" second-start-timer
+click_in "$timer" 467 337
+[ "$(grep -c '<Host>' "$OUT/lab.xml")" -eq 3 ] || fail "hosts lost"
+[ "$(grep -c '<Groups>Lab</Groups>' "$OUT/lab.xml")" -eq 2 ] || fail "group membership lost"
+grep -q '^Language=English.lng' "$OUT/Quorvel.conf" || fail "language lost"
+click_in "$main" 20 8
+xdotool mousemove 45 139 sleep 0.2 click 1
+zuvo_wait_exit || fail "File > Exit did not end zuvo"
+say "tour done"
