@@ -13,6 +13,10 @@ missing=""
 if [ "${1:-}" = "--screenshots" ]; then
     PACKAGES="$PACKAGES imagemagick xdotool"
 fi
+# The user tours (scripts/tour-*.sh) also put text on the clipboard and record the wake packets.
+if [ "${1:-}" = "--tours" ]; then
+    PACKAGES="$PACKAGES imagemagick xdotool xclip tcpdump x11-utils"
+fi
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done

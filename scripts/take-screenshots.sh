@@ -88,13 +88,5 @@ shot menu-file 3 1 All menu-file
 shot menu-edit 3 1 All menu-edit
 
 # Every shipped icon at 32 and 16 pixels, on a light and on a dark background.
-for bg in "#f4f4f4:light" "#2b2b2b:dark"; do
-    colour="${bg%%:*}"
-    name="${bg##*:}"
-    montage build/bin/ListIcons/*.ico[2] build/bin/ListIcons/Overlays/*.ico[2] -background "$colour" \
-        -geometry 32x32+6+6 -tile 11x "$WORK/large.png"
-    montage build/bin/ListIcons/*.ico[0] build/bin/ListIcons/Overlays/*.ico[0] -background "$colour" \
-        -geometry 16x16+14+4 -tile 11x "$WORK/small.png"
-    convert "$WORK/large.png" "$WORK/small.png" -background "$colour" -append "$OUT/icons-$name.png"
-done
+./scripts/icon-sheets.sh
 echo "Screenshots written to $OUT"

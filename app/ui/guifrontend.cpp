@@ -9,6 +9,7 @@
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/hostsfilewindow/hostsfilewindow.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/scanner/scannerwindow.h"
 #include "ui/splashwindow.h"
 #include "ui/tray/trayicon.h"
 
@@ -77,6 +78,8 @@ QString GuiFrontend::chooseHostsFile()
 {
     HostsFileWindow window(m_app.services(), m_app.settings, HostsFolder(), m_app.inventory.CurrentHostsFile,
                            m_saveSettings, &m_window);
+    // At the first start too: a new user may want the scanner to find the hosts.
+    window.setScanNetwork([this](QWidget* parent) { ScannerWindow::openModal(m_app, parent); });
     return window.choose();
 }
 

@@ -1,3 +1,4 @@
+#include "lang/language.h"
 #include "lang/languagefiles.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,30 @@ private slots:
         const QFileInfo info(path);
         QVERIFY2(info.isAbsolute() && info.isFile(), qPrintable(path));
         QVERIFY(languageSearchDirs().contains(info.absolutePath()));
+    }
+
+    void shippedTextsReadRight_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("English") << u"English.lng"_s;
+        QTest::newRow("German") << u"German.lng"_s;
+    }
+
+    // What a new user meets first: the first-start message says its text once, and the Edit menu's
+    // timer entry does not read like its "Wake up" entry.
+    void shippedTextsReadRight()
+    {
+        QFETCH(QString, file);
+        Language lang;
+        lang.LoadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/") + file);
+        QVERIFY(!lang.LanguageLoadFailed());
+        const QString firstStart = lang.fGetText(6, Language::Missing);
+        const QString firstSentence = firstStart.section(QLatin1Char('.'), 0, 0);
+        QVERIFY(!firstSentence.isEmpty());
+        QCOMPARE(firstStart.count(firstSentence), 1);
+        const QString timer = lang.fGetText(127, Language::Missing);
+        const QString wake = lang.fGetText(272, Language::Missing);
+        QVERIFY2(!wake.contains(timer, Qt::CaseInsensitive), qPrintable(timer + u" / "_s + wake));
     }
 
     void availableListsShippedFiles()

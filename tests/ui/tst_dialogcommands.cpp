@@ -4,10 +4,12 @@
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/dialogcommands.h"
 #include "ui/dialogs/find/finddialog.h"
+#include "ui/dialogs/groups/groupsdialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/dialogs/waketimer/waketimerdialog.h"
 #include "ui/guifrontend.h"
+#include "ui/hostsfilewindow/hostsfilewindow.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/tray/systemtray.h"
@@ -17,7 +19,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -53,7 +57,11 @@ class TestDialogCommands : public QObject
     }
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit()); }
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
+    }
 
     void newHostIsSavedToTheHostsFile()
     {
@@ -158,6 +166,121 @@ private slots:
         QVERIFY(commands.openOptions());
         QCOMPARE(app->settings.RefreshTime, 7000);
         QCOMPARE(saves, 1);
+    }
+
+    void closedDialogIsHiddenOrUnloaded_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("unloaded") << false;
+        QTest::newRow("hidden with DoNotUnloadForms") << true;
+    }
+
+    // A kept new-host dialog shows what the last one left in the fields that a new host does not reset;
+    // an unloaded one starts empty.
+    void closedDialogIsHiddenOrUnloaded()
+    {
+        QFETCH(bool, keep);
+        auto app = makeApp();
+        app->settings.DoNotUnloadForms = keep;
+        DialogCommands commands(*app, {});
+        QPointer<HostPropertiesDialog> first;
+        whenShown<HostPropertiesDialog>([&first](HostPropertiesDialog& dialog) {
+            first = &dialog;
+            dialog.txtHostName->setText(QStringLiteral("nas"));
+            dialog.txtIPAdress->setText(QStringLiteral("192.168.1.40"));
+            dialog.TxtSubnetMask->setText(QStringLiteral("255.255.255.0"));
+            dialog.txtMacAdress->setText(QStringLiteral("00:11:22:33:44:40"));
+            dialog.txtComment->setText(QStringLiteral("rack 2"));
+            dialog.txtGroups->setText(QStringLiteral("Office"));
+            dialog.cboConnection->setCurrentIndex(4);
+            dialog.chkShowNotification->setChecked(true);
+            dialog.okButton()->click();
+        });
+        QVERIFY(commands.OpenNewHostDlg());
+        QCOMPARE(!first.isNull(), keep);
+
+        HostPropertiesForm shown;
+        bool sameDialog = false;
+        whenShown<HostPropertiesDialog>([&](HostPropertiesDialog& dialog) {
+            sameDialog = first && &dialog == first.data();
+            shown = dialog.form();
+            dialog.cancelButton()->click();
+        });
+        QVERIFY(!commands.OpenNewHostDlg());
+        QCOMPARE(sameDialog, keep);
+        QCOMPARE(shown.HostName, QString());
+        QCOMPARE(shown.MACAddress, QString());
+        QCOMPARE(shown.Comment, keep ? QStringLiteral("rack 2") : QString());
+        QCOMPARE(shown.Groups, keep ? QStringLiteral("Office") : QString());
+        QCOMPARE(shown.connectionIndex, keep ? 4 : 0);
+        QCOMPARE(shown.NotifyOnStateChanges, keep);
+        QCOMPARE(app->inventory.HostCount, 1);
+    }
+
+    // A kept dialog shows the tables and settings as they are at its next opening: not the groups of
+    // the file loaded before, nor the edit that Cancel threw away.
+    void keptDialogsShowTheCurrentTables()
+    {
+        auto app = makeApp();
+        app->settings = AppSettings::defaults();
+        app->settings.DoNotUnloadForms = true;
+        DialogCommands commands(*app, {});
+        GroupTable& groups = app->inventory.GroupTable;
+        groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
+
+        whenShown<GroupsDialog>([](GroupsDialog& dialog) {
+            QCOMPARE(dialog.lstGroups->count(), 1);
+            dialog.reject();
+        });
+        QVERIFY(!commands.openEditGroups());
+        groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Lab"), {}, false, {}});
+        QStringList listed;
+        whenShown<GroupsDialog>([&listed](GroupsDialog& dialog) {
+            for (int row = 0; row < dialog.lstGroups->count(); ++row)
+                listed << dialog.lstGroups->item(row)->text();
+            dialog.okButton()->click();
+        });
+        QVERIFY(commands.openEditGroups());
+        QCOMPARE(listed, (QStringList{QStringLiteral("Office"), QStringLiteral("Lab")}));
+        QCOMPARE(groups.at(1).GroupName, QStringLiteral("Lab"));
+
+        whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
+            dialog.sldRefreshIntervall->setValue(9);
+            dialog.tabs->setCurrentIndex(2);
+            dialog.reject();
+        });
+        QVERIFY(!commands.openOptions());
+        int slider = 0;
+        int page = 0;
+        whenShown<ProgramOptionsDialog>([&](ProgramOptionsDialog& dialog) {
+            slider = dialog.sldRefreshIntervall->value();
+            page = dialog.tabs->currentIndex();
+            dialog.reject();
+        });
+        QVERIFY(!commands.openOptions());
+        QCOMPARE(slider, 5);
+        QCOMPARE(page, 2);
+        QCOMPARE(app->settings.RefreshTime, 5000);
+    }
+
+    // The hosts-file window of the first start offers the network scanner, as the one of File > Open does.
+    void firstStartHostsFileWindowOffersTheScanner()
+    {
+        auto app = makeApp();
+        app->settings = AppSettings::defaults();
+        HostImageList images(app->log);
+        MainWindow window({app->services(), app->inventory, app->settings, images});
+        SystemTray systemTray;
+        TrayIcon tray(app->services(), systemTray, window, [] { return false; });
+        GuiFrontend frontend(*app, window, tray);
+        bool scanEnabled = false;
+        whenShown<HostsFileWindow>([&scanEnabled](HostsFileWindow& chooser) {
+            const auto* scan = chooser.findChild<QPushButton*>(QStringLiteral("Command5"));
+            scanEnabled = scan && scan->isEnabled();
+            chooser.reject();
+        });
+        QCOMPARE(frontend.chooseHostsFile(), QString());
+        QVERIFY(scanEnabled);
     }
 
     // The fail-safe start shows the options dialog with its built-in values; OK takes them over.

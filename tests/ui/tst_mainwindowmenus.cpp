@@ -1,11 +1,14 @@
+#include "core/listseam.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/about/aboutdialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
+#include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
+#include "ui/iconfixture.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menuwiring.h"
@@ -13,8 +16,11 @@
 #include "ui/windowwiring.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -122,6 +128,7 @@ private slots:
         groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
         f.addHost(QStringLiteral("pc1"), QStringLiteral("Office"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("Office"));
+        f.window.listSeam().RefreshGroupList(false);
         f.window.hostList().RefreshHostList();
         QMenu* edit = f.wiring->menus().editMenu();
         QAction* del = f.action(edit, "mnuEditDel");
@@ -144,6 +151,86 @@ private slots:
                 continue;
             QCOMPARE(host.Groups.isEmpty(), i == chosen);
         }
+    }
+
+    // Choosing a language in the options translates every menu entry, also the shut-down, update and
+    // Tools entries that the wiring adds, and choosing English again brings the English texts back.
+    void languageChoiceTranslatesEveryMenu()
+    {
+        MenuWindowFixture f;
+        f.app.settings.Language = QStringLiteral("English.lng");
+        f.app.flags.ShutdownAvailable = true;
+        f.app.tools.setEntries({{QStringLiteral("Ping"), QStringLiteral("ping")}});
+        f.wiring->applyStartupState();
+        const struct
+        {
+            const char* file;
+            QStringList captions;
+        } steps[] = {
+            {"German.lng",
+             {u"Herunterfahren"_s, u"Herunterfahren"_s, u"Nach Updates suchen"_s, u"Werkzeuge"_s,
+              u"Gruppe(n) wecken"_s, u"Ansicht"_s, u"Gruppen anzeigen"_s}},
+            {"English.lng",
+             {u"Shut down"_s, u"Shut down"_s, u"Check for update"_s, u"Tools"_s, u"Wake Group(s)"_s,
+              u"View"_s, u"Show Groups"_s}},
+        };
+        for (const auto& step : steps) {
+            f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+            const QString file = QLatin1String(step.file);
+            whenShown<ProgramOptionsDialog>([file](ProgramOptionsDialog& dialog) {
+                const QList<QListWidgetItem*> items = dialog.lstLanguage->findItems(file, Qt::MatchExactly);
+                QCOMPARE(items.size(), 1);
+                dialog.lstLanguage->setCurrentItem(items.first());
+                dialog.okButton()->click();
+            });
+            QTRY_COMPARE(f.app.settings.Language, file);
+            const QStringList captions{
+                f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->text(),
+                f.action(f.wiring->menus().groupMenu(), "mnuPopGroupShutdown")->text(),
+                f.action(f.wiring->menus().helpMenu(), "mnuHelpUpdate")->text(),
+                f.wiring->toolsMenu()->title(),
+                f.action(f.wiring->menus().groupMenu(), "mnuPopGroupWake")->text(),
+                f.window.viewMenu()->title(),
+                f.window.viewMenu()->actions().value(0)->text(),
+            };
+            QCOMPARE(captions, step.captions);
+        }
+    }
+
+    // The options preview is the window's own composed picture, overlays included, not the bare icon file.
+    void optionsPreviewShowsTheListsOverlays()
+    {
+        MenuWindowFixture f;
+        IconFixture icons;
+        icons.writeOverlays();
+        icons.writeIcon(u"workstation_on.ico"_s, Qt::blue);
+        icons.writeIcon(u"workstation_off.ico"_s, Qt::gray);
+        QVERIFY(f.images.fLoadOverlays(icons.path()));
+        f.images.fLoadIcons(icons.path());
+        HostRecord sample;
+        sample.IconFile = u"workstation_on.ico"_s;
+        sample.State = StateOnline;
+        sample.WakeOnAlarm = true;
+        sample.ConnectionType = 1;
+        const QImage composed =
+            f.images.icon(f.images.GetHostIcon(sample, IconDisplay{}, true)).pixmap(32).toImage();
+        const IconDisplay noOverlays{false, false, false};
+        const QImage bare =
+            f.images.icon(f.images.GetHostIcon(sample, noOverlays, false)).pixmap(32).toImage();
+        QVERIFY(composed != bare);
+
+        QImage shown;
+        f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+        whenShown<ProgramOptionsDialog>([&shown](ProgramOptionsDialog& dialog) {
+            shown = dialog.picPreview->pixmap().toImage();
+            dialog.reject();
+        });
+        QTRY_VERIFY(!shown.isNull());
+        const QImage expected = QPixmap::fromImage(composed)
+                                    .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    .toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 expected.convertToFormat(QImage::Format_ARGB32));
     }
 
     // About from the Help menu and the host properties from Enter / a double click.

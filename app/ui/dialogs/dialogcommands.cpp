@@ -48,33 +48,54 @@ std::function<bool(const QString&)> tableSaver(AppContext& app)
 }
 } // namespace
 
+template <class Rules, class Dialog> void DialogCommands::close(Loaded<Rules, Dialog>& loaded)
+{
+    if (!m_app.settings.DoNotUnloadForms)
+        loaded.unload();
+}
+
+HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
+{
+    Loaded<HostProperties, HostPropertiesDialog>& loaded = m_hostProperties;
+    if (loaded.dialog) {
+        // A kept dialog keeps what was typed last; the connection list is refilled in the current language.
+        const HostPropertiesForm typed = loaded.dialog->form();
+        if (!failSafe())
+            loaded.dialog->Translate();
+        loaded.dialog->setForm(typed);
+        return *loaded.dialog;
+    }
+    loaded.rules = std::make_unique<HostProperties>(m_app.services(), m_app.inventory);
+    loaded.rules->setHooks({tableSaver(m_app), [this] {
+                                if (m_env.lists)
+                                    m_env.lists->RefreshHostList();
+                            }});
+    loaded.dialog = std::make_unique<HostPropertiesDialog>(m_app.services(), *loaded.rules, pictures(),
+                                                           failSafe(), m_env.owner);
+    // While it edits a host, every status pass refreshes the host's picture and status line.
+    QObject::connect(&m_app.status(), &StatusMonitor::statusRefreshed, loaded.dialog.get(),
+                     &HostPropertiesDialog::fRefreshPropertyDlgInformation);
+    return *loaded.dialog;
+}
+
 bool DialogCommands::OpenNewHostDlg()
 {
-    HostProperties rules(m_app.services(), m_app.inventory);
-    rules.setHooks({tableSaver(m_app), [this] {
-                        if (m_env.lists)
-                            m_env.lists->RefreshHostList();
-                    }});
-    HostPropertiesDialog dialog(m_app.services(), rules, pictures(), failSafe(), m_env.owner);
+    HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareNewHost();
-    return dialog.exec() == QDialog::Accepted;
+    const bool added = dialog.exec() == QDialog::Accepted;
+    close(m_hostProperties);
+    return added;
 }
 
 bool DialogCommands::OpenHostPropertiesDlg(qint32 hostIndex, const QString& itemText)
 {
     if (hostIndex < 0 || hostIndex >= m_app.inventory.HostCount)
         return false;
-    HostProperties rules(m_app.services(), m_app.inventory);
-    rules.setHooks({tableSaver(m_app), [this] {
-                        if (m_env.lists)
-                            m_env.lists->RefreshHostList();
-                    }});
-    HostPropertiesDialog dialog(m_app.services(), rules, pictures(), failSafe(), m_env.owner);
+    HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
-    // While it is open every status pass refreshes the host's picture and status line.
-    QObject::connect(&m_app.status(), &StatusMonitor::statusRefreshed, &dialog,
-                     &HostPropertiesDialog::fRefreshPropertyDlgInformation);
-    return dialog.exec() == QDialog::Accepted;
+    const bool changed = dialog.exec() == QDialog::Accepted;
+    close(m_hostProperties);
+    return changed;
 }
 
 void DialogCommands::openFind(HostListTarget& list)
@@ -90,75 +111,109 @@ void DialogCommands::openFind(HostListTarget& list)
 
 bool DialogCommands::openEditGroups()
 {
-    GroupListEditor editor(m_app.services(), m_app.inventory);
-    editor.setHooks({tableSaver(m_app), [this](bool keepSelection) {
-                         if (m_env.lists)
-                             m_env.lists->RefreshGroupList(keepSelection);
-                     }});
-    GroupsDialog dialog(m_app.services(), editor, m_env.owner);
-    return dialog.exec() == QDialog::Accepted;
+    Loaded<GroupListEditor, GroupsDialog>& loaded = m_groups;
+    if (loaded.dialog) {
+        // The tables may have changed since (another hosts file): a kept dialog shows them as they are.
+        loaded.rules->load();
+        loaded.dialog->Translate();
+        loaded.dialog->FillGroupList();
+    } else {
+        loaded.rules = std::make_unique<GroupListEditor>(m_app.services(), m_app.inventory);
+        loaded.rules->setHooks({tableSaver(m_app), [this](bool keepSelection) {
+                                    if (m_env.lists)
+                                        m_env.lists->RefreshGroupList(keepSelection);
+                                }});
+        loaded.dialog = std::make_unique<GroupsDialog>(m_app.services(), *loaded.rules, m_env.owner);
+    }
+    const bool stored = loaded.dialog->exec() == QDialog::Accepted;
+    close(loaded);
+    return stored;
+}
+
+bool DialogCommands::openTimer(const std::function<bool(WakeTimerEditor&)>& loadSettings)
+{
+    Loaded<WakeTimerEditor, WakeTimerDialog>& loaded = m_timer;
+    if (!loaded.rules) {
+        loaded.rules = std::make_unique<WakeTimerEditor>(m_app.services(), m_app.inventory);
+        loaded.rules->setHooks({tableSaver(m_app), [this](bool noNotification) {
+                                    m_app.status().RefreshStatus(noNotification);
+                                }});
+    }
+    if (!loadSettings(*loaded.rules)) {
+        close(loaded);
+        return false;
+    }
+    if (!loaded.dialog)
+        loaded.dialog =
+            std::make_unique<WakeTimerDialog>(m_app.services(), *loaded.rules, failSafe(), m_env.owner);
+    else if (!failSafe())
+        loaded.dialog->Translate();
+    loaded.dialog->showLoadedSettings();
+    loaded.dialog->exec();
+    close(loaded);
+    return true;
 }
 
 bool DialogCommands::openTimerForHosts(const QList<qint32>& selectedHosts, qint32 currentHost)
 {
-    WakeTimerEditor editor(m_app.services(), m_app.inventory);
-    if (!editor.GetCurrentSettingsForHosts(selectedHosts, currentHost))
-        return false;
-    editor.setHooks({tableSaver(m_app), [this](bool noNotification) {
-                         m_app.status().RefreshStatus(noNotification);
-                     }});
-    WakeTimerDialog dialog(m_app.services(), editor, failSafe(), m_env.owner);
-    dialog.showLoadedSettings();
-    dialog.exec();
-    return true;
+    return openTimer([&selectedHosts, currentHost](WakeTimerEditor& editor) {
+        return editor.GetCurrentSettingsForHosts(selectedHosts, currentHost);
+    });
 }
 
 bool DialogCommands::openTimerForGroups(const QStringList& selectedEntries)
 {
     m_app.log.debug(QStringLiteral("frmWake::mnuPopGroupTimer_Click()"));
-    WakeTimerEditor editor(m_app.services(), m_app.inventory);
-    if (!editor.GetCurrentSettingsForGroups(selectedEntries))
-        return false;
-    editor.setHooks({tableSaver(m_app), [this](bool noNotification) {
-                         m_app.status().RefreshStatus(noNotification);
-                     }});
-    WakeTimerDialog dialog(m_app.services(), editor, failSafe(), m_env.owner);
-    dialog.showLoadedSettings();
-    dialog.exec();
-    if (m_env.lists)
+    const bool shown = openTimer([&selectedEntries](WakeTimerEditor& editor) {
+        return editor.GetCurrentSettingsForGroups(selectedEntries);
+    });
+    if (shown && m_env.lists)
         m_env.lists->RefreshGroupList(true);
-    return true;
+    return shown;
 }
 
 bool DialogCommands::openOptions()
 {
-    ProgramOptions rules(m_app.services(), m_app.settings, m_app.tools);
-    ProgramOptions::Hooks hooks;
-    hooks.pluginId = m_env.pluginId;
-    hooks.applyRefreshTime = [this](int milliseconds) {
-        m_app.status().setRefreshInterval(milliseconds);
-    };
-    hooks.applyLanguage = [this](const QString& file) {
-        m_app.language.LoadLanguageFile(resolveLanguageFile(file));
-        if (m_env.retranslateMainWindow)
-            m_env.retranslateMainWindow();
-    };
-    hooks.saveSettings = m_env.saveSettings;
-    hooks.refreshGroupList = [this] {
-        if (m_env.lists)
-            m_env.lists->RefreshGroupList(true);
-    };
-    rules.setHooks(hooks);
-    ProgramOptionsDialog::Environment environment;
-    environment.failSafe = failSafe();
-    environment.frameworkActive = static_cast<bool>(m_env.pluginInformation && m_env.pluginInformation());
-    if (m_env.shutdownPlugins)
-        environment.shutdownPlugins = m_env.shutdownPlugins();
-    environment.languageFiles = availableLanguageFiles();
-    environment.pictures = &pictures();
-    environment.configurePlugin = m_env.configurePlugin;
-    ProgramOptionsDialog dialog(m_app.services(), rules, environment, m_env.owner);
-    return dialog.exec() == QDialog::Accepted;
+    Loaded<ProgramOptions, ProgramOptionsDialog>& loaded = m_options;
+    if (loaded.dialog) {
+        // A kept dialog stays on its page but shows the settings as they are now, not a cancelled edit.
+        if (!failSafe()) {
+            loaded.dialog->Translate();
+            loaded.dialog->setForm(loaded.rules->formOfSettings());
+            loaded.dialog->refreshPreview();
+        }
+    } else {
+        loaded.rules = std::make_unique<ProgramOptions>(m_app.services(), m_app.settings, m_app.tools);
+        ProgramOptions::Hooks hooks;
+        hooks.pluginId = m_env.pluginId;
+        hooks.applyRefreshTime = [this](int milliseconds) {
+            m_app.status().setRefreshInterval(milliseconds);
+        };
+        hooks.applyLanguage = [this](const QString& file) {
+            m_app.language.LoadLanguageFile(resolveLanguageFile(file));
+            if (m_env.retranslateMainWindow)
+                m_env.retranslateMainWindow();
+        };
+        hooks.saveSettings = m_env.saveSettings;
+        hooks.refreshGroupList = [this] {
+            if (m_env.lists)
+                m_env.lists->RefreshGroupList(true);
+        };
+        loaded.rules->setHooks(hooks);
+        ProgramOptionsDialog::Environment environment;
+        environment.failSafe = failSafe();
+        environment.frameworkActive = static_cast<bool>(m_env.pluginInformation && m_env.pluginInformation());
+        if (m_env.shutdownPlugins)
+            environment.shutdownPlugins = m_env.shutdownPlugins();
+        environment.languageFiles = availableLanguageFiles();
+        environment.pictures = &pictures();
+        environment.configurePlugin = m_env.configurePlugin;
+        loaded.dialog =
+            std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
+    }
+    const bool stored = loaded.dialog->exec() == QDialog::Accepted;
+    close(loaded);
+    return stored;
 }
 
 void DialogCommands::openAbout()

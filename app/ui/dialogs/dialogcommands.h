@@ -9,15 +9,26 @@
 
 class AppContext;
 class FindDialog;
+class GroupListEditor;
+class GroupsDialog;
 class HostListTarget;
 class HostPictures;
+class HostProperties;
+class HostPropertiesDialog;
 class ListSeam;
+class ProgramOptions;
+class ProgramOptionsDialog;
 class QWidget;
+class WakeTimerDialog;
+class WakeTimerEditor;
 
 // The commands that open the dialogs, as the menus, toolbars and the host
 // list call them. Each opens its dialog modally over the main window and
 // leaves the tables, the hosts file and the settings as the dialog's OK or
-// Cancel decided.
+// Cancel decided. With the setting DoNotUnloadForms a closed dialog is only
+// hidden and shown again at its next opening, with what the user left in it
+// (the new-host fields, the options page); what it shows of the tables and
+// settings is read anew each time.
 class DialogCommands
 {
 public:
@@ -57,12 +68,33 @@ public:
     void openAbout();
 
 private:
+    // A dialog with the rules object it works on, dropped together when the dialog is unloaded.
+    template <class Rules, class Dialog> struct Loaded
+    {
+        std::unique_ptr<Rules> rules;
+        std::unique_ptr<Dialog> dialog;
+        void unload()
+        {
+            dialog.reset();
+            rules.reset();
+        }
+    };
+
     bool failSafe() const;
+    // After a dialog closed: hidden with DoNotUnloadForms, else unloaded.
+    template <class Rules, class Dialog> void close(Loaded<Rules, Dialog>& loaded);
     const HostPictures& pictures();
+    HostPropertiesDialog& hostPropertiesDialog();
+    // The timer dialog once `loadSettings` has filled its working copy; false when that found nothing.
+    bool openTimer(const std::function<bool(WakeTimerEditor&)>& loadSettings);
 
     AppContext& m_app;
     Environment m_env;
     std::unique_ptr<FindDialog> m_find;
     HostListTarget* m_findList = nullptr;
     std::unique_ptr<HostPictures> m_folderPictures;
+    Loaded<HostProperties, HostPropertiesDialog> m_hostProperties;
+    Loaded<GroupListEditor, GroupsDialog> m_groups;
+    Loaded<WakeTimerEditor, WakeTimerDialog> m_timer;
+    Loaded<ProgramOptions, ProgramOptionsDialog> m_options;
 };

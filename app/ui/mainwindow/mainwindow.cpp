@@ -134,6 +134,7 @@ void MainWindow::buildViewMenu()
     m_autoArrangeAction->setCheckable(true);
     connect(m_autoArrangeAction, &QAction::triggered, m_hostList, &HostListController::toggleAutoArrange);
     QMenu* modes = m_viewMenu->addMenu(QStringLiteral("&View"));
+    m_viewModesMenu = modes;
     auto* group = new QActionGroup(this);
     const QStringList names{QStringLiteral("&Large Icons"), QStringLiteral("&Small Icons"),
                             QStringLiteral("Li&st"), QStringLiteral("Details")};
@@ -215,6 +216,15 @@ void MainWindow::Translate()
              lang.fGetText(152, QStringLiteral("MAC Adress")), lang.fGetText(238, QStringLiteral("State")),
              lang.fGetText(236, QStringLiteral("Connection")),
              lang.fGetText(156, QStringLiteral("Comment"))});
+        m_viewMenu->setTitle(lang.fGetText(24, QStringLiteral("View")));
+        m_showGroupsAction->setText(lang.fGetText(199, QStringLiteral("Show Groups")));
+        m_oneIconAction->setText(lang.fGetText(255, QStringLiteral("Show only one icon per host")));
+        m_arrangeAction->setText(lang.fGetText(258, QStringLiteral("Arrange icons")));
+        m_autoArrangeAction->setText(lang.fGetText(247, QStringLiteral("Auto arrange icons")));
+        m_viewModesMenu->setTitle(lang.fGetText(131, QStringLiteral("View")));
+        for (qsizetype mode = 0; mode < m_viewModeActions.size(); ++mode)
+            m_viewModeActions.at(mode)->setText(
+                lang.fGetText(static_cast<qint16>(133 + mode), Language::Missing));
     }
     m_services.log.debug(QStringLiteral("frmWake::Translate() - Finished"));
 }

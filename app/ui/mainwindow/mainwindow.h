@@ -40,6 +40,8 @@ public:
     // Saves all settings; the log toggle and the view mode store themselves through it.
     void setSettingsSaver(std::function<void()> saver) { m_saveSettings = std::move(saver); }
     QAction* showLogAction() const { return m_showLogAction; }
+    QMenu* viewMenu() const { return m_viewMenu; }
+    const HostImageList& images() const { return m_images; }
     bool logViewVisible() const;
     // Panel 1 shows the selected host's line and wake texts, panel 2 the welcome line.
     void setStatusPanelText(int panel, const QString& text);
@@ -96,6 +98,7 @@ private:
     QListView* m_logView;
     QAction* m_showLogAction;
     QMenu* m_viewMenu = nullptr;
+    QMenu* m_viewModesMenu = nullptr;
     QList<QAction*> m_viewModeActions;
     QAction* m_showGroupsAction = nullptr;
     QAction* m_autoArrangeAction = nullptr;

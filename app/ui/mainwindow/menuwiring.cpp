@@ -1,8 +1,10 @@
 #include "ui/mainwindow/menuwiring.h"
 
 #include "core/hostfinder.h"
+#include "lang/language.h"
 #include "persist/hostsfilecommands.h"
 #include "shell/appcontext.h"
+#include "ui/dialogs/common/imagelistpictures.h"
 #include "ui/dialogs/dialogcommands.h"
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/help/helpcommands.h"
@@ -69,11 +71,12 @@ QModelIndex currentHostItem(MainWindow& window)
 struct MenuWiring::Parts
 {
     Parts(AppContext& app, MainWindow& window, std::function<void()> saveSettings)
-        : hostList(window), commands(app, {[&window] { return window.hostList().selectedHostIndexes(); },
-                                           [&window] { return window.groupList().selectedEntries(); },
-                                           [&window] {
-                                               emit window.exitRequested();
-                                           }}),
+        : hostList(window), pictures(window.images(), app.settings),
+          commands(app, {[&window] { return window.hostList().selectedHostIndexes(); },
+                         [&window] { return window.groupList().selectedEntries(); },
+                         [&window] {
+                             emit window.exitRequested();
+                         }}),
           dialogs(app, dialogEnvironment(app, window, saveSettings)),
           hostsFiles(app.services(), app.hostsFile(), HostsFolder()),
           help(app.services(), app.settings, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
@@ -86,6 +89,7 @@ struct MenuWiring::Parts
         DialogCommands::Environment environment;
         environment.owner = &window;
         environment.lists = &window.listSeam();
+        environment.pictures = &pictures;
         PluginHost& plugins = app.plugins();
         environment.pluginInformation = [&plugins]() -> std::optional<QStringList> {
             if (!plugins.fIsPlnFrameworkActive())
@@ -101,18 +105,20 @@ struct MenuWiring::Parts
         environment.saveSettings = saveSettings;
         environment.retranslateMainWindow = [this, &window] {
             window.Translate();
-            if (menus)
-                menus->Translate();
+            if (translateMenus)
+                translateMenus();
         };
         return environment;
     }
 
     WindowHostList hostList;
+    ImageListPictures pictures;
     MenuCommands commands;
     DialogCommands dialogs;
     HostsFileCommands hostsFiles;
     HelpCommands help;
     std::function<void()> saveSettings;
+    std::function<void()> translateMenus;
     std::unique_ptr<MainMenus> menus;
 };
 
@@ -122,6 +128,9 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     Parts& parts = *m_parts;
     parts.commands.setListSeam(&window.listSeam());
     parts.hostsFiles.setListSeam(&window.listSeam());
+    parts.translateMenus = [this] {
+        Translate();
+    };
 
     const auto chooseHostsFile = [this] {
         HostsFileWindow chooser(m_app.services(), m_app.settings, m_parts->hostsFiles.folder(),
@@ -184,10 +193,10 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     window.addToolBar(Qt::TopToolBarArea, menus.commandToolBar());
 
     QAction* about = menus.helpMenu()->findChild<QAction*>(QStringLiteral("mnuAbout"));
-    auto* update = new QAction(QStringLiteral("Check for new version"), menus.helpMenu());
-    update->setObjectName(QStringLiteral("mnuHelpUpdate"));
-    menus.helpMenu()->insertAction(about, update);
-    QObject::connect(update, &QAction::triggered, &menus, [&app] { app.updateCheck().checkFromMenu(); });
+    m_update = new QAction(QStringLiteral("&Check for new Version"), menus.helpMenu());
+    m_update->setObjectName(QStringLiteral("mnuHelpUpdate"));
+    menus.helpMenu()->insertAction(about, m_update);
+    QObject::connect(m_update, &QAction::triggered, &menus, [&app] { app.updateCheck().checkFromMenu(); });
 
     addShutdown();
     m_tools = new QMenu(QStringLiteral("&Tools"), &window);
@@ -223,7 +232,7 @@ void MenuWiring::addShutdown()
     const QList<QAction*> actions = edit->actions();
     QAction* wake = edit->findChild<QAction*>(QStringLiteral("mnuEditWake"));
     const qsizetype at = actions.indexOf(wake);
-    m_shutdown = new QAction(QStringLiteral("Shut down"), edit);
+    m_shutdown = new QAction(QStringLiteral("Shutdown"), edit);
     m_shutdown->setObjectName(QStringLiteral("mnuEditShutdown"));
     edit->insertAction(actions.value(at + 1), m_shutdown);
     QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), [this] {
@@ -233,7 +242,7 @@ void MenuWiring::addShutdown()
     QMenu* group = menus.groupMenu();
     QAction* groupWake = group->findChild<QAction*>(QStringLiteral("mnuPopGroupWake"));
     const QList<QAction*> groupActions = group->actions();
-    m_groupShutdown = new QAction(QStringLiteral("Shut down Group"), group);
+    m_groupShutdown = new QAction(QStringLiteral("Shutdown Group"), group);
     m_groupShutdown->setObjectName(QStringLiteral("mnuPopGroupShutdown"));
     group->insertAction(groupActions.value(groupActions.indexOf(groupWake) + 1), m_groupShutdown);
     QObject::connect(m_groupShutdown, &QAction::triggered, m_parts->menus.get(), [this] {
@@ -262,9 +271,21 @@ void MenuWiring::fillToolsMenu()
     updateEnabled();
 }
 
-void MenuWiring::applyStartupState()
+void MenuWiring::Translate()
 {
     m_parts->menus->Translate();
+    const Language& lang = m_app.language;
+    if (lang.LanguageLoadFailed())
+        return;
+    m_update->setText(lang.fGetText(138, QStringLiteral("Check for update")));
+    m_shutdown->setText(lang.fGetText(273, QStringLiteral("Shut down")));
+    m_groupShutdown->setText(lang.fGetText(273, QStringLiteral("Shut down")));
+    m_tools->setTitle(lang.fGetText(293, QStringLiteral("Tools")));
+}
+
+void MenuWiring::applyStartupState()
+{
+    Translate();
     m_shutdown->setVisible(m_app.flags.ShutdownAvailable);
     m_groupShutdown->setVisible(m_app.flags.ShutdownAvailable);
     fillToolsMenu();

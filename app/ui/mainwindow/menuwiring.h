@@ -22,6 +22,9 @@ public:
     // After start-up: the captions of the loaded language, shut down shows when a plug-in can do it, Tools
     // when there are tools.
     void applyStartupState();
+    // The menus' captions in the loaded language, this wiring's own entries included; nothing while
+    // no language file is loaded.
+    void Translate();
 
     MainMenus& menus();
     QMenu* toolsMenu() const { return m_tools; }
@@ -35,6 +38,7 @@ private:
     AppContext& m_app;
     MainWindow& m_window;
     std::unique_ptr<Parts> m_parts;
+    QAction* m_update = nullptr;
     QAction* m_shutdown = nullptr;
     QAction* m_groupShutdown = nullptr;
     QMenu* m_tools = nullptr;
