@@ -379,7 +379,7 @@ private slots:
                        {QStringLiteral("Timeout"), QStringLiteral("10")}});
         const QString hosts =
             home.writeHostsFile(QStringLiteral("hosts.xml"),
-                                {{QStringLiteral("localhost"), QStringLiteral("00:11:22:33:44:55")}});
+                                {{QStringLiteral("localhost"), QStringLiteral("00:11:22:33:44:55"), {}}});
         QCOMPARE(home.run({QStringLiteral("/LogFile"), home.logFile(), QStringLiteral("/LogLevel"),
                            QStringLiteral("-1"), QStringLiteral("/Shutdown"), QStringLiteral("localhost"),
                            QStringLiteral("/ShutdownFile"), hosts, QStringLiteral("/Close")},

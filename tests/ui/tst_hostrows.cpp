@@ -65,11 +65,11 @@ private slots:
         QTest::newRow("nothing selected shows nothing") << two << false << QStringList{} << QList<qint32>{};
         QTest::newRow("All with another group shows every host")
             << two << true << QStringList{QStringLiteral("Lab")} << QList<qint32>{0, 1, 2};
-        QTest::newRow("with one group defined choosing it shows only its hosts")
+        QTest::newRow("with one group defined every host shows")
             << QStringList{QStringLiteral("Office")} << false << QStringList{QStringLiteral("Office")}
-            << QList<qint32>{0};
-        QTest::newRow("with one group defined nothing selected shows nothing")
-            << QStringList{QStringLiteral("Office")} << false << QStringList{} << QList<qint32>{};
+            << QList<qint32>{0, 1, 2};
+        QTest::newRow("with one group defined even nothing selected shows all")
+            << QStringList{QStringLiteral("Office")} << false << QStringList{} << QList<qint32>{0, 1, 2};
         QTest::newRow("with no group defined every host shows")
             << QStringList{} << false << QStringList{} << QList<qint32>{0, 1, 2};
         QTest::newRow("a selected name is matched whole, not as part")

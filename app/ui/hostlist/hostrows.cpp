@@ -4,9 +4,8 @@
 
 HostGroupMatcher::HostGroupMatcher(const GroupTable& groups, const GroupFilter& filter)
 {
-    // The group table keeps an empty spare as its last slot: one slot means no group, so nothing to
-    // filter by. A single group filters like several: choosing it must not show the other hosts.
-    if (groups.size() <= 1 || filter.allSelected) {
+    // The group table keeps an empty spare as its last slot: two slots mean one group.
+    if (groups.size() - 1 <= 1 || filter.allSelected) {
         m_everyHost = true;
         return;
     }

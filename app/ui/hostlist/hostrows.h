@@ -21,8 +21,8 @@ struct GroupFilter
     QStringList selectedGroups;
 };
 
-// The group filter of the host list. With no group defined every host
-// passes; otherwise a host passes when "All" is selected or one of its
+// The group filter of the host list. With at most one group defined every
+// host passes; otherwise a host passes when "All" is selected or one of its
 // groups (comma-separated, blanks around them ignored, any letter case)
 // equals a selected group's name; with nothing selected none passes.
 class HostGroupMatcher
