@@ -28,6 +28,17 @@ QString ShutdownDispatch::shutdownCommandName(const QString& progId)
     return progId.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".Shutdown");
 }
 
+QStringList ShutdownDispatch::installedShutdownPlugins() const
+{
+    QStringList installed;
+    for (const QString& progId : {QStringLiteral("DornquillWMIShutdown.cWmiShutdown"),
+                                  QStringLiteral("DornquillWinShutdown.cWinShutdown")}) {
+        if (m_plugins.fIsPluginInstalled(progId))
+            installed.append(progId);
+    }
+    return installed;
+}
+
 bool ShutdownDispatch::ShutdownHost(qint32 hostIndex, bool quiet)
 {
     m_services.log.debug(QStringLiteral("frmWake::ShutdownHost() lIndex = ") + QString::number(hostIndex));

@@ -131,9 +131,7 @@ void Startup::startPlugins()
     app.flags.ShutdownAvailable = false;
     if (!app.startPlugins())
         return;
-    app.flags.ShutdownAvailable =
-        app.plugins().fIsPluginInstalled(QStringLiteral("DornquillWMIShutdown.cWmiShutdown")) ||
-        app.plugins().fIsPluginInstalled(QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+    app.flags.ShutdownAvailable = !app.shutdown().installedShutdownPlugins().isEmpty();
 }
 
 void Startup::failSafeStart()

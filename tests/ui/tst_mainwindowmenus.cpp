@@ -15,6 +15,7 @@
 #include "ui/menus/mainmenus.h"
 #include "ui/windowwiring.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
@@ -231,6 +232,29 @@ private slots:
                                     .toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
                  expected.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // With the built plug-ins loaded, the options offer both shutdown plug-ins and show the chosen one.
+    void optionsOfferTheLoadedShutdownPlugins()
+    {
+        MenuWindowFixture f;
+        f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
+        QVERIFY(f.app.startPlugins());
+        f.app.settings.ShutdownPln = u"DornquillWinShutdown.cWinShutdown"_s;
+        QStringList offered;
+        QString shown;
+        f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+        whenShown<ProgramOptionsDialog>([&](ProgramOptionsDialog& dialog) {
+            for (int i = 0; i < dialog.cboShutdownPlugin->count(); ++i)
+                offered.append(dialog.cboShutdownPlugin->itemText(i));
+            shown = dialog.cboShutdownPlugin->currentText();
+            dialog.reject();
+        });
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(offered, (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
+                                       u"DornquillWinShutdown.cWinShutdown"_s}));
+        QCOMPARE(shown, u"DornquillWinShutdown.cWinShutdown"_s);
+        f.app.stopPlugins();
     }
 
     // About from the Help menu and the host properties from Enter / a double click.

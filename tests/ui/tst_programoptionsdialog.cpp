@@ -94,6 +94,45 @@ private slots:
         QCOMPARE(m_calls, (QStringList{QStringLiteral("German.lng"), QStringLiteral("save")}));
     }
 
+    // With the framework running the page lists the loaded shutdown plug-ins and shows the stored
+    // one; OK with nothing touched stores it again unchanged.
+    void shutdownPageShowsStoredPlugin_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const QString wmi = QStringLiteral("DornquillWMIShutdown.cWmiShutdown");
+        const QString win = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        QTest::newRow("none stored") << QString() << QStringLiteral("(None)");
+        QTest::newRow("second plug-in stored") << win << win;
+        QTest::newRow("first plug-in stored") << wmi << wmi;
+    }
+
+    void shutdownPageShowsStoredPlugin()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const QStringList loaded{QStringLiteral("DornquillWMIShutdown.cWmiShutdown"),
+                                 QStringLiteral("DornquillWinShutdown.cWinShutdown")};
+        m_settings.ShutdownPln = stored;
+        ProgramOptions::Hooks hooks;
+        hooks.pluginId = [&loaded](const QString& progId) {
+            return int(loaded.indexOf(progId));
+        };
+        m_rules.setHooks(hooks);
+        ProgramOptionsDialog::Environment env = environment();
+        env.frameworkActive = true;
+        env.shutdownPlugins = loaded;
+        ProgramOptionsDialog dialog(m_test.services, m_rules, env);
+        QVERIFY(dialog.tabs->widget(4)->isEnabled());
+        QCOMPARE(dialog.cboShutdownPlugin->count(), 3);
+        QCOMPARE(dialog.cboShutdownPlugin->itemText(0), QStringLiteral("(None)"));
+        QCOMPARE(dialog.cboShutdownPlugin->currentText(), shown);
+        dialog.show();
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_settings.ShutdownPln, stored);
+    }
+
     void badPortKeepsDialogOpenAndSettings()
     {
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment());

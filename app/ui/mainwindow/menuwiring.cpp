@@ -99,6 +99,9 @@ struct MenuWiring::Parts
         environment.pluginId = [&plugins](const QString& progId) {
             return plugins.fGetPluginId(progId);
         };
+        environment.shutdownPlugins = [&app] {
+            return app.shutdown().installedShutdownPlugins();
+        };
         environment.configurePlugin = [&plugins](const QString& progId) {
             plugins.fConfigurePlugin(plugins.fGetPluginId(progId));
         };

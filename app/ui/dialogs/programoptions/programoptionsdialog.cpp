@@ -88,9 +88,12 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
         Translate();
         setForm(m_rules.formOfSettings());
     }
+    // Filling the list selects its first entry; the stored plug-in is shown again afterwards.
+    const QString storedPlugin = cboShutdownPlugin->currentText();
     cboShutdownPlugin->insertItem(0, m_rules.noneText());
     if (m_env.frameworkActive)
         cboShutdownPlugin->addItems(m_env.shutdownPlugins);
+    cboShutdownPlugin->setCurrentText(storedPlugin.isEmpty() ? m_rules.noneText() : storedPlugin);
     tabs->widget(ShutdownPage)->setEnabled(m_env.frameworkActive);
     refreshPreview();
     tabs->setCurrentIndex(GeneralPage);
