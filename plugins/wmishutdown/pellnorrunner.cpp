@@ -39,6 +39,9 @@ QProcessEnvironment environmentFor(const PellnorInvocation& invocation)
 
 // The last non-empty line of `bytes`: pellnor's result line on standard output, its detail on
 // standard error.
+// pellnor's code for a request sent whole whose connection closed before any answer.
+constexpr int SentNoAnswer = 64;
+
 QString lastLine(const QByteArray& bytes)
 {
     const QStringList lines = QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -90,6 +93,11 @@ PellnorResult runPellnor(const QString& program, const PellnorInvocation& invoca
     }
     if (process.exitStatus() != QProcess::NormalExit) {
         result.failure = QStringLiteral("pellnor ended abnormally: ") + process.errorString();
+        return result;
+    }
+    if (process.exitCode() == SentNoAnswer) {
+        result.succeeded = true;
+        result.unanswered = true;
         return result;
     }
     if (process.exitCode() != 0) {

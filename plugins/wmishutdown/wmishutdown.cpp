@@ -103,6 +103,11 @@ QString cWmiShutdown::shutdown(const QString& host)
         log(notShutDown.arg(host, result.failure), 1);
         return {};
     }
+    if (result.unanswered)
+        log(QStringLiteral("WMI shutdown plug-in: the request reached %1, which closed the connection "
+                           "without an answer (as a shutdown does)")
+                .arg(host),
+            0);
     return QStringLiteral("ok");
 }
 

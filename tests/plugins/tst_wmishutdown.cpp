@@ -264,8 +264,9 @@ private slots:
                                         << QStringLiteral("pellnor ended with 5: Access is denied.");
         QTest::newRow("SOAP fault") << WsmanServer::Answer::Fault << 0u << Password
                                     << QStringLiteral("pellnor ended with 255: The parameter is incorrect.");
+        // A forced shutdown may close the connection before Windows answers: the request arrived.
         QTest::newRow("connection dropped: sent, no answer")
-            << WsmanServer::Answer::Drop << 0u << Password << QStringLiteral("pellnor ended with 64");
+            << WsmanServer::Answer::Drop << 0u << Password << QString();
         QTest::newRow("silent host: pellnor's time-out from the settings")
             << WsmanServer::Answer::Silent << 0u << Password
             << QStringLiteral("pellnor ended with 255: This operation returned because the timeout period "
