@@ -78,6 +78,13 @@ void TestNetworkSweep::hostKinds()
 
     TestServices t;
     NetworkSweep sweep(t.services);
+    // socat forks a child for each answer; on a busy machine that takes longer than the usual
+    // settle, and a host whose other answer comes after the neighbour check counts as silent.
+    if (kind == HostKind::OtherAnswer) {
+        NetworkSweep::Timing timing;
+        timing.settleMs = 1500;
+        sweep.setTiming(timing);
+    }
     sweep.setLocalInterface(findLocalInterface());
     QSignalSpy hosts(&sweep, &NetworkSweep::hostFound);
     QSignalSpy finished(&sweep, &NetworkSweep::finished);
