@@ -128,7 +128,8 @@ QWidget* WmiOptionsDialog::aboutPage()
         QStringLiteral("Local PC:") + QStringLiteral(" Linux or Windows with Quorvel and pellnor.") +
         QLatin1Char('\n') + QStringLiteral("Remote PC:") +
         QStringLiteral(" Windows 7, Server 2008 R2 or later (WinRM 2.0), with an HTTPS listener and Basic "
-                       "authentication allowed for the account given on the Settings page."));
+                       "authentication allowed for the account given on the Settings page; without a user "
+                       "name, your own Kerberos ticket of the domain is sent instead."));
     wmi->setObjectName(QStringLiteral("whatIsWmi"));
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
