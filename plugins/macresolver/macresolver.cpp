@@ -28,13 +28,12 @@ bool cMacResolver::fExecuteAction(qint32 lAction, const QVariant& vParams, QVari
         m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
         return false;
     }
-    if (lAction != PluginAction::RunCommand || vParams.typeId() != QMetaType::QVariantList)
+    if (lAction != PluginAction::RunCommand)
         return false;
-    const QVariantList params = vParams.toList();
-    bool isNumber = false;
-    if (params.size() < 2 || params.at(0).toInt(&isNumber) != m_commandId || !isNumber || m_commandId < 0)
+    const std::optional<QVariant> argument = commandArgument(m_commandId, vParams);
+    if (!argument)
         return false;
-    vResult = index().lookup(params.at(1).toString());
+    vResult = index().lookup(argument->toString());
     return false;
 }
 

@@ -27,13 +27,12 @@ bool cWmiShutdown::fExecuteAction(qint32 lAction, const QVariant& vParams, QVari
         m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
         return false;
     }
-    if (lAction != PluginAction::RunCommand || vParams.typeId() != QMetaType::QVariantList)
+    if (lAction != PluginAction::RunCommand)
         return false;
-    const QVariantList params = vParams.toList();
-    bool isNumber = false;
-    if (params.size() < 2 || m_commandId < 0 || params.at(0).toInt(&isNumber) != m_commandId || !isNumber)
+    const std::optional<QVariant> argument = commandArgument(m_commandId, vParams);
+    if (!argument)
         return false;
-    vResult = shutdown(params.at(1).toString());
+    vResult = shutdown(argument->toString());
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QtPlugin>
 
+#include <optional>
+
 class IFramework;
 
 // What every plug-in offers the framework. A plug-in is a Qt plug-in whose
@@ -34,6 +36,19 @@ constexpr qint32 RegisterCommands = 1;
 constexpr qint32 RunCommand = 3;
 constexpr qint32 Message = 4;
 } // namespace PluginAction
+
+// The argument of a RunCommand call meant for `commandId`: vParams must be a list whose first element is
+// that id as a number. Empty for a foreign id, a plug-in without a command, or malformed params.
+inline std::optional<QVariant> commandArgument(qint32 commandId, const QVariant& vParams)
+{
+    if (commandId < 0 || vParams.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    const QVariantList params = vParams.toList();
+    bool isNumber = false;
+    if (params.size() < 2 || params.at(0).toInt(&isNumber) != commandId || !isNumber)
+        return std::nullopt;
+    return params.at(1);
+}
 
 // The keys of a plug-in's metadata JSON.
 namespace PluginMetaData {
