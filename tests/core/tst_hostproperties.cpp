@@ -29,6 +29,7 @@ private slots:
     void invalidInputWritesNothing();
     void newHostsGoBehindTheLast();
     void existingHostIsWrittenInPlace();
+    void controlCharactersInANameBecomeBlanks();
     void connectionListMapsToTypes_data();
     void connectionListMapsToTypes();
     void iconArrowsWrap();
@@ -251,6 +252,18 @@ void TestHostProperties::noIconsMeansNothingToChoose()
     icons.setCurrentIcon(4);
     QCOMPARE(icons.iCurrentIcon(), 0);
     QCOMPARE(icons.chosenName(), QString());
+}
+
+// The hosts files keep a control character as a blank: the name entered is kept as the file keeps it.
+void TestHostProperties::controlCharactersInANameBecomeBlanks()
+{
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    HostPropertiesForm form = validForm();
+    form.HostName = QStringLiteral("pc\x1b[2J\t1\u0085x");
+    QCOMPARE(rules.commit(form, -1, QString()), 0);
+    QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("pc [2J 1 x"));
 }
 
 QTEST_GUILESS_MAIN(TestHostProperties)
