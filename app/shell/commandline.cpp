@@ -229,6 +229,7 @@ QString CommandLine::usage()
         "Without /WakeFile the standard hosts file of the settings is used.\n"
         "Example: zuvo /Wake \"pc1;pc2\" /WakeFile /home/me/Hosts.xml /Close\n"
         "\n"
-        "Exit codes with /Close: 0 every action worked; 1 a host or group was not found or\n"
-        "a packet could not be sent; 2 the hosts file could not be read or saved.\n");
+        "Exit codes with /Close: 0 every action worked; 1 a host or group was not found (or\n"
+        "/WakeGroup named none) or a packet could not be sent; 2 the hosts file could not be\n"
+        "read; 3 nothing was done (another zuvo is running, or zuvo was ended before the actions).\n");
 }
