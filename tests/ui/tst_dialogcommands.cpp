@@ -78,7 +78,11 @@ private slots:
         QCOMPARE(app->inventory.HostCount, 1);
         QFile saved(app->inventory.CurrentHostsFile);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QVERIFY(saved.readAll().contains("nas"));
+        const QByteArray written = saved.readAll();
+        QVERIFY(written.contains("nas"));
+        // No icon was chosen: the window and the file both have the default icon from the start.
+        QCOMPARE(app->inventory.HostTable.at(0).IconFile, QStringLiteral("workstation_on.ico"));
+        QVERIFY(written.contains("<IconFile>workstation_on.ico</IconFile>"));
 
         // Properties of that host; Cancel changes nothing.
         whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
