@@ -172,6 +172,44 @@ private slots:
         QCOMPARE(saves, 1);
     }
 
+    void addressToSendFromIsThisMachines_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("documentation address") << "192.0.2.1" << false;
+        QTest::newRow("garbage") << "garbage" << false;
+    }
+
+    // OK refuses an address packets cannot leave from, says why and keeps the dialog open; Cancel
+    // then leaves the setting as it was.
+    void addressToSendFromIsThisMachines()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        auto app = makeApp();
+        app->settings = AppSettings::defaults();
+        auto& prompts = static_cast<RecordingPrompts&>(app->prompts());
+        DialogCommands commands(*app, {});
+        bool stillOpen = false;
+        whenShown<ProgramOptionsDialog>([&stillOpen, address](ProgramOptionsDialog& dialog) {
+            dialog.txtBindAddress->setText(address);
+            dialog.okButton()->click();
+            stillOpen = dialog.isVisible();
+            if (stillOpen)
+                dialog.cancelButton()->click();
+        });
+        QCOMPARE(commands.openOptions(), accepted);
+        QCOMPARE(stillOpen, !accepted);
+        QCOMPARE(app->settings.BindToAddress, accepted ? address : QString());
+        // The refusal, or the note that a restart applies a changed address.
+        QCOMPARE(prompts.messages.size(), address.isEmpty() ? 0 : 1);
+        if (!address.isEmpty())
+            QCOMPARE(prompts.messages.at(0).icon,
+                     accepted ? UserPrompts::Icon::Information : UserPrompts::Icon::Critical);
+    }
+
     void closedDialogIsHiddenOrUnloaded_data()
     {
         QTest::addColumn<bool>("keep");
