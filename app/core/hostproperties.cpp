@@ -102,6 +102,8 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.NeedsRedraw = true;
     if (!iconName.isEmpty())
         host.IconFile = iconName;
+    else if (host.IconFile.isEmpty())
+        host.IconFile = defaultIconFile();
     if (m_hooks.saveHostsFile)
         m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
     if (m_hooks.refreshHostList)

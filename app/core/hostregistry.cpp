@@ -36,7 +36,7 @@ void HostRegistry::fAddHost(HostRecord& host, bool overwrite)
         if (host.HostName.isEmpty())
             host.HostName = host.IPAddress;
         if (host.IconFile.isEmpty())
-            host.IconFile = QStringLiteral("workstation_on.ico");
+            host.IconFile = defaultIconFile();
         if (host.SubnetMask.isEmpty())
             host.SubnetMask = fGuessSubnetMaskFromIp(m_services, host.IPAddress);
         if (host.SubnetAddress.isEmpty())

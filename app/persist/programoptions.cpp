@@ -107,6 +107,18 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
                                        lang.fGetText(281, QStringLiteral("The shutdown plugin is invalid!")));
         return false;
     }
+    // Only a changed address is checked: a stored one may belong to a network that is down for now.
+    if (form.bindAddress != m_settings.BindToAddress && m_hooks.canSendFrom &&
+        !m_hooks.canSendFrom(form.bindAddress)) {
+        m_services.prompts.showMessage(
+            UserPrompts::Icon::Critical, errorTitle,
+            QStringLiteral(
+                "\"%1\" is not an IP address of this computer, so wake packets cannot be sent from "
+                "it. Enter one of its IPv4 addresses, or leave the box empty to let the system "
+                "choose.")
+                .arg(form.bindAddress));
+        return false;
+    }
 
     AppSettings& s = m_settings;
     // A slider the user left as it was shown keeps its setting: the nearest value it shows for a

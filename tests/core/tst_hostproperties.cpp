@@ -151,7 +151,8 @@ void TestHostProperties::newHostsGoBehindTheLast()
     QCOMPARE(inventory.HostTable.size(), 2);
     const HostRecord& first = inventory.HostTable.at(0);
     QCOMPARE(first.HostName, QStringLiteral("pc1"));
-    QCOMPARE(first.IconFile, QString()); // no icon chosen: the built-in picture
+    // No icon chosen: the default icon at once, as the file will hold it after the next load.
+    QCOMPARE(first.IconFile, QStringLiteral("workstation_on.ico"));
     QCOMPARE(first.Manufacturer, QString());
     QVERIFY(first.NeedsRedraw);
     QCOMPARE(inventory.HostTable.at(1).HostName, QStringLiteral("pc2"));

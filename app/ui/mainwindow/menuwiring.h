@@ -32,6 +32,7 @@ public:
 private:
     struct Parts;
     void addShutdown();
+    void showShutdown(bool available);
     void fillToolsMenu();
     void updateEnabled();
 
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Parts> m_parts;
     QAction* m_update = nullptr;
     QAction* m_shutdown = nullptr;
+    QAction* m_shutdownButton = nullptr;
     QAction* m_groupShutdown = nullptr;
     QMenu* m_tools = nullptr;
 };
