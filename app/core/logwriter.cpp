@@ -50,8 +50,12 @@ void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
             return;
 
         // Lines carry text from servers, files and names: filtered once here, so that no line can
-        // write to a terminal, forge another line or hide its own end.
-        const QString text = printableText(prefixed(message, level));
+        // write to a terminal, forge another line or hide its own end. A line end that closes the
+        // message is no part of the line.
+        QString text = prefixed(message, level);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        text = printableText(text);
         const QDateTime now = QDateTime::currentDateTime();
         if (toView) {
             const QString line = QLatin1Char('[') + timeText(now) + QStringLiteral("] ") + text;

@@ -122,6 +122,7 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::newRow("escape sequence and bell")
             << QStringLiteral("v\x1b]2;owned\x07 1") << QStringLiteral("v?]2;owned? 1");
+        QTest::newRow("line end closing the message") << QStringLiteral("done\r\n") << QStringLiteral("done");
         QTest::newRow("forged line") << QStringLiteral("a\r\n[12:00:00] Error: forged")
                                      << QStringLiteral("a??[12:00:00] Error: forged");
         QTest::newRow("NUL and tab") << QString(QStringLiteral("k\tx") + QChar(0) + QStringLiteral("y"))
