@@ -32,7 +32,8 @@ QStringList ShutdownDispatch::installedShutdownPlugins() const
 {
     QStringList installed;
     for (const QString& progId : {QStringLiteral("DornquillWMIShutdown.cWmiShutdown"),
-                                  QStringLiteral("DornquillWinShutdown.cWinShutdown")}) {
+                                  QStringLiteral("DornquillWinShutdown.cWinShutdown"),
+                                  QStringLiteral("DornquillSshPower.cSshPower")}) {
         if (m_plugins.fIsPluginInstalled(progId))
             installed.append(progId);
     }

@@ -27,7 +27,7 @@ public:
 
     // The shutdown command of a plug-in: the ProgID's text before its first "." + ".Shutdown".
     static QString shutdownCommandName(const QString& progId);
-    // The shutdown plug-ins that are loaded, WMI first: what the options offer for `ShutdownPln`.
+    // The shutdown plug-ins that are loaded (WMI, Windows, SSH): what the options offer for `ShutdownPln`.
     QStringList installedShutdownPlugins() const;
 
     // True when the plug-in answered "ok"; otherwise a warning box unless quiet.

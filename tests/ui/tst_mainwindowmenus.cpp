@@ -234,7 +234,7 @@ private slots:
                  expected.convertToFormat(QImage::Format_ARGB32));
     }
 
-    // With the built plug-ins loaded, the options offer both shutdown plug-ins and show the chosen one.
+    // With the built plug-ins loaded, the options offer the three shutdown plug-ins and show the chosen one.
     void optionsOfferTheLoadedShutdownPlugins()
     {
         MenuWindowFixture f;
@@ -251,8 +251,9 @@ private slots:
             dialog.reject();
         });
         QTRY_VERIFY(!shown.isEmpty());
-        QCOMPARE(offered, (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
-                                       u"DornquillWinShutdown.cWinShutdown"_s}));
+        QCOMPARE(offered,
+                 (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
+                              u"DornquillWinShutdown.cWinShutdown"_s, u"DornquillSshPower.cSshPower"_s}));
         QCOMPARE(shown, u"DornquillWinShutdown.cWinShutdown"_s);
         f.app.stopPlugins();
     }
