@@ -25,6 +25,14 @@ QLabel* note(const QString& text)
     return label;
 }
 
+// A fingerprint stays on one line however narrow the question box is.
+QStringList nonBreaking(QStringList lines)
+{
+    for (QString& line : lines)
+        line.replace(QLatin1Char(' '), QChar(0x00A0));
+    return lines;
+}
+
 QLineEdit* lineEdit(const char* name, const QString& placeholder = {})
 {
     auto* edit = new QLineEdit;
@@ -199,7 +207,7 @@ void SshPowerOptionsDialog::trustHost()
         QStringLiteral("%1 offers these host keys:\n\n%2\n\nCompare them with the host's own (on the host: "
                        "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3? "
                        "Keys of %1 known before are replaced.")
-            .arg(scan.name, scan.fingerprints.join(QLatin1Char('\n')), file);
+            .arg(scan.name, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file);
     if (!m_confirm(question)) {
         showTrustState(
             QStringLiteral("Nothing was trusted: the keys of %1 were not confirmed.").arg(scan.name), false);

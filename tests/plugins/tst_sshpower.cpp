@@ -415,8 +415,9 @@ private slots:
         host->setText(HostName);
         button->click();
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(questions.at(0).contains(QStringLiteral("ED25519 ") + s.ssh.hostKeyFingerprint()),
-                 qPrintable(questions.at(0)));
+        QVERIFY2(
+            questions.at(0).contains(QStringLiteral("ED25519") + QChar(0x00A0) + s.ssh.hostKeyFingerprint()),
+            qPrintable(questions.at(0)));
         QVERIFY(questions.at(0).contains(knownHostsFile()));
         QCOMPARE(readFile(knownHostsFile()), before);
         QVERIFY(state->text().contains(QStringLiteral("were not confirmed")));
