@@ -377,6 +377,52 @@ private slots:
         f.host.fStopPlnFramework();
     }
 
+    // The host menu's Reboot and Suspend go through the dispatch to the plug-in's own commands, and only
+    // while the SSH plug-in is the chosen one.
+    void rebootAndSuspendThroughTheDispatch()
+    {
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        trustByHand(s);
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        HostInventory inventory;
+        inventory.HostTable.resize(2);
+        HostRecord record;
+        record.HostName = HostName;
+        record.State = StateOnline;
+        inventory.HostTable.store(0, record);
+        inventory.HostCount = 1;
+        AppSettings settings;
+        settings.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
+        QVERIFY(!dispatch.offersRebootAndSuspend());
+        QVERIFY(!dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, true));
+        QVERIFY(s.ssh.recorded().isEmpty());
+
+        settings.ShutdownPln = QStringLiteral("DornquillSshPower.cSshPower");
+        QVERIFY(dispatch.offersRebootAndSuspend());
+        QVERIFY(dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, true));
+        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
+        inventory.HostTable[0].State = StateOnline;
+        dispatch.powerSelectedHosts({0}, ShutdownDispatch::PowerAction::Suspend, false);
+        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
+        QCOMPARE(s.ssh.recorded(), (QStringList{QStringLiteral("[-c][sudo -n systemctl reboot]"),
+                                                QStringLiteral("[-c][sudo -n systemctl suspend]")}));
+
+        // A refused command keeps the host's state and says so in the window's words.
+        writeSshSettings(settingsFile(), {{QStringLiteral("RebootCommand"), QStringLiteral("refuse")}});
+        inventory.HostTable[0].State = StateOnline;
+        QVERIFY(!dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, false));
+        QCOMPARE(inventory.HostTable.at(0).State, StateOnline);
+        QCOMPARE(f.test.prompts.messages.size(), 1);
+        QCOMPARE(f.test.prompts.messages.at(0).text,
+                 QStringLiteral("The host 'linuxbox' could not be rebooted."));
+        f.host.fStopPlnFramework();
+    }
+
     // The options dialog's trust step against the real server: the fingerprint is shown, nothing is
     // written until the user confirms, and afterwards the host takes commands.
     void trustThisHostInTheDialog()

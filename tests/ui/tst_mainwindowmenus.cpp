@@ -258,6 +258,32 @@ private slots:
         f.app.stopPlugins();
     }
 
+    // Reboot and Suspend follow Shut down in the host menu only while the chosen plug-in answers them.
+    void rebootAndSuspendOnlyWithTheSshPlugin()
+    {
+        MenuWindowFixture f;
+        f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
+        QVERIFY(f.app.startPlugins());
+        f.app.flags.ShutdownAvailable = true;
+        QMenu* edit = f.wiring->menus().editMenu();
+        QAction* shutdown = f.action(edit, "mnuEditShutdown");
+        QAction* reboot = f.action(edit, "mnuEditReboot");
+        QAction* suspend = f.action(edit, "mnuEditSuspend");
+        const QList<QAction*> actions = edit->actions();
+        QCOMPARE(actions.indexOf(reboot), actions.indexOf(shutdown) + 1);
+        QCOMPARE(actions.indexOf(suspend), actions.indexOf(shutdown) + 2);
+        const QList<std::pair<QString, bool>> cases{{u"DornquillSshPower.cSshPower"_s, true},
+                                                    {u"DornquillWinShutdown.cWinShutdown"_s, false},
+                                                    {QString(), false}};
+        for (const auto& [progId, offered] : cases) {
+            f.app.settings.ShutdownPln = progId;
+            emit edit->aboutToShow();
+            QCOMPARE(reboot->isVisible(), offered);
+            QCOMPARE(suspend->isVisible(), offered);
+        }
+        f.app.stopPlugins();
+    }
+
     // About from the Help menu and the host properties from Enter / a double click.
     void dialogsOpenFromTheMenus()
     {

@@ -32,6 +32,9 @@ public:
 private:
     struct Parts;
     void addShutdown();
+    // Reboot and Suspend after Shut down, shown only while the chosen plug-in answers them.
+    void addPowerActions();
+    void showPowerActions();
     void fillToolsMenu();
     void updateEnabled();
 
@@ -41,5 +44,7 @@ private:
     QAction* m_update = nullptr;
     QAction* m_shutdown = nullptr;
     QAction* m_groupShutdown = nullptr;
+    QAction* m_reboot = nullptr;
+    QAction* m_suspend = nullptr;
     QMenu* m_tools = nullptr;
 };
