@@ -190,8 +190,10 @@ SshPowerOptions SshPowerOptionsDialog::entered() const
 
 void SshPowerOptionsDialog::trustHost()
 {
-    const SshPowerOptions options = entered();
     const QString host = m_trustHost->text().trimmed();
+    // The host's own port and known-hosts file, where it has them, as its shutdown would use them.
+    SshPowerOptions options = entered();
+    options.applyHostSettings(host);
     showTrustState(QStringLiteral("Asking %1 for its host keys…").arg(host), false);
     m_trustButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);

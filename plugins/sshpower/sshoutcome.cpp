@@ -24,7 +24,13 @@ QString lastWords(const QByteArray& output, int lineCount)
         if (!line.isEmpty() && !isProgressLine(line) && !line.startsWith(QLatin1Char('@')))
             kept.append(line);
     }
-    return kept.mid(qMax(0, kept.size() - lineCount)).join(QLatin1Char(' '));
+    QString words = kept.mid(qMax(0, kept.size() - lineCount)).join(QLatin1Char(' '));
+    // The host's words reach the log, which may be a terminal: no control characters.
+    for (QChar& c : words) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return words;
 }
 
 bool droppedAfterLogin(const QByteArray& errorOutput)

@@ -78,7 +78,7 @@ QString cSshPower::act(const QString& host, PowerAction action)
 {
     const QString notDone = QStringLiteral("SSH power plug-in: %1 is not %2: %3");
     // Read at each action: the dialog or a hand edit may have changed them since the plug-in was loaded.
-    const SshInvocation invocation = buildSshInvocation(SshPowerOptions::load(), host, action);
+    const SshInvocation invocation = buildSshInvocation(SshPowerOptions::load(host), host, action);
     if (!invocation.refusal.isEmpty()) {
         log(notDone.arg(host, doneText(action), invocation.refusal), 1);
         return {};

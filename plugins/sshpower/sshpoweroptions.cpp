@@ -11,30 +11,52 @@ QSettings openSettings()
 const QString Section = QStringLiteral("SshPowerSettings/");
 } // namespace
 
-SshPowerOptions SshPowerOptions::load()
+namespace {
+// The values under `prefix` over `options`: a key that is missing or empty keeps what `options` had.
+void overlay(const QSettings& settings, const QString& prefix, SshPowerOptions& options)
 {
-    const QSettings settings = openSettings();
-    SshPowerOptions options;
-    const auto text = [&settings](const char* key, const QString& fallback) {
-        return settings.value(Section + QLatin1String(key), fallback).toString().trimmed();
+    const auto text = [&settings, &prefix](const char* key) {
+        return settings.value(prefix + QLatin1String(key)).toString().trimmed();
     };
-    options.user = text("User", options.user);
-    options.port = text("Port", options.port);
-    options.keyFile = text("KeyFile", options.keyFile);
-    options.knownHostsFile = text("KnownHostsFile", options.knownHostsFile);
-    bool isNumber = false;
-    const int timeout = text("TimeOut", QString::number(DefaultTimeout)).toInt(&isNumber);
-    // A value that cannot be a time limit falls back to the default rather than to none.
-    options.timeout = isNumber && timeout > 0 ? qMin(timeout, MaxTimeout) : DefaultTimeout;
-    // An empty command falls back to its default: a power action must never send nothing.
-    for (auto [key, command] : {std::pair{"PowerOffCommand", &options.powerOffCommand},
-                                std::pair{"RebootCommand", &options.rebootCommand},
-                                std::pair{"SuspendCommand", &options.suspendCommand}}) {
-        const QString value = text(key, *command);
-        if (!value.isEmpty())
-            *command = value;
+    for (auto [key, value] :
+         {std::pair{"User", &options.user}, std::pair{"Port", &options.port},
+          std::pair{"KeyFile", &options.keyFile}, std::pair{"KnownHostsFile", &options.knownHostsFile},
+          // An empty command keeps the one before: a power action must never send nothing.
+          std::pair{"PowerOffCommand", &options.powerOffCommand},
+          std::pair{"RebootCommand", &options.rebootCommand},
+          std::pair{"SuspendCommand", &options.suspendCommand}}) {
+        const QString found = text(key);
+        if (!found.isEmpty())
+            *value = found;
     }
+    const QString timeout = text("TimeOut");
+    if (timeout.isEmpty())
+        return;
+    bool isNumber = false;
+    const int seconds = timeout.toInt(&isNumber);
+    // A value that cannot be a time limit keeps the one before rather than none.
+    if (isNumber && seconds > 0)
+        options.timeout = qMin(seconds, SshPowerOptions::MaxTimeout);
+}
+} // namespace
+
+SshPowerOptions SshPowerOptions::load(const QString& host)
+{
+    SshPowerOptions options;
+    overlay(openSettings(), Section, options);
+    options.applyHostSettings(host);
     return options;
+}
+
+void SshPowerOptions::applyHostSettings(const QString& host)
+{
+    if (!host.isEmpty())
+        overlay(openSettings(), hostSection(host), *this);
+}
+
+QString SshPowerOptions::hostSection(const QString& host)
+{
+    return Section + QStringLiteral("Hosts/") + host.toLower() + QLatin1Char('/');
 }
 
 void SshPowerOptions::save() const

@@ -22,7 +22,13 @@ struct SshPowerOptions
     QString rebootCommand = QStringLiteral("sudo -n systemctl reboot");
     QString suspendCommand = QStringLiteral("sudo -n systemctl suspend");
 
-    static SshPowerOptions load();
+    // The section's values, and for `host` those of its own subsection "Hosts/<host in lower case>"
+    // over them (any key; an empty value there keeps the section's).
+    static SshPowerOptions load(const QString& host = {});
+    // Puts the values of `host`'s own subsection over these.
+    void applyHostSettings(const QString& host);
+    // "SshPowerSettings/Hosts/<host in lower case>/", where a host's own values are.
+    static QString hostSection(const QString& host);
     void save() const;
 
     // The known-hosts file of the program's own, beside its settings file.

@@ -21,8 +21,8 @@
 // copy of /etc/passwd is mounted over the real one. Its login shell records
 // every call's arguments as one line "[arg1][arg2]…" and runs nothing; the
 // command "drop" makes it kill its session first, as a host that goes down
-// while the command runs, "refuse" fails like sudo without a password, and
-// "hang" takes 15 seconds.
+// while the command runs, "refuse" fails like sudo without a password (and
+// a terminal escape after its words), and "hang" takes 15 seconds.
 class SshServer
 {
 public:
@@ -79,7 +79,7 @@ public:
                        "'\n"
                        "case \"$2\" in\n"
                        "drop) kill -9 $PPID ;;\n"
-                       "refuse) echo 'sudo: a password is required' >&2; exit 1 ;;\n"
+                       "refuse) printf 'sudo: a password is required\\033[2J\\n' >&2; exit 1 ;;\n"
                        "hang) exec sleep 15 ;;\n"
                        "esac\n",
                    0755) ||

@@ -176,7 +176,7 @@ private slots:
         }
     }
 
-    // Missing, unreadable or emptied values fall back to working ones.
+    // Missing, unreadable or emptied values fall back to working ones; a host's own values come first.
     void settingsFallBackToDefaults()
     {
         writeSshSettings(settingsFile(),
@@ -190,6 +190,15 @@ private slots:
         QCOMPARE(options.powerOffCommand, QStringLiteral("sudo -n systemctl poweroff"));
         QCOMPARE(options.rebootCommand, QStringLiteral("sudo -n systemctl reboot"));
         QCOMPARE(options.suspendCommand, QStringLiteral("pmset sleepnow"));
+        // A host's own values over them; an empty one keeps the section's.
+        writeSshSettings(settingsFile(), {{QStringLiteral("Hosts/mac-mini/User"), QStringLiteral("me")},
+                                          {QStringLiteral("Hosts/mac-mini/TimeOut"), QStringLiteral("4")},
+                                          {QStringLiteral("Hosts/mac-mini/SuspendCommand"), QString()}});
+        const SshPowerOptions mac = SshPowerOptions::load(QStringLiteral("Mac-Mini"));
+        QCOMPARE(mac.user, QStringLiteral("me"));
+        QCOMPARE(mac.timeout, 4);
+        QCOMPARE(mac.suspendCommand, QStringLiteral("pmset sleepnow"));
+        QCOMPARE(SshPowerOptions::load(QStringLiteral("nas")).user, QStringLiteral("admin"));
         QCOMPARE(options.knownHostsFileOrDefault(),
                  m_config.filePath(QStringLiteral("Tessvan/Quorvel-ssh_known_hosts")));
     }
@@ -210,6 +219,11 @@ private slots:
             << QStringLiteral("DornquillSshPower.Reboot") << QStringLiteral("RebootCommand")
             << QStringLiteral("echo \"$HOME\" 'a  b'; touch %1")
             << QStringLiteral("[-c][echo \"$HOME\" 'a  b'; touch %1]") << false;
+        // A host's own subsection comes before the section's values.
+        QTest::newRow("shut down, the host's own command")
+            << QStringLiteral("DornquillSshPower.Shutdown")
+            << QStringLiteral("Hosts/linuxbox/PowerOffCommand") << QStringLiteral("sudo -n shutdown -h now")
+            << QStringLiteral("[-c][sudo -n shutdown -h now]") << false;
         QTest::newRow("suspend, host goes away")
             << QStringLiteral("DornquillSshPower.Suspend") << QStringLiteral("SuspendCommand")
             << QStringLiteral("drop") << QStringLiteral("[-c][drop]") << true;
@@ -253,9 +267,10 @@ private slots:
             << QStringLiteral("changed") << QStringLiteral("Host key verification failed.") << false;
         QTest::newRow("wrong key") << QStringLiteral("wrong key")
                                    << QStringLiteral("Permission denied (publickey).") << false;
+        // The host's words reach the log without their control characters.
         QTest::newRow("command fails")
             << QStringLiteral("refuse")
-            << QStringLiteral("ssh failed (exit code 1): sudo: a password is required") << true;
+            << QStringLiteral("ssh failed (exit code 1): sudo: a password is required?[2J") << true;
         // Logged in, but the command never ends: the plug-in's own limit (twice 2 s plus 5 s).
         QTest::newRow("command hangs")
             << QStringLiteral("hang") << QStringLiteral("ssh did not finish within 9 seconds") << true;
