@@ -179,7 +179,7 @@ private slots:
                  expected.convertToFormat(QImage::Format_ARGB32));
     }
 
-    // With the built plug-ins loaded, the options offer both shutdown plug-ins and show the chosen one.
+    // With the built plug-ins loaded, the options offer the three shutdown plug-ins and show the chosen one.
     void optionsOfferTheLoadedShutdownPlugins()
     {
         MenuWindowFixture f;
@@ -196,8 +196,9 @@ private slots:
             dialog.reject();
         });
         QTRY_VERIFY(!shown.isEmpty());
-        QCOMPARE(offered, (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
-                                       u"DornquillWinShutdown.cWinShutdown"_s}));
+        QCOMPARE(offered,
+                 (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
+                              u"DornquillWinShutdown.cWinShutdown"_s, u"DornquillSshPower.cSshPower"_s}));
         QCOMPARE(shown, u"DornquillWinShutdown.cWinShutdown"_s);
         f.app.stopPlugins();
     }
@@ -322,6 +323,31 @@ private slots:
         QVERIFY(pluginDialog.contains(u"Shutdown"_s));
         QVERIFY(!optionsShownMeanwhile);
         QTRY_COMPARE(f.app.settings.ZuvoDestinationPort, 4000);
+    }
+
+    // Reboot and Suspend follow Shut down in the host menu only while the chosen plug-in answers them.
+    void rebootAndSuspendOnlyWithTheSshPlugin()
+    {
+        MenuWindowFixture f;
+        f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
+        QVERIFY(f.app.startPlugins());
+        f.app.flags.ShutdownAvailable = true;
+        QMenu* edit = f.wiring->menus().editMenu();
+        QAction* shutdown = f.action(edit, "mnuEditShutdown");
+        QAction* reboot = f.action(edit, "mnuEditReboot");
+        QAction* suspend = f.action(edit, "mnuEditSuspend");
+        const QList<QAction*> actions = edit->actions();
+        QCOMPARE(actions.indexOf(reboot), actions.indexOf(shutdown) + 1);
+        QCOMPARE(actions.indexOf(suspend), actions.indexOf(shutdown) + 2);
+        const QList<std::pair<QString, bool>> cases{{u"DornquillSshPower.cSshPower"_s, true},
+                                                    {u"DornquillWinShutdown.cWinShutdown"_s, false},
+                                                    {QString(), false}};
+        for (const auto& [progId, offered] : cases) {
+            f.app.settings.ShutdownPln = progId;
+            emit edit->aboutToShow();
+            QCOMPARE(reboot->isVisible(), offered);
+            QCOMPARE(suspend->isVisible(), offered);
+        }
         f.app.stopPlugins();
     }
 

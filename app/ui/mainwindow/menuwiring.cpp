@@ -271,6 +271,7 @@ void MenuWiring::addShutdown()
             m_app.shutdown().mnuPopGroupShutdown_Click(entries);
     });
     showShutdown(m_app.flags.ShutdownAvailable);
+    addPowerActions();
 }
 
 void MenuWiring::showShutdown(bool available)
@@ -278,6 +279,34 @@ void MenuWiring::showShutdown(bool available)
     m_shutdown->setVisible(available);
     m_shutdownButton->setVisible(available);
     m_groupShutdown->setVisible(available);
+}
+
+void MenuWiring::addPowerActions()
+{
+    QMenu* edit = m_parts->menus->editMenu();
+    const QList<QAction*> actions = edit->actions();
+    QAction* next = actions.value(actions.indexOf(m_shutdown) + 1);
+    m_reboot = new QAction(QStringLiteral("Reboot"), edit);
+    m_reboot->setObjectName(QStringLiteral("mnuEditReboot"));
+    m_suspend = new QAction(QStringLiteral("Suspend"), edit);
+    m_suspend->setObjectName(QStringLiteral("mnuEditSuspend"));
+    edit->insertActions(next, {m_reboot, m_suspend});
+    for (const auto& [action, power] : {std::pair{m_reboot, ShutdownDispatch::PowerAction::Reboot},
+                                        std::pair{m_suspend, ShutdownDispatch::PowerAction::Suspend}}) {
+        QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, power] {
+            m_app.shutdown().powerSelectedHosts(m_window.hostList().selectedHostIndexes(), power, false);
+        });
+    }
+    // The shutdown plug-in may be changed in the options at any time.
+    QObject::connect(edit, &QMenu::aboutToShow, m_parts->menus.get(), [this] { showPowerActions(); });
+    showPowerActions();
+}
+
+void MenuWiring::showPowerActions()
+{
+    const bool offered = m_app.flags.ShutdownAvailable && m_app.shutdown().offersRebootAndSuspend();
+    m_reboot->setVisible(offered);
+    m_suspend->setVisible(offered);
 }
 
 void MenuWiring::fillToolsMenu()
@@ -314,6 +343,7 @@ void MenuWiring::applyStartupState()
 {
     Translate();
     showShutdown(m_app.flags.ShutdownAvailable);
+    showPowerActions();
     fillToolsMenu();
 }
 
@@ -321,10 +351,10 @@ void MenuWiring::updateEnabled()
 {
     m_parts->menus->updateEnabled();
     const bool hosts = !m_parts->commands.selection().isEmpty();
-    if (m_shutdown)
-        m_shutdown->setEnabled(hosts);
-    if (m_shutdownButton)
-        m_shutdownButton->setEnabled(hosts);
+    for (QAction* action : {m_shutdown, m_shutdownButton, m_reboot, m_suspend}) {
+        if (action)
+            action->setEnabled(hosts);
+    }
     if (m_groupShutdown)
         m_groupShutdown->setEnabled(!m_parts->commands.groupSelection().isEmpty());
     if (m_tools)

@@ -33,6 +33,9 @@ private:
     struct Parts;
     void addShutdown();
     void showShutdown(bool available);
+    // Reboot and Suspend after Shut down, shown only while the chosen plug-in answers them.
+    void addPowerActions();
+    void showPowerActions();
     void fillToolsMenu();
     void updateEnabled();
 
@@ -43,5 +46,7 @@ private:
     QAction* m_shutdown = nullptr;
     QAction* m_shutdownButton = nullptr;
     QAction* m_groupShutdown = nullptr;
+    QAction* m_reboot = nullptr;
+    QAction* m_suspend = nullptr;
     QMenu* m_tools = nullptr;
 };
