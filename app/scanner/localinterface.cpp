@@ -9,7 +9,8 @@ bool isScanAddress(const QString& address)
     if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
     const quint32 first = host.toIPv4Address() >> 24;
-    return first != 127 && first != 0;
+    // 224 and up: multicast groups, reserved, broadcast.
+    return first != 127 && first != 0 && first < 224;
 }
 
 LocalInterface chooseLocalInterface(const QList<InterfaceAddress>& candidates)

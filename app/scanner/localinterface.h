@@ -19,7 +19,8 @@ struct InterfaceAddress
     bool loopback = false;
 };
 
-// Loopback (127.x) and "this network" (0.x) addresses cannot start a scan of a LAN.
+// Loopback (127.x), "this network" (0.x), multicast (224.x to 239.x) and reserved or broadcast
+// (240.x and up) addresses cannot start a scan of a LAN.
 bool isScanAddress(const QString& address);
 
 // The first address of a card that is up and not loopback whose address can start a scan;
