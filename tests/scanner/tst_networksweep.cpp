@@ -21,6 +21,7 @@ private slots:
     void unreachableAddressDoesNotEndScan();
     void lateAnswerStillReported();
     void silentHostsFoundInEveryScan();
+    void commandLineSettlesAsWindow();
 
 private:
     static constexpr int WaitMs = 10000;
@@ -221,6 +222,17 @@ void TestNetworkSweep::silentHostsFoundInEveryScan()
             QCOMPARE(found->macAddress, host->macAddress.toUpper());
         }
     }
+}
+
+void TestNetworkSweep::commandLineSettlesAsWindow()
+{
+    // `zuvo --scan` closes its sockets with the list, so it has no late checks; its list is ready
+    // when the window's is, not later.
+    const NetworkSweep::Timing window;
+    const NetworkSweep::Timing commandLine = NetworkSweep::Timing::withoutLateChecks();
+    QCOMPARE(commandLine.settleMs, window.settleMs);
+    QCOMPARE(commandLine.recheckLimitMs, window.recheckLimitMs);
+    QVERIFY(commandLine.lateChecksMs.isEmpty());
 }
 
 ZUVO_LAN_TEST_MAIN(TestNetworkSweep)
