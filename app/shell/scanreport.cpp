@@ -40,13 +40,6 @@ QString prefixOfSubnet(const QString& subnet)
     return prefix;
 }
 
-// 224.x to 239.x are multicast groups, 240.x and up reserved (255.255.255.255 the broadcast):
-// none of them holds hosts to scan, and datagrams to a group would go to whoever joined it.
-bool isHostNetwork(const QString& prefix)
-{
-    return prefix.section(QLatin1Char('.'), 0, 0).toUInt() < 224;
-}
-
 } // namespace
 
 int ScanReport::run(int& argc, char** argv)
@@ -68,7 +61,7 @@ int ScanReport::run(int& argc, char** argv)
             print(stderr, QStringLiteral("zuvo: --subnet wants three numbers 0 to 255, as in 192.168.1"));
             return NoNetworkCard;
         }
-        if (!isHostNetwork(prefix)) {
+        if (isGroupOrReservedAddress(prefix + QLatin1Char('1'))) {
             print(stderr, QStringLiteral("zuvo: --subnet %1 is a multicast, broadcast or reserved range, "
                                          "not a network of hosts")
                               .arg(prefix.chopped(1)));
