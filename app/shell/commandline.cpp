@@ -221,6 +221,8 @@ QString CommandLine::usage()
         "                                                 network card's own) and print address, MAC,\n"
         "                                                 manufacturer and name; --save writes them as a\n"
         "                                                 hosts file; exit code 2 without a network card\n"
+        "                                                 or for a network of no hosts (127.x, 0.x,\n"
+        "                                                 224.x and up), 3 when the scan could not send\n"
         "  --scan-window                                  open the network scanner window\n"
         "  --help, -h                                     show this help\n"
         "  --version                                      show the version\n"
