@@ -1,6 +1,7 @@
 #include "core/hostproperties.h"
 
 #include "core/addressutils.h"
+#include "core/checkports.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
@@ -55,13 +56,15 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
     form.connectionIndex = connectionIndexOf(host.ConnectionType);
     form.IsDynamicHost = host.IsDynamicHost;
     form.NotifyOnStateChanges = host.NotifyOnStateChanges;
+    form.CheckPorts = formatCheckPorts(host.CheckPorts);
     return form;
 }
 
 bool HostProperties::isValid(const HostPropertiesForm& form) const
 {
+    CheckPortList ports;
     return form.MACAddress.size() == MacAddressLength && !form.HostName.isEmpty() &&
-           IsValidIp(m_services, form.SubnetMask, true) &&
+           parseCheckPorts(form.CheckPorts, ports) && IsValidIp(m_services, form.SubnetMask, true) &&
            (form.IsDynamicHost || IsValidIp(m_services, form.IPAddress, false));
 }
 
@@ -98,6 +101,7 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.ConnectionType = connectionTypeAt(form.connectionIndex);
     host.IsDynamicHost = form.IsDynamicHost;
     host.NotifyOnStateChanges = form.NotifyOnStateChanges;
+    parseCheckPorts(form.CheckPorts, host.CheckPorts); // checked above
     host.NeedsRedraw = true;
     if (!iconName.isEmpty())
         host.IconFile = iconName;

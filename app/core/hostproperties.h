@@ -23,6 +23,8 @@ struct HostPropertiesForm
     int connectionIndex = 0;
     bool IsDynamicHost = false;
     bool NotifyOnStateChanges = false;
+    // The TCP ports checked besides the echo request, as typed ("22,3389,445").
+    QString CheckPorts;
 };
 
 // The rules of the host properties dialog: the form of a host, the checks of

@@ -2,10 +2,22 @@
 
 #include "core/consoleprompts.h"
 #include "core/listseam.h"
+#include "scanner/neighbourtable.h"
 
 namespace {
 const QString MacResolverProgId = QStringLiteral("DornquillMacResolver.cMacResolver");
 const QString MacResolverCommand = QStringLiteral("DornquillMacResolver.GetManufacturer");
+
+// The neighbour table's complete entries, for the status cycle's check of who answered.
+NeighbourMacs neighbourMacs()
+{
+    NeighbourMacs macs;
+    for (const NeighbourEntry& entry : readNeighbourTable()) {
+        if (entry.complete())
+            macs.insert(entry.address, entry.macAddress);
+    }
+    return macs;
+}
 } // namespace
 
 AppContext::AppContext(const PromptsFactory& makePrompts)
@@ -31,9 +43,10 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     };
     m_registry.setHostsFileSaver(saveTables);
     m_hostsFile.setHooks(hostsFileHooks());
-    m_status.setHooks({[this] {
-        return flags.ExitRequested;
-    }});
+    m_status.setHooks({[this] { return flags.ExitRequested; },
+                       [this](qint32 hostIndex) {
+                           return m_wake.resendWake(hostIndex);
+                       }});
     setListSeam(nullptr);
 }
 

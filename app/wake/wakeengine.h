@@ -33,6 +33,9 @@ public:
               QString* failure = nullptr);
     // hostIndex -1 takes the last selected host of the list (0 when none is selected).
     bool WakeHost(qint32 hostIndex, bool quiet);
+    // Sends a woken host's packets once more, without the event commands (a wake that has not
+    // been answered yet). False, with a log line, when nothing went out.
+    bool resendWake(qint32 hostIndex);
     // Wakes every host whose groups text contains the group's name; the number woken.
     qint32 WakeGroup(qint32 group);
     qint32 WakeGroupByName(const QString& name, bool caseInsensitive);

@@ -70,6 +70,12 @@ void TestHostProperties::okChecks_data()
                                                 << "255.300.0.0" << true << false;
     QTest::newRow("mask ending in 0 is allowed") << "mask"
                                                  << "255.255.0.0" << false << true;
+    QTest::newRow("check ports") << "ports"
+                                 << "22, 3389 445" << false << true;
+    QTest::newRow("check port out of range") << "ports"
+                                             << "22,70000" << false << false;
+    QTest::newRow("check port by name") << "ports"
+                                        << "ssh" << false << false;
 }
 
 void TestHostProperties::okChecks()
@@ -91,6 +97,8 @@ void TestHostProperties::okChecks()
         form.IPAddress = value;
     else if (field == QLatin1String("mask"))
         form.SubnetMask = value;
+    else if (field == QLatin1String("ports"))
+        form.CheckPorts = value;
     QCOMPARE(rules.isValid(form), valid);
 }
 
@@ -178,13 +186,16 @@ void TestHostProperties::existingHostIsWrittenInPlace()
     form.Comment = QStringLiteral("under the desk");
     form.Groups = QStringLiteral("office,lab");
     form.NotifyOnStateChanges = true;
+    form.CheckPorts = QStringLiteral(" 22 3389,445 ");
     QCOMPARE(rules.commit(form, 1, QString()), 1);
+    QCOMPARE(rules.formOf(1).CheckPorts, QStringLiteral("22,3389,445"));
     QCOMPARE(inventory.HostCount, 3);
     const HostRecord& edited = inventory.HostTable.at(1);
     QCOMPARE(edited.HostName, QStringLiteral("pc1"));
     QCOMPARE(edited.Comment, QStringLiteral("under the desk"));
     QCOMPARE(edited.Groups, QStringLiteral("office,lab"));
     QVERIFY(edited.NotifyOnStateChanges);
+    QCOMPARE(edited.CheckPorts, (QList<quint16>{22, 3389, 445}));
     // Fields the dialog does not edit stay as they were.
     QCOMPARE(edited.IconFile, QStringLiteral("laptop_on.ico"));
     QVERIFY(edited.WakeOnAlarm);

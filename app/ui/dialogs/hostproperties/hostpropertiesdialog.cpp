@@ -41,7 +41,8 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
       chkShowNotification(new QCheckBox(this)), picIconPreview(new QLabel(this)),
       lblIconName(new QLabel(this)), cmdIcUp(new QToolButton(this)), cmdIcDown(new QToolButton(this)),
       cmdCalcSubnetAddr(new QToolButton(this)), picHostIcon(new QLabel(this)), lblInfo(new QLabel(this)),
-      m_services(services), m_rules(rules), m_pictures(pictures), m_icons(pictures.iconNames())
+      m_services(services), m_rules(rules), m_pictures(pictures), m_icons(pictures.iconNames()),
+      m_checkPorts(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
@@ -83,6 +84,11 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     form->addRow(m_labels[CommentLabel], txtComment);
     form->addRow(m_labels[GroupsLabel], txtGroups);
     form->addRow(m_labels[ConnectionLabel], cboConnection);
+    m_checkPorts->setObjectName(QStringLiteral("checkPorts"));
+    m_checkPorts->setPlaceholderText(QStringLiteral("22,3389,445"));
+    m_checkPorts->setToolTip(QStringLiteral("TCP ports that also show the host Online when a connection is "
+                                            "accepted or refused, for hosts that drop echo requests"));
+    form->addRow(QStringLiteral("TCP check ports:"), m_checkPorts);
     auto* iconRow = new QHBoxLayout;
     iconRow->addWidget(cmdIcUp);
     iconRow->addWidget(picIconPreview);
@@ -108,7 +114,8 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     setTabOrder(txtMacAdress, txtComment);
     setTabOrder(txtComment, txtGroups);
     setTabOrder(txtGroups, cboConnection);
-    setTabOrder(cboConnection, cmdIcUp);
+    setTabOrder(cboConnection, m_checkPorts);
+    setTabOrder(m_checkPorts, cmdIcUp);
     setTabOrder(cmdIcUp, cmdIcDown);
     setTabOrder(cmdIcDown, chkShowNotification);
     setTabOrder(chkShowNotification, okButton());
@@ -173,6 +180,7 @@ void HostPropertiesDialog::prepareNewHost()
     txtHostName->clear();
     txtIPAdress->clear();
     txtMacAdress->clear();
+    m_checkPorts->clear();
     lblInfo->setText(builtIn ? QStringLiteral("Enter the details of the new host and click OK.")
                              : lang.fGetText(21, Language::Missing));
     picHostIcon->clear();
@@ -235,6 +243,7 @@ HostPropertiesForm HostPropertiesDialog::form() const
     form.connectionIndex = cboConnection->currentIndex();
     form.IsDynamicHost = chkDynIP->isChecked();
     form.NotifyOnStateChanges = chkShowNotification->isChecked();
+    form.CheckPorts = m_checkPorts->text();
     return form;
 }
 
@@ -250,6 +259,7 @@ void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
     cboConnection->setCurrentIndex(form.connectionIndex);
     chkDynIP->setChecked(form.IsDynamicHost);
     chkShowNotification->setChecked(form.NotifyOnStateChanges);
+    m_checkPorts->setText(form.CheckPorts);
 }
 
 void HostPropertiesDialog::cmdOk_Click()

@@ -55,6 +55,9 @@ public:
     QLabel* picHostIcon;
     QLabel* lblInfo;
 
+    // The TCP ports checked besides the echo request.
+    QLineEdit* checkPortsEdit() const { return m_checkPorts; }
+
 private:
     void cmdOk_Click();
     void cmdCancel_Click();
@@ -66,4 +69,5 @@ private:
     IconChooser m_icons;
     qint32 m_currentHost = -1;
     QLabel* m_labels[10] = {};
+    QLineEdit* m_checkPorts;
 };
