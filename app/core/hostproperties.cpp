@@ -4,6 +4,7 @@
 #include "core/checkports.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
+#include "core/secureon.h"
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
@@ -63,8 +64,11 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
 bool HostProperties::isValid(const HostPropertiesForm& form) const
 {
     CheckPortList ports;
+    QByteArray password;
     return form.MACAddress.size() == MacAddressLength && !form.HostName.isEmpty() &&
-           parseCheckPorts(form.CheckPorts, ports) && IsValidIp(m_services, form.SubnetMask, true) &&
+           parseCheckPorts(form.CheckPorts, ports) &&
+           (!form.SecureOnEdited || parseSecureOnPassword(form.SecureOnPassword, password)) &&
+           IsValidIp(m_services, form.SubnetMask, true) &&
            (form.IsDynamicHost || IsValidIp(m_services, form.IPAddress, false));
 }
 
@@ -80,6 +84,14 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
             UserPrompts::Icon::Critical, QStringLiteral("Error"),
             m_services.lang.fGetText(239, QStringLiteral("The host information you entered is invalid!")));
         return -1;
+    }
+    // The password goes to the secret store first: a host whose password was not kept is not written.
+    if (form.SecureOnEdited && m_hooks.storeSecureOn) {
+        QString error;
+        if (!m_hooks.storeSecureOn(form.MACAddress, form.SecureOnPassword, &error)) {
+            m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Error"), error);
+            return -1;
+        }
     }
     qint32 index = currentHost;
     if (index < 0 || index > m_inventory.HostTable.upperBound()) {

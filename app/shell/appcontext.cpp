@@ -43,6 +43,8 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     };
     m_registry.setHostsFileSaver(saveTables);
     m_hostsFile.setHooks(hostsFileHooks());
+    m_wake.setSecureOnLookup(
+        [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
     m_status.setHooks({[this] { return flags.ExitRequested; },
                        [this](qint32 hostIndex) {
                            return m_wake.resendWake(hostIndex);

@@ -66,6 +66,8 @@ bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, cons
         packet->setIPSubnetMask(subnetMask);
         packet->setIPSubnetAddress(subnetAddress);
         packet->setDestinationPort(m_settings().destinationPort);
+        if (m_secureOnLookup)
+            packet->setSecureOnPassword(m_secureOnLookup(macAddress));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ShowErrorReport(m_services, QStringLiteral("ZUVO()@0"), error);

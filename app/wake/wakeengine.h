@@ -26,6 +26,10 @@ public:
 
     // May be null: nothing is shown then.
     void setView(WakeView* view) { m_view = view; }
+    // The SecureOn password of a card (by MAC address, any notation) appended to its packets;
+    // empty for none. Unset: no packet carries one.
+    using SecureOnLookup = std::function<QByteArray(const QString& macAddress)>;
+    void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
 
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
@@ -62,4 +66,5 @@ private:
     WakeView* m_view = nullptr;
     qint32 m_failedWakes = 0;
     SecondPacketQueue m_secondPackets;
+    SecureOnLookup m_secureOnLookup;
 };

@@ -33,6 +33,8 @@ private slots:
     void connectionListMapsToTypes();
     void iconArrowsWrap();
     void noIconsMeansNothingToChoose();
+    void secureOnPasswordGoesToTheStore_data();
+    void secureOnPasswordGoesToTheStore();
 };
 
 void TestHostProperties::okChecks_data()
@@ -266,3 +268,45 @@ void TestHostProperties::noIconsMeansNothingToChoose()
 
 QTEST_GUILESS_MAIN(TestHostProperties)
 #include "tst_hostproperties.moc"
+
+void TestHostProperties::secureOnPasswordGoesToTheStore_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("storeWorks");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("stores");
+    QTest::newRow("untouched box keeps the stored one") << false << QString() << true << true << 0;
+    QTest::newRow("new password") << true << QStringLiteral("01:23:45:67:89:AB") << true << true << 1;
+    QTest::newRow("cleared box removes it") << true << QString() << true << true << 1;
+    QTest::newRow("not a password") << true << QStringLiteral("letmein") << true << false << 0;
+    QTest::newRow("store refuses") << true << QStringLiteral("192.168.1.10") << false << false << 1;
+}
+
+void TestHostProperties::secureOnPasswordGoesToTheStore()
+{
+    QFETCH(bool, edited);
+    QFETCH(QString, password);
+    QFETCH(bool, storeWorks);
+    QFETCH(bool, written);
+    QFETCH(int, stores);
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    QList<QStringList> calls;
+    rules.setHooks({{}, {}, [&](const QString& mac, const QString& text, QString* error) {
+                        calls.append({mac, text});
+                        if (!storeWorks)
+                            *error = QStringLiteral("no store");
+                        return storeWorks;
+                    }});
+    HostPropertiesForm form = validForm();
+    form.SecureOnEdited = edited;
+    form.SecureOnPassword = password;
+    QCOMPARE(rules.commit(form, -1, QString()), written ? 0 : -1);
+    QCOMPARE(inventory.HostCount, written ? 1 : 0);
+    QCOMPARE(calls.size(), stores);
+    if (stores > 0)
+        QCOMPARE(calls.at(0), (QStringList{form.MACAddress, password}));
+    QCOMPARE(test.prompts.messages.size(), written ? 0 : 1);
+}

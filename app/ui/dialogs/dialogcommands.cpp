@@ -66,9 +66,13 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
         return *loaded.dialog;
     }
     loaded.rules = std::make_unique<HostProperties>(m_app.services(), m_app.inventory);
-    loaded.rules->setHooks({tableSaver(m_app), [this] {
+    loaded.rules->setHooks({tableSaver(m_app),
+                            [this] {
                                 if (m_env.lists)
                                     m_env.lists->RefreshHostList();
+                            },
+                            [this](const QString& mac, const QString& password, QString* error) {
+                                return m_app.secureOn().setPassword(mac, password, error);
                             }});
     loaded.dialog = std::make_unique<HostPropertiesDialog>(m_app.services(), *loaded.rules, pictures(),
                                                            failSafe(), m_env.owner);
@@ -93,6 +97,8 @@ bool DialogCommands::OpenHostPropertiesDlg(qint32 hostIndex, const QString& item
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
+    dialog.showSecureOnStored(
+        m_app.secureOn().hasPassword(m_app.inventory.HostTable.at(hostIndex).MACAddress));
     const bool changed = dialog.exec() == QDialog::Accepted;
     close(m_hostProperties);
     return changed;
