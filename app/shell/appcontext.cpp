@@ -2,22 +2,11 @@
 
 #include "core/consoleprompts.h"
 #include "core/listseam.h"
-#include "scanner/neighbourtable.h"
+#include "shell/neighbourmacs.h"
 
 namespace {
 const QString MacResolverProgId = QStringLiteral("DornquillMacResolver.cMacResolver");
 const QString MacResolverCommand = QStringLiteral("DornquillMacResolver.GetManufacturer");
-
-// The neighbour table's complete entries, for the status cycle's check of who answered.
-NeighbourMacs neighbourMacs()
-{
-    NeighbourMacs macs;
-    for (const NeighbourEntry& entry : readNeighbourTable()) {
-        if (entry.complete())
-            macs.insert(entry.address, entry.macAddress);
-    }
-    return macs;
-}
 } // namespace
 
 AppContext::AppContext(const PromptsFactory& makePrompts)
@@ -46,9 +35,7 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_wake.setSecureOnLookup(
         [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
     m_status.setHooks({[this] { return flags.ExitRequested; },
-                       [this](qint32 hostIndex) {
-                           return m_wake.resendWake(hostIndex);
-                       }});
+                       [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
     setListSeam(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "shell/appcontext.h"
+#include "shell/neighbourmacs.h"
 #include "shell/session.h"
 #include "status/wakewait.h"
 
@@ -96,9 +97,7 @@ void CommandLineActions::waitForWokenHosts()
         return;
     WakeWait wait(app.services(), app.inventory, app.settings,
                   {[&app](qint32 hostIndex) { return app.wake().resendWake(hostIndex); },
-                   [&app] {
-                       return app.flags.ExitRequested;
-                   }});
+                   [&app] { return app.flags.ExitRequested; }, readNeighbourMacs});
     if (!wait.waitFor(woken, seconds))
         m_session.noteFailure(Session::ActionFailed);
 }

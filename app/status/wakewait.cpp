@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
     QElapsedTimer clock;
     clock.start();
     bool resent = false;
+    QSet<qint32> reportedForeign; // hosts whose address answered from another MAC, logged once
     while (!pending.isEmpty()) {
         QStringList addresses;
         QList<QList<quint16>> ports;
@@ -45,7 +47,26 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
             addresses.append(host.IsDynamicHost ? host.HostName : host.IPAddress);
             ports.append(host.CheckPorts);
         }
-        const QList<PingResult> results = prober.probeAll(addresses, m_settings.Ping_TimeOut, ports);
+        QList<PingResult> results = prober.probeAll(addresses, m_settings.Ping_TimeOut, ports);
+        if (m_hooks.neighbourMacs &&
+            std::any_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); })) {
+            ProbeSnapshot snapshot;
+            for (qsizetype k = 0; k < pending.size(); ++k)
+                snapshot.append(
+                    {pending.at(k), table.at(pending.at(k)).MACAddress, StateStarting, addresses.at(k), {}});
+            checkAnswerMacs(snapshot, results, m_hooks.neighbourMacs());
+            for (qsizetype k = 0; k < results.size(); ++k) {
+                const QString& foreign = results.at(k).foreignMac;
+                if (foreign.isEmpty() || reportedForeign.contains(pending.at(k)))
+                    continue;
+                reportedForeign.insert(pending.at(k));
+                const HostRecord& host = table.at(pending.at(k));
+                m_services.log.warning(
+                    QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
+                                   "MAC %4; the address belongs to another device now.")
+                        .arg(host.HostName, addresses.at(k), foreign, host.MACAddress));
+            }
+        }
         QList<qint32> silent;
         for (qsizetype k = 0; k < pending.size(); ++k) {
             const qint32 index = pending.at(k);

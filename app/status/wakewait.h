@@ -1,5 +1,7 @@
 #pragma once
 
+#include "status/probepass.h"
+
 #include <QList>
 
 #include <functional>
@@ -20,6 +22,8 @@ public:
         std::function<bool(qint32 hostIndex)> resendWake;
         // The program is ending (a termination signal): stop waiting.
         std::function<bool()> stopRequested;
+        // The neighbour table now: an answer from another MAC than the host's does not count.
+        std::function<NeighbourMacs()> neighbourMacs;
     };
 
     WakeWait(Services& services, HostInventory& inventory, const AppSettings& settings, Hooks hooks);

@@ -15,8 +15,9 @@ QByteArray macBytes(const QString& mac)
     return QByteArray::fromHex(QString(mac).remove(u':').toLatin1());
 }
 
-// A hosts file whose hosts are woken by the directed broadcast of the LAN.
-QString writeLanHostsFile(ZuvoHome& home, const QList<const LanHost*>& hosts)
+// A hosts file whose hosts are woken by the directed broadcast of the LAN; `macs` replaces the hosts'
+// own MAC addresses where given.
+QString writeLanHostsFile(ZuvoHome& home, const QList<const LanHost*>& hosts, const QStringList& macs = {})
 {
     QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dornquill><Hosts>\n"_s;
     int n = 0;
@@ -24,7 +25,7 @@ QString writeLanHostsFile(ZuvoHome& home, const QList<const LanHost*>& hosts)
         xml += u"<Host><HostName>pc%1</HostName><IPAddress>%2</IPAddress><MACAddress>%3</MACAddress>"
                "<SubnetAddress>192.0.2.255</SubnetAddress><SubnetMask>255.255.255.0</SubnetMask>"
                "<Timer>"_s.arg(++n)
-                   .arg(host->address, host->macAddress);
+                   .arg(host->address, macs.value(n - 1, host->macAddress));
         for (int d = 1; d <= 7; ++d)
             xml += u"<Day_%1><WakeHour>0</WakeHour><WakeMinute>0</WakeMinute><WakeSecond>0</WakeSecond>"
                    "<WakeEnabled>0</WakeEnabled></Day_%1>"_s.arg(d);
@@ -51,11 +52,13 @@ private slots:
     void waitEndsWithTheHosts_data();
     void waitEndsWithTheHosts();
     void badWaitValueIsRefused();
+    void answersFromAnotherMacDoNotCount();
 
 private:
     std::unique_ptr<VirtualLan> m_lan;
     LanHost* m_sleeper = nullptr; // unplugged until its packet arrives
     LanHost* m_dead = nullptr;    // never comes up
+    LanHost* m_other = nullptr;   // up, at an address the hosts file gives to another card
 };
 
 void TestZuvoWait::initTestCase()
@@ -65,7 +68,8 @@ void TestZuvoWait::initTestCase()
     m_lan = std::make_unique<VirtualLan>();
     m_sleeper = m_lan->addHost(u"192.0.2.11"_s);
     m_dead = m_lan->addHost(u"192.0.2.12"_s);
-    QVERIFY2(m_sleeper && m_dead, qPrintable(m_lan->error()));
+    m_other = m_lan->addHost(u"192.0.2.13"_s);
+    QVERIFY2(m_sleeper && m_dead && m_other, qPrintable(m_lan->error()));
 }
 
 void TestZuvoWait::waitEndsWithTheHosts_data()
@@ -131,6 +135,34 @@ void TestZuvoWait::badWaitValueIsRefused()
     QString output;
     QCOMPARE(home.run({u"/Wake"_s, u"pc1"_s, u"/Wait"_s, u"soon"_s, u"/Close"_s}, {}, &output), 2);
     QVERIFY2(output.contains(u"/Wait takes a number of seconds"_s), qPrintable(output));
+}
+
+void TestZuvoWait::answersFromAnotherMacDoNotCount()
+{
+    ZUVO_REQUIRE_LAN();
+    ZuvoHome home;
+    QUdpSocket receiver; // takes the wake's broadcast, so that nothing answers it
+    QVERIFY(receiver.bind(QHostAddress::AnyIPv4, 0));
+    home.setSettings(
+        {{u"ZuvoDestinationPort"_s, QString::number(receiver.localPort())}, {u"Ping_TimeOut"_s, u"200"_s}});
+    // pc1 had the address before the device that answers there now; pc2 is that device.
+    const QString file = writeLanHostsFile(home, {m_other, m_other}, {u"02:00:00:00:00:77"_s});
+
+    QString output;
+    QCOMPARE(home.run({u"--status"_s, u"--wake-file"_s, file, u"--log-file"_s, home.logFile()}, {}, &output),
+             1);
+    QVERIFY2(output.contains(u"pc1\t192.0.2.13\tOffline"_s), qPrintable(output));
+    QVERIFY2(output.contains(u"pc2\t192.0.2.13\tOnline"_s), qPrintable(output));
+    const QString answeredBy =
+        u"pc1 (192.0.2.13): the answer came from MAC "_s + m_other->macAddress.toUpper();
+    QVERIFY(home.logHas(answeredBy));
+    QFile::remove(home.logFile());
+
+    QCOMPARE(home.run({u"/Wake"_s, u"pc1"_s, u"/WakeFile"_s, file, u"/Wait"_s, u"2"_s, u"/Close"_s,
+                       u"/LogFile"_s, home.logFile()}),
+             1);
+    QVERIFY(home.logHas(answeredBy));
+    QVERIFY(home.logHas(u"pc1 did not come up within 2 s of its wake."_s));
 }
 
 ZUVO_LAN_TEST_MAIN(TestZuvoWait)
