@@ -16,6 +16,8 @@
 
 #include "ui/dialogs/common/iconfolderpictures.h"
 
+#include <QTimer>
+
 DialogCommands::DialogCommands(AppContext& app, Environment environment)
     : m_app(app), m_env(std::move(environment))
 {}
@@ -97,8 +99,11 @@ bool DialogCommands::OpenHostPropertiesDlg(qint32 hostIndex, const QString& item
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
-    dialog.showSecureOnStored(
-        m_app.secureOn().hasPassword(m_app.inventory.HostTable.at(hostIndex).MACAddress));
+    // The secret store is asked once the dialog shows: its answer may take a moment, and the
+    // events handled meanwhile belong to the open dialog.
+    const QString mac = m_app.inventory.HostTable.at(hostIndex).MACAddress;
+    QTimer::singleShot(
+        0, &dialog, [this, &dialog, mac] { dialog.showSecureOnStored(m_app.secureOn().hasPassword(mac)); });
     const bool changed = dialog.exec() == QDialog::Accepted;
     close(m_hostProperties);
     return changed;
