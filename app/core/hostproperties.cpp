@@ -1,9 +1,11 @@
 #include "core/hostproperties.h"
 
 #include "core/addressutils.h"
+#include "core/checkports.h"
 #include "core/hostinventory.h"
 #include "core/hostname.h"
 #include "core/logwriter.h"
+#include "core/secureon.h"
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
@@ -56,12 +58,17 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
     form.connectionIndex = connectionIndexOf(host.ConnectionType);
     form.IsDynamicHost = host.IsDynamicHost;
     form.NotifyOnStateChanges = host.NotifyOnStateChanges;
+    form.CheckPorts = formatCheckPorts(host.CheckPorts);
     return form;
 }
 
 bool HostProperties::isValid(const HostPropertiesForm& form) const
 {
+    CheckPortList ports;
+    QByteArray password;
     return form.MACAddress.size() == MacAddressLength && !form.HostName.isEmpty() &&
+           parseCheckPorts(form.CheckPorts, ports) &&
+           (!form.SecureOnEdited || parseSecureOnPassword(form.SecureOnPassword, password)) &&
            IsValidIp(m_services, form.SubnetMask, true) &&
            (form.IsDynamicHost || IsValidIp(m_services, form.IPAddress, false));
 }
@@ -78,6 +85,14 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
             UserPrompts::Icon::Critical, QStringLiteral("Error"),
             m_services.lang.fGetText(239, QStringLiteral("The host information you entered is invalid!")));
         return -1;
+    }
+    // The password goes to the secret store first: a host whose password was not kept is not written.
+    if (form.SecureOnEdited && m_hooks.storeSecureOn) {
+        QString error;
+        if (!m_hooks.storeSecureOn(form.MACAddress, form.SecureOnPassword, &error)) {
+            m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Error"), error);
+            return -1;
+        }
     }
     qint32 index = currentHost;
     if (index < 0 || index > m_inventory.HostTable.upperBound()) {
@@ -99,6 +114,7 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.ConnectionType = connectionTypeAt(form.connectionIndex);
     host.IsDynamicHost = form.IsDynamicHost;
     host.NotifyOnStateChanges = form.NotifyOnStateChanges;
+    parseCheckPorts(form.CheckPorts, host.CheckPorts); // checked above
     host.NeedsRedraw = true;
     if (!iconName.isEmpty())
         host.IconFile = iconName;

@@ -23,6 +23,11 @@ struct HostPropertiesForm
     int connectionIndex = 0;
     bool IsDynamicHost = false;
     bool NotifyOnStateChanges = false;
+    // The TCP ports checked besides the echo request, as typed ("22,3389,445").
+    QString CheckPorts;
+    // The SecureOn password as typed; only an edited box changes the stored one (empty: removed).
+    QString SecureOnPassword;
+    bool SecureOnEdited = false;
 };
 
 // The rules of the host properties dialog: the form of a host, the checks of
@@ -36,6 +41,9 @@ public:
         // Saves both tables to the given hosts file.
         std::function<bool(const QString& path)> saveHostsFile;
         std::function<void()> refreshHostList;
+        // Stores a card's SecureOn password in the secret store (the empty text removes it); false
+        // with the reason when it could not.
+        std::function<bool(const QString& macAddress, const QString& password, QString* error)> storeSecureOn;
     };
 
     HostProperties(Services& services, HostInventory& inventory);

@@ -75,6 +75,14 @@ struct HostRecord
     std::shared_ptr<QList<qint32>> MergedHosts;
     qint32 ConnectionType = ConnectionLan;
     WakeSchedule Timer{};
+    // TCP ports whose answer (accepted or refused) also shows the host Online, for hosts that
+    // drop echo requests. Empty: the echo request alone decides.
+    QList<quint16> CheckPorts;
+    // The wake that made this host Starting has already been sent a second time.
+    bool WakeResent = false;
+    // The MAC address that answered at this host's address in its place (the address now belongs
+    // to another device); empty when none did.
+    QString ForeignMac;
 
     // Blank: the placeholder of an empty table.
     bool isBlank() const { return MACAddress.isEmpty() && HostName.isEmpty() && IPAddress.isEmpty(); }

@@ -1,5 +1,6 @@
 #include "persist/xmlhostsfile.h"
 
+#include "core/checkports.h"
 #include "core/hostregistry.h"
 #include "core/zuvoerror.h"
 #include "persist/hostsfilevalues.h"
@@ -37,6 +38,7 @@ enum HostField
     GridPositionY,
     NotifyOnStateChanges,
     HostTimer,
+    CheckPorts,
     HostFieldCount
 };
 } // namespace HostXml
@@ -48,7 +50,7 @@ constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
     "Groups",        "ConnectionType",
     "IconFile",      "GridPositionX",
     "GridPositionY", "NotifyOnStateChanges",
-    "Timer"};
+    "Timer",         "CheckPorts"};
 
 namespace GroupXml {
 enum GroupField
@@ -156,6 +158,8 @@ public:
         leadingNumber(f[HostXml::GridPositionY], h.GridPositionY, path, GridYPath);
         h.NotifyOnStateChanges = flag(f[HostXml::NotifyOnStateChanges]);
         timer(f[HostXml::HostTimer], h.Timer, path);
+        // Optional: older files have none, and a bad entry typed by hand is left out.
+        h.CheckPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
         return h;
     }
 
@@ -395,6 +399,9 @@ bool write(QIODevice& device, const HostTable& hosts, const GroupTable& groups, 
         writer.numberElement(f[HostXml::GridPositionY], h.GridPositionY);
         writer.numberElement(f[HostXml::NotifyOnStateChanges], flag(h.NotifyOnStateChanges));
         writeTimer(writer, h.Timer);
+        // Written only when set, so that files without port checks stay as they were.
+        if (!h.CheckPorts.isEmpty())
+            writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.CheckPorts));
         writer.endElement();
     }
     writer.endElement();

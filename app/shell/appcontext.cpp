@@ -2,6 +2,7 @@
 
 #include "core/consoleprompts.h"
 #include "core/listseam.h"
+#include "shell/neighbourmacs.h"
 
 namespace {
 const QString MacResolverProgId = QStringLiteral("DornquillMacResolver.cMacResolver");
@@ -31,9 +32,10 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     };
     m_registry.setHostsFileSaver(saveTables);
     m_hostsFile.setHooks(hostsFileHooks());
-    m_status.setHooks({[this] {
-        return flags.ExitRequested;
-    }});
+    m_wake.setSecureOnLookup(
+        [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
+    m_status.setHooks({[this] { return flags.ExitRequested; },
+                       [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
     setListSeam(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "pluginhost/keychainsecretstore.h"
 #include "pluginhost/pluginframework.h"
 #include "pluginhost/pluginhost.h"
+#include "pluginhost/secureonpasswords.h"
 #include "pluginhost/shutdowndispatch.h"
 #include "shell/appflags.h"
 #include "shell/instancelock.h"
@@ -64,6 +65,7 @@ public:
     StatusMonitor& status() { return m_status; }
     InstanceLock& instanceLock() { return m_instanceLock; }
     SecretStore& secrets() { return m_secrets; }
+    SecureOnPasswords& secureOn() { return m_secureOn; }
     PluginHost& plugins() { return m_plugins; }
     ShutdownDispatch& shutdown() { return m_shutdown; }
     ExternalToolRunner& externalTools() { return m_externalTools; }
@@ -85,6 +87,7 @@ private:
     WakeTimerCommands m_timerCommands;
     InstanceLock m_instanceLock;
     KeychainSecretStore m_secrets;
+    SecureOnPasswords m_secureOn{m_secrets, log};
     PluginHost m_plugins;
     ShutdownDispatch m_shutdown;
     ExternalToolRunner m_externalTools;

@@ -18,7 +18,7 @@ struct SwitchWord
 };
 
 using S = CommandLine::Switch;
-constexpr std::array<SwitchWord, 11> Switches{{
+constexpr std::array<SwitchWord, 12> Switches{{
     {S::LogFile, QLatin1StringView("/LogFile"), QLatin1StringView("--log-file"), true, false, true},
     {S::LogLevel, QLatin1StringView("/LogLevel"), QLatin1StringView("--log-level"), true, false},
     {S::FailSafe, QLatin1StringView("/FailSafe"), QLatin1StringView("--fail-safe"), false, false},
@@ -32,6 +32,7 @@ constexpr std::array<SwitchWord, 11> Switches{{
     {S::ShutdownGroup, QLatin1StringView("/ShutdownGroup"), QLatin1StringView("--shutdown-group"), true,
      false},
     {S::Close, QLatin1StringView("/Close"), QLatin1StringView("--close"), false, false},
+    {S::Wait, QLatin1StringView("/Wait"), QLatin1StringView("--wait"), true, false},
 }};
 
 const SwitchWord& entry(CommandLine::Switch which)
@@ -170,6 +171,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     else if ((!line.m_subnet.isEmpty() || !line.m_saveFile.isEmpty()) && !line.m_scan)
         line.m_error = QStringLiteral("--subnet and --save belong to --scan");
     line.m_text = segments.join(QLatin1Char(' '));
+    if (line.m_error.isEmpty() && line.has(S::Wait)) {
+        const QString seconds = line.value(S::Wait).trimmed();
+        bool number = true;
+        if (!seconds.isEmpty() && (seconds.toUInt(&number) > 86400 || !seconds.front().isDigit()))
+            number = false;
+        if (!number)
+            line.m_error = QStringLiteral("/Wait takes a number of seconds (0 to 86400)");
+    }
     return line;
 }
 
@@ -208,6 +217,9 @@ QString CommandLine::usage()
         "  /ShutdownFile FILE     --shutdown-file FILE    hosts file for the shutdown switches\n"
         "  /Close                 --close                 end after the actions, without a window\n"
         "                                                 (no display needed: cron, ssh)\n"
+        "  /Wait [SECONDS]        --wait [SECONDS]        with /Close: wait until every woken host answers\n"
+        "                                                 (default: the wake time-out); exit code 1 when\n"
+        "                                                 one did not come up in time\n"
         "  /LogFile FILE          --log-file FILE         append the log to FILE\n"
         "  /LogLevel N            --log-level N           lowest level written to the log file:\n"
         "                                                 -1 debug, 0 information, 1 warning, 2 error\n"
@@ -232,6 +244,8 @@ QString CommandLine::usage()
         "Example: zuvo /Wake \"pc1;pc2\" /WakeFile /home/me/Hosts.xml /Close\n"
         "\n"
         "Exit codes with /Close: 0 every action worked; 1 a host or group was not found (or\n"
-        "/WakeGroup named none) or a packet could not be sent; 2 the hosts file could not be\n"
-        "read; 3 nothing was done (another zuvo is running, or zuvo was ended before the actions).\n");
+        "/WakeGroup named none) or a packet could not be sent, or a woken host did not answer\n"
+        "within /Wait; 2 the hosts file could not be read; 3 nothing was done (another zuvo is\n"
+        "running, or zuvo was ended before the actions).\n"
+        "Example: zuvo /Wake nas /Wait 180 /Close && rsync ...\n");
 }

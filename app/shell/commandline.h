@@ -26,6 +26,7 @@ public:
         ShutdownFile,
         ShutdownGroup,
         Close,
+        Wait,
     };
 
     // `arguments` without the program's own name.

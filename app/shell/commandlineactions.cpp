@@ -3,8 +3,12 @@
 #include "core/dnslookup.h"
 #include "core/formattext.h"
 #include "core/groupmembers.h"
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
 #include "shell/appcontext.h"
+#include "shell/neighbourmacs.h"
 #include "shell/session.h"
+#include "status/wakewait.h"
 
 namespace {
 // The built-in wording of the actions' texts; a language file may replace them.
@@ -84,6 +88,25 @@ void CommandLineActions::run()
     if (line.has(S::ShutdownGroup))
         actOnGroups({S::ShutdownGroup, S::ShutdownFile, missingFileText(u"/ShutdownGroup", u"/ShutdownFile"),
                      noGroupsText(u"/ShutdownGroup"), QStringLiteral("Group Shutdown: "), shutdownGroup});
+}
+
+void CommandLineActions::waitForWokenHosts()
+{
+    AppContext& app = m_session.app;
+    const QString value = m_session.commandLine.value(CommandLine::Switch::Wait).trimmed();
+    const qint32 seconds = value.isEmpty() ? app.settings.ZUVO_TimeOut : value.toInt();
+    QList<qint32> woken;
+    for (qint32 i = 0; i < app.inventory.HostCount; ++i) {
+        if (app.inventory.HostTable.at(i).State == StateStarting)
+            woken.append(i);
+    }
+    if (woken.isEmpty())
+        return;
+    WakeWait wait(app.services(), app.inventory, app.settings,
+                  {[&app](qint32 hostIndex) { return app.wake().resendWake(hostIndex); },
+                   [&app] { return app.flags.ExitRequested; }, readNeighbourMacs});
+    if (!wait.waitFor(woken, seconds))
+        m_session.noteFailure(Session::ActionFailed);
 }
 
 bool CommandLineActions::standardFileLoaded() const

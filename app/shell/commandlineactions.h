@@ -19,6 +19,9 @@ public:
     static bool requested(const CommandLine& commandLine);
     // "/Wake ", "/WakeGroup", "/Shutdown ", "/ShutdownGroup", in this order.
     void run();
+    // "/Wait" of a "/Close" run: waits for the hosts the actions woke; a host that did not come up
+    // in time makes the exit code 1.
+    void waitForWokenHosts();
     // The standard hosts file was loaded by an action and is still the current one.
     bool standardFileLoaded() const;
 

@@ -91,6 +91,8 @@ bool Startup::run()
     if (m_exit.ended())
         return false;
     if (m_session.commandLine.has(CommandLine::Switch::Close)) {
+        if (m_session.commandLine.has(CommandLine::Switch::Wait))
+            step(18, [&] { actions.waitForWokenHosts(); });
         app.flags.ExitRequested = true;
         endProgram();
         return false;

@@ -5,8 +5,11 @@
 #include "core/services.h"
 #include "status/echochannel.h"
 #include "status/nameresolver.h"
+#include "status/portcheck.h"
 
 #include <QHash>
+
+#include <future>
 
 #include <vector>
 
@@ -24,10 +27,11 @@ qint32 EchoProber::Ping(const QString& address, qint32& roundTripMs, qint32 time
     return result.status;
 }
 
-QList<PingResult> EchoProber::probeAll(const QStringList& addresses, qint32 timeoutMs)
+QList<PingResult> EchoProber::probeAll(const QStringList& addresses, qint32 timeoutMs,
+                                       const QList<QList<quint16>>& ports)
 {
     try {
-        return probe(addresses, timeoutMs);
+        return probe(addresses, timeoutMs, ports);
     } catch (...) {
         // Never shown to the user. No result at all: the hosts keep their fields
         // rather than all turning Offline over an error of our own.
@@ -35,7 +39,8 @@ QList<PingResult> EchoProber::probeAll(const QStringList& addresses, qint32 time
     }
 }
 
-QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeoutMs)
+QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeoutMs,
+                                    const QList<QList<quint16>>& ports)
 {
     QList<PingResult> results(addresses.size());
     // Address values in network byte order; 0 where a name still has to be resolved.
@@ -78,33 +83,64 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
     QString startError;
     if (!SocketsInitialize(m_services, startError))
         return results;
+
+    // The TCP checks run beside the echo round, on a thread of their own, within the same time-out.
+    QList<PortTarget> portTargets;
+    QList<qsizetype> portSlot;
+    for (qsizetype i = 0; i < addresses.size() && i < ports.size(); ++i) {
+        if (targets[static_cast<size_t>(i)] == 0)
+            continue;
+        for (const quint16 port : ports.at(i)) {
+            portTargets.append({targets[static_cast<size_t>(i)], port});
+            portSlot.append(i);
+        }
+    }
+    std::future<QList<PortAnswer>> portAnswers;
+    if (!portTargets.isEmpty())
+        portAnswers = std::async(std::launch::async, checkTcpPorts, portTargets, timeoutMs);
+
     QString refusal;
     const std::unique_ptr<EchoChannel> channel = EchoChannel::open(refusal);
+    qsizetype unprobed = 0;
+    qsizetype sent = 0;
     if (!channel) {
         if (!m_refusalReported.exchange(true))
             m_services.log.error(refusal);
-        SocketsCleanup(m_services);
-        return results;
+    } else {
+        m_refusalReported = false;
+        QList<quint32> sendTo;
+        QList<qsizetype> resultSlot;
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            if (targets[static_cast<size_t>(i)] == 0)
+                continue;
+            m_services.log.debug(QStringLiteral("modMain::DoPing() szAddress = ") + resolvedText.at(i));
+            sendTo.append(targets[static_cast<size_t>(i)]);
+            resultSlot.append(i);
+        }
+        const QList<EchoChannel::Reply> replies = channel->exchange(sendTo, RequestData, timeoutMs);
+        sent = replies.size();
+        for (qsizetype k = 0; k < replies.size(); ++k) {
+            if (replies.at(k).answered) {
+                results[resultSlot.at(k)] = {PingSuccess, replies.at(k).roundTripMs};
+            } else if (!replies.at(k).probed) {
+                results[resultSlot.at(k)] = {PingNotProbed, 0};
+                ++unprobed;
+            }
+        }
     }
-    m_refusalReported = false;
 
-    QList<quint32> sendTo;
-    QList<qsizetype> resultSlot;
-    for (qsizetype i = 0; i < addresses.size(); ++i) {
-        if (targets[static_cast<size_t>(i)] == 0)
-            continue;
-        m_services.log.debug(QStringLiteral("modMain::DoPing() szAddress = ") + resolvedText.at(i));
-        sendTo.append(targets[static_cast<size_t>(i)]);
-        resultSlot.append(i);
-    }
-    const QList<EchoChannel::Reply> replies = channel->exchange(sendTo, RequestData, timeoutMs);
-    qsizetype unprobed = 0;
-    for (qsizetype k = 0; k < replies.size(); ++k) {
-        if (replies.at(k).answered) {
-            results[resultSlot.at(k)] = {PingSuccess, replies.at(k).roundTripMs};
-        } else if (!replies.at(k).probed) {
-            results[resultSlot.at(k)] = {PingNotProbed, 0};
-            ++unprobed;
+    if (portAnswers.valid()) {
+        const QList<PortAnswer> answers = portAnswers.get();
+        for (qsizetype k = 0; k < answers.size(); ++k) {
+            PingResult& result = results[portSlot.at(k)];
+            if (!answers.at(k).answered || result.answered())
+                continue;
+            if (result.status == PingNotProbed)
+                --unprobed;
+            result = {PingSuccess, answers.at(k).roundTripMs, portTargets.at(k).port};
+            m_services.log.debug(QStringLiteral("%1 answered on TCP port %2")
+                                     .arg(resolvedText.at(portSlot.at(k)))
+                                     .arg(portTargets.at(k).port));
         }
     }
     if (unprobed > 0)
@@ -112,7 +148,7 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
                                               "echo requests (its queue for address resolution stayed "
                                               "full). They keep their state until the next pass.")
                                    .arg(unprobed)
-                                   .arg(replies.size()));
+                                   .arg(sent));
     SocketsCleanup(m_services);
     return results;
 }

@@ -15,8 +15,17 @@ constexpr qint32 PingNotProbed = -1;
 
 struct PingResult
 {
+    PingResult() = default;
+    PingResult(qint32 status, qint32 roundTripMs, quint16 port = 0)
+        : status(status), roundTripMs(roundTripMs), port(port)
+    {}
+
     qint32 status = PingGeneralFailure;
     qint32 roundTripMs = 0; // set only with PingSuccess
+    quint16 port = 0;       // the TCP port whose connection answered; 0 when the echo did
+    // Set when an answer came from another MAC than the host's own (see checkAnswerMacs); the
+    // result then counts as no answer.
+    QString foreignMac;
 
     bool answered() const { return status == PingSuccess; }
     bool probed() const { return status != PingNotProbed; }
@@ -33,13 +42,17 @@ public:
     // Probes all addresses at once over one socket, names resolved
     // concurrently first; the results in the order of `addresses`. Empty
     // after an unexpected error, so that a pass changes no host.
-    QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs);
+    // `ports[i]` are TCP ports checked at the same time for address i: an
+    // accepted or refused connection counts as an answer as well.
+    QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs,
+                               const QList<QList<quint16>>& ports = {});
 
     // One address: PingSuccess with `roundTripMs` set, or PingGeneralFailure.
     qint32 Ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs);
 
 private:
-    QList<PingResult> probe(const QStringList& addresses, qint32 timeoutMs);
+    QList<PingResult> probe(const QStringList& addresses, qint32 timeoutMs,
+                            const QList<QList<quint16>>& ports);
 
     Services& m_services;
     // The refusal of every ICMP socket is reported once, not on every pass.

@@ -13,7 +13,7 @@ ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
         if (host.isBlank())
             continue;
         snapshot.append({static_cast<qint32>(i), host.MACAddress, host.State,
-                         host.IsDynamicHost ? host.HostName : host.IPAddress});
+                         host.IsDynamicHost ? host.HostName : host.IPAddress, host.CheckPorts});
     }
     return snapshot;
 }
@@ -25,6 +25,47 @@ QStringList probeAddresses(const ProbeSnapshot& snapshot)
     for (const ProbeTarget& target : snapshot)
         addresses.append(target.address);
     return addresses;
+}
+
+QList<QList<quint16>> probePorts(const ProbeSnapshot& snapshot)
+{
+    QList<QList<quint16>> ports;
+    ports.reserve(snapshot.size());
+    for (const ProbeTarget& target : snapshot)
+        ports.append(target.ports);
+    return ports;
+}
+
+namespace {
+QString macDigits(const QString& mac)
+{
+    QString digits;
+    digits.reserve(12);
+    for (const QChar c : mac) {
+        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            digits.append(c.toUpper());
+    }
+    return digits;
+}
+} // namespace
+
+bool sameMacAddress(const QString& a, const QString& b)
+{
+    return macDigits(a) == macDigits(b);
+}
+
+void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results, const NeighbourMacs& neighbours)
+{
+    for (qsizetype k = 0; k < snapshot.size() && k < results.size(); ++k) {
+        PingResult& result = results[k];
+        if (!result.answered())
+            continue;
+        const auto entry = neighbours.constFind(snapshot.at(k).address);
+        if (entry == neighbours.cend() || sameMacAddress(*entry, snapshot.at(k).macAddress))
+            continue;
+        result = PingResult{};
+        result.foreignMac = *entry;
+    }
 }
 
 qint32 waitIncrement(qint32 refreshTimeMs)
@@ -43,8 +84,13 @@ qint32 waitIncrement(qint32 refreshTimeMs)
 void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds)
 {
     host.PreviousState = host.State;
+    if (host.ForeignMac != result.foreignMac) {
+        host.ForeignMac = result.foreignMac;
+        host.NeedsRedraw = true; // the tooltip names the other device, or no longer does
+    }
     if (result.answered()) {
         host.State = StateOnline;
+        host.WakeResent = false; // the wake has been answered
         host.PingTime = QString::number(result.roundTripMs);
         return;
     }

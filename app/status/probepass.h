@@ -2,6 +2,7 @@
 
 #include "status/echoprober.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -13,9 +14,10 @@ struct HostRecord;
 struct ProbeTarget
 {
     qint32 hostIndex = 0;
-    QString macAddress; // tells whether the slot still holds this host when the results come back
-    qint32 state = 0;   // State when the pass began
-    QString address;    // HostName of a dynamic host, else IPAddress
+    QString macAddress;   // tells whether the slot still holds this host when the results come back
+    qint32 state = 0;     // State when the pass began
+    QString address;      // HostName of a dynamic host, else IPAddress
+    QList<quint16> ports; // TCP ports checked besides the echo request
 };
 using ProbeSnapshot = QList<ProbeTarget>;
 
@@ -24,6 +26,20 @@ using ProbeSnapshot = QList<ProbeTarget>;
 ProbeSnapshot takeProbeSnapshot(const HostTable& hosts);
 
 QStringList probeAddresses(const ProbeSnapshot& snapshot);
+// The TCP ports of each target, in the order of probeAddresses.
+QList<QList<quint16>> probePorts(const ProbeSnapshot& snapshot);
+
+// The MAC addresses of the complete entries of the neighbour table, by IPv4 address.
+using NeighbourMacs = QHash<QString, QString>;
+
+// An answer counts for a host only when it came from the host itself: where the neighbour table
+// shows another MAC at the host's address, that address now belongs to another device, so the
+// answer becomes none and `foreignMac` names the MAC that gave it. Addresses without an entry
+// (not on a directly attached subnet, or a name) keep their answers.
+void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results, const NeighbourMacs& neighbours);
+
+// Two MAC addresses in any notation (separators, letter case) are the same card.
+bool sameMacAddress(const QString& a, const QString& b);
 
 // Waiting time counted per pass: RefreshTime / 1000 rounded to the nearest
 // second, halves to even (500 ms gives 0, 1500 and 2500 ms give 2).

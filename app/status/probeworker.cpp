@@ -8,6 +8,7 @@
 void ProbeWorker::runPass(const ProbeSnapshot& snapshot, qint32 timeoutMs)
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const QList<PingResult> results = m_prober.probeAll(probeAddresses(snapshot), timeoutMs);
+    const QList<PingResult> results =
+        m_prober.probeAll(probeAddresses(snapshot), timeoutMs, probePorts(snapshot));
     emit passFinished(snapshot, results, reinterpret_cast<quintptr>(QThread::currentThreadId()));
 }

@@ -155,19 +155,85 @@ void StatusMonitor::onWorkerPassFinished(const ProbeSnapshot& snapshot, const QL
         m_timer.start();
 }
 
+QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapshot,
+                                                    const QList<PingResult>& results)
+{
+    if (!m_hooks.neighbourMacs ||
+        std::none_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); }))
+        return results;
+    QList<PingResult> checked = results;
+    checkAnswerMacs(snapshot, checked, m_hooks.neighbourMacs());
+    const HostTable& hosts = m_inventory.HostTable;
+    for (qsizetype k = 0; k < snapshot.size() && k < checked.size(); ++k) {
+        const ProbeTarget& target = snapshot.at(k);
+        const QString& foreign = checked.at(k).foreignMac;
+        if (foreign.isEmpty() || target.hostIndex > hosts.upperBound())
+            continue;
+        const HostRecord& host = hosts.at(target.hostIndex);
+        // Once per change, not on every pass.
+        if (host.MACAddress == target.macAddress && host.ForeignMac != foreign)
+            m_services.log.warning(QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
+                                                  "MAC %4; the address belongs to another device now, so the "
+                                                  "host shows Offline.")
+                                       .arg(host.HostName, target.address, foreign, host.MACAddress));
+    }
+    return checked;
+}
+
 void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
 {
-    applyProbeResults(m_inventory.HostTable, snapshot, results,
+    applyProbeResults(m_inventory.HostTable, snapshot, checkedAgainstMacs(snapshot, results),
                       waitIncrement(std::max(m_settings.RefreshTime, MinRefreshTimeMs)),
                       m_settings.ZUVO_TimeOut);
+    confirmWakes(snapshot);
     emit probePassApplied();
+}
+
+void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
+{
+    HostTable& hosts = m_inventory.HostTable;
+    for (const ProbeTarget& target : snapshot) {
+        // Only a wait that ended in this pass: Starting when it began, Offline now.
+        if (target.state != StateStarting || target.hostIndex > hosts.upperBound())
+            continue;
+        if (hosts.at(target.hostIndex).MACAddress != target.macAddress ||
+            hosts.at(target.hostIndex).State != StateOffline)
+            continue;
+        const QString name = hosts.at(target.hostIndex).HostName;
+        const QString timeout = QString::number(m_settings.ZUVO_TimeOut);
+        if (!hosts.at(target.hostIndex).WakeResent && m_hooks.resendWake &&
+            m_hooks.resendWake(target.hostIndex)) {
+            HostRecord host = hosts.at(target.hostIndex);
+            host.State = StateStarting;
+            host.WaitSeconds = 0;
+            host.WakeResent = true;
+            hosts.store(target.hostIndex, host);
+            m_services.log.info(QStringLiteral("%1 did not come up within %2 s of its wake; the wake packets "
+                                               "were sent once more.")
+                                    .arg(name, timeout));
+            continue;
+        }
+        HostRecord host = hosts.at(target.hostIndex);
+        const QString text =
+            host.WakeResent
+                ? QStringLiteral("%1 did not come up: no answer within %2 s of its wake, nor "
+                                 "within %2 s of sending its packets once more.")
+                      .arg(name, timeout)
+                : QStringLiteral("%1 did not come up within %2 s of its wake.").arg(name, timeout);
+        host.WakeResent = false;
+        hosts.store(target.hostIndex, host);
+        m_services.log.warning(text);
+        emit notificationRequested(QStringLiteral("Quorvel"), text, StatusDisplay::InformationIcon,
+                                   StatusDisplay::NotificationMs);
+    }
 }
 
 void StatusMonitor::RefreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
     const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
-    applyResults(snapshot, m_prober.probeAll(probeAddresses(snapshot), m_settings.Ping_TimeOut));
+    applyResults(snapshot,
+                 m_prober.probeAll(probeAddresses(snapshot), m_settings.Ping_TimeOut, probePorts(snapshot)));
 }
 
 void StatusMonitor::runStartupRefresh()
@@ -218,10 +284,11 @@ StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
         if (!address.isEmpty())
             probe.ipAddress = address;
     }
-    qint32 roundTrip = -1;
-    probe.online =
-        !address.isEmpty() && m_prober.Ping(address, roundTrip, m_settings.Ping_TimeOut) == PingSuccess;
-    probe.roundTripMs = probe.online ? roundTrip : -1;
+    const PingResult result =
+        address.isEmpty() ? PingResult{}
+                          : m_prober.probeAll({address}, m_settings.Ping_TimeOut, {host.CheckPorts}).value(0);
+    probe.online = result.answered();
+    probe.roundTripMs = probe.online ? result.roundTripMs : -1;
     probe.stateText = fGetStatusAsString(m_services, probe.online ? StateOnline : StateOffline);
     return probe;
 }

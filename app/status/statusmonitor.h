@@ -34,6 +34,10 @@ public:
     {
         // The program is exiting: the next tick switches the timer off.
         std::function<bool()> exitRequested;
+        // Sends a woken host's packets once more; false when nothing went out.
+        std::function<bool(qint32 hostIndex)> resendWake;
+        // The neighbour table now: answers at an address that another MAC holds do not count.
+        std::function<NeighbourMacs()> neighbourMacs;
     };
 
     // What one probe of one host found, for the command line.
@@ -120,6 +124,11 @@ private:
     void onWorkerPassFinished(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
                               quintptr threadId);
     void applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results);
+    // A woken host that did not come up within the wake time-out gets its packets once more;
+    // after the second time-out the user is told.
+    void confirmWakes(const ProbeSnapshot& snapshot);
+    // Answers from another MAC than the host's are none; the log says which MAC answered.
+    QList<PingResult> checkedAgainstMacs(const ProbeSnapshot& snapshot, const QList<PingResult>& results);
     bool exitRequested() const { return m_hooks.exitRequested && m_hooks.exitRequested(); }
 
     Services& m_services;

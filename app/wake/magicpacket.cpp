@@ -215,9 +215,11 @@ void CMagicPacket::WakeUp()
 QString CMagicPacket::SendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
                                         QUdpSocket* socket) const
 {
-    const QByteArray packet = buildPacket(nic);
+    QByteArray packet = buildPacket(nic);
     if (packet.size() != PacketSize)
         return QStringLiteral("Invalid Nic Address");
+    if (m_secureOn.size() == 4 || m_secureOn.size() == 6)
+        packet += m_secureOn;
 
     QString error;
     const QHostAddress destination =
@@ -243,8 +245,8 @@ QString CMagicPacket::SendMagicPacketTo(const QString& address, const QString& m
     // writeDatagram hands the datagram to the system at once (QUdpSocket does not buffer), so
     // nothing is left pending. The caller's socket is not closed: that would drop its binding.
     const qint64 sent = socket->writeDatagram(packet, destination, static_cast<quint16>(m_port));
-    if (sent != PacketSize)
+    if (sent != packet.size())
         return sent < 0 ? socket->errorString()
-                        : QStringLiteral("Only %1 of %2 bytes were sent").arg(sent).arg(PacketSize);
+                        : QStringLiteral("Only %1 of %2 bytes were sent").arg(sent).arg(packet.size());
     return {};
 }

@@ -29,6 +29,9 @@ public:
     QString NICAddress() const { return m_nicAddress; }
     void setNICAddress(const QString& nic);
     void setWinsockControl(QUdpSocket* socket);
+    // The card's SecureOn password (4 or 6 bytes), sent after the sixteen MAC repetitions; empty
+    // for none. A secret: never logged.
+    void setSecureOnPassword(const QByteArray& password) { m_secureOn = password; }
 
     // Sends one packet; lets no failure out (see lastSendSucceeded()).
     void WakeUp();
@@ -55,4 +58,5 @@ private:
     QUdpSocket* m_socket = nullptr;
     bool m_lastSendOk = false;
     QString m_lastSendError;
+    QByteArray m_secureOn;
 };

@@ -66,6 +66,8 @@ bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, cons
         packet->setIPSubnetMask(subnetMask);
         packet->setIPSubnetAddress(subnetAddress);
         packet->setDestinationPort(m_settings().destinationPort);
+        if (m_secureOnLookup)
+            packet->setSecureOnPassword(m_secureOnLookup(macAddress));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ShowErrorReport(m_services, QStringLiteral("ZUVO()@0"), error);
@@ -134,6 +136,7 @@ bool WakeEngine::WakeHost(qint32 hostIndex, bool quiet)
         HostRecord woken = m_inventory.HostTable.at(hostIndex);
         woken.State = StateStarting;
         woken.WaitSeconds = 0;
+        woken.WakeResent = false;
         m_inventory.HostTable.store(hostIndex, woken);
         if (!quiet)
             m_services.log.info(woken.HostName + QStringLiteral(": ") +
@@ -149,6 +152,21 @@ bool WakeEngine::WakeHost(qint32 hostIndex, bool quiet)
         ++m_failedWakes;
         return false;
     }
+}
+
+bool WakeEngine::resendWake(qint32 hostIndex)
+{
+    if (hostIndex < 0 || hostIndex > m_inventory.HostTable.upperBound())
+        return false;
+    const HostRecord& host = m_inventory.HostTable.at(hostIndex);
+    QString failure = QStringLiteral("invalid MAC address");
+    const QString mac = compactMac(host.MACAddress);
+    if (mac.size() == 12 && ZUVO(mac, host.SubnetMask, host.SubnetAddress, &failure))
+        return true;
+    m_services.log.warning(host.HostName + QStringLiteral(": the wake packets could not be sent again (") +
+                           failure + QLatin1Char(')'));
+    ++m_failedWakes;
+    return false;
 }
 
 qint32 WakeEngine::WakeGroupByName(const QString& name, bool caseInsensitive)

@@ -26,6 +26,10 @@ public:
 
     // May be null: nothing is shown then.
     void setView(WakeView* view) { m_view = view; }
+    // The SecureOn password of a card (by MAC address, any notation) appended to its packets;
+    // empty for none. Unset: no packet carries one.
+    using SecureOnLookup = std::function<QByteArray(const QString& macAddress)>;
+    void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
 
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
@@ -33,6 +37,9 @@ public:
               QString* failure = nullptr);
     // hostIndex -1 takes the last selected host of the list (0 when none is selected).
     bool WakeHost(qint32 hostIndex, bool quiet);
+    // Sends a woken host's packets once more, without the event commands (a wake that has not
+    // been answered yet). False, with a log line, when nothing went out.
+    bool resendWake(qint32 hostIndex);
     // Wakes every host whose groups text contains the group's name; the number woken.
     qint32 WakeGroup(qint32 group);
     qint32 WakeGroupByName(const QString& name, bool caseInsensitive);
@@ -59,4 +66,5 @@ private:
     WakeView* m_view = nullptr;
     qint32 m_failedWakes = 0;
     SecondPacketQueue m_secondPackets;
+    SecureOnLookup m_secureOnLookup;
 };

@@ -34,6 +34,8 @@ private slots:
     void connectionListMapsToTypes();
     void iconArrowsWrap();
     void noIconsMeansNothingToChoose();
+    void secureOnPasswordGoesToTheStore_data();
+    void secureOnPasswordGoesToTheStore();
 };
 
 void TestHostProperties::okChecks_data()
@@ -71,6 +73,12 @@ void TestHostProperties::okChecks_data()
                                                 << "255.300.0.0" << true << false;
     QTest::newRow("mask ending in 0 is allowed") << "mask"
                                                  << "255.255.0.0" << false << true;
+    QTest::newRow("check ports") << "ports"
+                                 << "22, 3389 445" << false << true;
+    QTest::newRow("check port out of range") << "ports"
+                                             << "22,70000" << false << false;
+    QTest::newRow("check port by name") << "ports"
+                                        << "ssh" << false << false;
 }
 
 void TestHostProperties::okChecks()
@@ -92,6 +100,8 @@ void TestHostProperties::okChecks()
         form.IPAddress = value;
     else if (field == QLatin1String("mask"))
         form.SubnetMask = value;
+    else if (field == QLatin1String("ports"))
+        form.CheckPorts = value;
     QCOMPARE(rules.isValid(form), valid);
 }
 
@@ -180,13 +190,16 @@ void TestHostProperties::existingHostIsWrittenInPlace()
     form.Comment = QStringLiteral("under the desk");
     form.Groups = QStringLiteral("office,lab");
     form.NotifyOnStateChanges = true;
+    form.CheckPorts = QStringLiteral(" 22 3389,445 ");
     QCOMPARE(rules.commit(form, 1, QString()), 1);
+    QCOMPARE(rules.formOf(1).CheckPorts, QStringLiteral("22,3389,445"));
     QCOMPARE(inventory.HostCount, 3);
     const HostRecord& edited = inventory.HostTable.at(1);
     QCOMPARE(edited.HostName, QStringLiteral("pc1"));
     QCOMPARE(edited.Comment, QStringLiteral("under the desk"));
     QCOMPARE(edited.Groups, QStringLiteral("office,lab"));
     QVERIFY(edited.NotifyOnStateChanges);
+    QCOMPARE(edited.CheckPorts, (QList<quint16>{22, 3389, 445}));
     // Fields the dialog does not edit stay as they were.
     QCOMPARE(edited.IconFile, QStringLiteral("laptop_on.ico"));
     QVERIFY(edited.WakeOnAlarm);
@@ -269,3 +282,45 @@ void TestHostProperties::controlCharactersInANameBecomeBlanks()
 
 QTEST_GUILESS_MAIN(TestHostProperties)
 #include "tst_hostproperties.moc"
+
+void TestHostProperties::secureOnPasswordGoesToTheStore_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("storeWorks");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("stores");
+    QTest::newRow("untouched box keeps the stored one") << false << QString() << true << true << 0;
+    QTest::newRow("new password") << true << QStringLiteral("01:23:45:67:89:AB") << true << true << 1;
+    QTest::newRow("cleared box removes it") << true << QString() << true << true << 1;
+    QTest::newRow("not a password") << true << QStringLiteral("letmein") << true << false << 0;
+    QTest::newRow("store refuses") << true << QStringLiteral("192.168.1.10") << false << false << 1;
+}
+
+void TestHostProperties::secureOnPasswordGoesToTheStore()
+{
+    QFETCH(bool, edited);
+    QFETCH(QString, password);
+    QFETCH(bool, storeWorks);
+    QFETCH(bool, written);
+    QFETCH(int, stores);
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    QList<QStringList> calls;
+    rules.setHooks({{}, {}, [&](const QString& mac, const QString& text, QString* error) {
+                        calls.append({mac, text});
+                        if (!storeWorks)
+                            *error = QStringLiteral("no store");
+                        return storeWorks;
+                    }});
+    HostPropertiesForm form = validForm();
+    form.SecureOnEdited = edited;
+    form.SecureOnPassword = password;
+    QCOMPARE(rules.commit(form, -1, QString()), written ? 0 : -1);
+    QCOMPARE(inventory.HostCount, written ? 1 : 0);
+    QCOMPARE(calls.size(), stores);
+    if (stores > 0)
+        QCOMPARE(calls.at(0), (QStringList{form.MACAddress, password}));
+    QCOMPARE(test.prompts.messages.size(), written ? 0 : 1);
+}

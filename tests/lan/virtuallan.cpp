@@ -117,6 +117,16 @@ bool VirtualLan::setAnswersEcho(const LanHost& host, bool answers)
                                 (answers ? QLatin1Char('0') : QLatin1Char('1'))});
 }
 
+bool VirtualLan::dropInHost(const LanHost& host, const QString& match)
+{
+    const QString nft = QStringLiteral("nft");
+    return runInHost(host, {nft, QStringLiteral("add table inet zuvotest")}) &&
+           runInHost(host, {nft, QStringLiteral("add chain inet zuvotest input "
+                                                "{ type filter hook input priority 0 ; }")}) &&
+           runInHost(host, {nft, QStringLiteral("add rule inet zuvotest input ") + match +
+                                     QStringLiteral(" drop")});
+}
+
 bool VirtualLan::changeAddress(LanHost& host, const QString& address)
 {
     if (address == host.address)

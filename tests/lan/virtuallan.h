@@ -54,6 +54,9 @@ public:
     bool setLinkUp(const LanHost& host, bool up);
     // Up but ignoring echo requests (net.ipv4.icmp_echo_ignore_all), or answering again.
     bool setAnswersEcho(const LanHost& host, bool answers);
+    // Makes the host's firewall (nftables) drop what `match` selects, e.g.
+    // "icmp type echo-request" or "tcp dport 22": the packets vanish unanswered.
+    bool dropInHost(const LanHost& host, const QString& match);
     // Moves the host to another address of the LAN (a dynamic host's new lease).
     bool changeAddress(LanHost& host, const QString& address);
 

@@ -165,6 +165,40 @@ private slots:
         QCOMPARE(loaded.inventory.ActiveGroups, saved.inventory.ActiveGroups);
     }
 
+    void checkPortsKeptInXmlLeftOutOfMp()
+    {
+        QFETCH_GLOBAL(QString, extension);
+        HostsFileFixture saved;
+        HostRecord checked = host(1);
+        checked.CheckPorts = {22, 3389, 445};
+        HostRecord plain = host(2);
+        saved.registry.fAddHost(checked, true);
+        saved.registry.fAddHost(plain, true);
+        QVERIFY(saved.hostsFile.SaveHostsList(path(), saved.inventory.HostTable, saved.inventory.GroupTable));
+
+        HostsFileFixture loaded;
+        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
+        QCOMPARE(loaded.inventory.HostCount, 2);
+        QVERIFY(loaded.inventory.HostTable.at(1).CheckPorts.isEmpty());
+        if (extension == u"mp") {
+            QVERIFY(loaded.inventory.HostTable.at(0).CheckPorts.isEmpty()); // the MP line has no room for it
+            return;
+        }
+        QCOMPARE(loaded.inventory.HostTable.at(0).CheckPorts, (QList<quint16>{22, 3389, 445}));
+        // Only a host with ports carries the element, so other files are written as before.
+        const QByteArray bytes = fileBytes(path());
+        QCOMPARE(bytes.count("<CheckPorts>22,3389,445</CheckPorts>"), 1);
+        QCOMPARE(bytes.count("CheckPorts"), 2);
+
+        // A value edited by hand keeps its valid ports and still loads.
+        QByteArray edited = bytes;
+        edited.replace("22,3389,445", "22, ssh 0 99999 445,22");
+        QVERIFY(writeFile(path(), edited));
+        HostsFileFixture reloaded;
+        QVERIFY(reloaded.hostsFile.LoadFile(path(), false));
+        QCOMPARE(reloaded.inventory.HostTable.at(0).CheckPorts, (QList<quint16>{22, 445}));
+    }
+
     void savingAgainReplacesTheFile()
     {
         HostsFileFixture f;

@@ -133,6 +133,39 @@ private slots:
         QCOMPARE(m_saved.size(), 1);
     }
 
+    // The check ports and the SecureOn password: typed ports reach the host, a typed password reaches
+    // only the store, an untouched password box stores nothing.
+    void checkPortsAndSecureOnPassword()
+    {
+        QList<QStringList> stored;
+        m_rules.setHooks({[](const QString&) { return true; },
+                          {},
+                          [&](const QString& mac, const QString& password, QString*) {
+                              stored.append({mac, password});
+                              return true;
+                          }});
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.checkPortsEdit()->isVisible());
+        QVERIFY(dialog.secureOnEdit()->isVisible());
+        QCOMPARE(dialog.secureOnEdit()->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(dialog.checkPortsEdit(), QStringLiteral("22, 3389"));
+        QTest::keyClicks(dialog.secureOnEdit(), QStringLiteral("01:23:45:67:89:AB"));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(m_inventory.HostTable.at(0).CheckPorts, (QList<quint16>{22, 3389}));
+        QCOMPARE(stored, (QList<QStringList>{
+                             {m_inventory.HostTable.at(0).MACAddress, QStringLiteral("01:23:45:67:89:AB")}}));
+
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        QCOMPARE(dialog.checkPortsEdit()->text(), QStringLiteral("22,3389"));
+        QVERIFY(dialog.secureOnEdit()->text().isEmpty()); // never shown back
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(stored.size(), 1);
+    }
+
     void tabOrderFollowsTheForm()
     {
         IconFolderPictures none{QString()};

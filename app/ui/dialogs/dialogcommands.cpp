@@ -17,6 +17,8 @@
 
 #include "ui/dialogs/common/iconfolderpictures.h"
 
+#include <QTimer>
+
 DialogCommands::DialogCommands(AppContext& app, Environment environment)
     : m_app(app), m_env(std::move(environment))
 {}
@@ -67,9 +69,13 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
         return *loaded.dialog;
     }
     loaded.rules = std::make_unique<HostProperties>(m_app.services(), m_app.inventory);
-    loaded.rules->setHooks({tableSaver(m_app), [this] {
+    loaded.rules->setHooks({tableSaver(m_app),
+                            [this] {
                                 if (m_env.lists)
                                     m_env.lists->RefreshHostList();
+                            },
+                            [this](const QString& mac, const QString& password, QString* error) {
+                                return m_app.secureOn().setPassword(mac, password, error);
                             }});
     loaded.dialog = std::make_unique<HostPropertiesDialog>(m_app.services(), *loaded.rules, pictures(),
                                                            failSafe(), m_env.owner);
@@ -94,6 +100,11 @@ bool DialogCommands::OpenHostPropertiesDlg(qint32 hostIndex, const QString& item
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
+    // The secret store is asked once the dialog shows: its answer may take a moment, and the
+    // events handled meanwhile belong to the open dialog.
+    const QString mac = m_app.inventory.HostTable.at(hostIndex).MACAddress;
+    QTimer::singleShot(
+        0, &dialog, [this, &dialog, mac] { dialog.showSecureOnStored(m_app.secureOn().hasPassword(mac)); });
     const bool changed = dialog.exec() == QDialog::Accepted;
     close(m_hostProperties);
     return changed;

@@ -41,7 +41,8 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
       chkShowNotification(new QCheckBox(this)), picIconPreview(new QLabel(this)),
       lblIconName(new QLabel(this)), cmdIcUp(new QToolButton(this)), cmdIcDown(new QToolButton(this)),
       cmdCalcSubnetAddr(new QToolButton(this)), picHostIcon(new QLabel(this)), lblInfo(new QLabel(this)),
-      m_services(services), m_rules(rules), m_pictures(pictures), m_icons(pictures.iconNames())
+      m_services(services), m_rules(rules), m_pictures(pictures), m_icons(pictures.iconNames()),
+      m_checkPorts(new QLineEdit(this)), m_secureOn(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
@@ -83,6 +84,20 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     form->addRow(m_labels[CommentLabel], txtComment);
     form->addRow(m_labels[GroupsLabel], txtGroups);
     form->addRow(m_labels[ConnectionLabel], cboConnection);
+    m_checkPorts->setObjectName(QStringLiteral("checkPorts"));
+    m_checkPorts->setPlaceholderText(QStringLiteral("22,3389,445"));
+    m_checkPorts->setToolTip(QStringLiteral("TCP ports that also show the host Online when a connection is "
+                                            "accepted or refused, for hosts that drop echo requests"));
+    form->addRow(QStringLiteral("TCP check ports:"), m_checkPorts);
+    m_secureOn->setObjectName(QStringLiteral("secureOnPassword"));
+    m_secureOn->setEchoMode(QLineEdit::Password);
+    m_secureOn->setToolTip(
+        QStringLiteral("Sent after the magic packet, for network cards that ask for one: six "
+                       "bytes like a MAC address or four like an IPv4 address. Kept in the "
+                       "desktop's secret store, never in the hosts file."));
+    connect(m_secureOn, &QLineEdit::textEdited, this, [this] { m_secureOnEdited = true; });
+    form->addRow(QStringLiteral("SecureOn password:"), m_secureOn);
+    showSecureOnStored(false);
     auto* iconRow = new QHBoxLayout;
     iconRow->addWidget(cmdIcUp);
     iconRow->addWidget(picIconPreview);
@@ -108,7 +123,9 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     setTabOrder(txtMacAdress, txtComment);
     setTabOrder(txtComment, txtGroups);
     setTabOrder(txtGroups, cboConnection);
-    setTabOrder(cboConnection, cmdIcUp);
+    setTabOrder(cboConnection, m_checkPorts);
+    setTabOrder(m_checkPorts, m_secureOn);
+    setTabOrder(m_secureOn, cmdIcUp);
     setTabOrder(cmdIcUp, cmdIcDown);
     setTabOrder(cmdIcDown, chkShowNotification);
     setTabOrder(chkShowNotification, okButton());
@@ -173,6 +190,10 @@ void HostPropertiesDialog::prepareNewHost()
     txtHostName->clear();
     txtIPAdress->clear();
     txtMacAdress->clear();
+    m_checkPorts->clear();
+    m_secureOn->clear();
+    m_secureOnEdited = false;
+    showSecureOnStored(false);
     lblInfo->setText(builtIn ? QStringLiteral("Enter the details of the new host and click OK.")
                              : lang.fGetText(21, Language::Missing));
     picHostIcon->clear();
@@ -235,6 +256,9 @@ HostPropertiesForm HostPropertiesDialog::form() const
     form.connectionIndex = cboConnection->currentIndex();
     form.IsDynamicHost = chkDynIP->isChecked();
     form.NotifyOnStateChanges = chkShowNotification->isChecked();
+    form.CheckPorts = m_checkPorts->text();
+    form.SecureOnPassword = m_secureOn->text();
+    form.SecureOnEdited = m_secureOnEdited;
     return form;
 }
 
@@ -250,6 +274,15 @@ void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
     cboConnection->setCurrentIndex(form.connectionIndex);
     chkDynIP->setChecked(form.IsDynamicHost);
     chkShowNotification->setChecked(form.NotifyOnStateChanges);
+    m_checkPorts->setText(form.CheckPorts);
+    m_secureOn->setText(form.SecureOnPassword);
+    m_secureOnEdited = form.SecureOnEdited;
+}
+
+void HostPropertiesDialog::showSecureOnStored(bool stored)
+{
+    m_secureOn->setPlaceholderText(stored ? QStringLiteral("stored (type to replace; clear to remove)")
+                                          : QStringLiteral("none"));
 }
 
 void HostPropertiesDialog::cmdOk_Click()

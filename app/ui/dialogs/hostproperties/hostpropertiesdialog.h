@@ -55,6 +55,12 @@ public:
     QLabel* picHostIcon;
     QLabel* lblInfo;
 
+    // The TCP ports checked besides the echo request.
+    QLineEdit* checkPortsEdit() const { return m_checkPorts; }
+    // The SecureOn password box: never filled with the stored password, only told whether there is one.
+    QLineEdit* secureOnEdit() const { return m_secureOn; }
+    void showSecureOnStored(bool stored);
+
 private:
     void cmdOk_Click();
     void cmdCancel_Click();
@@ -66,4 +72,7 @@ private:
     IconChooser m_icons;
     qint32 m_currentHost = -1;
     QLabel* m_labels[10] = {};
+    QLineEdit* m_checkPorts;
+    QLineEdit* m_secureOn;
+    bool m_secureOnEdited = false;
 };

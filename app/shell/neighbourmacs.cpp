@@ -1,0 +1,13 @@
+#include "shell/neighbourmacs.h"
+
+#include "scanner/neighbourtable.h"
+
+NeighbourMacs readNeighbourMacs()
+{
+    NeighbourMacs macs;
+    for (const NeighbourEntry& entry : readNeighbourTable()) {
+        if (entry.complete())
+            macs.insert(entry.address, entry.macAddress);
+    }
+    return macs;
+}

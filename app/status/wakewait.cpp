@@ -1,0 +1,123 @@
+#include "status/wakewait.h"
+
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "persist/appsettings.h"
+#include "status/echoprober.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// The pause between two passes over the hosts that have not answered yet.
+constexpr qint64 PassIntervalMs = 500;
+} // namespace
+
+WakeWait::WakeWait(Services& services, HostInventory& inventory, const AppSettings& settings, Hooks hooks)
+    : m_services(services), m_inventory(inventory), m_settings(settings), m_hooks(std::move(hooks))
+{}
+
+bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
+{
+    HostTable& table = m_inventory.HostTable;
+    QList<qint32> pending;
+    for (const qint32 index : hosts) {
+        if (index >= 0 && index <= table.upperBound() && !pending.contains(index))
+            pending.append(index);
+    }
+    const qint64 waitMs = qint64(std::max(seconds, 0)) * 1000;
+    const qint64 resendAtMs = std::min(qint64(std::max(m_settings.ZUVO_TimeOut, 0)) * 1000, waitMs / 2);
+    m_services.log.info(
+        QStringLiteral("Waiting up to %1 s for %2 woken hosts to answer.").arg(seconds).arg(pending.size()));
+    EchoProber prober(m_services);
+    QElapsedTimer clock;
+    clock.start();
+    bool resent = false;
+    QSet<qint32> reportedForeign; // hosts whose address answered from another MAC, logged once
+    while (!pending.isEmpty()) {
+        QStringList addresses;
+        QList<QList<quint16>> ports;
+        for (const qint32 index : std::as_const(pending)) {
+            const HostRecord& host = table.at(index);
+            addresses.append(host.IsDynamicHost ? host.HostName : host.IPAddress);
+            ports.append(host.CheckPorts);
+        }
+        QList<PingResult> results = prober.probeAll(addresses, m_settings.Ping_TimeOut, ports);
+        if (m_hooks.neighbourMacs &&
+            std::any_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); })) {
+            ProbeSnapshot snapshot;
+            for (qsizetype k = 0; k < pending.size(); ++k)
+                snapshot.append(
+                    {pending.at(k), table.at(pending.at(k)).MACAddress, StateStarting, addresses.at(k), {}});
+            checkAnswerMacs(snapshot, results, m_hooks.neighbourMacs());
+            for (qsizetype k = 0; k < results.size(); ++k) {
+                const QString& foreign = results.at(k).foreignMac;
+                if (foreign.isEmpty() || reportedForeign.contains(pending.at(k)))
+                    continue;
+                reportedForeign.insert(pending.at(k));
+                const HostRecord& host = table.at(pending.at(k));
+                m_services.log.warning(
+                    QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
+                                   "MAC %4; the address belongs to another device now.")
+                        .arg(host.HostName, addresses.at(k), foreign, host.MACAddress));
+            }
+        }
+        QList<qint32> silent;
+        for (qsizetype k = 0; k < pending.size(); ++k) {
+            const qint32 index = pending.at(k);
+            if (!results.value(k).answered()) {
+                silent.append(index);
+                continue;
+            }
+            HostRecord host = table.at(index);
+            host.State = StateOnline;
+            host.PingTime = QString::number(results.at(k).roundTripMs);
+            host.WaitSeconds = 0;
+            host.WakeResent = false;
+            table.store(index, host);
+            m_services.log.info(QStringLiteral("%1 came up %2 s after its wake.")
+                                    .arg(host.HostName)
+                                    .arg(clock.elapsed() / 1000));
+        }
+        pending = silent;
+        if (pending.isEmpty() || clock.elapsed() >= waitMs ||
+            (m_hooks.stopRequested && m_hooks.stopRequested()))
+            break;
+        if (!resent && clock.elapsed() >= resendAtMs && m_hooks.resendWake) {
+            resent = true;
+            for (const qint32 index : std::as_const(pending)) {
+                if (!m_hooks.resendWake(index))
+                    continue;
+                HostRecord host = table.at(index);
+                host.WakeResent = true;
+                table.store(index, host);
+                m_services.log.info(
+                    QStringLiteral("%1 has not answered %2 s after its wake; the wake packets "
+                                   "were sent once more.")
+                        .arg(host.HostName)
+                        .arg(clock.elapsed() / 1000));
+            }
+        }
+        // The event loop runs meanwhile: the second packet of every resent wake goes out on time.
+        QEventLoop loop;
+        QTimer::singleShot(std::min(PassIntervalMs, std::max<qint64>(waitMs - clock.elapsed(), 0)), &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+    for (const qint32 index : std::as_const(pending)) {
+        HostRecord host = table.at(index);
+        host.State = StateOffline;
+        host.PingTime = QStringLiteral("-1");
+        host.WaitSeconds = 0;
+        host.WakeResent = false;
+        table.store(index, host);
+        m_services.log.warning(
+            QStringLiteral("%1 did not come up within %2 s of its wake.").arg(host.HostName).arg(seconds));
+    }
+    return pending.isEmpty();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "status/probepass.h"
+
+#include <QList>
+
+#include <functional>
+
+struct AppSettings;
+struct HostInventory;
+struct Services;
+
+// The command line's /Wait: after a wake, probes only the woken hosts until
+// each one answers or the time is up. A host still silent after the wake
+// time-out (or half the wait, if that comes first) gets its packets once more.
+class WakeWait
+{
+public:
+    struct Hooks
+    {
+        // Sends a host's packets once more; false when nothing went out.
+        std::function<bool(qint32 hostIndex)> resendWake;
+        // The program is ending (a termination signal): stop waiting.
+        std::function<bool()> stopRequested;
+        // The neighbour table now: an answer from another MAC than the host's does not count.
+        std::function<NeighbourMacs()> neighbourMacs;
+    };
+
+    WakeWait(Services& services, HostInventory& inventory, const AppSettings& settings, Hooks hooks);
+
+    // Waits at most `seconds` for `hosts` (indexes into the host table); true when every one came
+    // up. Each host ends Online or Offline, with a log line. Runs the event loop between passes.
+    bool waitFor(const QList<qint32>& hosts, qint32 seconds);
+
+private:
+    Services& m_services;
+    HostInventory& m_inventory;
+    const AppSettings& m_settings;
+    Hooks m_hooks;
+};

@@ -1,0 +1,174 @@
+#include "core/hostinventory.h"
+#include "pluginhost/api/secretstore.h"
+#include "pluginhost/secureonpasswords.h"
+#include "support/testservices.h"
+#include "wake/packetreceiver.h"
+#include "wake/packetsocket.h"
+#include "wake/wakeengine.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A secret store in memory that counts how often it is read.
+class CountingStore : public SecretStore
+{
+public:
+    QHash<QString, QString> secrets;
+    bool available = true;
+    int reads = 0;
+
+    Result readSecret(const QString& key) override
+    {
+        ++reads;
+        if (!available)
+            return {Status::Unavailable, {}, u"no store"_s};
+        if (!secrets.contains(key))
+            return {Status::NotFound, {}, u"not found"_s};
+        return {Status::Ok, secrets.value(key), {}};
+    }
+    Result writeSecret(const QString& key, const QString& secret) override
+    {
+        if (!available)
+            return {Status::Unavailable, {}, u"no store"_s};
+        secrets.insert(key, secret);
+        return {Status::Ok, {}, {}};
+    }
+    Result deleteSecret(const QString& key) override
+    {
+        if (!available)
+            return {Status::Unavailable, {}, u"no store"_s};
+        return {secrets.remove(key) ? Status::Ok : Status::NotFound, {}, {}};
+    }
+};
+
+const QString HostMac = u"00:11:22:aa:bb:cc"_s;
+
+// The wake engine of the program, its passwords from the store, its packets to the receiver.
+struct SecureOnFixture
+{
+    TestServices t;
+    CountingStore store;
+    SecureOnPasswords passwords{store, t.log};
+    HostInventory inventory;
+    PacketSocket socket;
+    PacketReceiver receiver;
+    WakeEngine engine{t.services, inventory, socket, [this] {
+                          WakeSettings settings;
+                          settings.destinationPort = receiver.port();
+                          return settings;
+                      }};
+
+    SecureOnFixture()
+    {
+        engine.setSecureOnLookup([this](const QString& mac) { return passwords.passwordFor(mac); });
+        HostRecord host;
+        host.HostName = u"pc1"_s;
+        host.MACAddress = HostMac;
+        host.IPAddress = host.SubnetAddress = u"127.0.0.1"_s;
+        host.SubnetMask = u"255.255.255.255"_s;
+        inventory.HostTable.store(0, host);
+        inventory.HostCount = 1;
+    }
+
+    QList<QByteArray> wakeAndCollect()
+    {
+        const qsizetype before = receiver.collect().size();
+        if (!engine.WakeHost(0, false))
+            return {};
+        engine.waitForPendingPackets();
+        receiver.waitFor(before + 2);
+        QList<QByteArray> packets;
+        for (const PacketReceiver::Packet& p : receiver.collect().mid(before))
+            packets.append(p.data);
+        return packets;
+    }
+
+    bool logMentions(const QString& text) const
+    {
+        QMutexLocker lock(&t.linesMutex);
+        return std::any_of(t.lines.cbegin(), t.lines.cend(),
+                           [&](const QString& line) { return line.contains(text, Qt::CaseInsensitive); });
+    }
+};
+} // namespace
+
+class TestSecureOnPasswords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passwordFollowsThePacket_data()
+    {
+        QTest::addColumn<QString>("typed"); // stored through the host's MAC in another notation
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("none") << QString() << QByteArray();
+        QTest::newRow("six bytes") << u"01-23-45-67-89-ab"_s << QByteArray::fromHex("0123456789ab");
+        QTest::newRow("four bytes") << u"192.168.1.10"_s << QByteArray::fromHex("c0a8010a");
+    }
+
+    void passwordFollowsThePacket()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, tail);
+        SecureOnFixture f;
+        if (!typed.isEmpty()) {
+            QString error;
+            QVERIFY2(f.passwords.setPassword(u"00-11-22-AA-BB-CC"_s, typed, &error), qPrintable(error));
+        }
+        const QList<QByteArray> packets = f.wakeAndCollect();
+        QCOMPARE(packets.size(), 2);
+        QCOMPARE(packets.at(0), PacketReceiver::expectedPacket(QByteArray::fromHex("001122aabbcc")) + tail);
+        QCOMPARE(packets.at(1), packets.at(0));
+        if (!typed.isEmpty()) {
+            // The secret is kept by MAC, and the log never shows it.
+            QCOMPARE(f.store.secrets.keys(), QStringList{u"SecureOn/001122AABBCC"_s});
+            QVERIFY(!f.logMentions(typed));
+            QVERIFY(!f.logMentions(f.store.secrets.value(u"SecureOn/001122AABBCC"_s)));
+            QVERIFY(!f.logMentions(QString::fromLatin1(tail.toHex())));
+        }
+    }
+
+    void removedPasswordIsNoLongerSent()
+    {
+        SecureOnFixture f;
+        QVERIFY(f.passwords.setPassword(HostMac, u"01:23:45:67:89:AB"_s));
+        QCOMPARE(f.wakeAndCollect().value(0).size(), 108);
+        QVERIFY(f.passwords.setPassword(HostMac, QString()));
+        QVERIFY(f.store.secrets.isEmpty());
+        QCOMPARE(f.wakeAndCollect().value(0).size(), 102);
+    }
+
+    void badPasswordIsRefused()
+    {
+        SecureOnFixture f;
+        QString error;
+        QVERIFY(!f.passwords.setPassword(HostMac, u"letmein"_s, &error));
+        QVERIFY(error.contains(u"six bytes"_s));
+        QVERIFY(f.store.secrets.isEmpty());
+        QVERIFY(!f.logMentions(u"letmein"_s));
+    }
+
+    void storeIsReadOncePerCard()
+    {
+        SecureOnFixture f;
+        f.store.secrets.insert(u"SecureOn/001122AABBCC"_s, u"192.168.1.10"_s);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(f.wakeAndCollect().value(0).size(), 106);
+        QCOMPARE(f.store.reads, 1);
+    }
+
+    void unreachableStoreIsAskedOnce()
+    {
+        SecureOnFixture f;
+        f.store.available = false;
+        QCOMPARE(f.wakeAndCollect().value(0).size(), 102);
+        QCOMPARE(f.passwords.passwordFor(u"00:11:22:33:44:55"_s), QByteArray());
+        QCOMPARE(f.store.reads, 1);
+        QString error;
+        QVERIFY(!f.passwords.setPassword(HostMac, u"192.168.1.10"_s, &error));
+        QVERIFY(error.contains(u"could not be stored"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureOnPasswords)
+#include "tst_secureonpasswords.moc"

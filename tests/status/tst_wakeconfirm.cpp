@@ -1,0 +1,119 @@
+#include "lan/lantest.h"
+#include "status/monitorfixture.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// A woken host that does not come up within the wake time-out gets its
+// packets once more; if it still does not come up, the user is told.
+class TestWakeConfirm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void silentHostIsResentOnceThenReported();
+    void hostThatComesUpAfterTheResendIsNotReported();
+
+private:
+    // A fixture whose only host was woken just now; each pass counts one second of its wait.
+    static void prepare(MonitorFixture& f, const LanHost& host)
+    {
+        f.settings.RefreshTime = 1000;
+        f.settings.ZUVO_TimeOut = 2;
+        f.settings.Ping_TimeOut = 100;
+        HostRecord woken = lanHost(u"pc1"_s, host.address, host.macAddress);
+        f.setHosts({woken});
+        woken = f.host(0);
+        woken.State = StateStarting;
+        woken.PreviousState = StateStarting;
+        f.inventory.HostTable.store(0, woken);
+    }
+
+    std::unique_ptr<VirtualLan> m_lan;
+    LanHost* m_pc = nullptr;
+};
+
+void TestWakeConfirm::initTestCase()
+{
+    if (!LanSandbox::active())
+        return;
+    m_lan = std::make_unique<VirtualLan>();
+    m_pc = m_lan->addHost(u"192.0.2.11"_s);
+    QVERIFY2(m_pc, qPrintable(m_lan->error()));
+}
+
+void TestWakeConfirm::silentHostIsResentOnceThenReported()
+{
+    ZUVO_REQUIRE_LAN();
+    QVERIFY(m_lan->setLinkUp(*m_pc, false));
+    MonitorFixture f;
+    prepare(f, *m_pc);
+    f.monitor.setStartupComplete(true);
+    QList<qint32> resent;
+    f.monitor.setHooks({{}, [&](qint32 index) {
+                            resent.append(index);
+                            return true;
+                        }});
+    QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
+
+    f.monitor.RefreshStatusThread(); // waited 1 s of 2
+    QCOMPARE(f.host(0).State, qint32(StateStarting));
+    QVERIFY(resent.isEmpty());
+    f.monitor.RefreshStatusThread(); // the time-out: sent once more, waiting again
+    QCOMPARE(resent, QList<qint32>{0});
+    QCOMPARE(f.host(0).State, qint32(StateStarting));
+    QCOMPARE(f.host(0).WaitSeconds, qint16(0));
+    QVERIFY(f.t.logged(u"pc1 did not come up within 2 s of its wake; the wake packets were sent "
+                       "once more."_s));
+    QVERIFY(notifications.isEmpty());
+
+    f.monitor.RefreshStatusThread();
+    f.monitor.RefreshStatusThread(); // the second time-out: reported, not sent a third time
+    QCOMPARE(resent, QList<qint32>{0});
+    QCOMPARE(f.host(0).State, qint32(StateOffline));
+    QVERIFY(!f.host(0).WakeResent);
+    const QString report =
+        u"pc1 did not come up: no answer within 2 s of its wake, nor within 2 s of sending "
+        "its packets once more."_s;
+    QVERIFY(f.t.logged(u"Warning: "_s + report));
+    QCOMPARE(notifications.size(), 1);
+    QCOMPARE(notifications.at(0).at(1).toString(), report);
+
+    f.monitor.RefreshStatusThread(); // an Offline host is not reported again
+    QCOMPARE(notifications.size(), 1);
+}
+
+void TestWakeConfirm::hostThatComesUpAfterTheResendIsNotReported()
+{
+    ZUVO_REQUIRE_LAN();
+    QVERIFY(m_lan->setLinkUp(*m_pc, false));
+    MonitorFixture f;
+    prepare(f, *m_pc);
+    f.monitor.setStartupComplete(true);
+    // The packets sent once more reach a host that now wakes.
+    f.monitor.setHooks({{}, [&](qint32) {
+                            return m_lan->setLinkUp(*m_pc, true);
+                        }});
+    QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
+
+    f.monitor.RefreshStatusThread();
+    f.monitor.RefreshStatusThread();
+    QCOMPARE(f.host(0).State, qint32(StateStarting));
+    // The veth link may take a moment to carry packets: passes go on until it answers.
+    for (int pass = 0; pass < 20 && f.host(0).State != StateOnline; ++pass) {
+        HostRecord host = f.host(0);
+        host.WaitSeconds = 0; // keep it waiting: this test is about the answer, not the clock
+        f.inventory.HostTable.store(0, host);
+        f.monitor.RefreshStatusThread();
+    }
+    QCOMPARE(f.host(0).State, qint32(StateOnline));
+    QVERIFY(!f.host(0).WakeResent);
+    QVERIFY(notifications.isEmpty());
+}
+
+ZUVO_LAN_TEST_MAIN(TestWakeConfirm)
+#include "tst_wakeconfirm.moc"
