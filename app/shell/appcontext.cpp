@@ -15,8 +15,9 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
       m_hostsFile(m_services, m_registry, inventory),
       m_wake(m_services, inventory, m_packetSocket,
              [this] {
-                 return WakeSettings{settings.ZuvoDestinationPort, settings.EvtBeforeWake,
-                                     settings.bEvtBeforeWake, settings.EvtAfterWake, settings.bEvtAfterWake};
+                 return WakeSettings{settings.zuvoDestinationPort, settings.eventBeforeWake,
+                                     settings.runEventBeforeWake, settings.eventAfterWake,
+                                     settings.runEventAfterWake};
              }),
       m_wakeTimer(m_services, inventory, m_wake, m_clock), m_timerCommands(m_services, inventory),
       m_instanceLock(m_services),
@@ -28,13 +29,13 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
       m_updateCheck(m_services, settings), m_status(m_services, inventory, settings)
 {
     const auto saveTables = [this](const QString& path) {
-        return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);
+        return m_hostsFile.saveHostsList(path, inventory.hostTable, inventory.groupTable);
     };
     m_registry.setHostsFileSaver(saveTables);
     m_hostsFile.setHooks(hostsFileHooks());
     m_wake.setSecureOnLookup(
         [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
-    m_status.setHooks({[this] { return flags.ExitRequested; },
+    m_status.setHooks({[this] { return flags.exitRequested; },
                        [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
     setListSeam(nullptr);
 }
@@ -43,23 +44,23 @@ void AppContext::setListSeam(ListSeam* lists)
 {
     m_registry.setListSeam(lists);
     const auto saveTables = [this](const QString& path) {
-        return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);
+        return m_hostsFile.saveHostsList(path, inventory.hostTable, inventory.groupTable);
     };
     std::function<void()> refreshGroups;
     if (lists)
         refreshGroups = [lists] {
-            lists->RefreshGroupList(true);
+            lists->refreshGroupList(true);
         };
     m_timerCommands.setHooks(
-        {saveTables, [this](bool noNotification) { m_status.RefreshStatus(noNotification); }, refreshGroups});
+        {saveTables, [this](bool noNotification) { m_status.refreshStatus(noNotification); }, refreshGroups});
 }
 
 AppContext::~AppContext() = default;
 
 bool AppContext::startPlugins()
 {
-    const bool active = m_plugins.fStartPlnFramework();
-    if (active && m_plugins.fIsPluginInstalled(MacResolverProgId)) {
+    const bool active = m_plugins.startPluginFramework();
+    if (active && m_plugins.isPluginInstalled(MacResolverProgId)) {
         m_registry.setManufacturerLookup(
             [this](const QString& mac) { return m_plugins.runTextCommand(MacResolverCommand, mac); });
     }
@@ -69,7 +70,7 @@ bool AppContext::startPlugins()
 void AppContext::stopPlugins()
 {
     m_registry.setManufacturerLookup({});
-    m_plugins.fStopPlnFramework();
+    m_plugins.stopPluginFramework();
 }
 
 HostsFile::Hooks AppContext::hostsFileHooks()

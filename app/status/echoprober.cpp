@@ -19,7 +19,7 @@ const QByteArray RequestData(32, 'A');
 
 EchoProber::EchoProber(Services& services) : m_services(services) {}
 
-qint32 EchoProber::Ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs)
+qint32 EchoProber::ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs)
 {
     const PingResult result = probeAll({address}, timeoutMs).value(0);
     if (result.answered())
@@ -51,7 +51,7 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         const QString& address = addresses.at(i);
         m_services.log.debug(QStringLiteral("modMain::Ping() Address = ") + address);
-        const qint32 value = AddressStringToLong(m_services, address);
+        const qint32 value = addressToNumber(m_services, address);
         if (value != 0) {
             targets[static_cast<size_t>(i)] = static_cast<quint32>(value);
             continue;
@@ -76,12 +76,12 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
             resolvedText[i] = resolved.at(name);
             // A name that resolves to 0.0.0.0 stays 0: Linux would answer for it itself.
             targets[static_cast<size_t>(i)] =
-                static_cast<quint32>(AddressStringToLong(m_services, resolved.at(name)));
+                static_cast<quint32>(addressToNumber(m_services, resolved.at(name)));
         }
     }
 
     QString startError;
-    if (!SocketsInitialize(m_services, startError))
+    if (!socketsInitialize(m_services, startError))
         return results;
 
     // The TCP checks run beside the echo round, on a thread of their own, within the same time-out.
@@ -149,6 +149,6 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
                                               "full). They keep their state until the next pass.")
                                    .arg(unprobed)
                                    .arg(sent));
-    SocketsCleanup(m_services);
+    socketsCleanup(m_services);
     return results;
 }

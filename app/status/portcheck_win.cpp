@@ -10,7 +10,7 @@
 #include <vector>
 
 // Windows: one non-blocking socket per connection, all watched by one WSAPoll().
-// The caller has started Winsock (SocketsInitialize).
+// The caller has started Winsock (socketsInitialize).
 namespace {
 
 using Clock = std::chrono::steady_clock;

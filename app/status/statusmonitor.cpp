@@ -46,7 +46,7 @@ StatusMonitor::StatusMonitor(Services& services, HostInventory& inventory, const
       m_worker(std::make_unique<ProbeWorker>(services, m_prober)), m_thread(new QThread)
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &StatusMonitor::tmrPing_Timer);
+    connect(&m_timer, &QTimer::timeout, this, &StatusMonitor::runStatusTick);
 
     m_thread->setObjectName(QStringLiteral("ProbeWorker"));
     m_worker->moveToThread(m_thread.get());
@@ -80,7 +80,7 @@ qint32 StatusMonitor::refreshInterval(qint32 milliseconds)
 void StatusMonitor::startStatusTimer()
 {
     m_timerEnabled = true;
-    m_timer.setInterval(refreshInterval(m_settings.RefreshTime));
+    m_timer.setInterval(refreshInterval(m_settings.refreshTime));
     if (!m_workerPassRunning)
         m_timer.start();
 }
@@ -99,7 +99,7 @@ bool StatusMonitor::setRefreshInterval(qint32 milliseconds)
     return true;
 }
 
-void StatusMonitor::tmrPing_Timer()
+void StatusMonitor::runStatusTick()
 {
     m_services.log.debug(QStringLiteral("frmWake::tmrPing_Timer()"));
     int step = 0;
@@ -109,9 +109,9 @@ void StatusMonitor::tmrPing_Timer()
             return;
         }
         // The results of the previous pass are shown and reported first.
-        RefreshStatus(false);
-        if (!m_settings.UseMutiThreading) {
-            RefreshStatusThread();
+        refreshStatus(false);
+        if (!m_settings.useMultiThreading) {
+            refreshStatusThread();
             return;
         }
         if (m_workerPassRunning)
@@ -122,9 +122,9 @@ void StatusMonitor::tmrPing_Timer()
             return;
         }
         step = 2;
-        m_thread->setPriority(workerPriorityFor(m_settings.ThreadPriority));
-        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
-        const qint32 timeoutMs = m_settings.Ping_TimeOut;
+        m_thread->setPriority(workerPriorityFor(m_settings.threadPriority));
+        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        const qint32 timeoutMs = m_settings.pingTimeout;
         m_workerPassRunning = true;
         QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, timeoutMs] {
             worker->runPass(snapshot, timeoutMs);
@@ -132,7 +132,7 @@ void StatusMonitor::tmrPing_Timer()
         // One cycle is the pass plus RefreshTime: the pass's end switches the timer on again.
         m_timer.stop();
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("TmrPing.Timer()@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("TmrPing.Timer()@") + QString::number(step),
                         std::current_exception());
     }
 }
@@ -163,7 +163,7 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
         return results;
     QList<PingResult> checked = results;
     checkAnswerMacs(snapshot, checked, m_hooks.neighbourMacs());
-    const HostTable& hosts = m_inventory.HostTable;
+    const HostTable& hosts = m_inventory.hostTable;
     for (qsizetype k = 0; k < snapshot.size() && k < checked.size(); ++k) {
         const ProbeTarget& target = snapshot.at(k);
         const QString& foreign = checked.at(k).foreignMac;
@@ -171,41 +171,41 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
             continue;
         const HostRecord& host = hosts.at(target.hostIndex);
         // Once per change, not on every pass.
-        if (host.MACAddress == target.macAddress && host.ForeignMac != foreign)
+        if (host.macAddress == target.macAddress && host.ForeignMac != foreign)
             m_services.log.warning(QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
                                                   "MAC %4; the address belongs to another device now, so the "
                                                   "host shows Offline.")
-                                       .arg(host.HostName, target.address, foreign, host.MACAddress));
+                                       .arg(host.hostName, target.address, foreign, host.macAddress));
     }
     return checked;
 }
 
 void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
 {
-    applyProbeResults(m_inventory.HostTable, snapshot, checkedAgainstMacs(snapshot, results),
-                      waitIncrement(std::max(m_settings.RefreshTime, MinRefreshTimeMs)),
-                      m_settings.ZUVO_TimeOut);
+    applyProbeResults(m_inventory.hostTable, snapshot, checkedAgainstMacs(snapshot, results),
+                      waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
+                      m_settings.zuvoTimeout);
     confirmWakes(snapshot);
     emit probePassApplied();
 }
 
 void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
 {
-    HostTable& hosts = m_inventory.HostTable;
+    HostTable& hosts = m_inventory.hostTable;
     for (const ProbeTarget& target : snapshot) {
         // Only a wait that ended in this pass: Starting when it began, Offline now.
         if (target.state != StateStarting || target.hostIndex > hosts.upperBound())
             continue;
-        if (hosts.at(target.hostIndex).MACAddress != target.macAddress ||
-            hosts.at(target.hostIndex).State != StateOffline)
+        if (hosts.at(target.hostIndex).macAddress != target.macAddress ||
+            hosts.at(target.hostIndex).state != StateOffline)
             continue;
-        const QString name = hosts.at(target.hostIndex).HostName;
-        const QString timeout = QString::number(m_settings.ZUVO_TimeOut);
+        const QString name = hosts.at(target.hostIndex).hostName;
+        const QString timeout = QString::number(m_settings.zuvoTimeout);
         if (!hosts.at(target.hostIndex).WakeResent && m_hooks.resendWake &&
             m_hooks.resendWake(target.hostIndex)) {
             HostRecord host = hosts.at(target.hostIndex);
-            host.State = StateStarting;
-            host.WaitSeconds = 0;
+            host.state = StateStarting;
+            host.waitSeconds = 0;
             host.WakeResent = true;
             hosts.store(target.hostIndex, host);
             m_services.log.info(QStringLiteral("%1 did not come up within %2 s of its wake; the wake packets "
@@ -228,21 +228,21 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
     }
 }
 
-void StatusMonitor::RefreshStatusThread()
+void StatusMonitor::refreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
+    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
     applyResults(snapshot,
-                 m_prober.probeAll(probeAddresses(snapshot), m_settings.Ping_TimeOut, probePorts(snapshot)));
+                 m_prober.probeAll(probeAddresses(snapshot), m_settings.pingTimeout, probePorts(snapshot)));
 }
 
 void StatusMonitor::runStartupRefresh()
 {
-    RefreshStatusThread();
-    RefreshStatus(false);
+    refreshStatusThread();
+    refreshStatus(false);
 }
 
-void StatusMonitor::fWaitForPingThreadToFinish()
+void StatusMonitor::waitForPingThreadToFinish()
 {
     m_services.log.debug(QStringLiteral("modMain::fWaitForPingThreadToFinish()"));
     // The pass's end arrives as an event; user input is held back so that no
@@ -258,15 +258,15 @@ QThread::Priority StatusMonitor::workerPriority() const
 
 void StatusMonitor::pauseForLoad()
 {
-    fWaitForPingThreadToFinish();
+    waitForPingThreadToFinish();
     m_resumeTimerAfterLoad = m_timerEnabled;
     stopStatusTimer();
 }
 
 void StatusMonitor::resumeAfterLoad()
 {
-    RefreshStatusThread();
-    RefreshStatus(true);
+    refreshStatusThread();
+    refreshStatus(true);
     if (m_resumeTimerAfterLoad)
         startStatusTimer();
     m_resumeTimerAfterLoad = false;
@@ -275,20 +275,20 @@ void StatusMonitor::resumeAfterLoad()
 StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
 {
     HostProbe probe;
-    probe.name = host.HostName;
-    probe.ipAddress = host.IPAddress;
-    QString address = host.IPAddress;
-    if (host.IsDynamicHost) {
+    probe.name = host.hostName;
+    probe.ipAddress = host.ipAddress;
+    QString address = host.ipAddress;
+    if (host.isDynamicHost) {
         QString error;
-        address = GetIPAddress(m_services, host.HostName, error);
+        address = resolveIpAddress(m_services, host.hostName, error);
         if (!address.isEmpty())
             probe.ipAddress = address;
     }
     const PingResult result =
         address.isEmpty() ? PingResult{}
-                          : m_prober.probeAll({address}, m_settings.Ping_TimeOut, {host.CheckPorts}).value(0);
+                          : m_prober.probeAll({address}, m_settings.pingTimeout, {host.CheckPorts}).value(0);
     probe.online = result.answered();
     probe.roundTripMs = probe.online ? result.roundTripMs : -1;
-    probe.stateText = fGetStatusAsString(m_services, probe.online ? StateOnline : StateOffline);
+    probe.stateText = stateText(m_services, probe.online ? StateOnline : StateOffline);
     return probe;
 }

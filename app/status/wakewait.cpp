@@ -24,14 +24,14 @@ WakeWait::WakeWait(Services& services, HostInventory& inventory, const AppSettin
 
 bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
 {
-    HostTable& table = m_inventory.HostTable;
+    HostTable& table = m_inventory.hostTable;
     QList<qint32> pending;
     for (const qint32 index : hosts) {
         if (index >= 0 && index <= table.upperBound() && !pending.contains(index))
             pending.append(index);
     }
     const qint64 waitMs = qint64(std::max(seconds, 0)) * 1000;
-    const qint64 resendAtMs = std::min(qint64(std::max(m_settings.ZUVO_TimeOut, 0)) * 1000, waitMs / 2);
+    const qint64 resendAtMs = std::min(qint64(std::max(m_settings.zuvoTimeout, 0)) * 1000, waitMs / 2);
     m_services.log.info(
         QStringLiteral("Waiting up to %1 s for %2 woken hosts to answer.").arg(seconds).arg(pending.size()));
     EchoProber prober(m_services);
@@ -44,16 +44,16 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
         QList<QList<quint16>> ports;
         for (const qint32 index : std::as_const(pending)) {
             const HostRecord& host = table.at(index);
-            addresses.append(host.IsDynamicHost ? host.HostName : host.IPAddress);
+            addresses.append(host.isDynamicHost ? host.hostName : host.ipAddress);
             ports.append(host.CheckPorts);
         }
-        QList<PingResult> results = prober.probeAll(addresses, m_settings.Ping_TimeOut, ports);
+        QList<PingResult> results = prober.probeAll(addresses, m_settings.pingTimeout, ports);
         if (m_hooks.neighbourMacs &&
             std::any_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); })) {
             ProbeSnapshot snapshot;
             for (qsizetype k = 0; k < pending.size(); ++k)
                 snapshot.append(
-                    {pending.at(k), table.at(pending.at(k)).MACAddress, StateStarting, addresses.at(k), {}});
+                    {pending.at(k), table.at(pending.at(k)).macAddress, StateStarting, addresses.at(k), {}});
             checkAnswerMacs(snapshot, results, m_hooks.neighbourMacs());
             for (qsizetype k = 0; k < results.size(); ++k) {
                 const QString& foreign = results.at(k).foreignMac;
@@ -64,7 +64,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 m_services.log.warning(
                     QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
                                    "MAC %4; the address belongs to another device now.")
-                        .arg(host.HostName, addresses.at(k), foreign, host.MACAddress));
+                        .arg(host.hostName, addresses.at(k), foreign, host.macAddress));
             }
         }
         QList<qint32> silent;
@@ -75,13 +75,13 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 continue;
             }
             HostRecord host = table.at(index);
-            host.State = StateOnline;
-            host.PingTime = QString::number(results.at(k).roundTripMs);
-            host.WaitSeconds = 0;
+            host.state = StateOnline;
+            host.pingTime = QString::number(results.at(k).roundTripMs);
+            host.waitSeconds = 0;
             host.WakeResent = false;
             table.store(index, host);
             m_services.log.info(QStringLiteral("%1 came up %2 s after its wake.")
-                                    .arg(host.HostName)
+                                    .arg(host.hostName)
                                     .arg(clock.elapsed() / 1000));
         }
         pending = silent;
@@ -99,7 +99,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 m_services.log.info(
                     QStringLiteral("%1 has not answered %2 s after its wake; the wake packets "
                                    "were sent once more.")
-                        .arg(host.HostName)
+                        .arg(host.hostName)
                         .arg(clock.elapsed() / 1000));
             }
         }
@@ -111,13 +111,13 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
     }
     for (const qint32 index : std::as_const(pending)) {
         HostRecord host = table.at(index);
-        host.State = StateOffline;
-        host.PingTime = QStringLiteral("-1");
-        host.WaitSeconds = 0;
+        host.state = StateOffline;
+        host.pingTime = QStringLiteral("-1");
+        host.waitSeconds = 0;
         host.WakeResent = false;
         table.store(index, host);
         m_services.log.warning(
-            QStringLiteral("%1 did not come up within %2 s of its wake.").arg(host.HostName).arg(seconds));
+            QStringLiteral("%1 did not come up within %2 s of its wake.").arg(host.hostName).arg(seconds));
     }
     return pending.isEmpty();
 }

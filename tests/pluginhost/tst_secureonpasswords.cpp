@@ -62,18 +62,18 @@ struct SecureOnFixture
     {
         engine.setSecureOnLookup([this](const QString& mac) { return passwords.passwordFor(mac); });
         HostRecord host;
-        host.HostName = u"pc1"_s;
-        host.MACAddress = HostMac;
-        host.IPAddress = host.SubnetAddress = u"127.0.0.1"_s;
-        host.SubnetMask = u"255.255.255.255"_s;
-        inventory.HostTable.store(0, host);
-        inventory.HostCount = 1;
+        host.hostName = u"pc1"_s;
+        host.macAddress = HostMac;
+        host.ipAddress = host.subnetAddress = u"127.0.0.1"_s;
+        host.subnetMask = u"255.255.255.255"_s;
+        inventory.hostTable.store(0, host);
+        inventory.hostCount = 1;
     }
 
     QList<QByteArray> wakeAndCollect()
     {
         const qsizetype before = receiver.collect().size();
-        if (!engine.WakeHost(0, false))
+        if (!engine.wakeHost(0, false))
             return {};
         engine.waitForPendingPackets();
         receiver.waitFor(before + 2);

@@ -80,26 +80,26 @@ void TestAnswerMacs::takenOverAddressShowsOffline()
                 lanHost(u"device"_s, device->address, ownMac)});
     for (qsizetype i = 0; i < 2; ++i) {
         HostRecord host = f.host(i);
-        host.State = StateOnline;
-        host.PreviousState = StateOnline;
-        f.inventory.HostTable.store(i, host);
+        host.state = StateOnline;
+        host.previousState = StateOnline;
+        f.inventory.hostTable.store(i, host);
     }
 
-    f.monitor.RefreshStatusThread();
-    f.monitor.RefreshStatus(false);
-    QCOMPARE(f.host(0).State, qint32(StateOffline));
+    f.monitor.refreshStatusThread();
+    f.monitor.refreshStatus(false);
+    QCOMPARE(f.host(0).state, qint32(StateOffline));
     QCOMPARE(f.host(0).ForeignMac, device->macAddress.toUpper());
     QVERIFY2(
-        f.host(0).TooltipText.contains(u"Answered by another device: MAC "_s + device->macAddress.toUpper()),
-        qPrintable(f.host(0).TooltipText));
-    QCOMPARE(f.host(1).State, qint32(StateOnline));
+        f.host(0).tooltipText.contains(u"Answered by another device: MAC "_s + device->macAddress.toUpper()),
+        qPrintable(f.host(0).tooltipText));
+    QCOMPARE(f.host(1).state, qint32(StateOnline));
     QVERIFY(f.host(1).ForeignMac.isEmpty());
     const QString logged = u"old (192.0.2.11): the answer came from MAC "_s + device->macAddress.toUpper();
     QCOMPARE(f.linesStartingWith(u"Warning: "_s + logged) + f.linesStartingWith(logged), qsizetype(1));
 
     // The next pass finds the same device: no second log line.
-    f.monitor.RefreshStatusThread();
-    QCOMPARE(f.host(0).State, qint32(StateOffline));
+    f.monitor.refreshStatusThread();
+    QCOMPARE(f.host(0).state, qint32(StateOffline));
     QCOMPARE(f.linesStartingWith(u"Warning: "_s + logged) + f.linesStartingWith(logged), qsizetype(1));
 }
 

@@ -118,24 +118,24 @@ void TestPortCheck::cycleChecksTheHostsPorts()
     ZUVO_REQUIRE_LAN();
     QFETCH(bool, worker);
     MonitorFixture f;
-    f.settings.UseMutiThreading = worker;
-    f.settings.Ping_TimeOut = TimeoutMs;
+    f.settings.useMultiThreading = worker;
+    f.settings.pingTimeout = TimeoutMs;
     HostRecord checked = lanHost(u"checked"_s, m_listening->address, m_listening->macAddress);
     checked.CheckPorts = {SshPort};
     HostRecord unchecked = lanHost(u"unchecked"_s, m_listening->address, u"00:00:5e:00:53:01"_s);
     HostRecord refused = lanHost(u"refused"_s, m_refusing->address, m_refusing->macAddress);
     refused.CheckPorts = {SshPort};
     f.setHosts({checked, unchecked, refused});
-    f.inventory.HostTable.store(1, [&] {
+    f.inventory.hostTable.store(1, [&] {
         HostRecord online = f.host(1);
-        online.State = StateOnline; // a host that was up and no longer answers the echo
+        online.state = StateOnline; // a host that was up and no longer answers the echo
         return online;
     }());
 
     f.tick();
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
-    QCOMPARE(f.host(1).State, qint32(StateOffline));
-    QCOMPARE(f.host(2).State, qint32(StateOnline));
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
+    QCOMPARE(f.host(1).state, qint32(StateOffline));
+    QCOMPARE(f.host(2).state, qint32(StateOnline));
 
     const StatusMonitor::HostProbe probe = f.monitor.probeHost(checked);
     QVERIFY(probe.online);

@@ -22,15 +22,15 @@ private:
     // A fixture whose only host was woken just now; each pass counts one second of its wait.
     static void prepare(MonitorFixture& f, const LanHost& host)
     {
-        f.settings.RefreshTime = 1000;
-        f.settings.ZUVO_TimeOut = 2;
-        f.settings.Ping_TimeOut = 100;
+        f.settings.refreshTime = 1000;
+        f.settings.zuvoTimeout = 2;
+        f.settings.pingTimeout = 100;
         HostRecord woken = lanHost(u"pc1"_s, host.address, host.macAddress);
         f.setHosts({woken});
         woken = f.host(0);
-        woken.State = StateStarting;
-        woken.PreviousState = StateStarting;
-        f.inventory.HostTable.store(0, woken);
+        woken.state = StateStarting;
+        woken.previousState = StateStarting;
+        f.inventory.hostTable.store(0, woken);
     }
 
     std::unique_ptr<VirtualLan> m_lan;
@@ -60,21 +60,21 @@ void TestWakeConfirm::silentHostIsResentOnceThenReported()
                         }});
     QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
 
-    f.monitor.RefreshStatusThread(); // waited 1 s of 2
-    QCOMPARE(f.host(0).State, qint32(StateStarting));
+    f.monitor.refreshStatusThread(); // waited 1 s of 2
+    QCOMPARE(f.host(0).state, qint32(StateStarting));
     QVERIFY(resent.isEmpty());
-    f.monitor.RefreshStatusThread(); // the time-out: sent once more, waiting again
+    f.monitor.refreshStatusThread(); // the time-out: sent once more, waiting again
     QCOMPARE(resent, QList<qint32>{0});
-    QCOMPARE(f.host(0).State, qint32(StateStarting));
-    QCOMPARE(f.host(0).WaitSeconds, qint16(0));
+    QCOMPARE(f.host(0).state, qint32(StateStarting));
+    QCOMPARE(f.host(0).waitSeconds, qint16(0));
     QVERIFY(f.t.logged(u"pc1 did not come up within 2 s of its wake; the wake packets were sent "
                        "once more."_s));
     QVERIFY(notifications.isEmpty());
 
-    f.monitor.RefreshStatusThread();
-    f.monitor.RefreshStatusThread(); // the second time-out: reported, not sent a third time
+    f.monitor.refreshStatusThread();
+    f.monitor.refreshStatusThread(); // the second time-out: reported, not sent a third time
     QCOMPARE(resent, QList<qint32>{0});
-    QCOMPARE(f.host(0).State, qint32(StateOffline));
+    QCOMPARE(f.host(0).state, qint32(StateOffline));
     QVERIFY(!f.host(0).WakeResent);
     const QString report =
         u"pc1 did not come up: no answer within 2 s of its wake, nor within 2 s of sending "
@@ -83,7 +83,7 @@ void TestWakeConfirm::silentHostIsResentOnceThenReported()
     QCOMPARE(notifications.size(), 1);
     QCOMPARE(notifications.at(0).at(1).toString(), report);
 
-    f.monitor.RefreshStatusThread(); // an Offline host is not reported again
+    f.monitor.refreshStatusThread(); // an Offline host is not reported again
     QCOMPARE(notifications.size(), 1);
 }
 
@@ -100,17 +100,17 @@ void TestWakeConfirm::hostThatComesUpAfterTheResendIsNotReported()
                         }});
     QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
 
-    f.monitor.RefreshStatusThread();
-    f.monitor.RefreshStatusThread();
-    QCOMPARE(f.host(0).State, qint32(StateStarting));
+    f.monitor.refreshStatusThread();
+    f.monitor.refreshStatusThread();
+    QCOMPARE(f.host(0).state, qint32(StateStarting));
     // The veth link may take a moment to carry packets: passes go on until it answers.
-    for (int pass = 0; pass < 20 && f.host(0).State != StateOnline; ++pass) {
+    for (int pass = 0; pass < 20 && f.host(0).state != StateOnline; ++pass) {
         HostRecord host = f.host(0);
-        host.WaitSeconds = 0; // keep it waiting: this test is about the answer, not the clock
-        f.inventory.HostTable.store(0, host);
-        f.monitor.RefreshStatusThread();
+        host.waitSeconds = 0; // keep it waiting: this test is about the answer, not the clock
+        f.inventory.hostTable.store(0, host);
+        f.monitor.refreshStatusThread();
     }
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
     QVERIFY(!f.host(0).WakeResent);
     QVERIFY(notifications.isEmpty());
 }
