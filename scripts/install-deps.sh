@@ -7,11 +7,13 @@ libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 procps util-linux
 clang libclang-rt-dev xauth xvfb ccache qtkeychain-qt6-dev ieee-data samba samba-common-bin \
 gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan \
 libpugixml-dev libexpat1-dev g++-mingw-w64-x86-64-posix \
-libkrb5-dev krb5-kdc krb5-admin-server krb5-user"
+libkrb5-dev krb5-kdc krb5-admin-server krb5-user \
+qt6-httpserver-dev qt6-websockets-dev libcpp-httplib-dev wrk"
 missing=""
-# Taking the screenshots of docs/screenshots also needs a screen grabber and input faker.
+# Taking the screenshots of docs/screenshots also needs a screen grabber and input faker, and the web
+# page's screenshots headless Chromium.
 if [ "${1:-}" = "--screenshots" ]; then
-    PACKAGES="$PACKAGES imagemagick xdotool"
+    PACKAGES="$PACKAGES imagemagick xdotool chromium"
 fi
 # The user tours (scripts/tour-*.sh) also put text on the clipboard and record the wake packets.
 if [ "${1:-}" = "--tours" ]; then
