@@ -122,6 +122,9 @@ bool TokenStore::load()
 
 QString TokenStore::add(const QString& name, bool readOnly)
 {
+    // A file that could not be read is never written over with what little is known.
+    if (m_loadFailed)
+        return {};
     m_error.clear();
     if (!nameAllowed(name)) {
         m_error = QStringLiteral("a token name is 1 to %1 characters without blanks").arg(MaxNameLength);
@@ -148,6 +151,8 @@ QString TokenStore::add(const QString& name, bool readOnly)
 
 bool TokenStore::remove(const QString& name)
 {
+    if (m_loadFailed)
+        return false;
     m_error.clear();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].name == name) {
