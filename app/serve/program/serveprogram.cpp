@@ -149,6 +149,9 @@ int ServeProgram::run(int& argc, char** argv)
         exit.fInitShutdown();
         return CannotServe;
     }
+    // Before the address is printed: whoever reads it may ask the program to end at once.
+    watchTerminationSignals([&exit] { exit.requestExit(); });
+    exit.startExitTimer();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
                              : address.toString();
@@ -167,7 +170,5 @@ int ServeProgram::run(int& argc, char** argv)
     app.status().setStartupComplete(true);
     app.status().startStatusTimer();
     app.wakeTimer().start();
-    watchTerminationSignals([&exit] { exit.requestExit(); });
-    exit.startExitTimer();
     return QCoreApplication::exec();
 }
