@@ -321,17 +321,28 @@ qint32 WebServer::findHost(const QString& name) const
 
 WebServer::Answer WebServer::wakeHost(const QString& name)
 {
-    const qint32 index = findHost(name);
-    if (index < 0)
+    // Hosts of one name are one machine with several network cards, as the merged list shows them.
+    QList<qint32> cards;
+    for (qint32 i = 0; i < m_parts.inventory.HostCount; ++i) {
+        if (m_parts.inventory.HostTable.at(i).HostName.compare(name, Qt::CaseInsensitive) == 0)
+            cards.append(i);
+    }
+    if (cards.isEmpty())
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
-    const QString hostName = m_parts.inventory.HostTable.at(index).HostName;
+    const QString hostName = m_parts.inventory.HostTable.at(cards.first()).HostName;
     m_parts.log.info(QStringLiteral("Web access: wake %1 (token %2)").arg(hostName, m_tokenName));
-    if (!m_parts.wake.WakeHost(index, true))
-        return Answer::error(502, QStringLiteral("the magic packet for %1 could not be sent").arg(hostName));
-    ++m_wakesTotal;
+    QJsonArray woken;
+    for (const qint32 card : std::as_const(cards)) {
+        if (m_parts.wake.WakeHost(card, true)) {
+            woken.append(m_parts.inventory.HostTable.at(card).HostName);
+            ++m_wakesTotal;
+        }
+    }
     m_parts.states.check();
-    return Answer::json(202, QJsonDocument(QJsonObject{{QStringLiteral("woken"), QJsonArray{hostName}}})
-                                 .toJson(QJsonDocument::Compact));
+    if (woken.isEmpty())
+        return Answer::error(502, QStringLiteral("the magic packet for %1 could not be sent").arg(hostName));
+    return Answer::json(
+        202, QJsonDocument(QJsonObject{{QStringLiteral("woken"), woken}}).toJson(QJsonDocument::Compact));
 }
 
 WebServer::Answer WebServer::wakeGroup(const QString& name)

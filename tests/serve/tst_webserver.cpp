@@ -61,6 +61,7 @@ private slots:
     void apiTable_data();
     void apiTable();
     void namesAnyCaseAndPercentEncoded();
+    void everyCardOfAHostIsWoken();
     void shutdownGoesThroughThePlugin();
     void dotPathsServeNothing_data();
     void dotPathsServeNothing();
@@ -188,6 +189,20 @@ void TestWebServer::namesAnyCaseAndPercentEncoded()
         QCOMPARE(host[u"state"].toString(), QStringLiteral("starting"));
     answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
     QVERIFY2(answer.body.contains("\nquorvel_wakes_total 3\n"), answer.body.constData());
+}
+
+void TestWebServer::everyCardOfAHostIsWoken()
+{
+    ServeFixture f;
+    const QString secondCard = QStringLiteral("00:11:22:33:44:0a");
+    f.wake.addHost(QStringLiteral("PC1"), secondCard);
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(woken(answer), (QStringList{QStringLiteral("pc1"), QStringLiteral("PC1")}));
+    QVERIFY(f.wake.receiver.waitFor(4));
+    QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac1)).size(), 2);
+    QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(secondCard)).size(), 2);
 }
 
 void TestWebServer::shutdownGoesThroughThePlugin()

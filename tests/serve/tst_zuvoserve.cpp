@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -98,6 +99,7 @@ private slots:
     void servesUntilTerminatedAndSaves();
     void otherAddressesNeedTls();
     void plainHttpElsewhereOnlyWhenAskedFor();
+    void pageShowsMarkupInNamesAsText();
     void wrongListenAddressIsRefused_data();
     void wrongListenAddressIsRefused();
 };
@@ -133,8 +135,8 @@ void TestZuvoServe::tokenFileOthersMayReadStopsEveryCommand()
     QCOMPARE(home.run({QStringLiteral("--list-tokens")}, {}, &output), 2);
     QVERIFY(output.contains(u"chmod 600"));
     QCOMPARE(home.run({QStringLiteral("--add-token"), QStringLiteral("more")}, {}, &output), 2);
-    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"),
-                                             {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55")}});
+    const QString file = home.writeHostsFile(
+        QStringLiteral("hosts.xml"), {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55"), {}}});
     QCOMPARE(home.run({QStringLiteral("--serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                        QStringLiteral("--wake-file"), file},
                       {}, &output),
@@ -195,8 +197,8 @@ void TestZuvoServe::otherAddressesNeedTls()
     QVERIFY2(lan.isReady(), qPrintable(lan.error()));
     ZuvoHome home;
     const QString token = addToken(home, QStringLiteral("phone"), true);
-    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"),
-                                             {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55")}});
+    const QString file = home.writeHostsFile(
+        QStringLiteral("hosts.xml"), {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55"), {}}});
     const QStringList arguments{QStringLiteral("--listen"), VirtualLan::BridgeAddress + QStringLiteral(":0"),
                                 QStringLiteral("--wake-file"), file};
     QString fingerprint;
@@ -225,8 +227,8 @@ void TestZuvoServe::plainHttpElsewhereOnlyWhenAskedFor()
     VirtualLan lan;
     QVERIFY2(lan.isReady(), qPrintable(lan.error()));
     ZuvoHome home;
-    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"),
-                                             {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55")}});
+    const QString file = home.writeHostsFile(
+        QStringLiteral("hosts.xml"), {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55"), {}}});
     ServeRun run(home, {QStringLiteral("--listen"), VirtualLan::BridgeAddress + QStringLiteral(":0"),
                         QStringLiteral("--insecure-http"), QStringLiteral("--wake-file"), file});
     QString scheme;
@@ -235,6 +237,49 @@ void TestZuvoServe::plainHttpElsewhereOnlyWhenAskedFor()
     QVERIFY(run.output().contains(u"unencrypted"));
     QVERIFY(!QFile::exists(home.path(KeyFile)));
     QCOMPARE(run.terminate(), 0);
+}
+
+void TestZuvoServe::pageShowsMarkupInNamesAsText()
+{
+    ZUVO_REQUIRE_LAN();
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        QSKIP("chromium is not installed (scripts/install-deps.sh --screenshots)");
+    ZuvoHome home;
+    const QString token = addToken(home, QStringLiteral("browser"), true);
+    // As the hosts file holds them: XML-escaped markup in a name and a comment.
+    const QString file = home.writeHostsFile(
+        QStringLiteral("hosts.xml"), {{QStringLiteral("&lt;script&gt;document.title='owned'&lt;/script&gt;"),
+                                       QStringLiteral("00:11:22:33:44:01"),
+                                       {}},
+                                      {QStringLiteral("&lt;img src=x onerror=\"document.title='owned'\"&gt;"),
+                                       QStringLiteral("00:11:22:33:44:02"),
+                                       {}}});
+    ServeRun run(home, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                        QStringLiteral("--wake-file"), file});
+    const quint16 port = run.waitForServing();
+    QVERIFY2(port != 0, qPrintable(run.output()));
+
+    QProcess browser;
+    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                             QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                             QStringLiteral("--disable-background-networking"),
+                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                             QStringLiteral("--user-data-dir=") + home.path(QStringLiteral("chromium")),
+                             QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                             QStringLiteral("http://127.0.0.1:%1/#token=%2").arg(port).arg(token)});
+    QElapsedTimer waited;
+    waited.start();
+    while (!browser.waitForFinished(50) && waited.elapsed() < 60000) {
+    }
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    QVERIFY2(dom.contains(u"<h2>&lt;script&gt;document.title='owned'&lt;/script&gt;<span class=\"state"),
+             qPrintable(dom));
+    QVERIFY(dom.contains(u"<h2>&lt;img src=x onerror=\"document.title='owned'\"&gt;<span class=\"state"));
+    QVERIFY(!dom.contains(u"<img src=\"x\""));
+    QVERIFY(dom.contains(u"<title>Quorvel</title>"));
+    // The token left the address bar at once.
+    QVERIFY(!dom.contains(token));
 }
 
 void TestZuvoServe::wrongListenAddressIsRefused_data()
@@ -249,8 +294,8 @@ void TestZuvoServe::wrongListenAddressIsRefused()
 {
     QFETCH(QString, listen);
     ZuvoHome home;
-    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"),
-                                             {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55")}});
+    const QString file = home.writeHostsFile(
+        QStringLiteral("hosts.xml"), {{QStringLiteral("pc1"), QStringLiteral("00:11:22:33:44:55"), {}}});
     QString output;
     QCOMPARE(home.run({QStringLiteral("--serve"), QStringLiteral("--listen"), listen,
                        QStringLiteral("--wake-file"), file},
