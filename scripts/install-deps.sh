@@ -8,12 +8,11 @@ clang libclang-rt-dev xauth xvfb ccache qtkeychain-qt6-dev ieee-data samba samba
 gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan \
 libpugixml-dev libexpat1-dev g++-mingw-w64-x86-64-posix \
 libkrb5-dev krb5-kdc krb5-admin-server krb5-user \
-qt6-httpserver-dev qt6-websockets-dev libcpp-httplib-dev wrk"
+qt6-httpserver-dev qt6-websockets-dev libcpp-httplib-dev wrk chromium chromium-driver python3-selenium"
 missing=""
-# Taking the screenshots of docs/screenshots also needs a screen grabber and input faker, and the web
-# page's screenshots headless Chromium.
+# Taking the screenshots of docs/screenshots also needs a screen grabber and input faker.
 if [ "${1:-}" = "--screenshots" ]; then
-    PACKAGES="$PACKAGES imagemagick xdotool chromium"
+    PACKAGES="$PACKAGES imagemagick xdotool"
 fi
 # The user tours (scripts/tour-*.sh) also put text on the clipboard and record the wake packets.
 if [ "${1:-}" = "--tours" ]; then
