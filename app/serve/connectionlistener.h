@@ -18,7 +18,8 @@ class ConnectionListener : public QTcpServer
 public:
     struct Limits
     {
-        int maxConnections = 256;
+        // Room for every event stream and some requests beside them.
+        int maxConnections = 1200;
         int idleMs = 30'000;
         // Request line, headers and body of one request, with room for the 64 KiB body.
         qint64 requestLimit = 80 * 1024;

@@ -41,7 +41,7 @@ public:
     struct Limits
     {
         ConnectionListener::Limits connections;
-        int maxEventStreams = 64;
+        int maxEventStreams = 1000;
         int keepAliveMs = 15'000;
         // What an event stream may have waiting for a client that does not read.
         qint64 maxStreamBacklog = 64 * 1024;

@@ -17,7 +17,12 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 void print(FILE* stream, const QString& line)
@@ -42,6 +47,18 @@ std::optional<QSslConfiguration> serverTls(const CommandLine& commandLine, const
         }
     }
     return TlsSetup::load(certificate, key, error);
+}
+// Each connection is a file descriptor; the usual soft limit of 1024 would end the accepting before
+// the connection cap does.
+void raiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 4096) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
 }
 } // namespace
 
@@ -96,6 +113,7 @@ int ServeProgram::run(int& argc, char** argv)
         print(stderr, QStringLiteral("zuvo: ") + tokens.error());
         return CannotServe;
     }
+    raiseOpenFileLimit();
     std::optional<QSslConfiguration> tls;
     const bool wantsTls = !m_commandLine.serveTlsCertificate().isEmpty() ||
                           (!address.isLoopback() && !m_commandLine.serveInsecureHttp());
