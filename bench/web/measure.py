@@ -76,13 +76,21 @@ def main():
         p99 = re.search(r"\s99%\s+(\S+)", wrk).group(1)
         print(f"GET /api/v1/hosts ({HOSTS} hosts), wrk 64 connections: {rps} req/s, p99 {p99}")
 
-        # Wake request to packet: the request is timed from its first byte to the packet's arrival.
+        # Wake request to packet: the request is timed from its first byte to the packet's arrival. A host
+        # comes round again only after 0.5 s, long after its second packet (0.2 s) was read and dropped.
         connection = http.client.HTTPConnection("127.0.0.1", 8787)
         delays = []
-        wire.settimeout(5)
         for n in range(WAKES):
             i = n % HOSTS
             wanted = bytes.fromhex(mac(i).replace(":", ""))
+            time.sleep(0.005)
+            wire.setblocking(False)
+            try:
+                while wire.recv(200):
+                    pass
+            except BlockingIOError:
+                pass
+            wire.settimeout(5)
             start = time.perf_counter()
             connection.request("POST", f"/api/v1/hosts/host-{i:03d}/wake", headers={"Authorization": f"Bearer {token}"})
             while True:

@@ -387,6 +387,14 @@ void TestWebServer::hostNamesAreServedAsData()
     QCOMPARE(answer.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
     QCOMPARE(answer.header("X-Content-Type-Options"), QByteArray("nosniff"));
     QCOMPARE(QJsonDocument::fromJson(answer.body).array().last()[u"name"].toString(), name);
+    // Every character a hosts file may hold comes back as it was.
+    const QString odd = QStringLiteral("tab\there \"q\" back\\slash \u00fc\u20ac\x01\x1f end");
+    f.wake.addHost(odd, QStringLiteral("00:11:22:33:44:0b"));
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QJsonParseError error{};
+    const QJsonArray hosts = QJsonDocument::fromJson(answer.body, &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(hosts.last()[u"name"].toString(), odd);
     answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
     QVERIFY2(answer.body.contains("name=\"<script>alert(\\\"x\\\")</script>\""), answer.body.constData());
     // The page runs only its own script and builds every name as text.
