@@ -2,6 +2,7 @@
 
 #include "core/addressutils.h"
 #include "core/hostinventory.h"
+#include "core/hostname.h"
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/userprompts.h"
@@ -88,7 +89,7 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
         m_inventory.HostTable[index] = HostRecord{};
     }
     HostRecord& host = m_inventory.HostTable[index];
-    host.HostName = form.HostName;
+    host.HostName = cleanHostName(form.HostName);
     host.IPAddress = form.IPAddress;
     host.MACAddress = form.MACAddress;
     host.Comment = form.Comment;
@@ -101,6 +102,8 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.NeedsRedraw = true;
     if (!iconName.isEmpty())
         host.IconFile = iconName;
+    else if (host.IconFile.isEmpty())
+        host.IconFile = defaultIconFile();
     if (m_hooks.saveHostsFile)
         m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
     if (m_hooks.refreshHostList)

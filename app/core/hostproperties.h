@@ -52,7 +52,8 @@ public:
     QString subnetAddress(const QString& ipAddress, const QString& subnetMask) const;
 
     // OK: -1 writes a new host at the end. Shows the invalid-input message and returns -1 when a
-    // check fails; otherwise the written slot. `iconName` empty leaves IconFile as it is.
+    // check fails; otherwise the written slot. `iconName` empty leaves IconFile as it is, or gives a host
+    // without one the default icon, as loading the file would.
     qint32 commit(const HostPropertiesForm& form, qint32 currentHost, const QString& iconName);
 
     const HostInventory& inventory() const { return m_inventory; }

@@ -2,6 +2,7 @@
 
 #include "core/addressutils.h"
 #include "core/errorreport.h"
+#include "core/hostname.h"
 #include "core/listseam.h"
 #include "core/logwriter.h"
 #include "core/services.h"
@@ -31,10 +32,11 @@ void HostRegistry::fAddHost(HostRecord& host, bool overwrite)
         }
         if (host.IPAddress.isEmpty() || !IsValidIp(m_services, host.IPAddress, false))
             host.IPAddress = QStringLiteral("0.0.0.0");
+        host.HostName = cleanHostName(host.HostName);
         if (host.HostName.isEmpty())
             host.HostName = host.IPAddress;
         if (host.IconFile.isEmpty())
-            host.IconFile = QStringLiteral("workstation_on.ico");
+            host.IconFile = defaultIconFile();
         if (host.SubnetMask.isEmpty())
             host.SubnetMask = fGuessSubnetMaskFromIp(m_services, host.IPAddress);
         if (host.SubnetAddress.isEmpty())

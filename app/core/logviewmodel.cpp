@@ -1,5 +1,7 @@
 #include "core/logviewmodel.h"
 
+#include "core/tooltiptext.h"
+
 int LogViewModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
@@ -9,8 +11,10 @@ QVariant LogViewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_lines.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return m_lines.at(index.row());
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(m_lines.at(index.row()));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "core/logwriter.h"
 
+#include "core/printable.h"
 #include "lang/language.h"
 
 #include <QDateTime>
@@ -48,7 +49,13 @@ void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
         if (!toView && file.isEmpty() && sinks.isEmpty())
             return;
 
-        const QString text = prefixed(message, level);
+        // Lines carry text from servers, files and names: filtered once here, so that no line can
+        // write to a terminal, forge another line or hide its own end. A line end that closes the
+        // message is no part of the line.
+        QString text = prefixed(message, level);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        text = printableText(text);
         const QDateTime now = QDateTime::currentDateTime();
         if (toView) {
             const QString line = QLatin1Char('[') + timeText(now) + QStringLiteral("] ") + text;
@@ -70,7 +77,7 @@ void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
                                         QLatin1Char('(') + file + QLatin1Char(')');
                 // Also where no window shows the log (cron, ssh); said there once per log file.
                 if (!m_fileFailureReported.exchange(true)) {
-                    std::fprintf(stderr, "zuvo: %s\n", failure.toLocal8Bit().constData());
+                    std::fprintf(stderr, "zuvo: %s\n", printableText(failure).toLocal8Bit().constData());
                     std::fflush(stderr);
                 }
                 WriteLog(failure, true, Error);

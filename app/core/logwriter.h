@@ -13,8 +13,10 @@ class Language;
 
 // The one writer of diagnostic lines. Lines of level 0 and above go to the
 // log view; lines at or above LogLevel go to LogFile, which is opened for
-// every line so that other programs may read or rotate it. Safe to call from
-// any thread: the view is updated on the writer's own thread.
+// every line so that other programs may read or rotate it. Control characters
+// and bidirectional overrides in a line reach no receiver: each becomes "?"
+// (printableText). Safe to call from any thread: the view is updated on the
+// writer's own thread.
 class LogWriter : public QObject
 {
     Q_OBJECT

@@ -26,6 +26,12 @@ enum ConnectionType : qint32
     ConnectionOther = 999,
 };
 
+// The icon of a host that has none chosen: what loading and adding give such a host.
+inline QString defaultIconFile()
+{
+    return QStringLiteral("workstation_on.ico");
+}
+
 // One day of a weekly schedule: the wake time on that day.
 struct WakeDay
 {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -61,7 +62,8 @@ void Language::LoadLanguageFile(const QString& path)
     m_currentFile = path;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a FIFO would block open(), a device such as /dev/zero never ends.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         m_loadFailed = true;
         return;
     }

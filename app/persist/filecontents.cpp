@@ -3,6 +3,7 @@
 #include "persist/largebuffer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -54,6 +55,13 @@ bool FileContents::readInSteps(QFile& file, qint64 maxBytes, QString& error)
 bool FileContents::read(const QString& path, qint64 maxBytes, QString& error)
 {
     release();
+    // Asked before opening: a FIFO blocks open() until someone writes to it, and a device such
+    // as /dev/zero never ends. Links are followed, so a link to one of them is refused too.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("Not a regular file.");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
@@ -64,8 +72,8 @@ bool FileContents::read(const QString& path, qint64 maxBytes, QString& error)
         error = QStringLiteral("The file is too large.");
         return false;
     }
-    // Files that report no size (pipes, /proc, /dev/zero) are read as they come, in
-    // steps, up to the limit: one that never ends must not fill the memory.
+    // Files that report no size (/proc) are read as they come, in steps, up to the limit:
+    // one that grows while it is read must not fill the memory.
     if (size < LargeFile) {
         if (!readInSteps(file, maxBytes, error)) {
             m_small.clear();

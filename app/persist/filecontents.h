@@ -16,7 +16,8 @@ public:
     FileContents(const FileContents&) = delete;
     FileContents& operator=(const FileContents&) = delete;
 
-    // False with `error` set when the file cannot be read or is larger than `maxBytes`.
+    // False with `error` set when the file cannot be read, is not a regular file (a FIFO,
+    // a device, a folder, or a link to one) or is larger than `maxBytes`.
     bool read(const QString& path, qint64 maxBytes, QString& error);
     QByteArrayView bytes() const
     {

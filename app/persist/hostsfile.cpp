@@ -19,7 +19,7 @@
 
 namespace {
 
-// Hosts files are far smaller; larger files are not read at all.
+// Hosts files are far smaller; larger files are neither read nor written (about 660,000 hosts).
 constexpr qint64 MaxHostsFileBytes = qint64(1) << 30;
 
 constexpr qint32 FileNotFound = 53;
@@ -36,7 +36,7 @@ QString fileType(const QString& fileName)
 } // namespace
 
 HostsFile::HostsFile(Services& services, HostRegistry& registry, HostInventory& inventory)
-    : m_services(services), m_registry(registry), m_inventory(inventory)
+    : m_services(services), m_registry(registry), m_inventory(inventory), m_sizeLimit(MaxHostsFileBytes)
 {}
 
 bool HostsFile::LoadFile(const QString& fileName, bool import)
@@ -103,7 +103,7 @@ bool HostsFile::loadXml(const QString& fileName, bool import, int& step)
     m_services.log.info(QStringLiteral("LoadFile(): XML parser: built-in"));
     QString problem;
     FileContents contents;
-    if (!contents.read(fileName, MaxHostsFileBytes, problem) ||
+    if (!contents.read(fileName, m_sizeLimit, problem) ||
         !XmlHostsFile::read(contents.bytes(), m_registry, import, &problem)) {
         reportUnreadable(fileName, problem);
         return false;
@@ -117,7 +117,7 @@ bool HostsFile::loadMp(const QString& fileName, int& step)
     step = 1;
     QString problem;
     FileContents contents;
-    if (!contents.read(fileName, MaxHostsFileBytes, problem))
+    if (!contents.read(fileName, m_sizeLimit, problem))
         throw ZuvoError(QFileInfo::exists(fileName) ? FileAccessError : FileNotFound, Source,
                         fileName + QStringLiteral(": ") + problem);
     const QByteArrayView bytes = contents.bytes();
@@ -174,7 +174,7 @@ bool HostsFile::saveXml(const QString& fileName, const HostTable& hosts, const G
     step = 3;
     m_services.log.info(QStringLiteral("SaveHostList(): XML parser: built-in"));
     step = 5;
-    SavedFile file(fileName);
+    SavedFile file(fileName, m_sizeLimit);
     QString reason;
     bool saved = file.open(reason);
     if (saved && !XmlHostsFile::write(file.device(), hosts, groups, activeGroupsText())) {
@@ -198,7 +198,7 @@ bool HostsFile::saveXml(const QString& fileName, const HostTable& hosts, const G
 bool HostsFile::saveMp(const QString& fileName, const HostTable& hosts, int& step)
 {
     step = 1;
-    SavedFile file(fileName);
+    SavedFile file(fileName, m_sizeLimit);
     QString reason;
     if (!file.open(reason))
         throw ZuvoError(FileAccessError, Source, fileName + QStringLiteral(": ") + reason);

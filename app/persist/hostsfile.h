@@ -35,6 +35,9 @@ public:
     HostsFile(Services& services, HostRegistry& registry, HostInventory& inventory);
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The largest file that is read, and so the largest that may be saved: a save that would
+    // be larger fails and keeps the old file. 1 GiB; tests set a small one.
+    void setSizeLimit(qint64 bytes) { m_sizeLimit = bytes; }
 
     // Reads a hosts file into the tables: emptied first, or merged with import.
     // A file that cannot be read leaves CurrentHostsFile empty (unless importing),
@@ -60,4 +63,5 @@ private:
     HostRegistry& m_registry;
     HostInventory& m_inventory;
     Hooks m_hooks;
+    qint64 m_sizeLimit;
 };

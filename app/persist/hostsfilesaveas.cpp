@@ -26,9 +26,19 @@ bool SaveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat f
     const QString title = mp ? services.lang.fGetText(203, QStringLiteral("Save As MP..."))
                              : services.lang.fGetText(204, QStringLiteral("Save As XML..."));
     const QString filter = mp ? QStringLiteral("MP (*.mp)") : QStringLiteral("XML (*.xml)");
-    const QString chosen = services.prompts.chooseSaveFile(title, proposed, {filter});
+    QString chosen = services.prompts.chooseSaveFile(title, proposed, {filter});
     if (chosen.size() <= 3)
         return false;
+    // A name typed without an extension would name no format: it gets the chosen one's. The dialog
+    // asked about replacing the name as typed, so replacing the file it now names is asked here.
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    if (suffix != u"mp" && suffix != u"xml") {
+        chosen += mp ? u".mp" : u".xml";
+        if (QFileInfo::exists(chosen) &&
+            !services.prompts.askYesNo(
+                title, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(chosen), false))
+            return false;
+    }
     if (!hostsFile.SaveHostsList(chosen, inventory.HostTable, inventory.GroupTable))
         return false;
     inventory.CurrentHostsFile = chosen;

@@ -107,15 +107,35 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
                                        lang.fGetText(281, QStringLiteral("The shutdown plugin is invalid!")));
         return false;
     }
+    // Only a changed address is checked: a stored one may belong to a network that is down for now.
+    if (form.bindAddress != m_settings.BindToAddress && m_hooks.canSendFrom &&
+        !m_hooks.canSendFrom(form.bindAddress)) {
+        m_services.prompts.showMessage(
+            UserPrompts::Icon::Critical, errorTitle,
+            QStringLiteral(
+                "\"%1\" is not an IP address of this computer, so wake packets cannot be sent from "
+                "it. Enter one of its IPv4 addresses, or leave the box empty to let the system "
+                "choose.")
+                .arg(form.bindAddress));
+        return false;
+    }
 
     AppSettings& s = m_settings;
-    s.ZUVO_TimeOut = sliderValue(ZuvoTimeoutRange, form.zuvoTimeout);
-    s.Ping_TimeOut = sliderValue(PingTimeoutRange, form.pingTimeout);
-    s.RefreshTime = refreshTimeFromInterval(sliderValue(RefreshIntervalRange, form.refreshInterval));
+    // A slider the user left as it was shown keeps its setting: the nearest value it shows for a
+    // stored value outside its range, or for the zero of a key a stopped settings load never
+    // read, is no choice of the user's and must not replace the stored value at the exit.
+    const ProgramOptionsForm shown = formOfSettings();
+    if (form.zuvoTimeout != shown.zuvoTimeout)
+        s.ZUVO_TimeOut = sliderValue(ZuvoTimeoutRange, form.zuvoTimeout);
+    if (form.pingTimeout != shown.pingTimeout)
+        s.Ping_TimeOut = sliderValue(PingTimeoutRange, form.pingTimeout);
+    if (form.refreshInterval != shown.refreshInterval)
+        s.RefreshTime = refreshTimeFromInterval(sliderValue(RefreshIntervalRange, form.refreshInterval));
     if (!form.languageFile.isEmpty())
         s.Language = form.languageFile;
     s.UseMutiThreading = form.UseMutiThreading;
-    s.ThreadPriority = static_cast<qint16>(qBound(0, form.threadPriorityIndex, 4));
+    if (form.threadPriorityIndex != shown.threadPriorityIndex)
+        s.ThreadPriority = static_cast<qint16>(qBound(0, form.threadPriorityIndex, 4));
     s.CheckForUpdate = form.CheckForUpdate;
     s.DisableInstanceCheck = form.DisableInstanceCheck;
     s.DisableSplashscreen = form.DisableSplashscreen;

@@ -65,6 +65,8 @@ public:
         std::function<void(const QString& languageFile)> applyLanguage;
         std::function<void()> saveSettings;
         std::function<void()> refreshGroupList;
+        // Whether wake packets can leave from a changed "IP address to use"; unset: not checked.
+        std::function<bool(const QString& address)> canSendFrom;
     };
 
     ProgramOptions(Services& services, AppSettings& settings, ExternalToolTable& tools);

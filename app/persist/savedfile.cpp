@@ -1,6 +1,6 @@
 #include "persist/savedfile.h"
 
-SavedFile::SavedFile(const QString& fileName) : m_file(fileName)
+SavedFile::SavedFile(const QString& fileName, qint64 maxBytes) : m_file(fileName), m_maxBytes(maxBytes)
 {
     // A writable file in a folder the user cannot write to can still be saved.
     m_file.setDirectWriteFallback(true);
@@ -20,6 +20,13 @@ bool SavedFile::commit(QString& reason)
     // (a full disk) would not stop the rename, so it is done and checked here.
     if (!m_file.flush() || m_file.error() != QFileDevice::NoError) {
         cancel(reason);
+        return false;
+    }
+    if (m_file.size() > m_maxBytes) {
+        cancel(reason);
+        reason = QStringLiteral("The file would be larger than %1 bytes, the most a hosts file may hold to "
+                                "be opened again.")
+                     .arg(m_maxBytes);
         return false;
     }
     if (m_file.commit())

@@ -9,12 +9,13 @@
 class SavedFile
 {
 public:
-    explicit SavedFile(const QString& fileName);
+    // A file larger than `maxBytes` is not committed: it could never be read again.
+    SavedFile(const QString& fileName, qint64 maxBytes);
 
     // False with `reason` set when the file cannot be opened for writing.
     bool open(QString& reason);
     QIODevice& device() { return m_file; }
-    // Flushes, checks and then replaces the old file. On failure the old
+    // Flushes, checks (also the size) and then replaces the old file. On failure the old
     // file stays as it was, the temporary one is removed and `reason` says why.
     bool commit(QString& reason);
     // Drops what was written; the old file stays.
@@ -26,4 +27,5 @@ private:
     QString failure() const;
 
     QSaveFile m_file;
+    qint64 m_maxBytes;
 };

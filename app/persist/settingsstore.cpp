@@ -193,6 +193,8 @@ void SettingsStore::fLoadSettings()
         ShowErrorReport(m_services, QStringLiteral("LoadSettings@") + QString::number(step),
                         std::current_exception());
     }
+    m_loaded = std::make_unique<AppSettings>(s);
+    m_toolsLoaded = m_targets.tools.entries();
     m_services.log.debug(QStringLiteral("modMain::fLoadSettings() - Finished"));
 }
 
@@ -247,14 +249,15 @@ void SettingsStore::fSaveSettings()
         const TypedSettings typed(*stored);
         store->beginGroup(QStringLiteral("Settings"));
         // After a load that stopped early, the keys it never read keep the user's values
-        // (as typed: Qt would rewrite a hand-typed line it cannot read whole).
-        const auto put = [&](const char* key, const QString& value) {
-            const QString name = QLatin1String(key);
-            if (m_loadComplete || m_keysRead.contains(name)) {
+        // (as typed: Qt would rewrite a hand-typed line it cannot read whole), unless the
+        // user has set them since.
+        const auto put = [&](const SettingsTable::Setting& setting, const QString& value) {
+            const QString name = QLatin1String(setting.key);
+            if (m_loadComplete || m_keysRead.contains(name) || changedSinceLoad(setting)) {
                 store->setValue(name, value);
                 return;
             }
-            const QVariant kept = typed.text(settingsKey(key));
+            const QVariant kept = typed.text(settingsKey(setting.key));
             if (kept.isValid())
                 store->setValue(name, kept.toString());
         };
@@ -274,10 +277,10 @@ void SettingsStore::fSaveSettings()
                 (setting.saved == SettingsTable::Saved::WhileWindowNormal && window.windowState() != 0))
                 continue;
             step = QLatin1String(setting.saveStep);
-            put(setting.key, settingText(saved, setting));
+            put(setting, settingText(saved, setting));
         }
 
-        if (m_loadComplete) {
+        if (m_loadComplete || toolsChangedSinceLoad()) {
             // The tool list is rewritten whole so no stale keys remain.
             store->remove(QStringLiteral("Tools"));
             const QList<ExternalTool>& tools = m_targets.tools.entries();
@@ -305,6 +308,30 @@ void SettingsStore::fSaveSettings()
         ShowErrorReport(m_services, QStringLiteral("SaveSettings()@") + step, std::current_exception());
     }
     m_services.log.debug(QStringLiteral("modMain::fSaveSettings() - Finished"));
+}
+
+bool SettingsStore::changedSinceLoad(const SettingsTable::Setting& setting) const
+{
+    return m_loaded && settingText(m_targets.settings, setting) != settingText(*m_loaded, setting);
+}
+
+namespace {
+// The tools as saved: free entries are not.
+QStringList toolLines(const QList<ExternalTool>& tools)
+{
+    QStringList lines;
+    for (const ExternalTool& tool : tools) {
+        const QString line = tool.ToolName + QLatin1Char('|') + tool.ToolCommand;
+        if (line != QLatin1String("|"))
+            lines.append(line);
+    }
+    return lines;
+}
+} // namespace
+
+bool SettingsStore::toolsChangedSinceLoad() const
+{
+    return toolLines(m_targets.tools.entries()) != toolLines(m_toolsLoaded);
 }
 
 void SettingsStore::writeFirstStartDone()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/externaltools.h"
 #include "persist/settingstable.h"
 
 #include <QSet>
@@ -7,7 +8,6 @@
 
 #include <memory>
 
-class ExternalToolTable;
 class Language;
 class QSettings;
 class WindowSettings;
@@ -46,10 +46,17 @@ private:
     // What the load does right after reading a key (apply it to the window, load the language).
     void applyLoaded(SettingsTable::Then then);
 
+    // Whether the run changed a key since the load (the options dialog); such a key is saved
+    // even when the load never read it.
+    bool changedSinceLoad(const SettingsTable::Setting& setting) const;
+    bool toolsChangedSinceLoad() const;
+
     Services& m_services;
     Targets m_targets;
     // A load that stopped at a bad value leaves the later keys at zero for this run;
-    // the save then writes only the keys that were read and keeps the others as stored.
+    // the save then writes the keys that were read or changed since, and keeps the others as stored.
     bool m_loadComplete = true;
     QSet<QString> m_keysRead;
+    std::unique_ptr<AppSettings> m_loaded; // the values right after the last load
+    QList<ExternalTool> m_toolsLoaded;
 };

@@ -19,7 +19,8 @@ ExternalToolRunner::ExternalToolRunner(Services& services, const HostInventory& 
     : m_services(services), m_inventory(inventory), m_tools(tools)
 {}
 
-QStringList ExternalToolRunner::commandForHost(const QString& toolCommand, const HostRecord& host)
+ExternalToolRunner::Invocation ExternalToolRunner::commandForHost(const QString& toolCommand,
+                                                                  const HostRecord& host)
 {
     // In this order, each at every occurrence, case-sensitive.
     const std::pair<QLatin1String, const QString*> placeholders[] = {
@@ -27,12 +28,18 @@ QStringList ExternalToolRunner::commandForHost(const QString& toolCommand, const
         {QLatin1String("%name%"), &host.HostName},     {QLatin1String("%snaddr%"), &host.SubnetAddress},
         {QLatin1String("%snmask%"), &host.SubnetMask}, {QLatin1String("%comment%"), &host.Comment},
     };
-    QStringList words = QProcess::splitCommand(toolCommand);
-    for (QString& word : words) {
+    Invocation invocation;
+    invocation.words = QProcess::splitCommand(toolCommand);
+    for (QString& word : invocation.words) {
+        const bool optionWritten = word.startsWith(QLatin1Char('-'));
         for (const auto& [placeholder, value] : placeholders)
             word.replace(placeholder, *value, Qt::CaseSensitive);
+        if (!optionWritten && word.startsWith(QLatin1Char('-')) && invocation.refusal.isEmpty())
+            invocation.refusal = QStringLiteral("the argument \"%1\" starts with \"-\" and would be read as "
+                                                "an option")
+                                     .arg(word);
     }
-    return words;
+    return invocation;
 }
 
 bool ExternalToolRunner::fExecuteExternalTool(qint16 iIndex, const QList<qint32>& selectedHosts)
@@ -50,7 +57,15 @@ bool ExternalToolRunner::fExecuteExternalTool(qint16 iIndex, const QList<qint32>
             if (index < 0 || index >= m_inventory.HostCount)
                 throw ZuvoError(SubscriptOutOfRange, QStringLiteral("fExecuteExternalTool"),
                                 QStringLiteral("Subscript out of range"));
-            const QStringList words = commandForHost(toolCommand, m_inventory.HostTable.at(index));
+            const HostRecord& host = m_inventory.HostTable.at(index);
+            const Invocation invocation = commandForHost(toolCommand, host);
+            if (!invocation.refusal.isEmpty()) {
+                m_services.log.error(
+                    QStringLiteral("The tool %1 was not started for %2: %3")
+                        .arg(m_tools.entries().at(iIndex).ToolName, host.HostName, invocation.refusal));
+                continue;
+            }
+            const QStringList& words = invocation.words;
             if (words.isEmpty())
                 continue;
             m_services.log.debug(QStringLiteral("frmWake::fExecuteExternalTool() starting ") +

@@ -19,10 +19,19 @@ class ExternalToolRunner
 public:
     ExternalToolRunner(Services& services, const HostInventory& inventory, const ExternalToolTable& tools);
 
-    // Program and arguments of a tool command for one host.
-    static QStringList commandForHost(const QString& toolCommand, const HostRecord& host);
+    struct Invocation
+    {
+        QStringList words; // program and arguments
+        QString refusal;   // why the tool must not run for this host; empty when it may
+    };
 
-    // Tool iIndex once per selected host, in list order. Always false.
+    // Program and arguments of a tool command for one host. A word whose leading "-" came from a
+    // host's value ("%name%" for a host named "-oProxyCommand=...") would be read as an option
+    // and is refused; a "-" the command itself writes ("--host=%name%") is the user's own.
+    static Invocation commandForHost(const QString& toolCommand, const HostRecord& host);
+
+    // Tool iIndex once per selected host, in list order; a host whose values are refused is
+    // logged and left out. Always false.
     bool fExecuteExternalTool(qint16 iIndex, const QList<qint32>& selectedHosts);
 
 private:

@@ -4,6 +4,7 @@
 #include "core/logwriter.h"
 #include "pluginhost/api/iapplication.h"
 #include "pluginhost/api/iplugin.h"
+#include "pluginhost/ownerwritable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,15 +62,37 @@ void PluginFramework::loadFolder(const QString& folder)
         m_log.debug(QStringLiteral("Plug-in folder not found: ") + folder);
         return;
     }
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
-    for (const QFileInfo& file : files)
-        loadFile(file.absoluteFilePath());
+    const QString unsafe = whyOthersCanChange(folder);
+    if (!unsafe.isEmpty()) {
+        m_log.warning(QStringLiteral("Plug-in folder skipped, %1: %2").arg(unsafe, folder));
+        return;
+    }
+    // Every entry, links that lead nowhere and pipes too: none is passed over without a line.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries)
+        loadFile(entry);
 }
 
-void PluginFramework::loadFile(const QString& filePath)
+void PluginFramework::loadFile(const QFileInfo& entry)
 {
+    const QString filePath = entry.absoluteFilePath();
     if (!QLibrary::isLibrary(filePath)) {
         m_log.debug(QStringLiteral("Plug-in skipped, not a library: ") + filePath);
+        return;
+    }
+    // Read only regular files: the loader would wait for ever on a pipe.
+    if (!entry.isFile()) {
+        const QString what = entry.isSymLink() && !entry.exists()
+                                 ? QStringLiteral("a link that leads nowhere (or in a loop)")
+                             : entry.isDir() ? QStringLiteral("a folder")
+                                             : QStringLiteral("not a regular file");
+        m_log.info(QStringLiteral("Plug-in skipped, %1: %2").arg(what, filePath));
+        return;
+    }
+    const QString unsafe = whyOthersCanChange(filePath);
+    if (!unsafe.isEmpty()) {
+        m_log.warning(QStringLiteral("Plug-in skipped, %1: %2").arg(unsafe, filePath));
         return;
     }
     auto loader = std::make_unique<QPluginLoader>(filePath);

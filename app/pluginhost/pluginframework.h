@@ -12,12 +12,14 @@
 
 class IPlugin;
 class LogWriter;
+class QFileInfo;
 class QPluginLoader;
 
 // The plug-in framework: loads the Qt plug-ins of its folders (the first
 // folder that holds a ProgID wins), numbers them from 0 in load order, and
-// routes named commands to the plug-in that registered them. Files that are
-// not libraries or do not implement IPlugin are skipped with a log line.
+// routes named commands to the plug-in that registered them. Entries that are
+// not libraries or do not implement IPlugin are skipped with a log line, and so
+// are folders and files that others than their owner can change.
 class PluginFramework : public IFrameworkControl, public IFramework
 {
 public:
@@ -61,7 +63,7 @@ private:
     };
 
     void loadFolder(const QString& folder);
-    void loadFile(const QString& filePath);
+    void loadFile(const QFileInfo& entry);
     bool validPlugin(qint32 lPlnId) const;
 
     LogWriter& m_log;

@@ -32,7 +32,8 @@ QStringList ShutdownDispatch::installedShutdownPlugins() const
 {
     QStringList installed;
     for (const QString& progId : {QStringLiteral("DornquillWMIShutdown.cWmiShutdown"),
-                                  QStringLiteral("DornquillWinShutdown.cWinShutdown")}) {
+                                  QStringLiteral("DornquillWinShutdown.cWinShutdown"),
+                                  QStringLiteral("DornquillSshPower.cSshPower")}) {
         if (m_plugins.fIsPluginInstalled(progId))
             installed.append(progId);
     }
@@ -42,6 +43,41 @@ QStringList ShutdownDispatch::installedShutdownPlugins() const
 bool ShutdownDispatch::ShutdownHost(qint32 hostIndex, bool quiet)
 {
     m_services.log.debug(QStringLiteral("frmWake::ShutdownHost() lIndex = ") + QString::number(hostIndex));
+    return actOnHost(hostIndex, shutdownCommandName(m_settings.ShutdownPln), 274,
+                     QStringLiteral("The host '%1' could not be shutdown."), quiet);
+}
+
+bool ShutdownDispatch::offersRebootAndSuspend() const
+{
+    const QString ssh = QStringLiteral("DornquillSshPower.cSshPower");
+    return m_settings.ShutdownPln.compare(ssh, Qt::CaseInsensitive) == 0 && m_plugins.fIsPluginInstalled(ssh);
+}
+
+bool ShutdownDispatch::powerHost(qint32 hostIndex, PowerAction action, bool quiet)
+{
+    const bool reboot = action == PowerAction::Reboot;
+    m_services.log.debug(QStringLiteral("ShutdownDispatch::powerHost() index = %1, %2")
+                             .arg(hostIndex)
+                             .arg(reboot ? QStringLiteral("reboot") : QStringLiteral("suspend")));
+    if (!offersRebootAndSuspend())
+        return false;
+    const QString prefix = m_settings.ShutdownPln.section(QLatin1Char('.'), 0, 0);
+    return actOnHost(hostIndex, prefix + (reboot ? QStringLiteral(".Reboot") : QStringLiteral(".Suspend")),
+                     -1,
+                     reboot ? QStringLiteral("The host '%1' could not be rebooted.")
+                            : QStringLiteral("The host '%1' could not be suspended."),
+                     quiet);
+}
+
+void ShutdownDispatch::powerSelectedHosts(const QList<qint32>& selectedHosts, PowerAction action, bool quiet)
+{
+    for (const qint32 index : selectedHosts)
+        powerHost(index, action, quiet);
+}
+
+bool ShutdownDispatch::actOnHost(qint32 hostIndex, const QString& command, qint32 failureTextNumber,
+                                 const QString& failureText, bool quiet)
+{
     if (hostIndex < 0 || !m_plugins.fIsPlnFrameworkActive())
         return false;
     try {
@@ -56,8 +92,7 @@ bool ShutdownDispatch::ShutdownHost(qint32 hostIndex, bool quiet)
         if (hostName.trimmed().isEmpty())
             throw ZuvoError(InvalidArgument, QStringLiteral("ShutdownHost"),
                             QStringLiteral("The host has no name to shut down"));
-        const QString answer =
-            m_plugins.runTextCommand(shutdownCommandName(m_settings.ShutdownPln), hostName);
+        const QString answer = m_plugins.runTextCommand(command, hostName);
         if (answer == QLatin1String("ok")) {
             m_inventory.HostTable[hostIndex].State = StateShuttingDown;
             if (m_hostChanged)
@@ -69,7 +104,8 @@ bool ShutdownDispatch::ShutdownHost(qint32 hostIndex, bool quiet)
             m_services.prompts.showMessage(
                 UserPrompts::Icon::Warning,
                 lang.fGetText(109, QStringLiteral("Error")) + QLatin1Char(' ') + answer,
-                FormatText(lang.fGetText(274, QStringLiteral("The host '%1' could not be shutdown.")),
+                FormatText(failureTextNumber < 0 ? failureText
+                                                 : lang.fGetText(failureTextNumber, failureText),
                            QVariantList{hostName}));
         }
         return false;

@@ -27,11 +27,23 @@ public:
 
     // The shutdown command of a plug-in: the ProgID's text before its first "." + ".Shutdown".
     static QString shutdownCommandName(const QString& progId);
-    // The shutdown plug-ins that are loaded, WMI first: what the options offer for `ShutdownPln`.
+    // The shutdown plug-ins that are loaded (WMI, Windows, SSH): what the options offer for `ShutdownPln`.
     QStringList installedShutdownPlugins() const;
 
     // True when the plug-in answered "ok"; otherwise a warning box unless quiet.
     bool ShutdownHost(qint32 hostIndex, bool quiet);
+
+    // The actions besides shutting down that some plug-ins answer ("<prefix>.Reboot", "<prefix>.Suspend").
+    enum class PowerAction
+    {
+        Reboot,
+        Suspend,
+    };
+    // True when the chosen plug-in answers them (the SSH power plug-in), so the menus may offer them.
+    bool offersRebootAndSuspend() const;
+    // Like ShutdownHost, with the plug-in's command for `action`.
+    bool powerHost(qint32 hostIndex, PowerAction action, bool quiet);
+    void powerSelectedHosts(const QList<qint32>& selectedHosts, PowerAction action, bool quiet);
     // The hosts of the selected list items, in list order (the Shut down command).
     void fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet);
     // Members of the group (its name found in a host's groups, any case); the number shut down.
@@ -41,6 +53,11 @@ public:
     void mnuPopGroupShutdown_Click(const QStringList& selectedEntries);
 
 private:
+    // Runs `command` of the chosen plug-in for the host; "ok" makes it Shutting down (it goes away).
+    // The warning is text `failureTextNumber` of the language file (none: -1), else `failureText`.
+    bool actOnHost(qint32 hostIndex, const QString& command, qint32 failureTextNumber,
+                   const QString& failureText, bool quiet);
+
     Services& m_services;
     HostInventory& m_inventory;
     const AppSettings& m_settings;

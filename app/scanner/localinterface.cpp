@@ -3,13 +3,26 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
-bool isScanAddress(const QString& address)
+namespace {
+// The first group of a dotted IPv4 address; -1 for anything else.
+int firstGroupOf(const QString& address)
 {
     QHostAddress host;
     if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    const quint32 first = host.toIPv4Address() >> 24;
-    return first != 127 && first != 0;
+        return -1;
+    return static_cast<int>(host.toIPv4Address() >> 24);
+}
+} // namespace
+
+bool isGroupOrReservedAddress(const QString& address)
+{
+    return firstGroupOf(address) >= 224;
+}
+
+bool isScanAddress(const QString& address)
+{
+    const int first = firstGroupOf(address);
+    return first > 0 && first != 127 && !isGroupOrReservedAddress(address);
 }
 
 LocalInterface chooseLocalInterface(const QList<InterfaceAddress>& candidates)

@@ -19,7 +19,11 @@ struct InterfaceAddress
     bool loopback = false;
 };
 
-// Loopback (127.x) and "this network" (0.x) addresses cannot start a scan of a LAN.
+// Multicast groups (224.x to 239.x), reserved addresses and the broadcast (240.x and up): no
+// network of hosts, and a datagram to a group goes to whoever joined it.
+bool isGroupOrReservedAddress(const QString& address);
+
+// Loopback (127.x), "this network" (0.x), group and reserved addresses cannot start a scan of a LAN.
 bool isScanAddress(const QString& address);
 
 // The first address of a card that is up and not loopback whose address can start a scan;

@@ -11,7 +11,8 @@ struct NeighbourEntry
     {
         Incomplete, // asked, no answer yet, or the answer never came
         Confirmed,  // the neighbour answered recently
-        Known,      // a link-layer address is known but not confirmed lately (stale, probing, static)
+        Checking,   // known from before and being asked again now (delay, probe): soon confirmed or failed
+        Known,      // a link-layer address is known but not confirmed lately (stale, static)
     };
 
     QString address;    // "192.168.1.5"

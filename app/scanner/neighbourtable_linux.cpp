@@ -16,7 +16,9 @@ NeighbourEntry::State stateOf(quint16 nudState)
 {
     if (nudState & NUD_REACHABLE)
         return NeighbourEntry::State::Confirmed;
-    if (nudState & (NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP))
+    if (nudState & (NUD_DELAY | NUD_PROBE))
+        return NeighbourEntry::State::Checking;
+    if (nudState & (NUD_STALE | NUD_PERMANENT | NUD_NOARP))
         return NeighbourEntry::State::Known;
     return NeighbourEntry::State::Incomplete; // incomplete, failed, none
 }

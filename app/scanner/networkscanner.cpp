@@ -100,7 +100,8 @@ void NetworkScanner::onProgress(int percent)
 
 void NetworkScanner::onHostFound(const FoundHost& host)
 {
-    addLine(formatScanLine(m_services.lang, {host.name, host.macAddress, host.address}));
+    const ScanLine line{host.name, host.macAddress, host.address};
+    addLine(formatScanLine(m_services.lang, line), line);
 }
 
 void NetworkScanner::endScan(bool finished)
@@ -122,9 +123,10 @@ void NetworkScanner::setStartText(const QString& text)
     emit controlsChanged();
 }
 
-void NetworkScanner::addLine(const QString& line)
+void NetworkScanner::addLine(const QString& line, const std::optional<ScanLine>& host)
 {
     m_lines.append(line);
+    m_hostOfLine.append(host);
     // A late answer after the scan makes the list worth saving too.
     if (!m_scanning && !m_saveEnabled) {
         m_saveEnabled = true;
@@ -138,12 +140,14 @@ void NetworkScanner::removeLine(int row)
     if (row < 0 || row >= m_lines.size())
         return;
     m_lines.removeAt(row);
+    m_hostOfLine.removeAt(row);
     emit linesChanged();
 }
 
 void NetworkScanner::removeAll()
 {
     m_lines.clear();
+    m_hostOfLine.clear();
     emit linesChanged();
 }
 
@@ -159,7 +163,10 @@ void NetworkScanner::editLine(int row)
     if (!answer || answer->isEmpty())
         return;
     m_lines.removeAt(row);
+    m_hostOfLine.removeAt(row);
+    // What the user typed is all there is of this line now.
     m_lines.append(*answer);
+    m_hostOfLine.append(std::nullopt);
     emit linesChanged();
 }
 
@@ -174,8 +181,11 @@ bool NetworkScanner::saveFile()
     }
     const QString prefix =
         m_networkPrefix.isEmpty() ? m_boxes.join(QLatin1Char('.')) + QLatin1Char('.') : m_networkPrefix;
+    QList<ScanEntry> entries;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        entries.append({m_lines.at(i), m_hostOfLine.at(i)});
     ScanSave save(m_services, m_hostsFile, m_inventory.GroupTable);
-    if (save.saveInFolder(m_lines, m_hostsFolder, prefix + QLatin1Char('0')) != ScanSave::Outcome::Saved)
+    if (save.saveInFolder(entries, m_hostsFolder, prefix + QLatin1Char('0')) != ScanSave::Outcome::Saved)
         return false;
     if (m_hooks.hostsFilesChanged)
         m_hooks.hostsFilesChanged();

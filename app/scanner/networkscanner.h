@@ -2,11 +2,13 @@
 
 #include "scanner/localinterface.h"
 #include "scanner/networksweep.h"
+#include "scanner/scanresultline.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class HostsFile;
 struct HostInventory;
@@ -67,7 +69,7 @@ signals:
     void controlsChanged();
 
 private:
-    void addLine(const QString& line);
+    void addLine(const QString& line, const std::optional<ScanLine>& host = std::nullopt);
     void onHostFound(const FoundHost& host);
     void onProgress(int percent);
     void endScan(bool finished);
@@ -82,6 +84,7 @@ private:
     QStringList m_boxes;
     QString m_networkPrefix;
     QStringList m_lines;
+    QList<std::optional<ScanLine>> m_hostOfLine; // beside m_lines: the found host, none once edited
     QString m_startText;
     bool m_scanning = false;
     bool m_saveEnabled = false;

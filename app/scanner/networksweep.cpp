@@ -14,6 +14,8 @@
 
 namespace {
 constexpr int LastHost = 254;
+// A host flooding a socket must not hold the event loop: the rest waits for the next pass.
+constexpr int ReadsPerActivation = 16;
 const QByteArray Probe("1");
 
 // The answer of an echo service: the number 1 again, whatever the blanks.
@@ -36,8 +38,17 @@ NetworkSweep::NetworkSweep(Services& services, QObject* parent)
     m_passTimer.setInterval(0);
     connect(&m_passTimer, &QTimer::timeout, this, &NetworkSweep::sendNextPass);
     m_checkTimer.setSingleShot(true);
-    connect(&m_checkTimer, &QTimer::timeout, this, &NetworkSweep::checkNeighbours);
+    connect(&m_checkTimer, &QTimer::timeout, this, &NetworkSweep::onCheckTimer);
+    m_recheckTimer.setSingleShot(true);
+    connect(&m_recheckTimer, &QTimer::timeout, this, [this] { settleAfterCheck(checkNeighbours()); });
     connect(m_names, &ReverseNames::resolved, this, &NetworkSweep::onNameResolved);
+}
+
+NetworkSweep::Timing NetworkSweep::Timing::withoutLateChecks()
+{
+    Timing timing;
+    timing.lateChecksMs.clear();
+    return timing;
 }
 
 NetworkSweep::~NetworkSweep()
@@ -54,10 +65,10 @@ void NetworkSweep::start(const QString& prefix, quint16 port)
     m_found.clear();
     m_answeredOther.clear();
     m_macOfPendingName.clear();
-    m_sending = true;
-    m_awaitingFinish = false;
+    m_phase = Phase::Sending;
     m_checksLeft.clear();
     m_checkTimer.stop();
+    m_recheckTimer.stop();
     m_passTimer.start();
 }
 
@@ -65,7 +76,8 @@ void NetworkSweep::closeSockets()
 {
     m_passTimer.stop();
     m_checkTimer.stop();
-    m_sending = false;
+    m_recheckTimer.stop();
+    m_phase = Phase::Idle;
     for (int i = 1; i <= LastHost; ++i)
         closeSlot(i);
 }
@@ -94,7 +106,7 @@ void NetworkSweep::sendNextPass()
     if (m_nextHost <= LastHost)
         return;
     m_passTimer.stop();
-    m_sending = false;
+    m_phase = Phase::Settling;
     m_sinceLastDatagram.start();
     m_checksLeft = m_timing.lateChecksMs;
     m_checksLeft.prepend(m_timing.settleMs);
@@ -153,7 +165,7 @@ bool NetworkSweep::sendTo(int hostNumber)
 void NetworkSweep::readAnswers(int hostNumber)
 {
     Slot& slot = m_slots[static_cast<size_t>(hostNumber)];
-    while (slot.socket) {
+    for (int reads = 0; reads < ReadsPerActivation && slot.socket; ++reads) {
         const ProbeSocket::Result result = slot.socket->read();
         switch (result.outcome) {
         case ProbeSocket::Outcome::Data:
@@ -180,27 +192,48 @@ void NetworkSweep::readAnswers(int hostNumber)
     }
 }
 
-void NetworkSweep::checkNeighbours()
+void NetworkSweep::onCheckTimer()
 {
     if (!m_checksLeft.isEmpty())
         m_checksLeft.removeFirst();
-    const QList<NeighbourEntry> table = readNeighbourTable();
-    for (const NeighbourEntry& entry : table) {
-        if (!entry.confirmsPresence() || !entry.address.startsWith(m_prefix))
-            continue;
-        bool ok = false;
-        const int hostNumber = QStringView(entry.address).mid(m_prefix.size()).toInt(&ok);
-        if (ok && hostNumber >= 1 && hostNumber <= LastHost &&
-            m_slots[static_cast<size_t>(hostNumber)].socket && !m_answeredOther.contains(hostNumber))
-            markFound(hostNumber, entry.macAddress);
-    }
+    const int stillChecking = checkNeighbours();
     if (!m_checksLeft.isEmpty())
         m_checkTimer.start(
             std::max(0, m_checksLeft.first() - static_cast<int>(m_sinceLastDatagram.elapsed())));
-    if (!m_awaitingFinish && m_checksLeft.size() == m_timing.lateChecksMs.size()) {
-        m_awaitingFinish = true;
-        finishIfReady();
+    settleAfterCheck(stillChecking);
+}
+
+int NetworkSweep::checkNeighbours()
+{
+    int stillChecking = 0;
+    const QList<NeighbourEntry> table = readNeighbourTable();
+    for (const NeighbourEntry& entry : table) {
+        if (!entry.address.startsWith(m_prefix))
+            continue;
+        bool ok = false;
+        const int hostNumber = QStringView(entry.address).mid(m_prefix.size()).toInt(&ok);
+        if (!ok || hostNumber < 1 || hostNumber > LastHost ||
+            !m_slots[static_cast<size_t>(hostNumber)].socket || m_answeredOther.contains(hostNumber) ||
+            m_found.contains(hostNumber))
+            continue;
+        if (entry.confirmsPresence())
+            markFound(hostNumber, entry.macAddress);
+        else if (entry.state == NeighbourEntry::State::Checking)
+            ++stillChecking;
     }
+    return stillChecking;
+}
+
+void NetworkSweep::settleAfterCheck(int stillChecking)
+{
+    if (m_phase != Phase::Settling)
+        return;
+    if (stillChecking > 0 && m_sinceLastDatagram.elapsed() < m_timing.recheckLimitMs) {
+        m_recheckTimer.start(m_timing.recheckPollMs);
+        return;
+    }
+    m_phase = Phase::Naming;
+    finishIfReady();
 }
 
 void NetworkSweep::markFound(int hostNumber, const QString& knownMac)
@@ -235,8 +268,8 @@ void NetworkSweep::onNameResolved(const QString& address, const QString& name)
 
 void NetworkSweep::finishIfReady()
 {
-    if (m_awaitingFinish && m_names->pending() == 0) {
-        m_awaitingFinish = false;
+    if (m_phase == Phase::Naming && m_names->pending() == 0) {
+        m_phase = Phase::Done;
         emit finished();
     }
 }
@@ -244,6 +277,6 @@ void NetworkSweep::finishIfReady()
 void NetworkSweep::stopOnError()
 {
     m_passTimer.stop();
-    m_sending = false;
+    m_phase = Phase::Idle;
     emit stopped();
 }

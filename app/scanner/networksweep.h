@@ -35,10 +35,14 @@ Q_DECLARE_METATYPE(FoundHost)
 // else is not listed. An unreachable report for
 // one address only means nobody is there.
 //
-// After the last datagram the sweep waits `settleMs`, reads the neighbour table
-// and, once the names of the hosts found so far are known, emits finished().
-// The sockets stay open: late answers and later neighbour checks still report
-// hosts, until the next sweep or closeSockets().
+// After the last datagram the sweep waits `settleMs` and reads the neighbour
+// table. A silent host the system knew from before (its entry had gone stale)
+// is not confirmed at once: the datagram sets the kernel to ask it again after
+// a delay (5 s by default). While such entries are being checked the sweep
+// reads the table again every `recheckPollMs`, up to `recheckLimitMs` after
+// the last datagram; then, once the names of the hosts found so far are known,
+// it emits finished(). The sockets stay open: late answers and later neighbour
+// checks still report hosts, until the next sweep or closeSockets().
 class NetworkSweep : public QObject
 {
     Q_OBJECT
@@ -49,6 +53,11 @@ public:
         int settleMs = 200;
         QList<int> lateChecksMs{1000, 6000}; // further neighbour checks after the last datagram
         int datagramsPerPass = 64;
+        int recheckPollMs = 250;
+        int recheckLimitMs = 10000; // the kernel's delay and its three probes a second apart, with room
+
+        // A sweep whose sockets close with its list (the command line): the same settle, no late checks.
+        static Timing withoutLateChecks();
     };
 
     explicit NetworkSweep(Services& services, QObject* parent = nullptr);
@@ -61,7 +70,7 @@ public:
     // Sweeps `prefix` ("192.168.1.") 1 to 254 on `port`; closes the sockets of a sweep before.
     void start(const QString& prefix, quint16 port);
     void closeSockets();
-    bool isSending() const { return m_sending; }
+    bool isSending() const { return m_phase == Phase::Sending; }
     QString prefix() const { return m_prefix; }
 
 signals:
@@ -72,6 +81,15 @@ signals:
     void stopped();
 
 private:
+    enum class Phase
+    {
+        Idle,
+        Sending,
+        Settling, // after the last datagram, until no neighbour entry is being checked any more
+        Naming,   // the list is complete once the names looked up are known
+        Done,
+    };
+
     struct Slot
     {
         std::unique_ptr<ProbeSocket> socket;
@@ -82,7 +100,11 @@ private:
     bool sendTo(int hostNumber);
     void readAnswers(int hostNumber);
     void closeSlot(int hostNumber);
-    void checkNeighbours();
+    void onCheckTimer();
+    // Reports the hosts the table shows present; returns how many of this sweep's silent
+    // addresses the kernel is still checking.
+    int checkNeighbours();
+    void settleAfterCheck(int stillChecking);
     void markFound(int hostNumber, const QString& knownMac = {});
     QString macAddressOf(const QString& address);
     void onNameResolved(const QString& address, const QString& name);
@@ -96,13 +118,13 @@ private:
     quint16 m_port = 7;
     std::array<Slot, 255> m_slots; // index = last address group, 0 unused
     int m_nextHost = 1;
-    bool m_sending = false;
-    bool m_awaitingFinish = false;
+    Phase m_phase = Phase::Idle;
     QSet<int> m_found;
     QSet<int> m_answeredOther;
     QHash<QString, QString> m_macOfPendingName;
     QTimer m_passTimer;
     QTimer m_checkTimer;
+    QTimer m_recheckTimer;
     QList<int> m_checksLeft;
     QElapsedTimer m_sinceLastDatagram;
     ReverseNames* m_names = nullptr;

@@ -1,5 +1,6 @@
 #include "scanner/scanresultline.h"
 
+#include "core/printable.h"
 #include "lang/language.h"
 
 #include <QHostAddress>
@@ -52,9 +53,10 @@ bool hasValidMacLength(const QString& macAddress)
 HostRecord recordOfScanLine(const ScanLine& line, const QString& fallbackNetwork)
 {
     HostRecord record;
-    record.HostName = line.name;
-    record.IPAddress = line.address;
-    record.MACAddress = line.macAddress;
+    // A reverse name may hold anything; the file keeps what any terminal or list can show.
+    record.HostName = printableText(line.name);
+    record.IPAddress = printableText(line.address);
+    record.MACAddress = printableText(line.macAddress);
     record.IsDynamicHost = false;
     record.SubnetMask = QStringLiteral("255.255.255.0");
     QHostAddress address;

@@ -14,10 +14,10 @@ ScanSave::ScanSave(Services& services, HostsFile& hostsFile, const GroupTable& g
     : m_services(services), m_hostsFile(hostsFile), m_groups(groups)
 {}
 
-ScanSave::Outcome ScanSave::saveInFolder(const QStringList& lines, const QString& folder,
+ScanSave::Outcome ScanSave::saveInFolder(const QList<ScanEntry>& entries, const QString& folder,
                                          const QString& fallbackNetwork, QString* savedPath)
 {
-    if (lines.isEmpty())
+    if (entries.isEmpty())
         return Outcome::NothingToSave;
     const Language& lang = m_services.lang;
     const QString title = lang.fGetText(33, QStringLiteral("Save file"));
@@ -39,19 +39,29 @@ ScanSave::Outcome ScanSave::saveInFolder(const QStringList& lines, const QString
     }
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(*answer + QStringLiteral(".xml"));
-    const Outcome outcome = saveToPath(lines, path, fallbackNetwork);
+    const Outcome outcome = saveToPath(entries, path, fallbackNetwork);
     if (outcome == Outcome::Saved && savedPath)
         *savedPath = path;
     return outcome;
 }
 
-ScanSave::Outcome ScanSave::saveToPath(const QStringList& lines, const QString& path,
+ScanSave::Outcome ScanSave::saveToPath(const QList<ScanEntry>& entries, const QString& path,
                                        const QString& fallbackNetwork)
 {
-    if (lines.isEmpty())
+    if (entries.isEmpty())
         return Outcome::NothingToSave;
+    const QString title = m_services.lang.fGetText(33, QStringLiteral("Save file"));
+    // A link, dangling or not, would let whoever placed it choose the file written (in a shared
+    // folder, another user); the existence check below would follow it.
+    if (QFileInfo(path).isSymbolicLink()) {
+        const QString text =
+            QStringLiteral("The file %1 is a symbolic link; the scan is saved only to a plain file.")
+                .arg(QDir::toNativeSeparators(path));
+        m_services.log.warning(QStringLiteral("Scan: ") + text);
+        m_services.prompts.showMessage(UserPrompts::Icon::Warning, title, text);
+        return Outcome::Refused;
+    }
     if (QFileInfo::exists(path)) {
-        const QString title = m_services.lang.fGetText(33, QStringLiteral("Save file"));
         const QString question =
             QStringLiteral("The file %1 already exists. Replace it?").arg(QDir::toNativeSeparators(path));
         if (!m_services.prompts.askYesNo(title, question, false)) {
@@ -60,21 +70,21 @@ ScanSave::Outcome ScanSave::saveToPath(const QStringList& lines, const QString& 
             return Outcome::Cancelled;
         }
     }
-    const HostTable records = recordsOf(lines, fallbackNetwork);
+    const HostTable records = recordsOf(entries, fallbackNetwork);
     return m_hostsFile.SaveHostsList(path, records, m_groups) ? Outcome::Saved : Outcome::Failed;
 }
 
-HostTable ScanSave::recordsOf(const QStringList& lines, const QString& fallbackNetwork)
+HostTable ScanSave::recordsOf(const QList<ScanEntry>& entries, const QString& fallbackNetwork)
 {
     const Language& lang = m_services.lang;
     HostTable table;
     qsizetype used = 0;
-    for (const QString& line : lines) {
-        const std::optional<ScanLine> parsed = parseScanLine(lang, line);
+    for (const ScanEntry& entry : entries) {
+        const std::optional<ScanLine> parsed = entry.host ? entry.host : parseScanLine(lang, entry.text);
         if (!parsed) {
             m_services.log.warning(QStringLiteral("Scan: not saved, the line cannot be read as "
                                                   "\"name (MAC / address)\": ") +
-                                   line);
+                                   entry.text);
             continue;
         }
         if (!hasValidMacLength(parsed->macAddress)) {

@@ -248,6 +248,8 @@ QString CommandLine::usage()
         "                                                 network card's own) and print address, MAC,\n"
         "                                                 manufacturer and name; --save writes them as a\n"
         "                                                 hosts file; exit code 2 without a network card\n"
+        "                                                 or for a network of no hosts (127.x, 0.x,\n"
+        "                                                 224.x and up), 3 when the scan could not send\n"
         "  --scan-window                                  open the network scanner window\n"
         "  --serve [--listen ADDR:PORT] [--wake-file FILE] [--tls-cert FILE --tls-key FILE]\n"
         "          [--insecure-http]                      serve the web page and REST API without a\n"
@@ -264,6 +266,7 @@ QString CommandLine::usage()
         "Without /WakeFile the standard hosts file of the settings is used.\n"
         "Example: zuvo /Wake \"pc1;pc2\" /WakeFile /home/me/Hosts.xml /Close\n"
         "\n"
-        "Exit codes with /Close: 0 every action worked; 1 a host or group was not found or\n"
-        "a packet could not be sent; 2 the hosts file could not be read or saved.\n");
+        "Exit codes with /Close: 0 every action worked; 1 a host or group was not found (or\n"
+        "/WakeGroup named none) or a packet could not be sent; 2 the hosts file could not be\n"
+        "read; 3 nothing was done (another zuvo is running, or zuvo was ended before the actions).\n");
 }

@@ -39,6 +39,13 @@ QStringList namesOf(const QString& list, QChar separator)
 
 CommandLineActions::CommandLineActions(Session& session) : m_session(session) {}
 
+bool CommandLineActions::requested(const CommandLine& commandLine)
+{
+    using S = CommandLine::Switch;
+    return commandLine.has(S::Wake) || commandLine.has(S::WakeGroup) || commandLine.has(S::Shutdown) ||
+           commandLine.has(S::ShutdownGroup);
+}
+
 void CommandLineActions::run()
 {
     AppContext& app = m_session.app;
@@ -148,7 +155,9 @@ void CommandLineActions::actOnGroups(const GroupAction& action)
     loadActionFile(action.fileSwitch, action.missingFileText);
     const QStringList groups = namesOf(m_session.commandLine.value(action.groupsSwitch), QLatin1Char(','));
     if (groups.isEmpty()) {
+        // Nothing was done although something was asked for.
         app.log.info(action.noGroupsText);
+        m_session.noteFailure(Session::ActionFailed);
         return;
     }
     try {

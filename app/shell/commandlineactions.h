@@ -15,6 +15,8 @@ class CommandLineActions
 public:
     explicit CommandLineActions(Session& session);
 
+    // Whether the command line asks for any of the actions below.
+    static bool requested(const CommandLine& commandLine);
     // "/Wake ", "/WakeGroup", "/Shutdown ", "/ShutdownGroup", in this order.
     void run();
     // The standard hosts file was loaded by an action and is still the current one.

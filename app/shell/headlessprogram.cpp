@@ -16,6 +16,8 @@ int HeadlessProgram::run(int& argc, char** argv)
     setApplicationIdentity();
     AppContext app;
     HeadlessFrontend frontend(app.prompts());
+    // A "/Close" run only acts on the hosts it names: loading a hosts file probes no host.
+    app.hostsFile().setHooks({});
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
     watchTerminationSignals([&exit] { exit.requestExit(); });

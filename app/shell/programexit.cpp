@@ -3,6 +3,8 @@
 #include "core/errorreport.h"
 #include "core/sockets.h"
 #include "shell/appcontext.h"
+#include "shell/commandline.h"
+#include "shell/commandlineactions.h"
 #include "shell/frontend.h"
 #include "shell/session.h"
 
@@ -63,7 +65,14 @@ bool ProgramExit::fInitShutdown()
     m_timer.stop();
     app.wakeTimer().stop();
 
+    // A script must not take a run that did nothing for one that worked.
+    if (!m_session.actionsRun && CommandLineActions::requested(m_session.commandLine))
+        m_session.noteFailure(Session::ActionsNotRun);
     ignoringErrors(log, "hosts file", [&] {
+        // The actions of a "/Close" run change only the hosts' states, which the file does not keep;
+        // writing it back would only store it as read (hosts sharing a MAC address collapsed to one).
+        if (m_session.commandLine.has(CommandLine::Switch::Close))
+            return;
         if (!app.inventory.CurrentHostsFile.isEmpty() &&
             !app.hostsFile().SaveHostsList(app.inventory.CurrentHostsFile, app.inventory.HostTable,
                                            app.inventory.GroupTable))

@@ -1,5 +1,6 @@
 #include "shell/scanreport.h"
 
+#include "core/printable.h"
 #include "scanner/localinterface.h"
 #include "scanner/networksweep.h"
 #include "scanner/scanresultline.h"
@@ -39,10 +40,6 @@ QString prefixOfSubnet(const QString& subnet)
     return prefix;
 }
 
-// Half a second after the last datagram, the grace a tuned ARP sweep gives too: slow answers
-// and firewalled hosts' ARP replies still count, and a script is not kept waiting longer.
-constexpr int ScriptSettleMs = 500;
-
 } // namespace
 
 int ScanReport::run(int& argc, char** argv)
@@ -64,6 +61,12 @@ int ScanReport::run(int& argc, char** argv)
             print(stderr, QStringLiteral("zuvo: --subnet wants three numbers 0 to 255, as in 192.168.1"));
             return NoNetworkCard;
         }
+        if (isGroupOrReservedAddress(prefix + QLatin1Char('1'))) {
+            print(stderr, QStringLiteral("zuvo: --subnet %1 is a multicast, broadcast or reserved range, "
+                                         "not a network of hosts")
+                              .arg(prefix.chopped(1)));
+            return NoNetworkCard;
+        }
         if (!isScanAddress(prefix + QLatin1Char('1'))) {
             app.log.error(QStringLiteral("Scan: ") +
                           app.language.fGetText(165, QStringLiteral("No NIC found!")));
@@ -72,21 +75,27 @@ int ScanReport::run(int& argc, char** argv)
     }
 
     NetworkSweep sweep(app.services());
-    NetworkSweep::Timing timing;
-    timing.settleMs = ScriptSettleMs;
-    timing.lateChecksMs.clear();
-    sweep.setTiming(timing);
+    sweep.setTiming(NetworkSweep::Timing::withoutLateChecks());
     sweep.setLocalInterface(card);
     QList<FoundHost> found;
     QEventLoop loop;
     QObject::connect(&sweep, &NetworkSweep::hostFound, &loop,
                      [&](const FoundHost& host) { found.append(host); });
     QObject::connect(&sweep, &NetworkSweep::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&sweep, &NetworkSweep::stopped, &loop, &QEventLoop::quit);
+    bool stopped = false;
+    QObject::connect(&sweep, &NetworkSweep::stopped, &loop, [&] {
+        stopped = true;
+        loop.quit();
+    });
     app.log.info(app.language.fGetText(41, QStringLiteral("Network scan starting...")));
     sweep.start(prefix, static_cast<quint16>(7));
     loop.exec();
     sweep.closeSockets();
+    if (stopped) {
+        // Why (no route, a socket refused) is already on standard error; a part of the network is no list.
+        app.stopPlugins();
+        return NotScanned;
+    }
     app.log.info(app.language.fGetText(43, QStringLiteral("Network scan finished...")));
 
     std::sort(found.begin(), found.end(), [](const FoundHost& a, const FoundHost& b) {
@@ -94,13 +103,16 @@ int ScanReport::run(int& argc, char** argv)
     });
     // Empty when the MAC resolver is not loaded.
     const HostRegistry::ManufacturerLookup& manufacturerOf = app.registry().manufacturerLookup();
-    QStringList lines;
+    QList<ScanEntry> entries;
     for (const FoundHost& host : std::as_const(found)) {
         const QString manufacturer =
             manufacturerOf && host.macAddress != u"???" ? manufacturerOf(host.macAddress) : QString();
-        print(stdout, host.address + QLatin1Char('\t') + host.macAddress + QLatin1Char('\t') + manufacturer +
-                          QLatin1Char('\t') + host.name);
-        lines.append(formatScanLine(app.language, {host.name, host.macAddress, host.address}));
+        // A name from a name server or /etc/hosts must not write to the terminal nor forge a field.
+        print(stdout, printableText(host.address) + QLatin1Char('\t') + printableText(host.macAddress) +
+                          QLatin1Char('\t') + printableText(manufacturer) + QLatin1Char('\t') +
+                          printableText(host.name));
+        const ScanLine line{host.name, host.macAddress, host.address};
+        entries.append({formatScanLine(app.language, line), line});
     }
     std::fflush(stdout);
     app.stopPlugins();
@@ -109,9 +121,9 @@ int ScanReport::run(int& argc, char** argv)
     if (saveFile.isEmpty())
         return Scanned;
     ScanSave save(app.services(), app.hostsFile(), app.inventory.GroupTable);
-    const ScanSave::Outcome outcome = save.saveToPath(lines, saveFile, prefix + QLatin1Char('0'));
+    const ScanSave::Outcome outcome = save.saveToPath(entries, saveFile, prefix + QLatin1Char('0'));
     if (outcome == ScanSave::Outcome::Saved || outcome == ScanSave::Outcome::NothingToSave)
         return Scanned;
-    print(stderr, QStringLiteral("zuvo: the hosts file %1 was not written").arg(saveFile));
+    print(stderr, QStringLiteral("zuvo: the hosts file %1 was not written").arg(printableText(saveFile)));
     return NotSaved;
 }

@@ -26,14 +26,20 @@ struct Session
     bool socketsStarted = false;
     bool splashShown = false;
 
+    // The command-line actions have run (each one's failures are in exitCode).
+    bool actionsRun = false;
+
     // What the process ends with, for scripts: 0 when every action worked,
     // 1 when a host or group was not found or could not be reached, 2 when
-    // the hosts file could not be read or saved. The worst failure counts.
+    // the hosts file could not be read or saved, 3 when the actions asked for
+    // were not carried out at all (another instance runs, or the program was
+    // ended before them). The worst failure counts.
     enum ExitCode
     {
         Success = 0,
         ActionFailed = 1,
         HostsFileFailed = 2,
+        ActionsNotRun = 3,
     };
     int exitCode = Success;
     void noteFailure(ExitCode code) { exitCode = std::max(exitCode, int(code)); }

@@ -84,6 +84,7 @@ bool Startup::run()
     CommandLineActions actions(m_session);
     step(17, [&] {
         actions.run();
+        m_session.actionsRun = true;
         // The woken hosts get their second packet on time, before anything else holds the event loop.
         app.wake().waitForPendingPackets();
     });

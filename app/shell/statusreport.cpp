@@ -1,5 +1,6 @@
 #include "shell/statusreport.h"
 
+#include "core/printable.h"
 #include "core/statetexts.h"
 #include "shell/appcontext.h"
 #include "shell/commandline.h"
@@ -11,17 +12,6 @@ namespace {
 void print(FILE* stream, const QString& line)
 {
     std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
-}
-
-// A hosts file must not write to the terminal: line breaks, tabs and escape
-// sequences in its texts are shown as "?".
-QString printable(QString text)
-{
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return text;
 }
 } // namespace
 
@@ -40,7 +30,7 @@ int StatusReport::run(int& argc, char** argv)
     // The one probe pass is the one below, not another one after loading.
     app.hostsFile().setHooks({});
     if (!app.hostsFile().LoadFile(file, false)) {
-        print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(printable(file)));
+        print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(printableText(file)));
         return NoHostsFile;
     }
     app.status().RefreshStatusThread();
@@ -50,7 +40,7 @@ int StatusReport::run(int& argc, char** argv)
         const HostRecord& host = app.inventory.HostTable.at(i);
         const bool online = host.State == StateOnline;
         allAnswered = allAnswered && online;
-        print(stdout, printable(host.HostName) + QLatin1Char('\t') + printable(host.IPAddress) +
+        print(stdout, printableText(host.HostName) + QLatin1Char('\t') + printableText(host.IPAddress) +
                           QLatin1Char('\t') + fGetStatusAsString(app.services(), host.State) +
                           QLatin1Char('\t') +
                           (online ? host.PingTime + QStringLiteral(" ms") : QStringLiteral("-")));

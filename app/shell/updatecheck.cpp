@@ -1,6 +1,7 @@
 #include "shell/updatecheck.h"
 
 #include "core/logwriter.h"
+#include "core/printable.h"
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
@@ -38,32 +39,30 @@ void UpdateCheck::check(bool interactive)
     m_interactive = interactive;
     m_services.log.info(m_services.lang.fGetText(9, QStringLiteral("Searching for update...")));
     if (!m_fetch.fetch(address()))
-        evaluate(false, {}, QStringLiteral("the update address cannot be fetched"));
+        checkFailed(QStringLiteral("the update address cannot be fetched"));
 }
 
 void UpdateCheck::evaluate(bool ok, const QByteArray& bytes, const QString& error)
 {
-    if (!ok)
-        m_services.log.warning(QStringLiteral("Update check failed: ") + error);
-    const VersionFile file = ok ? parseVersionFile(bytes) : VersionFile{};
+    if (!ok) {
+        checkFailed(error);
+        return;
+    }
+    const VersionFile file = parseVersionFile(bytes);
     if (file.download.isEmpty() || file.currentVersion.isEmpty()) {
-        noUpdateFound();
+        checkFailed(QStringLiteral("the version file names no version or no download address"));
         return;
     }
     const std::optional<ReleaseVersion> version = parseReleaseVersion(file.currentVersion);
     if (!version) {
-        m_services.log.warning(
-            QStringLiteral("Update check: the version \"%1\" is not three numbers").arg(file.currentVersion));
-        noUpdateFound();
+        checkFailed(QStringLiteral("the version \"%1\" is not three numbers").arg(file.currentVersion));
         return;
     }
     // The address is handed to the desktop's handler; anything but a web address over https
     // could run or open something on this computer.
     const QUrl download(file.download.trimmed(), QUrl::StrictMode);
     if (!download.isValid() || download.scheme() != QLatin1String("https") || download.host().isEmpty()) {
-        m_services.log.warning(
-            QStringLiteral("Update check: the download address \"%1\" is not https").arg(file.download));
-        noUpdateFound();
+        checkFailed(QStringLiteral("the download address \"%1\" is not https").arg(file.download));
         return;
     }
 
@@ -79,11 +78,15 @@ void UpdateCheck::evaluate(bool ok, const QByteArray& bytes, const QString& erro
     emit finished();
 }
 
-void UpdateCheck::noUpdateFound()
+void UpdateCheck::checkFailed(const QString& reason)
 {
+    m_services.log.warning(QStringLiteral("Update check failed: ") + reason);
+    // Whether a newer release exists is unknown, so the menu's answer says that the check failed.
     if (m_interactive)
-        m_services.prompts.showMessage(UserPrompts::Icon::Critical, defaultTitle,
-                                       m_services.lang.fGetText(10, QStringLiteral("No update found")));
+        m_services.prompts.showMessage(
+            UserPrompts::Icon::Critical, defaultTitle,
+            m_services.lang.fGetText(10, QStringLiteral("The check for a new version failed:")) +
+                QLatin1Char(' ') + printableText(reason));
     emit finished();
 }
 

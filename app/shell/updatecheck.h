@@ -26,8 +26,9 @@ public:
     void setUrlOpener(UrlOpener* opener) { m_opener = opener; }
     VersionFileFetch& transfer() { return m_fetch; }
 
-    // Interactive from the menu: every outcome is told. Quiet at start-up: only a newer release
-    // is offered. A check asked for while one runs is dropped.
+    // Interactive from the menu: every outcome is told, a check that could not tell (no answer, a
+    // version file that cannot be read) as failed. Quiet at start-up: only a newer release is
+    // offered. A check asked for while one runs is dropped.
     void check(bool interactive);
     // The Help menu's "&Check for new Version".
     void checkFromMenu() { check(true); }
@@ -40,7 +41,7 @@ signals:
 
 private:
     void evaluate(bool ok, const QByteArray& bytes, const QString& error);
-    void noUpdateFound();
+    void checkFailed(const QString& reason);
     void offerUpdate(const ReleaseVersion& version, const QUrl& download);
     void showLatest();
 

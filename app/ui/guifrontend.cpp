@@ -12,6 +12,7 @@
 #include "ui/scanner/scannerwindow.h"
 #include "ui/splashwindow.h"
 #include "ui/tray/trayicon.h"
+#include "wake/packetsocket.h"
 
 #include <QCoreApplication>
 
@@ -62,11 +63,16 @@ bool GuiFrontend::confirmDefaultSettings(AppSettings& settings)
 {
     // The options dialog with its built-in values and captions; its OK takes them over.
     ProgramOptions rules(m_app.services(), settings, m_app.tools);
+    ProgramOptions::Hooks hooks;
+    hooks.canSendFrom = [](const QString& address) {
+        return PacketSocket::canSendFrom(address);
+    };
+    rules.setHooks(hooks);
     ProgramOptionsDialog::Environment environment;
     environment.failSafe = true;
     environment.languageFiles = availableLanguageFiles();
     ProgramOptionsDialog dialog(m_app.services(), rules, environment, &m_window);
-    return dialog.exec() == QDialog::Accepted;
+    return dialog.run() == QDialog::Accepted;
 }
 
 void GuiFrontend::showWelcome(const QString& text)

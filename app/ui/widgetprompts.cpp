@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -23,27 +24,35 @@ QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
 }
 } // namespace
 
+// Messages name hosts, files and servers' texts: shown as they are, never read as markup.
 void WidgetPrompts::showMessage(Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool WidgetPrompts::askYesNo(const QString& title, const QString& text, bool safeDefault)
 {
-    const auto answer = QMessageBox::question(m_parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                              safeDefault ? QMessageBox::Yes : QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(safeDefault ? QMessageBox::Yes : QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> WidgetPrompts::askText(const QString& title, const QString& prompt,
                                               const QString& defaultText)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // The dialog offers no text format of its own; its one label is the prompt.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString WidgetPrompts::chooseOpenFile(const QString& title, const QString& directory,

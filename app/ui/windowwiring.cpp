@@ -19,7 +19,7 @@ void wireMainWindow(AppContext& app, MainWindow& window)
         return window.groupList().selectedEntries();
     };
     hooks.setWindowCaption = [&window](const QString& caption) {
-        window.setWindowTitle(caption);
+        window.setHostsFileCaption(caption);
     };
     app.hostsFile().setHooks(hooks);
 

@@ -11,6 +11,13 @@ bool PacketSocket::bindTo(const QString& address, QString* error)
     return bindNow(error);
 }
 
+bool PacketSocket::canSendFrom(const QString& address, QString* error)
+{
+    // The same bind the run will do; binding sends nothing.
+    PacketSocket probe;
+    return probe.bindTo(address, error);
+}
+
 bool PacketSocket::bindNow(QString* error)
 {
     QHostAddress local;

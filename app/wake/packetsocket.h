@@ -13,6 +13,8 @@ public:
     // reason) when the address cannot be bound now; it is tried again at
     // every send.
     bool bindTo(const QString& address, QString* error = nullptr);
+    // Whether packets could leave from this address now: empty, or an IPv4 address of this machine.
+    static bool canSendFrom(const QString& address, QString* error = nullptr);
     QString wantedAddress() const { return m_wanted; }
 
     // The socket to send through, or nullptr (with the reason) when the

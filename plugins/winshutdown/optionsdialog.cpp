@@ -15,6 +15,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+void warn(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, parent->windowTitle(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+} // namespace
+
 OptionsDialog::OptionsDialog(SecretStore& secrets, QWidget* parent) : QDialog(parent), m_secrets(secrets)
 {
     setWindowTitle(QStringLiteral("ZUVO Windows Shutdown Plugin Configuration"));
@@ -29,6 +38,9 @@ OptionsDialog::OptionsDialog(SecretStore& secrets, QWidget* parent) : QDialog(pa
     layout->addWidget(tabs);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // User names, files and the secret store's answers are shown as they are, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     fill(ShutdownOptions::load());
 }
 
@@ -140,18 +152,15 @@ bool OptionsDialog::store()
         options.authFile = m_authFile->text().trimmed();
         if (!m_password->text().isEmpty()) {
             if (options.username.isEmpty()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     QStringLiteral("Enter the user name the password belongs to."));
+                warn(this, QStringLiteral("Enter the user name the password belongs to."));
                 return false;
             }
             const SecretStore::Result written =
                 m_secrets.writeSecret(options.passwordKey(), m_password->text());
             if (written.status != SecretStore::Status::Ok) {
-                QMessageBox::warning(
-                    this, windowTitle(),
-                    QStringLiteral("The password could not be stored in the secret store: %1\n"
-                                   "Without a secret store, use an authentication file.")
-                        .arg(written.error));
+                warn(this, QStringLiteral("The password could not be stored in the secret store: %1\n"
+                                          "Without a secret store, use an authentication file.")
+                               .arg(written.error));
                 return false;
             }
         }

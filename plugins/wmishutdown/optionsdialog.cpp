@@ -19,6 +19,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+void warn(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, parent->windowTitle(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+} // namespace
+
 WmiOptionsDialog::WmiOptionsDialog(SecretStore& secrets, QWidget* parent)
     : QDialog(parent), m_secrets(secrets)
 {
@@ -37,6 +46,9 @@ WmiOptionsDialog::WmiOptionsDialog(SecretStore& secrets, QWidget* parent)
     layout->addWidget(tabs);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // User names, files and the secret store's answers are shown as they are, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     fill(WmiOptions::load());
 }
 
@@ -188,15 +200,14 @@ bool WmiOptionsDialog::store()
     options.port = m_port->value();
     options.caFile = m_caFile->text().trimmed();
     if (!options.caFile.isEmpty() && !QFileInfo(options.caFile).isReadable()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("The CA file %1 cannot be read.").arg(options.caFile));
+        warn(this, QStringLiteral("The CA file %1 cannot be read.").arg(options.caFile));
         return false;
     }
     const std::optional<QString> typed =
         m_password->isModified() ? std::optional<QString>(m_password->text()) : std::nullopt;
     const QString problem = applyPasswordEdit(options.username, typed, m_secrets);
     if (!problem.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), problem);
+        warn(this, problem);
         return false;
     }
     options.save();

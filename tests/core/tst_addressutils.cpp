@@ -182,7 +182,9 @@ private slots:
         QCOMPARE(GetIPAddress(t.services, QStringLiteral("no-such-host.invalid"), error), QString());
         QVERIFY(error.startsWith(QLatin1String("Windows Sockets error  ")));
         QVERIFY(error.contains(QLatin1String(" has occurred. Unable to successfully get Host Name.")));
-        QVERIFY(t.logged(QStringLiteral("Warning: ") + error));
+        // The log line is the error without the line end that closes it.
+        QVERIFY(error.endsWith(QLatin1Char('\n')));
+        QVERIFY(t.logged(QStringLiteral("Warning: ") + error.chopped(1)));
     }
 
     void dnsStartLogsItsLine()

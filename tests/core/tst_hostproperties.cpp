@@ -29,6 +29,7 @@ private slots:
     void invalidInputWritesNothing();
     void newHostsGoBehindTheLast();
     void existingHostIsWrittenInPlace();
+    void controlCharactersInANameBecomeBlanks();
     void connectionListMapsToTypes_data();
     void connectionListMapsToTypes();
     void iconArrowsWrap();
@@ -150,7 +151,8 @@ void TestHostProperties::newHostsGoBehindTheLast()
     QCOMPARE(inventory.HostTable.size(), 2);
     const HostRecord& first = inventory.HostTable.at(0);
     QCOMPARE(first.HostName, QStringLiteral("pc1"));
-    QCOMPARE(first.IconFile, QString()); // no icon chosen: the built-in picture
+    // No icon chosen: the default icon at once, as the file will hold it after the next load.
+    QCOMPARE(first.IconFile, QStringLiteral("workstation_on.ico"));
     QCOMPARE(first.Manufacturer, QString());
     QVERIFY(first.NeedsRedraw);
     QCOMPARE(inventory.HostTable.at(1).HostName, QStringLiteral("pc2"));
@@ -251,6 +253,18 @@ void TestHostProperties::noIconsMeansNothingToChoose()
     icons.setCurrentIcon(4);
     QCOMPARE(icons.iCurrentIcon(), 0);
     QCOMPARE(icons.chosenName(), QString());
+}
+
+// The hosts files keep a control character as a blank: the name entered is kept as the file keeps it.
+void TestHostProperties::controlCharactersInANameBecomeBlanks()
+{
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    HostPropertiesForm form = validForm();
+    form.HostName = QStringLiteral("pc\x1b[2J\t1\u0085x");
+    QCOMPARE(rules.commit(form, -1, QString()), 0);
+    QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("pc [2J 1 x"));
 }
 
 QTEST_GUILESS_MAIN(TestHostProperties)

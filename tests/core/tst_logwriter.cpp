@@ -114,6 +114,45 @@ private slots:
         QVERIFY2(form.match(lines.first()).hasMatch(), qPrintable(lines.first()));
     }
 
+    // Text from servers, files and names reaches no receiver with a control character or a
+    // bidirectional override in it: each is written as "?", everything else as it came.
+    void linesCarryNoControlCharacters_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("escape sequence and bell")
+            << QStringLiteral("v\x1b]2;owned\x07 1") << QStringLiteral("v?]2;owned? 1");
+        QTest::newRow("line end closing the message") << QStringLiteral("done\r\n") << QStringLiteral("done");
+        QTest::newRow("forged line") << QStringLiteral("a\r\n[12:00:00] Error: forged")
+                                     << QStringLiteral("a??[12:00:00] Error: forged");
+        QTest::newRow("NUL and tab") << QString(QStringLiteral("k\tx") + QChar(0) + QStringLiteral("y"))
+                                     << QStringLiteral("k?x?y");
+        QTest::newRow("DEL and C1") << QStringLiteral("a\u007fb\u0085c\u009b2Jd")
+                                    << QStringLiteral("a?b?c?2Jd");
+        QTest::newRow("bidirectional overrides and isolates")
+            << QStringLiteral("\u202aa\u202b\u202c\u202d\u202eb\u2066\u2067\u2068\u2069")
+            << QStringLiteral("?a????b????");
+        QTest::newRow("letters, signs and marks stay")
+            << QStringLiteral("Müller € 東京 \u200e\u00a0x <b>&amp;")
+            << QStringLiteral("Müller € 東京 \u200e\u00a0x <b>&amp;");
+    }
+    void linesCarryNoControlCharacters()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        TestServices t;
+        const QString path = dir.filePath(QStringLiteral("zuvo.log"));
+        t.log.setLogFile(path);
+        t.log.warning(message);
+        const QString line = QStringLiteral("Warning: ") + written;
+        QCOMPARE(t.lines, QStringList{line});
+        QCOMPARE(t.log.view()->lines().size(), 1);
+        QCOMPARE(withoutStamp(t.log.view()->lines().first()), line);
+        QCOMPARE(fileLines(path).size(), 1);
+        QCOMPARE(withoutStamp(fileLines(path).first()), line);
+    }
+
     void unwritableFileGivesOneErrorLinePerWrite()
     {
         QTemporaryDir dir;

@@ -17,7 +17,7 @@ for f in bin/zuvo share/quorvel/lang/English.lng share/quorvel/change_history.tx
 done
 [ -x "$root/bin/zuvo" ] || fail "zuvo is not executable"
 # The plug-ins, and pellnor beside zuvo, where the WMI shutdown plug-in looks for it.
-for plugin in zuvo_wmishutdown zuvo_winshutdown zuvo_macresolver; do
+for plugin in zuvo_wmishutdown zuvo_winshutdown zuvo_sshpower zuvo_macresolver; do
     [ -n "$(find "$root/lib" -path "*/quorvel/PlugIns/$plugin.so")" ] || fail "plug-in not installed: $plugin"
 done
 [ -x "$root/bin/pellnor" ] || fail "pellnor is not installed beside zuvo"

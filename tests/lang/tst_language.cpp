@@ -36,7 +36,7 @@ QSet<int> usedIds()
 
 // Ids whose callers add the blank themselves; the files must not carry it too.
 const QSet<int> LeadingBlankIds = {2, 15, 18, 19, 27, 38, 45, 161, 171, 180, 181, 183, 196};
-const QSet<int> TrailingBlankIds = {26,  44,  47,  50,  51,  54,  98,  154, 160,
+const QSet<int> TrailingBlankIds = {10,  26,  44,  47,  50,  51,  54,  98,  154, 160,
                                     161, 180, 181, 182, 183, 195, 197, 213, 221};
 
 QSet<int> idsWithText(const Language& lang)

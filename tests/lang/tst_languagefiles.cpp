@@ -92,6 +92,24 @@ private slots:
         QVERIFY2(!wake.contains(timer, Qt::CaseInsensitive), qPrintable(timer + u" / "_s + wake));
     }
 
+    // The English file spells what it shows; the defaults in the code keep their old texts.
+    void englishTextsAreSpelledRight_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("IP address column") << 151 << u"IP Address"_s;
+        QTest::newRow("MAC address column") << 152 << u"MAC Address"_s;
+    }
+    void englishTextsAreSpelledRight()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        Language lang;
+        lang.LoadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
+        QVERIFY(!lang.LanguageLoadFailed());
+        QCOMPARE(lang.fGetText(qint16(id), Language::Missing), text);
+    }
+
     void availableListsShippedFiles()
     {
         const QStringList files = availableLanguageFiles();

@@ -26,6 +26,21 @@ QString successLine()
     return u"The operation completed successfully.\n"_s;
 }
 
+// Characters that would act on a terminal or reorder its text: C0 but the line end, DEL, C1, and the
+// bidirectional overrides and isolates.
+QString unprintableIn(const QString& output)
+{
+    QString found;
+    for (qsizetype i = 0; i < output.size(); ++i) {
+        const char16_t c = output.at(i).unicode();
+        const bool lineEnd = c == u'\n' && i == output.size() - 1;
+        if ((c < 0x20 && !lineEnd) || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+            (c >= 0x2066 && c <= 0x2069))
+            found += u"U+%1 "_s.arg(int(c), 4, 16, QChar(u'0'));
+    }
+    return found;
+}
+
 QString flagsIn(const QByteArray& body)
 {
     static const QRegularExpression flags(u"<p:Flags>(-?\\d+)</p:Flags>\\s*<p:Reserved>0</p:Reserved>"_s);
@@ -211,6 +226,51 @@ private slots:
         QCOMPARE(m_server->requests.size(), 1);
     }
 
+    // What the server says reaches the terminal as one line per stream, its control characters,
+    // C1 characters and bidirectional overrides each shown as "?".
+    void serverTextIsPrintedPrintable_data()
+    {
+        QTest::addColumn<QByteArray>("authenticate");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("detail");
+        using A = WsmanServer::Answer;
+        QTest::newRow("401 offering escape sequences")
+            << QByteArray("WWW-Authenticate: Basic realm=\"\x1b]2;owned\x07\x9b"
+                          "2J\xe2\x80\xae\"\r\n")
+            << int(A::ReturnValue) << QByteArray() << u"Access is denied.\n"_s
+            << u"pellnor: the computer refused the credentials (HTTP 401, offers: Basic "
+               "realm=\"?]2;owned??2J\u00e2?\u00ae\")"_s;
+        QTest::newRow("fault reason as the result line")
+            << QByteArray() << int(A::FaultWithoutCode)
+            << QByteArray("Denied&#x9b;2J &#x202e;exe.txt&#x2069; &#x2066;x&#x7f;")
+            << u"Denied?2J ?exe.txt? ?x?\n"_s << u"pellnor: SOAP fault (HTTP 500): Denied?2J ?exe.txt? ?x?"_s;
+        QTest::newRow("fault reason in the detail")
+            << QByteArray() << int(A::Fault) << QByteArray("bad&#x9d;0;title&#x9c; &#x202b;x")
+            << u"The parameter is incorrect.\n"_s << u"pellnor: SOAP fault (HTTP 500): bad?0;title? ?x"_s;
+    }
+
+    void serverTextIsPrintedPrintable()
+    {
+        QFETCH(QByteArray, authenticate);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, reason);
+        QFETCH(QString, line);
+        QFETCH(QString, detail);
+        if (!authenticate.isEmpty()) {
+            m_server->requiredCredentials = "admin:s3cret";
+            m_server->authenticateHeaders = authenticate;
+        }
+        m_server->answer = WsmanServer::Answer(answer);
+        m_server->faultReason = reason;
+        const Run run = pellnor({u"-sf"_s, computer()});
+        QCOMPARE(run.out, line);
+        QVERIFY2(run.err.startsWith(detail), qPrintable(run.err));
+        QVERIFY2(unprintableIn(run.out).isEmpty(), qPrintable(unprintableIn(run.out)));
+        QVERIFY2(unprintableIn(run.err).isEmpty(), qPrintable(unprintableIn(run.err)));
+    }
+
     void silentServerTimesOut()
     {
         m_server->answer = WsmanServer::Answer::Silent;
@@ -301,6 +361,8 @@ private slots:
         if (exitCode != 0) {
             QCOMPARE(run.out, u"Access is denied.\n"_s);
             QVERIFY2(run.err.contains("no Kerberos ticket was sent"_L1), qPrintable(run.err));
+            // Kerberos' own message ends the line, with nothing of its buffer after it.
+            QVERIFY2(unprintableIn(run.err).isEmpty(), qPrintable(unprintableIn(run.err)));
         }
     }
 

@@ -19,13 +19,12 @@ QByteArray envelope(const QByteArray& body)
            body + "</s:Body></s:Envelope>";
 }
 
-QByteArray fault(const QByteArray& detail)
+QByteArray fault(const QByteArray& reason, const QByteArray& detail)
 {
     return envelope("<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value "
                     "xmlns:w=\"http://schemas.dmtf.org/wbem/wsman/1/wsman.xsd\">w:InvalidParameter</s:Value>"
-                    "</s:Subcode></s:Code><s:Reason><s:Text xml:lang=\"en-US\">The WS-Management service "
-                    "cannot process the request. </s:Text></s:Reason>" +
-                    detail + "</s:Fault>");
+                    "</s:Subcode></s:Code><s:Reason><s:Text xml:lang=\"en-US\">" +
+                    reason + "</s:Text></s:Reason>" + detail + "</s:Fault>");
 }
 
 QByteArray response(const QByteArray& status, const QByteArray& extraHeaders, const QByteArray& body)
@@ -116,8 +115,7 @@ void WsmanServer::respond(QTcpSocket* socket, const Request& request)
                        request.headers.value("authorization") == "Basic " + requiredCredentials.toBase64();
     const bool kerberos = !acceptedPrincipal.isEmpty() && request.principal == acceptedPrincipal;
     if (!open && !basic && !kerberos) {
-        socket->write(response(
-            "401 ", "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: Basic realm=\"WSMAN\"\r\n", {}));
+        socket->write(response("401 ", authenticateHeaders, {}));
         socket->disconnectFromHost();
         return;
     }
@@ -132,14 +130,15 @@ void WsmanServer::respond(QTcpSocket* socket, const Request& request)
     case Answer::Fault:
         socket->write(response(
             "500 ", {},
-            fault("<s:Detail><f:WSManFault xmlns:f=\"http://schemas.microsoft.com/wbem/wsman/1/wsmanfault\" "
+            fault(faultReason,
+                  "<s:Detail><f:WSManFault xmlns:f=\"http://schemas.microsoft.com/wbem/wsman/1/wsmanfault\" "
                   "Code=\"" +
-                  QByteArray::number(faultCode) +
-                  "\" Machine=\"pc1\"><f:Message>The parameter is incorrect.</f:Message>"
-                  "</f:WSManFault></s:Detail>")));
+                      QByteArray::number(faultCode) +
+                      "\" Machine=\"pc1\"><f:Message>The parameter is incorrect.</f:Message>"
+                      "</f:WSManFault></s:Detail>")));
         break;
     case Answer::FaultWithoutCode:
-        socket->write(response("500 ", {}, fault({})));
+        socket->write(response("500 ", {}, fault(faultReason, {})));
         break;
     case Answer::NotSoap:
         socket->write(response("200 ", {}, "<html><body>It works!</body></html>"));

@@ -52,6 +52,10 @@ public:
     QByteArray requiredCredentials;
     // When set, a Negotiate token of this Kerberos principal is served too (keys from KRB5_KTNAME).
     QByteArray acceptedPrincipal;
+    // The header lines of a 401 answer, and the reason text (XML) of a fault.
+    QByteArray authenticateHeaders =
+        "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: Basic realm=\"WSMAN\"\r\n";
+    QByteArray faultReason = "The WS-Management service cannot process the request. ";
 
     QList<Request> requests;
 

@@ -2,8 +2,19 @@
 #include "persist/filecontents.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -260,17 +271,74 @@ private slots:
         QTEST(recorder.calls, "calls");
     }
 
-    // A file that reports no size and never ends (a link to /dev/zero) is read only up to the limit.
-    void endlessFileStopsAtTheLimit()
+    // Only regular files are read, and they are told apart before they are opened: a FIFO would block
+    // open() for ever (a run that never ends and keeps the instance lock), /dev/zero would be read up
+    // to the limit. Links are followed.
+    void nonRegularFilesAreRefusedUnopened_data()
     {
-        const QString link = m_dir.filePath(u"endless.xml"_s);
-        QFile::remove(link);
-        QVERIFY(QFile::link(u"/dev/zero"_s, link));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("extension");
+        for (const QString& extension : {u"xml"_s, u"mp"_s}) {
+            for (const QString& kind : {u"fifo"_s, u"link to a fifo"_s, u"link to /dev/zero"_s, u"folder"_s})
+                QTest::addRow("%s, .%s", qPrintable(kind), qPrintable(extension)) << kind << extension;
+        }
+    }
+
+    void nonRegularFilesAreRefusedUnopened()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs and /dev/zero are Unix files.");
+#else
+        QFETCH(QString, kind);
+        QFETCH(QString, extension);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"hosts."_s + extension);
+        const QString fifo = dir.filePath(u"fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == u"fifo")
+            QCOMPARE(::rename(QFile::encodeName(fifo).constData(), QFile::encodeName(path).constData()), 0);
+        else if (kind == u"link to a fifo")
+            QVERIFY(QFile::link(fifo, path));
+        else if (kind == u"link to /dev/zero")
+            QVERIFY(QFile::link(u"/dev/zero"_s, path));
+        else
+            QVERIFY(QDir().mkdir(path));
+        // Should the FIFO be opened after all, writers that come and go end each read with an empty
+        // file, so that the test fails instead of hanging.
+        std::atomic<bool> done = false;
+        std::thread unblocker([&] {
+            const QByteArray target = QFile::encodeName(kind == u"fifo" ? path : fifo);
+            while (!done) {
+                const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const auto stop = qScopeGuard([&] {
+            done = true;
+            unblocker.join();
+        });
+
         FileContents contents;
         QString error;
-        QVERIFY(!contents.read(link, qint64(4) << 20, error));
-        QCOMPARE(error, u"The file is too large."_s);
+        QVERIFY(!contents.read(path, qint64(4) << 20, error));
+        QCOMPARE(error, u"Not a regular file."_s);
         QVERIFY(contents.bytes().isEmpty());
+
+        HostsFileFixture f;
+        QVERIFY(!f.hostsFile.LoadFile(path, false));
+        QVERIFY(f.inventory.CurrentHostsFile.isEmpty());
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY2(f.t.prompts.messages.first().text.contains(path),
+                 qPrintable(f.t.prompts.messages.first().text));
+        if (extension == u"xml")
+            QCOMPARE(f.t.lines.filter(u"Warning: LoadFile(): "_s + path + u": Not a regular file."_s).size(),
+                     1);
+        else
+            QVERIFY2(f.t.prompts.messages.first().text.contains(u"Not a regular file."_s),
+                     qPrintable(f.t.prompts.messages.first().text));
+#endif
     }
 
     void unknownExtensionReadsAndWritesNothing()

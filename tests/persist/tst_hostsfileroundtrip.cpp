@@ -92,6 +92,36 @@ private slots:
         }
     }
 
+    // A name with control characters is kept as the files can keep it (a blank for each), from the
+    // moment it enters the table: what the window shows is what a reload gives.
+    void namesWithControlCharactersLoadAsShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("ESC and BEL") << u"ev\x1b[2Jil\x07"_s << u"ev [2Jil "_s;
+        QTest::newRow("TAB, LF, CR") << u"a\tb\nc\rd"_s << u"a b c d"_s;
+        QTest::newRow("NUL") << (u"a"_s + QChar(0) + u"b"_s) << u"a b"_s;
+        QTest::newRow("DEL") << u"a\x7f"_s << u"a "_s;
+        QTest::newRow("C1") << u"a\u0085b\u009bc"_s << u"a b c"_s;
+        QTest::newRow("non-characters") << u"a\uFFFEb\uFFFF"_s << u"a b "_s;
+        QTest::newRow("letters stay") << u"Сервер-東京 é"_s << u"Сервер-東京 é"_s;
+    }
+
+    void namesWithControlCharactersLoadAsShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kept);
+        HostsFileFixture saved;
+        HostRecord h = host(1);
+        h.HostName = name;
+        saved.registry.fAddHost(h, true);
+        QCOMPARE(saved.inventory.HostTable.at(0).HostName, kept);
+        QVERIFY(saved.hostsFile.SaveHostsList(path(), saved.inventory.HostTable, saved.inventory.GroupTable));
+        HostsFileFixture loaded;
+        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
+        QCOMPARE(loaded.inventory.HostTable.at(0).HostName, kept);
+    }
+
     void emptyTableSavesNoHost()
     {
         HostsFileFixture saved;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,64 @@ private slots:
         const RecordingPrompts::Message& message = large.t.prompts.messages.first();
         QCOMPARE(message.icon, UserPrompts::Icon::Critical);
         QVERIFY2(message.title == report || message.text.contains(report), qPrintable(message.text));
+        QVERIFY(large.t.lines.filter(u"Saved file: "_s).isEmpty());
+    }
+
+    // Save and load share one size limit: a file one byte over it is not written (the old file
+    // stays, the user is told), a file of exactly the limit is written and opens again.
+    void saveNeverWritesAFileLoadRefuses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("overLimit"); // bytes by which the new file exceeds the limit
+        QTest::addColumn<QString>("report");
+        const QString xmlReport = u"The hosts file could not be saved."_s;
+        QTest::newRow("XML one byte over") << u"hosts.xml"_s << qint64(1) << xmlReport;
+        QTest::newRow("XML at the limit") << u"hosts.xml"_s << qint64(0) << QString();
+        QTest::newRow("MP one byte over") << u"hosts.mp"_s << qint64(1) << u"SaveHostsList@4"_s;
+        QTest::newRow("MP at the limit") << u"hosts.mp"_s << qint64(0) << QString();
+    }
+
+    void saveNeverWritesAFileLoadRefuses()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, overLimit);
+        QFETCH(QString, report);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        HostsFileFixture small;
+        addHosts(small, 2);
+        QVERIFY(small.hostsFile.SaveHostsList(path, small.inventory.HostTable, small.inventory.GroupTable));
+        const QByteArray before = fileBytes(path);
+
+        HostsFileFixture large;
+        addHosts(large, 40);
+        const QString measure = dir.filePath(u"measure."_s + QFileInfo(name).suffix());
+        QVERIFY(
+            large.hostsFile.SaveHostsList(measure, large.inventory.HostTable, large.inventory.GroupTable));
+        const qint64 size = QFileInfo(measure).size();
+        QVERIFY(QFile::remove(measure));
+        large.hostsFile.setSizeLimit(size - overLimit);
+        large.t.prompts.messages.clear();
+        large.t.lines.clear();
+
+        const bool saved =
+            large.hostsFile.SaveHostsList(path, large.inventory.HostTable, large.inventory.GroupTable);
+        QCOMPARE(saved, overLimit == 0);
+        if (saved) {
+            HostsFileFixture reloaded;
+            reloaded.hostsFile.setSizeLimit(size);
+            QVERIFY(reloaded.hostsFile.LoadFile(path, false));
+            QCOMPARE(reloaded.inventory.HostCount, 40);
+            return;
+        }
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+        QCOMPARE(large.t.prompts.messages.size(), 1);
+        const RecordingPrompts::Message& message = large.t.prompts.messages.first();
+        QCOMPARE(message.icon, UserPrompts::Icon::Critical);
+        QVERIFY2(message.title == report || message.text.contains(report), qPrintable(message.text));
+        QVERIFY2(message.text.contains(u"larger than %1 bytes"_s.arg(size - overLimit)),
+                 qPrintable(message.text));
         QVERIFY(large.t.lines.filter(u"Saved file: "_s).isEmpty());
     }
 

@@ -112,6 +112,57 @@ private slots:
         // Only XML keeps the groups.
         QCOMPARE(reloaded.inventory.GroupTable.size(), startOfFile == "<?xml" ? 2 : 1);
     }
+
+    // A name typed without ".mp" or ".xml" gets the chosen format's extension instead of saving
+    // nothing; a file of that name already there is replaced only when the user says so.
+    void nameWithoutExtensionGetsTheFormats_data()
+    {
+        QTest::addColumn<HostsFileFormat>("format");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("startOfFile");
+        QTest::addColumn<QList<bool>>("replace"); // empty: no file there before, no question
+        QTest::newRow("MP") << HostsFileFormat::Mp << u"typed"_s << u"typed.mp"_s << QByteArray("# This file")
+                            << QList<bool>{};
+        QTest::newRow("XML") << HostsFileFormat::Xml << u"typed"_s << u"typed.xml"_s << QByteArray("<?xml")
+                             << QList<bool>{};
+        QTest::newRow("another extension") << HostsFileFormat::Xml << u"typed.txt"_s << u"typed.txt.xml"_s
+                                           << QByteArray("<?xml") << QList<bool>{};
+        QTest::newRow("replaces when told") << HostsFileFormat::Xml << u"typed"_s << u"typed.xml"_s
+                                            << QByteArray("<?xml") << QList<bool>{true};
+        QTest::newRow("keeps the file otherwise")
+            << HostsFileFormat::Xml << u"typed"_s << u"typed.xml"_s << QByteArray() << QList<bool>{false};
+    }
+
+    void nameWithoutExtensionGetsTheFormats()
+    {
+        QFETCH(HostsFileFormat, format);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, startOfFile);
+        QFETCH(QList<bool>, replace);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(written);
+        if (!replace.isEmpty())
+            QVERIFY(writeFile(path, "theirs"));
+        SaveAsFixture f;
+        f.inventory.CurrentHostsFile = dir.filePath(u"hosts.mp"_s);
+        f.prompts.saveFiles = {dir.filePath(typed)};
+        f.prompts.yesNoAnswers = replace;
+        QCOMPARE(SaveHostsFileAs(f.services, f.hostsFile, format), !startOfFile.isEmpty());
+        QCOMPARE(f.prompts.questions.size(), replace.size());
+        QVERIFY(!QFile::exists(dir.filePath(typed)));
+        if (startOfFile.isEmpty()) {
+            QCOMPARE(fileBytes(path), QByteArray("theirs"));
+            QCOMPARE(f.inventory.CurrentHostsFile, dir.filePath(u"hosts.mp"_s));
+            return;
+        }
+        QVERIFY(fileBytes(path).startsWith(startOfFile));
+        QCOMPARE(f.inventory.CurrentHostsFile, path);
+        HostsFileFixture reloaded;
+        QVERIFY(reloaded.hostsFile.LoadFile(path, false));
+        QCOMPARE(reloaded.inventory.HostTable.at(0).HostName, u"pc"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHostsFileSaveAs)

@@ -2,6 +2,7 @@
 #include "persist/appsettings.h"
 #include "persist/programoptions.h"
 #include "support/testservices.h"
+#include "wake/packetsocket.h"
 
 #include <QTest>
 
@@ -35,6 +36,9 @@ struct OptionsFixture
         hooks.refreshGroupList = [this] {
             calls.append(QStringLiteral("groups"));
         };
+        hooks.canSendFrom = [](const QString& address) {
+            return PacketSocket::canSendFrom(address);
+        };
         options.setHooks(hooks);
     }
 };
@@ -58,6 +62,8 @@ private slots:
     void noneStoresEmptyPlugin();
     void withoutFrameworkThePluginIsKept();
     void bindAddressChangeIsAnnounced();
+    void bindAddressMustBeThisMachines_data();
+    void bindAddressMustBeThisMachines();
     void initialValuesOfFailSafeStart();
 };
 
@@ -174,22 +180,33 @@ void TestProgramOptions::badInputKeepsEverySetting_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("message");
     QTest::newRow("port not a number") << "nine"
                                        << "(None)"
+                                       << "127.0.0.1"
                                        << "The port must be a whole number from 1 to 65535.";
     QTest::newRow("port 70000") << "70000"
                                 << "(None)"
+                                << "127.0.0.1"
                                 << "The port must be a whole number from 1 to 65535.";
     QTest::newRow("unknown plug-in") << "9"
                                      << "Some.Other"
+                                     << "127.0.0.1"
                                      << "The shutdown plugin is invalid!";
+    QTest::newRow("address of another machine")
+        << "9"
+        << "(None)"
+        << "192.0.2.5"
+        << "\"192.0.2.5\" is not an IP address of this computer, so wake packets cannot be sent from it. "
+           "Enter one of its IPv4 addresses, or leave the box empty to let the system choose.";
 }
 
 void TestProgramOptions::badInputKeepsEverySetting()
 {
     QFETCH(QString, port);
     QFETCH(QString, plugin);
+    QFETCH(QString, address);
     QFETCH(QString, message);
     OptionsFixture f;
     ProgramOptionsForm form = f.options.formOfSettings();
@@ -198,7 +215,7 @@ void TestProgramOptions::badInputKeepsEverySetting()
     form.languageFile = QStringLiteral("German.lng");
     form.MinimizeToTray = false;
     form.EvtStateChange = QStringLiteral("notify-send changed");
-    form.bindAddress = QStringLiteral("192.0.2.5");
+    form.bindAddress = address;
     form.portText = port;
     form.shutdownPageEnabled = true;
     form.shutdownPlugin = plugin;
@@ -245,12 +262,57 @@ void TestProgramOptions::bindAddressChangeIsAnnounced()
 {
     OptionsFixture f;
     ProgramOptionsForm form = f.options.formOfSettings();
-    form.bindAddress = QStringLiteral("192.0.2.5");
+    form.bindAddress = QStringLiteral("127.0.0.1");
     QVERIFY(f.options.commit(form));
-    QCOMPARE(f.settings.BindToAddress, QStringLiteral("192.0.2.5"));
+    QCOMPARE(f.settings.BindToAddress, QStringLiteral("127.0.0.1"));
     QCOMPARE(f.test.prompts.messages.size(), 1);
     QCOMPARE(f.test.prompts.messages.at(0).text,
              QStringLiteral("Changes to the IP Address come active after restarting the ZUVO Tool."));
+}
+
+void TestProgramOptions::bindAddressMustBeThisMachines_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty: the system chooses") << "127.0.0.1"
+                                               << "" << true;
+    QTest::newRow("loopback is this machine's") << ""
+                                                << "127.0.0.1" << true;
+    QTest::newRow("documentation address") << ""
+                                           << "192.0.2.1" << false;
+    QTest::newRow("garbage") << ""
+                             << "garbage" << false;
+    QTest::newRow("a name, not an address") << ""
+                                            << "localhost" << false;
+    QTest::newRow("IPv6 loopback: packets leave over IPv4") << ""
+                                                            << "::1" << false;
+    QTest::newRow("out of range") << ""
+                                  << "127.0.0.256" << false;
+    // A stored address may be of a network that is down for now; other changes must not be refused.
+    QTest::newRow("unchanged stored address") << "192.0.2.1"
+                                              << "192.0.2.1" << true;
+}
+
+// The address to send from is refused at OK unless packets can leave from it; nothing is written then.
+void TestProgramOptions::bindAddressMustBeThisMachines()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    OptionsFixture f;
+    f.settings.BindToAddress = stored;
+    ProgramOptionsForm form = f.options.formOfSettings();
+    form.bindAddress = typed;
+    form.refreshInterval = 12;
+    QCOMPARE(f.options.commit(form), accepted);
+    QCOMPARE(f.settings.BindToAddress, accepted ? typed : stored);
+    QCOMPARE(f.settings.RefreshTime, accepted ? 12000 : AppSettings::defaults().RefreshTime);
+    if (!accepted) {
+        QCOMPARE(f.test.prompts.messages.size(), 1);
+        QCOMPARE(f.test.prompts.messages.at(0).icon, UserPrompts::Icon::Critical);
+        QVERIFY(f.test.prompts.messages.at(0).text.startsWith(QLatin1Char('"') + typed + QLatin1Char('"')));
+    }
 }
 
 void TestProgramOptions::initialValuesOfFailSafeStart()

@@ -1,6 +1,7 @@
 #include "core/externaltools.h"
 #include "core/hostinventory.h"
 #include "persist/appsettings.h"
+#include "persist/programoptions.h"
 #include "persist/settingsfield.h"
 #include "persist/settingsstore.h"
 #include "persist/windowsettings.h"
@@ -13,6 +14,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 // Every test works on a real settings file in a temporary config home.
 class TestSettingsStore : public QObject
@@ -279,6 +282,61 @@ private slots:
                  QStringLiteral("ed|/usr/bin/ed"));
         QCOMPARE(raw.value(QStringLiteral("Settings/Ping_TimeOut")).toString(), QStringLiteral("300"));
         QVERIFY(!raw.contains(QStringLiteral("Settings/EvtBeforeWake")));
+    }
+
+    // After a stopped load, what the user sets in the options dialog is saved with the user's value,
+    // and only that: the keys never read and left alone keep what the file holds, also where the
+    // dialog showed a slider's nearest value for them.
+    void optionsSetAfterAStoppedLoadAreSaved_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("nothing but the port") << QString() << u"ZuvoDestinationPort"_s << u"4000"_s;
+        QTest::newRow("slider") << u"zuvoTimeout"_s << u"ZUVO_TimeOut"_s << u"90"_s;
+        QTest::newRow("event command") << u"EvtAfterWake"_s << u"EvtAfterWake"_s << u"notify-send up"_s;
+        QTest::newRow("check box") << u"MinimizeToTray"_s << u"MinimizeToTray"_s << u"1"_s;
+        QTest::newRow("tools") << u"tools"_s << u"Tools/Tool0"_s << u"ping|ping -c 3 %1"_s;
+    }
+
+    void optionsSetAfterAStoppedLoadAreSaved()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        writeStore("[Settings]\nPing_TimeOut=abc\nZUVO_TimeOut=240\nRefreshTime=7000\nMinimizeToTray=0\n"
+                   "ThreadPriority=3\nEvtAfterWake=keep me\nZuvoDestinationPort=40009\n"
+                   "Tools\\Tool0=ed|/usr/bin/ed\n");
+        const QList<std::pair<QString, QString>> stored = {
+            {u"ZUVO_TimeOut"_s, u"240"_s},          {u"RefreshTime"_s, u"7000"_s},
+            {u"MinimizeToTray"_s, u"0"_s},          {u"ThreadPriority"_s, u"3"_s},
+            {u"EvtAfterWake"_s, u"keep me"_s},      {u"ZuvoDestinationPort"_s, u"4000"_s},
+            {u"Tools/Tool0"_s, u"ed|/usr/bin/ed"_s}};
+        Fixture f;
+        f.store.fLoadSettings();
+        QCOMPARE(f.settings.ZUVO_TimeOut, 0); // never read
+        ProgramOptions options(f.t.services, f.settings, f.tools);
+        ProgramOptionsForm form = options.formOfSettings();
+        form.portText = u"4000"_s; // a port is needed for OK; 0 was never read either
+        form.tools = QStringList{};
+        if (edit == u"zuvoTimeout")
+            form.zuvoTimeout = 90;
+        else if (edit == u"EvtAfterWake")
+            form.EvtAfterWake = value;
+        else if (edit == u"MinimizeToTray")
+            form.MinimizeToTray = true;
+        else if (edit == u"tools")
+            form.tools = QStringList{value};
+        QVERIFY(options.commit(form));
+        f.store.fSaveSettings();
+
+        QSettings raw(storePath(), QSettings::IniFormat);
+        QCOMPARE(raw.value(u"Settings/Ping_TimeOut"_s).toString(), u"abc"_s);
+        for (const auto& [name, kept] : stored) {
+            const QString expected = name == key ? value : kept;
+            QVERIFY2(raw.value(u"Settings/"_s + name).toString() == expected,
+                     qPrintable(name + u" = "_s + raw.value(u"Settings/"_s + name).toString()));
+        }
     }
 
     // Values typed into the file by hand are read as typed and never written back changed.

@@ -52,10 +52,16 @@ struct PluginsFixture
                         return std::make_unique<PluginFramework>(test.log, secrets, folders);
                     }};
 
+    // Only the owner may change a folder or file that code is loaded from, whatever the umask.
+    static constexpr QFileDevice::Permissions OwnerWritable =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
     PluginsFixture()
     {
         test.log.setLogLevel(-1);
         QDir().mkpath(folder);
+        QFile::setPermissions(folder, OwnerWritable);
     }
 
     // Copies a built plug-in (or any file) into the folder, under its own name or `name`.
@@ -63,12 +69,13 @@ struct PluginsFixture
     {
         const QString target = (into.isEmpty() ? folder : into) + QLatin1Char('/') +
                                (name.isEmpty() ? QFileInfo(path).fileName() : name);
-        return QFile::copy(path, target);
+        return QFile::copy(path, target) && QFile::setPermissions(target, OwnerWritable);
     }
     bool addText(const QString& name, const QByteArray& bytes)
     {
         QFile file(folder + QLatin1Char('/') + name);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+               file.setPermissions(OwnerWritable);
     }
     bool loggedContaining(const QString& part) const
     {

@@ -92,8 +92,76 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, comment);
         QFETCH(QStringList, words);
-        QCOMPARE(ExternalToolRunner::commandForHost(command, host(QStringLiteral("10.0.0.1"), comment)),
-                 words);
+        const ExternalToolRunner::Invocation invocation =
+            ExternalToolRunner::commandForHost(command, host(QStringLiteral("10.0.0.1"), comment));
+        QCOMPARE(invocation.words, words);
+        QCOMPARE(invocation.refusal, QString());
+    }
+
+    // A value never turns a word into an option: a word that starts with "-" only because of a
+    // value is refused, while a "-" the command writes itself stays the user's own.
+    void valuesNeverBecomeOptions_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("refusedWord");
+        const QString proxy = QStringLiteral("-oProxyCommand=touch /tmp/pwned");
+        QTest::newRow("name alone") << QStringLiteral("ssh %name%") << proxy << QString() << proxy;
+        QTest::newRow("name with a suffix") << QStringLiteral("ssh %name%.lan") << QStringLiteral("-oX=y")
+                                            << QString() << QStringLiteral("-oX=y.lan");
+        QTest::newRow("comment alone") << QStringLiteral("rm %comment%") << QStringLiteral("pc")
+                                       << QStringLiteral("-rf") << QStringLiteral("-rf");
+        QTest::newRow("empty value before a dash")
+            << QStringLiteral("t %comment%-x") << QStringLiteral("pc") << QString() << QStringLiteral("-x");
+        QTest::newRow("as the program") << QStringLiteral("%name% x") << QStringLiteral("--help") << QString()
+                                        << QStringLiteral("--help");
+        QTest::newRow("option written by the command")
+            << QStringLiteral("ssh -l root --host=%name% -%comment%") << QStringLiteral("-oX=y")
+            << QStringLiteral("v") << QString();
+        QTest::newRow("value inside a word")
+            << QStringLiteral("ping x%name%") << QStringLiteral("-c1") << QString() << QString();
+        QTest::newRow("dash later in the value")
+            << QStringLiteral("ssh %name%") << QStringLiteral("pc-1") << QString() << QString();
+    }
+    void valuesNeverBecomeOptions()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, comment);
+        QFETCH(QString, refusedWord);
+        HostRecord record = host(QStringLiteral("10.0.0.1"), comment);
+        record.HostName = name;
+        const ExternalToolRunner::Invocation invocation = ExternalToolRunner::commandForHost(command, record);
+        if (refusedWord.isEmpty())
+            QCOMPARE(invocation.refusal, QString());
+        else
+            QCOMPARE(invocation.refusal, QStringLiteral("the argument \"%1\" starts with \"-\" and would be "
+                                                        "read as an option")
+                                             .arg(refusedWord));
+    }
+
+    void hostWithAnOptionAsNameIsRefusedAndLogged()
+    {
+        TestServices test;
+        HostInventory inventory;
+        HostRecord attacker = host(QStringLiteral("10.0.0.1"));
+        attacker.HostName = QStringLiteral("-oProxyCommand=touch ") + m_dir.path() + QStringLiteral("/pwned");
+        inventory.HostTable.store(0, attacker);
+        inventory.HostTable.resize(2);
+        inventory.HostTable.store(1, host(QStringLiteral("10.0.0.2")));
+        inventory.HostCount = 2;
+        ExternalToolTable tools;
+        QVERIFY(tools.fAddExternalTool(test.services, QStringLiteral("Record|\"") + m_recorder +
+                                                          QStringLiteral("\" %name%")));
+        ExternalToolRunner runner(test.services, inventory, tools);
+
+        QVERIFY(!runner.fExecuteExternalTool(0, {0, 1}));
+        const QStringList recorded = waitForRecord(1);
+        QCOMPARE(recorded, QStringList{QStringLiteral("[pc-2]")});
+        QVERIFY(test.logged(QStringLiteral("Error: The tool Record was not started for ") +
+                            attacker.HostName + QStringLiteral(": the argument \"") + attacker.HostName +
+                            QStringLiteral("\" starts with \"-\" and would be read as an option")));
     }
 
     void startsOncePerSelectedHostWithoutAShell()

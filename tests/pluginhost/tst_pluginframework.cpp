@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
 // The framework over a real PlugIns folder: the fake plug-in next to a text
 // file, a file that only looks like a library, and a Qt plug-in of another
 // interface.
@@ -31,6 +36,80 @@ private slots:
                                    QStringLiteral("/libbroken.so")));
         QVERIFY(f.loggedContaining(QStringLiteral("not a Quorvel plug-in: ") + f.folder +
                                    QStringLiteral("/libzuvo_test_otherinterface.so")));
+    }
+
+    // Entries named like libraries that are no regular files are named in the log, never opened
+    // (a pipe would block the loader for ever), and the real plug-in beside them still loads.
+    void junkIsSkippedWithALine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("dangling link") << u"dangling"_s << u"a link that leads nowhere (or in a loop)"_s;
+        QTest::newRow("looping link") << u"loop"_s << u"a link that leads nowhere (or in a loop)"_s;
+        QTest::newRow("pipe") << u"pipe"_s << u"not a regular file"_s;
+        QTest::newRow("link to a pipe") << u"pipelink"_s << u"not a regular file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"a folder"_s;
+    }
+    void junkIsSkippedWithALine()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
+        const QString junk = f.folder + u"/libjunk.so"_s;
+        const QByteArray path = QFile::encodeName(junk);
+        if (kind == "dangling"_L1)
+            QVERIFY(QFile::link(f.dir.path() + u"/gone.so"_s, junk));
+        else if (kind == "loop"_L1)
+            QVERIFY(QFile::link(junk, junk));
+        else if (kind == "pipe"_L1)
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == "pipelink"_L1)
+            QVERIFY(::mkfifo(QFile::encodeName(f.dir.path() + u"/pipe"_s).constData(), 0600) == 0 &&
+                    QFile::link(f.dir.path() + u"/pipe"_s, junk));
+        else
+            QVERIFY(QDir().mkdir(junk));
+
+        QVERIFY(f.host.fStartPlnFramework());
+        QCOMPARE(f.host.fGetPluginCount(), 1);
+        QVERIFY2(f.test.logged(u"Plug-in skipped, %1: %2"_s.arg(line, junk)),
+                 qPrintable(f.test.lines.join(u'\n')));
+    }
+
+    // Code is loaded only where nobody but its owner (this user or root) can change it: a folder or
+    // a plug-in file that its group or everyone may write is refused with a warning.
+    void placesOthersCanChangeAreRefused_data()
+    {
+        QTest::addColumn<bool>("onFolder");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder writable by its group") << true << 0775 << 0u << u"writable by its group"_s;
+        QTest::newRow("folder writable by everyone") << true << 01777 << 0u << u"writable by everyone"_s;
+        QTest::newRow("folder of another user") << true << 0755 << 1u << u"owned by user 1"_s;
+        QTest::newRow("file writable by its group") << false << 0775 << 0u << u"writable by its group"_s;
+        QTest::newRow("file writable by everyone") << false << 0757 << 0u << u"writable by everyone"_s;
+        QTest::newRow("file of another user") << false << 0755 << 1u << u"owned by user 1"_s;
+    }
+    void placesOthersCanChangeAreRefused()
+    {
+        QFETCH(bool, onFolder);
+        QFETCH(int, mode);
+        QFETCH(uint, owner);
+        QFETCH(QString, reason);
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
+        const QString plugin = f.folder + u"/libzuvo_test_fakeplugin.so"_s;
+        const QByteArray target = QFile::encodeName(onFolder ? f.folder : plugin);
+        QCOMPARE(::chmod(target.constData(), mode_t(mode)), 0);
+        if (owner != 0 && ::chown(target.constData(), owner, gid_t(-1)) != 0)
+            QSKIP("giving a file to another user needs root");
+
+        QVERIFY(f.host.fStartPlnFramework());
+        QCOMPARE(f.host.fGetPluginCount(), 0);
+        const QString line = onFolder ? u"Warning: Plug-in folder skipped, %1: %2"_s.arg(reason, f.folder)
+                                      : u"Warning: Plug-in skipped, %1: %2"_s.arg(reason, plugin);
+        QVERIFY2(f.test.logged(line), qPrintable(f.test.lines.join(u'\n')));
     }
 
     void findsPluginsAndCommandsInAnyCase_data()

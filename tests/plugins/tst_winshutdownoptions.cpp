@@ -1,9 +1,11 @@
 #include "optionsdialog.h"
 #include "pluginhost/pluginsfixture.h"
+#include "support/showntext.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -135,6 +137,46 @@ private slots:
         });
         QVERIFY(!dialog.run());
         QVERIFY(!QFile::exists(settingsFile()));
+    }
+
+    // The store's own words reach the warning as they are, never read as markup; so do the labels.
+    void warningShowsTheStoresAnswerAsItIs()
+    {
+        struct LockedStore : MemorySecretStore
+        {
+            Result writeSecret(const QString&, const QString&) override
+            {
+                return {Status::Unavailable, {}, QStringLiteral("<b>locked</b> by <i>x")};
+            }
+        } secrets;
+        OptionsDialog dialog(secrets);
+        QString warning;
+        QStringList misread;
+        QTimer::singleShot(0, &dialog, [&] {
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                if (showntext::ofLabel(*label) != label->text())
+                    misread.append(label->text());
+            }
+            for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+                if (edit->echoMode() == QLineEdit::Password)
+                    edit->setText(QStringLiteral("pw"));
+                else if (edit->maxLength() != 127 && edit->placeholderText().isEmpty() &&
+                         !edit->parent()->inherits("QSpinBox"))
+                    edit->setText(QStringLiteral("admin"));
+            }
+            QTimer::singleShot(0, &dialog, [&] {
+                if (QWidget* box = QApplication::activeModalWidget(); box && box != &dialog) {
+                    warning = showntext::ofMessageBox(*box);
+                    box->close();
+                }
+                QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
+            });
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QVERIFY(!dialog.run());
+        QVERIFY2(warning.contains(QStringLiteral("secret store: <b>locked</b> by <i>x\n")),
+                 qPrintable(warning));
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(QLatin1Char('|'))));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "optionsdialog.h"
 #include "pellnor/wsmanserver.h"
 #include "pluginhost/pluginsfixture.h"
+#include "support/showntext.h"
 #include "support/testcertificate.h"
 
 #include <QApplication>
@@ -133,6 +134,29 @@ private slots:
         QVERIFY(radios(dialog, QStringLiteral("Action")).at(0)->isChecked());
         QVERIFY(dialog.findChild<QCheckBox*>()->isChecked());
         QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("port"))->value(), 5986);
+    }
+
+    // A file name reaches the warning as it is, never read as markup.
+    void warningShowsTheFileAsItIs()
+    {
+        MemorySecretStore secrets;
+        const QString file = m_config.filePath(QStringLiteral("<i>ital<u>x.pem"));
+        QString warning;
+        const bool accepted = runOptions(
+            secrets,
+            [&](WmiOptionsDialog& dialog) {
+                dialog.findChild<QLineEdit*>(QStringLiteral("caFile"))->setText(file);
+                QTimer::singleShot(0, &dialog, [&] {
+                    if (QWidget* box = QApplication::activeModalWidget(); box && box != &dialog) {
+                        warning = showntext::ofMessageBox(*box);
+                        box->close();
+                    }
+                    dialog.reject();
+                });
+            },
+            QDialogButtonBox::Ok);
+        QVERIFY(!accepted);
+        QCOMPARE(warning, QStringLiteral("The CA file %1 cannot be read.").arg(file));
     }
 
     void accountBoxesOnlyForStoredCredentials()

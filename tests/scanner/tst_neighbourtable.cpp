@@ -83,6 +83,13 @@ void TestNeighbourTable::localInterface_data()
     QTest::newRow("0.x address") << QList<InterfaceAddress>{card(QStringLiteral("eth1"),
                                                                  QStringLiteral("0.0.0.0"), true, false)}
                                  << QString();
+    QTest::newRow("multicast address")
+        << QList<InterfaceAddress>{card(QStringLiteral("eth1"), QStringLiteral("239.1.2.3"), true, false)}
+        << QString();
+    QTest::newRow("reserved address, then a real card")
+        << QList<InterfaceAddress>{card(QStringLiteral("eth1"), QStringLiteral("240.0.0.1"), true, false),
+                                   eth}
+        << eth.card.address;
 }
 
 void TestNeighbourTable::localInterface()

@@ -21,6 +21,7 @@ private slots:
     void invalidBoxesStopBeforeSending();
     void scanFillsLinesWithStatusPaused();
     void editRemoveAndSave();
+    void saveUsesFoundHostsNotTheirText();
     void closedDuringScanResumesStatus();
 
 private:
@@ -160,6 +161,45 @@ void TestNetworkScanner::editRemoveAndSave()
     QVERIFY(m_scanner->lines().isEmpty());
     QVERIFY(!m_scanner->saveFile());
     QVERIFY(!m_scanner->saveEnabled());
+}
+
+void TestNetworkScanner::saveUsesFoundHostsNotTheirText()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* pc = lan.addHost(QStringLiteral("192.0.2.11"));
+    LanHost* other = lan.addHost(QStringLiteral("192.0.2.12"));
+    QVERIFY2(pc && other, qPrintable(lan.error()));
+    // A name that looks like the MAC and address part of its own line.
+    const QString name = QStringLiteral("x(11:22:33:44:55:66/198.51.100.250)y");
+    QVERIFY(
+        LanSandbox::setHostsEntries({{name, pc->address}, {QStringLiteral("other.lan"), other->address}}));
+    QTemporaryDir dir;
+    m_scanner->setHostsFolder(dir.filePath(QStringLiteral("hosts")));
+    m_scanner->load();
+    scan(m_scanner->addressBoxes());
+    // A line edited by hand is read from what the user typed.
+    const qsizetype row = m_scanner->lines().indexOf(
+        QStringLiteral("Found: other.lan (%1 / 192.0.2.12)").arg(other->macAddress.toUpper()));
+    QVERIFY(row >= 0);
+    m_t->prompts.inputs = {QStringLiteral("typed (02:00:00:00:00:09 / 192.0.2.99)"), QStringLiteral("lan")};
+    m_scanner->editLine(static_cast<int>(row));
+    QVERIFY(m_scanner->saveFile());
+
+    TestServices t;
+    HostInventory inventory;
+    HostRegistry registry(inventory, t.services);
+    HostsFile file(t.services, registry, inventory);
+    QVERIFY(file.LoadFile(dir.filePath(QStringLiteral("hosts/lan.xml")), false));
+    QMap<QString, std::pair<QString, QString>> saved; // name -> (MAC, address)
+    for (qint32 i = 0; i < inventory.HostCount; ++i) {
+        const HostRecord& host = inventory.HostTable.at(i);
+        saved.insert(host.HostName, {host.MACAddress, host.IPAddress});
+    }
+    QCOMPARE(saved.value(name), std::make_pair(pc->macAddress.toUpper(), pc->address));
+    QCOMPARE(saved.value(QStringLiteral("typed")),
+             std::make_pair(QStringLiteral("02:00:00:00:00:09"), QStringLiteral("192.0.2.99")));
+    QCOMPARE(saved.size(), 3); // with this machine
 }
 
 void TestNetworkScanner::closedDuringScanResumesStatus()

@@ -20,6 +20,8 @@ private slots:
     void ownAddressGetsItsCardsMac();
     void unreachableAddressDoesNotEndScan();
     void lateAnswerStillReported();
+    void silentHostsFoundInEveryScan();
+    void commandLineSettlesAsWindow();
 
 private:
     static constexpr int WaitMs = 10000;
@@ -56,6 +58,7 @@ void TestNetworkSweep::hostKinds_data()
     QTest::newRow("echo listener") << HostKind::EchoListener << true << true;
     QTest::newRow("listener answering something else") << HostKind::OtherAnswer << true << false;
     QTest::newRow("drops UDP, found by its neighbour entry") << HostKind::DropsUdp << true << true;
+    QTest::newRow("floods its echo") << HostKind::FloodsEcho << true << true;
     QTest::newRow("link down") << HostKind::LinkDown << true << false;
 }
 
@@ -78,13 +81,6 @@ void TestNetworkSweep::hostKinds()
 
     TestServices t;
     NetworkSweep sweep(t.services);
-    // socat forks a child for each answer; on a busy machine that takes longer than the usual
-    // settle, and a host whose other answer comes after the neighbour check counts as silent.
-    if (kind == HostKind::OtherAnswer) {
-        NetworkSweep::Timing timing;
-        timing.settleMs = 1500;
-        sweep.setTiming(timing);
-    }
     sweep.setLocalInterface(findLocalInterface());
     QSignalSpy hosts(&sweep, &NetworkSweep::hostFound);
     QSignalSpy finished(&sweep, &NetworkSweep::finished);
@@ -133,7 +129,8 @@ void TestNetworkSweep::ownAddressGetsItsCardsMac()
     QSignalSpy finished(&sweep, &NetworkSweep::finished);
     sweep.start(Prefix, 7);
     QVERIFY(finished.wait(WaitMs));
-    const FoundHost* own = findHost(collect(hosts), card.address);
+    const QList<FoundHost> list = collect(hosts);
+    const FoundHost* own = findHost(list, card.address);
     QVERIFY(own);
     QCOMPARE(own->macAddress, card.macAddress);
 }
@@ -190,7 +187,52 @@ void TestNetworkSweep::lateAnswerStillReported()
     // port-unreachable answer arrives after the sweep has finished.
     QVERIFY(lan.setLinkUp(*late, true));
     QTRY_VERIFY_WITH_TIMEOUT(findHost(collect(hosts), late->address), WaitMs);
-    QCOMPARE(findHost(collect(hosts), late->address)->macAddress, late->macAddress.toUpper());
+    const QList<FoundHost> list = collect(hosts);
+    QCOMPARE(findHost(list, late->address)->macAddress, late->macAddress.toUpper());
+}
+
+void TestNetworkSweep::silentHostsFoundInEveryScan()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* plain = lan.addHost(QStringLiteral("192.0.2.11"));
+    LanHost* silent = lan.addHost(QStringLiteral("192.0.2.12"));
+    LanHost* flood = lan.addHost(QStringLiteral("192.0.2.13"));
+    QVERIFY2(plain && silent && flood, qPrintable(lan.error()));
+    QVERIFY2(makeKind(lan, *silent, HostKind::DropsUdp), qPrintable(lan.error()));
+    QVERIFY2(makeKind(lan, *flood, HostKind::FloodsEcho), qPrintable(lan.error()));
+    QVERIFY(shortenRecheckDelay());
+
+    TestServices t;
+    NetworkSweep sweep(t.services);
+    sweep.setLocalInterface(findLocalInterface());
+    for (int round = 1; round <= 10; ++round) {
+        // Back to back, the hosts' entries are sometimes fresh from the scan before and sometimes
+        // stale (the reachable time ran out between two scans); every other round has them stale.
+        if (round % 2 == 0)
+            QVERIFY(ageNeighbours({plain, silent, flood}));
+        QSignalSpy hosts(&sweep, &NetworkSweep::hostFound);
+        QSignalSpy finished(&sweep, &NetworkSweep::finished);
+        sweep.start(Prefix, 7);
+        QVERIFY(finished.wait(WaitMs));
+        const QList<FoundHost> list = collect(hosts);
+        for (const LanHost* host : {plain, silent, flood}) {
+            const FoundHost* found = findHost(list, host->address);
+            QVERIFY2(found, qPrintable(QStringLiteral("round %1: %2 missing").arg(round).arg(host->address)));
+            QCOMPARE(found->macAddress, host->macAddress.toUpper());
+        }
+    }
+}
+
+void TestNetworkSweep::commandLineSettlesAsWindow()
+{
+    // `zuvo --scan` closes its sockets with the list, so it has no late checks; its list is ready
+    // when the window's is, not later.
+    const NetworkSweep::Timing window;
+    const NetworkSweep::Timing commandLine = NetworkSweep::Timing::withoutLateChecks();
+    QCOMPARE(commandLine.settleMs, window.settleMs);
+    QCOMPARE(commandLine.recheckLimitMs, window.recheckLimitMs);
+    QVERIFY(commandLine.lateChecksMs.isEmpty());
 }
 
 ZUVO_LAN_TEST_MAIN(TestNetworkSweep)

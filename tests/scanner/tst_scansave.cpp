@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +17,15 @@ const QString Pc1 = QStringLiteral("Found: pc1 (02:00:00:00:00:01 / 192.168.1.5)
 const QString Pc2 = QStringLiteral("Found: pc2 (02:00:00:00:00:02 / 192.168.1.6)");
 const QString NoMac = QStringLiteral("Found: 192.168.1.7 (??? / 192.168.1.7)");
 const QString Network = QStringLiteral("192.168.1.0");
+
+// Lines as the user typed them: only their text tells the host.
+QList<ScanEntry> typed(const QStringList& lines)
+{
+    QList<ScanEntry> entries;
+    for (const QString& line : lines)
+        entries.append({line, std::nullopt});
+    return entries;
+}
 } // namespace
 
 // Save File of the scanner on real files: the questions it asks and the hosts files it writes.
@@ -35,6 +45,10 @@ private slots:
     void nameWithSeparatorRefused();
     void nothingToSaveOrNoName();
     void unreadableLineSkipped();
+    void foundHostSavedWithItsOwnValues_data();
+    void foundHostSavedWithItsOwnValues();
+    void symbolicLinkRefused_data();
+    void symbolicLinkRefused();
 
 private:
     // The hosts of a saved file, read back by the program's own loader.
@@ -94,7 +108,7 @@ void TestScanSave::unknownMacAskedFirst()
     m_t->prompts.yesNoAnswers = {yes};
     ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
     QString path;
-    QCOMPARE(save.saveInFolder({Pc1, NoMac}, folder(), Network, &path), ScanSave::Outcome::Saved);
+    QCOMPARE(save.saveInFolder(typed({Pc1, NoMac}), folder(), Network, &path), ScanSave::Outcome::Saved);
     QCOMPARE(path, QDir(folder()).filePath(QStringLiteral("office.xml")));
 
     QCOMPARE(m_t->prompts.questions.size(), 2);
@@ -123,8 +137,8 @@ void TestScanSave::savingTwiceWritesEachSavesLines()
     ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
     QString first;
     QString second;
-    QCOMPARE(save.saveInFolder({Pc1, Pc2}, folder(), Network, &first), ScanSave::Outcome::Saved);
-    QCOMPARE(save.saveInFolder({Pc2}, folder(), Network, &second), ScanSave::Outcome::Saved);
+    QCOMPARE(save.saveInFolder(typed({Pc1, Pc2}), folder(), Network, &first), ScanSave::Outcome::Saved);
+    QCOMPARE(save.saveInFolder(typed({Pc2}), folder(), Network, &second), ScanSave::Outcome::Saved);
     QCOMPARE(readBack(first).size(), 2);
     const QList<HostRecord> again = readBack(second);
     QCOMPARE(again.size(), 1);
@@ -157,7 +171,7 @@ void TestScanSave::existingFileAskedAbout()
     m_t->prompts.inputs = {QStringLiteral("office")};
     m_t->prompts.yesNoAnswers = {yes};
     ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
-    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network),
+    QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network),
              yes ? ScanSave::Outcome::Saved : ScanSave::Outcome::Cancelled);
     QCOMPARE(m_t->prompts.questions.size(), 2);
     QVERIFY2(m_t->prompts.questions.at(1).contains(QStringLiteral("already exists")),
@@ -185,7 +199,7 @@ void TestScanSave::nameWithSeparatorRefused()
     QFETCH(QString, name);
     m_t->prompts.inputs = {name};
     ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
-    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Refused);
+    QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network), ScanSave::Outcome::Refused);
     QCOMPARE(m_t->prompts.messages.size(), 1);
     // Nothing written anywhere under the temporary folder.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
@@ -194,12 +208,12 @@ void TestScanSave::nameWithSeparatorRefused()
 void TestScanSave::nothingToSaveOrNoName()
 {
     ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
-    QCOMPARE(save.saveInFolder({}, folder(), Network), ScanSave::Outcome::NothingToSave);
+    QCOMPARE(save.saveInFolder(typed({}), folder(), Network), ScanSave::Outcome::NothingToSave);
     QVERIFY(m_t->prompts.questions.isEmpty());
     // The input box cancelled, then answered empty.
-    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Cancelled);
+    QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network), ScanSave::Outcome::Cancelled);
     m_t->prompts.inputs = {QString()};
-    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Cancelled);
+    QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network), ScanSave::Outcome::Cancelled);
     QVERIFY(!QDir(folder()).exists());
 }
 
@@ -208,13 +222,90 @@ void TestScanSave::unreadableLineSkipped()
     m_t->prompts.inputs = {QStringLiteral("office")};
     ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
     QString path;
-    QCOMPARE(save.saveInFolder({QStringLiteral("pc9 without marks"), Pc2}, folder(), Network, &path),
+    QCOMPARE(save.saveInFolder(typed({QStringLiteral("pc9 without marks"), Pc2}), folder(), Network, &path),
              ScanSave::Outcome::Saved);
     const QList<HostRecord> hosts = readBack(path);
     QCOMPARE(hosts.size(), 1);
     QCOMPARE(hosts.at(0).HostName, QStringLiteral("pc2"));
     QVERIFY(std::any_of(m_t->lines.cbegin(), m_t->lines.cend(),
                         [](const QString& l) { return l.contains(QStringLiteral("pc9 without marks")); }));
+}
+
+void TestScanSave::foundHostSavedWithItsOwnValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("savedName");
+    QTest::newRow("name that looks like a MAC and address")
+        << QStringLiteral("x(11:22:33:44:55:66/198.51.100.250)y")
+        << QStringLiteral("x(11:22:33:44:55:66/198.51.100.250)y");
+    QTest::newRow("name with its own line mark")
+        << QStringLiteral("Found: a (b / c)") << QStringLiteral("Found: a (b / c)");
+    QTest::newRow("control characters")
+        << QStringLiteral("pc\x1b]0;x\x07\r\n\t1") << QStringLiteral("pc?]0;x????1");
+    QTest::newRow("C1 character") << QString::fromUtf16(u"pc\x9b"
+                                                        "2J")
+                                  << QStringLiteral("pc?2J");
+}
+
+void TestScanSave::foundHostSavedWithItsOwnValues()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, savedName);
+    m_t->prompts.inputs = {QStringLiteral("office")};
+    const ScanLine found{name, QStringLiteral("02:00:00:00:00:07"), QStringLiteral("192.168.1.7")};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QString path;
+    // The entry's text is what the list shows; the host itself is what is saved.
+    QCOMPARE(save.saveInFolder({{QStringLiteral("Found: ") + name +
+                                     QStringLiteral(" (02:00:00:00:00:07 / "
+                                                    "192.168.1.7)"),
+                                 found}},
+                               folder(), Network, &path),
+             ScanSave::Outcome::Saved);
+    const QList<HostRecord> hosts = readBack(path);
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.at(0).HostName, savedName);
+    QCOMPARE(hosts.at(0).MACAddress, found.macAddress);
+    QCOMPARE(hosts.at(0).IPAddress, found.address);
+    QCOMPARE(hosts.at(0).SubnetAddress, Network);
+}
+
+void TestScanSave::symbolicLinkRefused_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("dangling link") << true;
+    QTest::newRow("link to a file") << false;
+}
+
+void TestScanSave::symbolicLinkRefused()
+{
+    QFETCH(bool, dangling);
+    // Another user's link in a shared folder, aimed at a file of the user who saves.
+    const QString target = m_dir->filePath(QStringLiteral("victim.xml"));
+    if (!dangling) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    QDir().mkpath(folder());
+    const QString link = QDir(folder()).filePath(QStringLiteral("office.xml"));
+    QVERIFY(QFile::link(target, link));
+    m_t->prompts.inputs = {QStringLiteral("office")};
+    m_t->prompts.yesNoAnswers = {true, true};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network), ScanSave::Outcome::Refused);
+    QCOMPARE(save.saveToPath(typed({Pc1}), link, Network), ScanSave::Outcome::Refused);
+    QCOMPARE(QFileInfo(target).exists(), !dangling);
+    if (!dangling) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+    QVERIFY(QFileInfo(link).isSymbolicLink());
+    QCOMPARE(m_t->prompts.messages.size(), 2);
+    QVERIFY(m_t->logged(QStringLiteral("Warning: Scan: The file %1 is a symbolic link; the scan is saved "
+                                       "only to a plain file.")
+                            .arg(link)));
 }
 
 QTEST_GUILESS_MAIN(TestScanSave)

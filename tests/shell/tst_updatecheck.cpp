@@ -25,6 +25,7 @@ struct RecordingOpener : UrlOpener
 const QString question = QStringLiteral("Quorvel: Quorvel update found: 1.3.8\nYour version: 1.3.7\n\n"
                                         "Do you want to download the update?");
 const QString latest = QStringLiteral("No update found. You have the latest version.");
+const QString failed = QStringLiteral("The check for a new version failed: ");
 } // namespace
 
 class TestUpdateCheck : public QObject
@@ -229,35 +230,42 @@ private slots:
                         : QList<QUrl>());
     }
 
-    // Files that offer nothing: the menu says so with the error icon, start-up stays quiet, and
-    // nothing is ever opened.
-    void filesWithoutAnUpdate_data()
+    // Files that cannot tell whether a newer release exists: the menu says that the check failed
+    // and why, with the error icon, start-up stays quiet, and nothing is ever opened. The log
+    // shows the server's text without its control characters.
+    void unreadableFilesFailTheCheck_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("logged");
-        QTest::newRow("no download line") << QByteArray("Current Version=2.0.0\n") << QString();
+        QTest::addColumn<QString>("reason");
+        const QString noVersion = QStringLiteral("the version file names no version or no download address");
+        QTest::newRow("no download line") << QByteArray("Current Version=2.0.0\n") << noVersion;
         QTest::newRow("empty version")
-            << QByteArray("Current Version=\nDownload=https://d.example/\n") << QString();
+            << QByteArray("Current Version=\nDownload=https://d.example/\n") << noVersion;
         QTest::newRow("keys in lower case")
-            << QByteArray("current version=2.0.0\ndownload=https://d.example/\n") << QString();
+            << QByteArray("current version=2.0.0\ndownload=https://d.example/\n") << noVersion;
         QTest::newRow("version not three numbers")
             << QByteArray("Current Version=2.0\nDownload=https://d.example/\n")
-            << QStringLiteral("not three numbers");
+            << QStringLiteral("the version \"2.0\" is not three numbers");
+        QTest::newRow("version with control characters")
+            << QByteArray("Current Version=\x1b]2;owned\x07\xc2\x9b"
+                          "2J\xe2\x80\xae"
+                          "1.0\tx\nDownload=https://d.example/\n")
+            << QStringLiteral("the version \"?]2;owned??2J?1.0?x\" is not three numbers");
         QTest::newRow("download as a file address")
             << QByteArray("Current Version=2.0.0\nDownload=file:///usr/bin/xterm\n")
-            << QStringLiteral("is not https");
+            << QStringLiteral("the download address \"file:///usr/bin/xterm\" is not https");
         QTest::newRow("download over http")
             << QByteArray("Current Version=2.0.0\nDownload=http://d.example/Setup.zip\n")
-            << QStringLiteral("is not https");
+            << QStringLiteral("the download address \"http://d.example/Setup.zip\" is not https");
         QTest::newRow("download as a program")
             << QByteArray("Current Version=2.0.0\nDownload=/usr/bin/xterm\n")
-            << QStringLiteral("is not https");
+            << QStringLiteral("the download address \"/usr/bin/xterm\" is not https");
     }
 
-    void filesWithoutAnUpdate()
+    void unreadableFilesFailTheCheck()
     {
         QFETCH(QByteArray, body);
-        QFETCH(QString, logged);
+        QFETCH(QString, reason);
         m_server->setFile("/q.ver", body);
         m_test->prompts.yesNoAnswers = {true, true};
         runCheck("/q.ver", false);
@@ -265,15 +273,15 @@ private slots:
         runCheck("/q.ver", true);
         QCOMPARE(m_test->prompts.messages.size(), 1);
         QCOMPARE(m_test->prompts.messages.first().icon, UserPrompts::Icon::Critical);
-        QCOMPARE(m_test->prompts.messages.first().text, QStringLiteral("No update found"));
+        QCOMPARE(m_test->prompts.messages.first().text, failed + reason);
         QVERIFY(m_test->prompts.questions.isEmpty());
         QVERIFY(m_opener.opened.isEmpty());
-        if (!logged.isEmpty())
-            QVERIFY(loggedContaining(logged));
+        QVERIFY2(m_test->logged(QStringLiteral("Warning: Update check failed: ") + reason),
+                 qPrintable(m_test->lines.join(u'\n')));
     }
 
-    // Fetches that fail end as "no update" with their real reason in the log; the cap, not the
-    // time limit, ends an endless or over-long answer.
+    // Fetches that fail say so, with their real reason in the message and the log; the cap, not
+    // the time limit, ends an endless or over-long answer.
     void failedFetches_data()
     {
         QTest::addColumn<QByteArray>("path");
@@ -284,6 +292,7 @@ private slots:
             << QByteArray("/huge") << QStringLiteral("larger than 65536 bytes (10485760 announced)");
         QTest::newRow("redirect to http") << QByteArray("/to-http") << QStringLiteral("refused: only https");
         QTest::newRow("not found") << QByteArray("/missing") << QStringLiteral("Not Found");
+        QTest::newRow("nothing listens") << QByteArray("closed") << QStringLiteral("Connection refused");
     }
 
     void failedFetches()
@@ -297,11 +306,24 @@ private slots:
         m_server->setSpecial("/huge", VersionFileServer::Special::HugeLength);
         m_server->setRedirect("/to-http", plain.url(QStringLiteral("/q.ver")));
         m_check->transfer().setTimeLimit(60000);
-        runCheck(path, true);
+        if (path == "closed") {
+            // A port that was just given up: nothing answers there, as without a network.
+            const QUrl address = m_server->url(QStringLiteral("/q.ver"));
+            m_server.reset();
+            m_settings.UpdateAddress = address.toString();
+            QSignalSpy done(m_check.get(), &UpdateCheck::finished);
+            m_check->check(true);
+            QVERIFY(done.wait(10000));
+        } else {
+            runCheck(path, true);
+        }
         QVERIFY2(loggedContaining(QStringLiteral("Update check failed: ")),
                  qPrintable(m_test->lines.join(u'\n')));
         QVERIFY2(loggedContaining(reason), qPrintable(m_test->lines.join(u'\n')));
-        QCOMPARE(messageTexts(), QStringList{QStringLiteral("No update found")});
+        QCOMPARE(m_test->prompts.messages.size(), 1);
+        QCOMPARE(m_test->prompts.messages.first().icon, UserPrompts::Icon::Critical);
+        const QString text = m_test->prompts.messages.first().text;
+        QVERIFY2(text.startsWith(failed) && text.contains(reason), qPrintable(text));
         QVERIFY(plain.requestedPaths.isEmpty());
     }
 

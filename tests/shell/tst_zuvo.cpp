@@ -6,6 +6,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const ZuvoHome::Host Pc1{QStringLiteral("pc1"), QStringLiteral("02:00:00:00:00:01"),
@@ -47,6 +52,11 @@ private slots:
     void unwritableLogFileIsReportedOnce();
     void statusReportShowsNoControlCharacters();
     void terminationDuringFirstStartMessage();
+    void closeRunLeavesTheHostsFileAlone_data();
+    void closeRunLeavesTheHostsFileAlone();
+    void closeRunProbesNoHost_data();
+    void closeRunProbesNoHost();
+    void hostsFileThatIsAFifoEndsTheRun();
 };
 
 void TestZuvo::wakesNamedHostsOfWakeFile_data()
@@ -103,8 +113,8 @@ void TestZuvo::wakesNamedHostsOfWakeFile()
     QVERIFY(!home.logHas(QStringLiteral("Quorvel v. ")));
     QVERIFY(home.logHas(QStringLiteral("pc1: ZUVO package send")));
     QVERIFY(home.logHas(QStringLiteral("pc2: ZUVO package send")));
-    // The loaded file is written back on the way out.
-    QVERIFY(!home.stillHandWritten(file));
+    // A wake changes nothing the file keeps: it is not written.
+    QVERIFY(home.stillHandWritten(file));
 }
 
 void TestZuvo::wakesGroupsWhateverTheirCase()
@@ -136,7 +146,7 @@ void TestZuvo::wakesEveryHostOfStandardFile()
     QCOMPARE(home.run({QStringLiteral("/Wake"), QStringLiteral("/Close")}, [&] { receiver.collect(); }), 0);
     for (const auto& host : {Pc1, Pc2, Pc3})
         QCOMPARE(receiver.forMac(macOf(host)).size(), 2);
-    QVERIFY(!home.stillHandWritten(file));
+    QVERIFY(home.stillHandWritten(file));
 }
 
 void TestZuvo::bindsPacketSocket_data()
@@ -175,14 +185,17 @@ void TestZuvo::secondInstance_data()
 {
     QTest::addColumn<QString>("disableCheck");
     QTest::addColumn<int>("packets");
-    QTest::newRow("question takes its safe answer") << QStringLiteral("0") << 0;
-    QTest::newRow("instance check disabled") << QStringLiteral("1") << 2;
+    QTest::addColumn<int>("exitCode");
+    // A wake that never happened must not read as done to cron.
+    QTest::newRow("question takes its safe answer") << QStringLiteral("0") << 0 << 3;
+    QTest::newRow("instance check disabled") << QStringLiteral("1") << 2 << 0;
 }
 
 void TestZuvo::secondInstance()
 {
     QFETCH(QString, disableCheck);
     QFETCH(int, packets);
+    QFETCH(int, exitCode);
     ZuvoHome home;
     PacketReceiver receiver;
     home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())},
@@ -195,7 +208,7 @@ void TestZuvo::secondInstance()
     QCOMPARE(home.run({QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"), file,
                        QStringLiteral("/Close"), QStringLiteral("/LogFile"), home.logFile()},
                       [&] { receiver.collect(); }),
-             0);
+             exitCode);
     QCOMPARE(receiver.collect().size(), packets);
     if (packets == 0) {
         QVERIFY(home.logHas(
@@ -355,6 +368,8 @@ void TestZuvo::closeRunExitCodes_data()
     QTest::newRow("a group not found")
         << QStringList{QStringLiteral("/WakeGroup"), QStringLiteral("Office,Nowhere")} << none
         << QStringLiteral("hosts.xml") << 1;
+    QTest::newRow("group switch without groups")
+        << QStringList{QStringLiteral("/WakeGroup")} << none << QStringLiteral("hosts.xml") << 1;
     QTest::newRow("hosts file not well-formed")
         << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1")} << QByteArray("<Dornquill><Hosts>")
         << QStringLiteral("hosts.xml") << 2;
@@ -432,7 +447,8 @@ void TestZuvo::statusReportShowsNoControlCharacters()
     out.close();
     QString output;
     QCOMPARE(home.run({QStringLiteral("--status"), QStringLiteral("--wake-file"), file}, {}, &output), 0);
-    QVERIFY2(output.startsWith(QStringLiteral("ev?[2Jil?\t127.0.0.1\tOnline\t")), qPrintable(output));
+    // Host names lose their control characters when loaded (blanks, as the files keep them).
+    QVERIFY2(output.startsWith(QStringLiteral("ev [2Jil \t127.0.0.1\tOnline\t")), qPrintable(output));
     for (const QChar c : output)
         QVERIFY(c == QLatin1Char('\t') || c == QLatin1Char('\n') || c.category() != QChar::Other_Control);
 }
@@ -458,6 +474,140 @@ void TestZuvo::terminationDuringFirstStartMessage()
     }
     QVERIFY(ended);
     QCOMPARE(zuvo.exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFile::exists(home.lockFile()));
+}
+
+// A /Close run changes only the states of the hosts, which the file does not keep, so the file stays
+// byte for byte as it was, even where loading it dropped hosts (here: 100 hosts sharing one MAC).
+void TestZuvo::closeRunLeavesTheHostsFileAlone_data()
+{
+    QTest::addColumn<QStringList>("action");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("unknown name") << QStringList{QStringLiteral("/Wake"), QStringLiteral("nosuch")} << 1;
+    QTest::newRow("known name") << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc99")} << 0;
+    QTest::newRow("every host") << QStringList{QStringLiteral("/Wake")} << 0;
+    QTest::newRow("group") << QStringList{QStringLiteral("/WakeGroup"), QStringLiteral("Office")} << 0;
+}
+
+void TestZuvo::closeRunLeavesTheHostsFileAlone()
+{
+    QFETCH(QStringList, action);
+    QFETCH(int, exitCode);
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    QList<ZuvoHome::Host> hosts;
+    for (int n = 0; n < 100; ++n)
+        hosts.append({QStringLiteral("pc%1").arg(n), Pc1.mac, QStringLiteral("Office")});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), hosts, {QStringLiteral("Office")});
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+
+    QCOMPARE(home.run(action + QStringList{QStringLiteral("/WakeFile"), file, QStringLiteral("/Close"),
+                                           QStringLiteral("/LogFile"), home.logFile()},
+                      [&] { receiver.collect(); }),
+             exitCode);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), before);
+    QVERIFY(home.logHas(QStringLiteral("99 hosts were replaced")));
+    QVERIFY(!home.logHas(QStringLiteral("Saved file: ")));
+}
+
+namespace {
+// Counts the ICMP echo requests that arrive on this network namespace's interfaces (loopback
+// included), through a raw socket; needs the sandbox (root).
+class EchoRequestCounter
+{
+public:
+    EchoRequestCounter() : m_socket(::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP))
+    {}
+    ~EchoRequestCounter()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    bool isOpen() const { return m_socket >= 0; }
+
+    // Echo requests to 127.0.0.0/8 that arrived since the last call.
+    int take()
+    {
+        int count = 0;
+        unsigned char packet[2048];
+        for (;;) {
+            const ssize_t size = ::recv(m_socket, packet, sizeof packet, 0);
+            if (size <= 0)
+                return count;
+            const size_t headerSize = size_t(packet[0] & 0x0F) * 4;
+            if (size_t(size) > headerSize && packet[16] == 127 && packet[headerSize] == 8)
+                ++count;
+        }
+    }
+
+private:
+    int m_socket;
+};
+} // namespace
+
+// A /Close run probes no host: loading its file runs no probe pass, so a cron wake sends packets only
+// to the hosts it wakes. --status, which probes every host once, shows that the count sees them.
+void TestZuvo::closeRunProbesNoHost_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE stands for the hosts file
+    QTest::addColumn<bool>("probes");
+    QTest::newRow("wake one host") << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1"),
+                                                  QStringLiteral("/WakeFile"), QStringLiteral("FILE"),
+                                                  QStringLiteral("/Close")}
+                                   << false;
+    QTest::newRow("wake a group") << QStringList{QStringLiteral("/WakeGroup"), QStringLiteral("Office"),
+                                                 QStringLiteral("/WakeFile"), QStringLiteral("FILE"),
+                                                 QStringLiteral("/Close")}
+                                  << false;
+    QTest::newRow("status report") << QStringList{QStringLiteral("--status"), QStringLiteral("--wake-file"),
+                                                  QStringLiteral("FILE")}
+                                   << true;
+}
+
+void TestZuvo::closeRunProbesNoHost()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, probes);
+    ZUVO_REQUIRE_LAN();
+    constexpr int HostCount = 20;
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    QList<ZuvoHome::Host> hosts;
+    for (int n = 1; n <= HostCount; ++n)
+        hosts.append({QStringLiteral("pc%1").arg(n),
+                      QStringLiteral("02:00:00:00:01:%1").arg(n, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Office"), QStringLiteral("127.0.0.%1").arg(n + 1)});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), hosts, {QStringLiteral("Office")});
+    args.replaceInStrings(QStringLiteral("FILE"), file);
+    EchoRequestCounter echoes;
+    QVERIFY(echoes.isOpen());
+    echoes.take();
+
+    QVERIFY(home.run(args, [&] { receiver.collect(); }) >= 0);
+    const int requests = echoes.take();
+    if (probes)
+        QVERIFY2(requests >= HostCount, qPrintable(QString::number(requests)));
+    else
+        QCOMPARE(requests, 0);
+}
+
+// A hosts file that is a FIFO (nobody writing) is refused before it is opened: the run ends with
+// exit code 2 at once instead of hanging in open() with the instance lock held.
+void TestZuvo::hostsFileThatIsAFifoEndsTheRun()
+{
+    ZuvoHome home;
+    const QString fifo = home.path(QStringLiteral("hosts.xml"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QCOMPARE(home.run({QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"), fifo,
+                       QStringLiteral("/Close"), QStringLiteral("/LogFile"), home.logFile()}),
+             2);
+    QVERIFY(home.logHas(QStringLiteral("LoadFile(): ") + fifo + QStringLiteral(": Not a regular file.")));
     QVERIFY(!QFile::exists(home.lockFile()));
 }
 

@@ -1,6 +1,8 @@
 #include "lan/lantest.h"
+#include "scanner/lanhosts.h"
 #include "shell/zuvohome.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 // `zuvo --scan` as a script runs it, on the virtual LAN (the program inherits the test's sandbox, so
@@ -14,6 +16,14 @@ private slots:
     void existingSaveFileKept();
     void noNetworkCard_data();
     void noNetworkCard();
+    void namesPrintedWithoutControlCharacters();
+    void savedHostsKeepTheirOwnValues();
+    void linkAsSaveFileRefused_data();
+    void linkAsSaveFileRefused();
+    void noHostNetworkRefused_data();
+    void noHostNetworkRefused();
+    void unreachableNetworkFails();
+    void silentHostsFoundInEveryScan();
 };
 
 namespace {
@@ -105,6 +115,167 @@ void TestZuvoScan::noNetworkCard()
     QCOMPARE(home.run(arguments + QStringList{QStringLiteral("--log-file"), home.logFile()}, {}, &output), 2);
     QVERIFY2(!output.contains(QLatin1Char('\t')), qPrintable(output)); // no host lines
     QVERIFY(home.logHas(QStringLiteral("No NIC found!")));
+}
+
+void TestZuvoScan::namesPrintedWithoutControlCharacters()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* host = lan.addHost(QStringLiteral("192.0.2.12"));
+    QVERIFY2(host, qPrintable(lan.error()));
+    // A name as a name server or /etc/hosts may hand it out: an escape sequence retitling the terminal,
+    // BEL, DEL and a C1 CSI (UTF-8 bytes C2 9B).
+    QVERIFY(LanSandbox::setHostsEntries({{QString::fromLatin1("\x1b]0;owned\x07pc\x7f\xc2\x9b"
+                                                              "2J"),
+                                          host->address}}));
+    ZuvoHome home;
+    const QString file = home.path(QStringLiteral("scanned.xml"));
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("--scan"), QStringLiteral("--save"), file}, {}, &output), 0);
+    for (const QChar c : std::as_const(output))
+        QVERIFY2(c == QLatin1Char('\n') || c == QLatin1Char('\t') || c.category() != QChar::Other_Control,
+                 qPrintable(QStringLiteral("U+%1 printed").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+    const QString shown = QStringLiteral("?]0;owned?pc??2J");
+    const QList<QStringList> lines = fieldsOf(output);
+    QCOMPARE(lines.size(), 2); // this machine and the host
+    QCOMPARE(lines[1], (QStringList{host->address, host->macAddress.toUpper(), QString(), shown}));
+    // The saved name is the one shown.
+    QString status;
+    home.run({QStringLiteral("--status"), QStringLiteral("--wake-file"), file}, {}, &status);
+    const QList<QStringList> states = fieldsOf(status);
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states[1].mid(0, 2), (QStringList{shown, host->address}));
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains(shown.toUtf8()));
+}
+
+void TestZuvoScan::savedHostsKeepTheirOwnValues()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* host = lan.addHost(QStringLiteral("192.0.2.11"));
+    QVERIFY2(host, qPrintable(lan.error()));
+    // A name that looks like the MAC and address part of a result line.
+    const QString name = QStringLiteral("x(11:22:33:44:55:66/198.51.100.250)y");
+    QVERIFY(LanSandbox::setHostsEntries({{name, host->address}}));
+    ZuvoHome home;
+    const QString file = home.path(QStringLiteral("scanned.xml"));
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("--scan"), QStringLiteral("--save"), file}, {}, &output), 0);
+    QVERIFY2(output.contains(host->address + QLatin1Char('\t') + host->macAddress.toUpper() +
+                             QStringLiteral("\t\t") + name),
+             qPrintable(output));
+
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(saved.readAll());
+    QVERIFY2(xml.contains(QStringLiteral("<MACAddress>%1<").arg(host->macAddress.toUpper())) &&
+                 !xml.contains(QStringLiteral("<MACAddress>11:22:33:44:55:66<")),
+             qPrintable(xml));
+    QString status;
+    home.run({QStringLiteral("--status"), QStringLiteral("--wake-file"), file}, {}, &status);
+    const QList<QStringList> states = fieldsOf(status);
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states[1].mid(0, 2), (QStringList{name, host->address}));
+}
+
+void TestZuvoScan::linkAsSaveFileRefused_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("dangling link") << true;
+    QTest::newRow("link to a file") << false;
+}
+
+void TestZuvoScan::linkAsSaveFileRefused()
+{
+    QFETCH(bool, dangling);
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    QVERIFY2(lan.addHost(QStringLiteral("192.0.2.11")), qPrintable(lan.error()));
+    ZuvoHome home;
+    // Placed by someone else in a shared folder, aimed at a file of the user who scans.
+    const QString target = home.path(QStringLiteral("victim.xml"));
+    if (!dangling)
+        home.writeHostsFile(QStringLiteral("victim.xml"), {});
+    const QString link = home.path(QStringLiteral("shared.xml"));
+    QVERIFY(QFile::link(target, link));
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("--scan"), QStringLiteral("--save"), link}, {}, &output), 1);
+    QVERIFY(output.contains(QStringLiteral("192.0.2.11\t")));
+    QVERIFY2(output.contains(QStringLiteral("is a symbolic link")), qPrintable(output));
+    if (dangling)
+        QVERIFY(!QFileInfo::exists(target));
+    else
+        QVERIFY(home.stillHandWritten(target));
+    QVERIFY(QFileInfo(link).isSymbolicLink());
+}
+
+void TestZuvoScan::noHostNetworkRefused_data()
+{
+    QTest::addColumn<QString>("subnet");
+    QTest::newRow("multicast, first") << QStringLiteral("224.0.0");
+    QTest::newRow("multicast, last") << QStringLiteral("239.255.255");
+    QTest::newRow("reserved") << QStringLiteral("240.0.0");
+    QTest::newRow("broadcast") << QStringLiteral("255.255.255");
+}
+
+void TestZuvoScan::noHostNetworkRefused()
+{
+    QFETCH(QString, subnet);
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    QVERIFY2(lan.addHost(QStringLiteral("192.0.2.11")), qPrintable(lan.error()));
+    ZuvoHome home;
+    QString output;
+    QCOMPARE(home.run({QStringLiteral("--scan"), QStringLiteral("--subnet"), subnet}, {}, &output), 2);
+    QVERIFY2(!output.contains(QLatin1Char('\t')), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("not a network of hosts")), qPrintable(output));
+}
+
+void TestZuvoScan::unreachableNetworkFails()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    QVERIFY2(lan.addHost(QStringLiteral("192.0.2.11")), qPrintable(lan.error()));
+    ZuvoHome home;
+    const QString file = home.path(QStringLiteral("scanned.xml"));
+    QString output;
+    // The sandbox routes only 192.0.2.0/24: nothing can be sent to 10.9.8.x.
+    QCOMPARE(home.run({QStringLiteral("--scan"), QStringLiteral("--subnet"), QStringLiteral("10.9.8"),
+                       QStringLiteral("--save"), file},
+                      {}, &output),
+             3);
+    QVERIFY2(output.contains(QStringLiteral("Network is unreachable")), qPrintable(output));
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestZuvoScan::silentHostsFoundInEveryScan()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* plain = lan.addHost(QStringLiteral("192.0.2.11"));
+    LanHost* silent = lan.addHost(QStringLiteral("192.0.2.12"));
+    LanHost* flood = lan.addHost(QStringLiteral("192.0.2.13"));
+    QVERIFY2(plain && silent && flood, qPrintable(lan.error()));
+    QVERIFY2(makeKind(lan, *silent, HostKind::DropsUdp), qPrintable(lan.error()));
+    QVERIFY2(makeKind(lan, *flood, HostKind::FloodsEcho), qPrintable(lan.error()));
+    QVERIFY(shortenRecheckDelay());
+    ZuvoHome home;
+    for (int round = 1; round <= 10; ++round) {
+        // Every other scan meets the entries stale, as back-to-back scans do now and then.
+        if (round % 2 == 0)
+            QVERIFY(ageNeighbours({plain, silent, flood}));
+        QString output;
+        QCOMPARE(home.run({QStringLiteral("--scan")}, {}, &output), 0);
+        const QList<QStringList> lines = fieldsOf(output);
+        QStringList found;
+        for (const QStringList& line : lines)
+            found.append(line.mid(0, 2).join(QLatin1Char(' ')));
+        for (const LanHost* host : {plain, silent, flood})
+            QVERIFY2(found.contains(host->address + QLatin1Char(' ') + host->macAddress.toUpper()),
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(output)));
+    }
 }
 
 ZUVO_LAN_TEST_MAIN(TestZuvoScan)

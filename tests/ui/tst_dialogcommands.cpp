@@ -78,7 +78,11 @@ private slots:
         QCOMPARE(app->inventory.HostCount, 1);
         QFile saved(app->inventory.CurrentHostsFile);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QVERIFY(saved.readAll().contains("nas"));
+        const QByteArray written = saved.readAll();
+        QVERIFY(written.contains("nas"));
+        // No icon was chosen: the window and the file both have the default icon from the start.
+        QCOMPARE(app->inventory.HostTable.at(0).IconFile, QStringLiteral("workstation_on.ico"));
+        QVERIFY(written.contains("<IconFile>workstation_on.ico</IconFile>"));
 
         // Properties of that host; Cancel changes nothing.
         whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
@@ -166,6 +170,44 @@ private slots:
         QVERIFY(commands.openOptions());
         QCOMPARE(app->settings.RefreshTime, 7000);
         QCOMPARE(saves, 1);
+    }
+
+    void addressToSendFromIsThisMachines_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("documentation address") << "192.0.2.1" << false;
+        QTest::newRow("garbage") << "garbage" << false;
+    }
+
+    // OK refuses an address packets cannot leave from, says why and keeps the dialog open; Cancel
+    // then leaves the setting as it was.
+    void addressToSendFromIsThisMachines()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        auto app = makeApp();
+        app->settings = AppSettings::defaults();
+        auto& prompts = static_cast<RecordingPrompts&>(app->prompts());
+        DialogCommands commands(*app, {});
+        bool stillOpen = false;
+        whenShown<ProgramOptionsDialog>([&stillOpen, address](ProgramOptionsDialog& dialog) {
+            dialog.txtBindAddress->setText(address);
+            dialog.okButton()->click();
+            stillOpen = dialog.isVisible();
+            if (stillOpen)
+                dialog.cancelButton()->click();
+        });
+        QCOMPARE(commands.openOptions(), accepted);
+        QCOMPARE(stillOpen, !accepted);
+        QCOMPARE(app->settings.BindToAddress, accepted ? address : QString());
+        // The refusal, or the note that a restart applies a changed address.
+        QCOMPARE(prompts.messages.size(), address.isEmpty() ? 0 : 1);
+        if (!address.isEmpty())
+            QCOMPARE(prompts.messages.at(0).icon,
+                     accepted ? UserPrompts::Icon::Information : UserPrompts::Icon::Critical);
     }
 
     void closedDialogIsHiddenOrUnloaded_data()

@@ -287,6 +287,40 @@ private slots:
         f.window.hostList().arrangeIcons();
         QCOMPARE(f.app.inventory.HostTable.at(2).GridPositionX, qint16(1));
     }
+
+    void longNamesStayInTheirPlace_data()
+    {
+        QTest::addColumn<int>("listType");
+        QTest::newRow("large icons") << int(HostListView::LargeIcons);
+        QTest::newRow("small icons") << int(HostListView::SmallIcons);
+        QTest::newRow("list") << int(HostListView::List);
+    }
+
+    // A name longer than an item's place is cut short there (elided) instead of running over the next item.
+    void longNamesStayInTheirPlace()
+    {
+        QFETCH(int, listType);
+        WindowFixture f;
+        f.addHost(QStringLiteral("a-host-whose-name-is-far-too-long-for-any-place"),
+                  QStringLiteral("00:00:00:00:00:01"));
+        f.addHost(QStringLiteral("b"), QStringLiteral("00:00:00:00:00:02"));
+        f.addHost(QStringLiteral("c"), QStringLiteral("00:00:00:00:00:03"));
+        f.window.hostList().setListType(listType);
+        f.window.listSeam().RefreshHostList();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        HostIconView* view = f.view().iconView();
+        QTRY_VERIFY(!view->visualRect(f.model().index(2, 0)).isEmpty());
+        const QSize grid = view->gridSize();
+        QList<QRect> rects;
+        for (int row = 0; row < 3; ++row)
+            rects << view->visualRect(f.model().index(row, 0));
+        for (int row = 0; row < 3; ++row) {
+            QVERIFY2(rects.at(row).width() <= grid.width(), qPrintable(QStringLiteral("row %1").arg(row)));
+            for (int other = row + 1; other < 3; ++other)
+                QVERIFY2(!rects.at(row).intersects(rects.at(other)),
+                         qPrintable(QStringLiteral("rows %1 and %2").arg(row).arg(other)));
+        }
+    }
 };
 
 QTEST_MAIN(TestHostListWindow)

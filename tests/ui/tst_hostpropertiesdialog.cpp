@@ -47,7 +47,7 @@ private slots:
         m_test.lang.ClearLanguageTable();
     }
 
-    // No icons loaded: the arrows are off and OK leaves the icon alone; Enter in the comment box is OK.
+    // No icons loaded: the arrows are off and OK gives the default icon; Enter in the comment box is OK.
     void withoutIconsEnterInCommentAddsHost()
     {
         IconFolderPictures none{QString()};
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(added.SubnetAddress, QStringLiteral("192.168.1.0"));
         QCOMPARE(added.Comment, QStringLiteral("new"));
         QCOMPARE(added.ConnectionType, qint32(ConnectionOther));
-        QCOMPARE(added.IconFile, QString());
+        QCOMPARE(added.IconFile, QStringLiteral("workstation_on.ico"));
         QCOMPARE(m_saved, QStringList{QStringLiteral("/data/hosts.xml")});
         QCOMPARE(dialog.iCurrentHost(), -1);
     }

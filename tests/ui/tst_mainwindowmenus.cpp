@@ -13,11 +13,14 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menuwiring.h"
 #include "ui/menus/mainmenus.h"
+#include "ui/menuwindowfixture.h"
+#include "ui/modalpilot.h"
 #include "ui/windowwiring.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,64 +31,6 @@
 
 using namespace dialogtest;
 using namespace Qt::StringLiterals;
-
-namespace {
-// The main window wired as zuvo wires it, menus included, over a hosts file in a temporary folder.
-struct MenuWindowFixture
-{
-    QTemporaryDir dir;
-    AppContext app{[](LogWriter&) {
-        return std::make_unique<RecordingPrompts>();
-    }};
-    HostImageList images{app.log};
-    MainWindow window{{app.services(), app.inventory, app.settings, images}};
-    int saves = 0;
-    std::unique_ptr<MenuWiring> wiring;
-
-    MenuWindowFixture()
-    {
-        app.settings = AppSettings::defaults();
-        app.inventory.CurrentHostsFile = dir.filePath(QStringLiteral("hosts.xml"));
-        app.log.addSink([this](const QString& text, qint16) {
-            if (text.contains(QStringLiteral("Saved file: ")))
-                ++saves;
-        });
-        wireMainWindow(app, window);
-        wiring = std::make_unique<MenuWiring>(app, window, [] {});
-        window.show();
-    }
-
-    void addHost(const QString& name, const QString& groups)
-    {
-        HostRecord host = dialogtest::host(name, QStringLiteral("127.0.0.1"));
-        host.Groups = groups;
-        app.registry().fAddHost(host, false);
-    }
-
-    void selectRow(int row)
-    {
-        HostListView& view = window.hostListView();
-        view.clearSelection();
-        const QModelIndex index = window.hostList().model().index(row, 0);
-        view.selectionModel()->setCurrentIndex(index,
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
-    QAction* action(QMenu* menu, const char* name) const
-    {
-        return menu->findChild<QAction*>(QLatin1String(name));
-    }
-
-    QStringList menuTitles() const
-    {
-        QStringList titles;
-        for (QAction* entry : window.menuBar()->actions())
-            if (entry->isVisible())
-                titles << entry->text().remove(QLatin1Char('&'));
-        return titles;
-    }
-};
-} // namespace
 
 // The menus as a user of the main window meets them.
 class TestMainWindowMenus : public QObject
@@ -234,7 +179,7 @@ private slots:
                  expected.convertToFormat(QImage::Format_ARGB32));
     }
 
-    // With the built plug-ins loaded, the options offer both shutdown plug-ins and show the chosen one.
+    // With the built plug-ins loaded, the options offer the three shutdown plug-ins and show the chosen one.
     void optionsOfferTheLoadedShutdownPlugins()
     {
         MenuWindowFixture f;
@@ -251,9 +196,158 @@ private slots:
             dialog.reject();
         });
         QTRY_VERIFY(!shown.isEmpty());
-        QCOMPARE(offered, (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
-                                       u"DornquillWinShutdown.cWinShutdown"_s}));
+        QCOMPARE(offered,
+                 (QStringList{u"(None)"_s, u"DornquillWMIShutdown.cWmiShutdown"_s,
+                              u"DornquillWinShutdown.cWinShutdown"_s, u"DornquillSshPower.cSshPower"_s}));
         QCOMPARE(shown, u"DornquillWinShutdown.cWinShutdown"_s);
+        f.app.stopPlugins();
+    }
+
+    // With a shutdown plug-in, the toolbar ends in "Shut down" (as the Edit and group menus offer it),
+    // enabled with a selection; it shuts the selected hosts down.
+    void shutDownButtonEndsTheToolbar()
+    {
+        MenuWindowFixture f;
+        f.addHost(QStringLiteral("pc1"), {});
+        f.window.hostList().RefreshHostList();
+        QToolBar* toolBar = f.wiring->menus().commandToolBar();
+        const auto visibleButtons = [toolBar] {
+            QStringList texts;
+            for (QAction* action : toolBar->actions())
+                if (action->isVisible() && toolBar->widgetForAction(action))
+                    texts << action->text();
+            return texts;
+        };
+        QVERIFY(!visibleButtons().contains(u"Shut down"_s));
+
+        f.app.flags.ShutdownAvailable = true;
+        f.wiring->applyStartupState();
+        QCOMPARE(visibleButtons().size(), 8);
+        QCOMPARE(visibleButtons().constLast(), u"Shut down"_s);
+        QAction* button = toolBar->findChild<QAction*>(u"McToolBar1_shut_down"_s);
+        QVERIFY(button && !button->icon().isNull());
+        f.window.hostListView().clearSelection();
+        QVERIFY(!button->isEnabled());
+        f.selectRow(0);
+        QVERIFY(button->isEnabled());
+
+        // The chosen plug-in is not among the loaded ones, so the selected host is reported as not shut
+        // down: the command ran on it, and nothing was sent anywhere.
+        f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
+        QVERIFY(f.app.startPlugins());
+        f.app.settings.ShutdownPln = u"Nobody.cNoShutdown"_s;
+        auto& prompts = static_cast<RecordingPrompts&>(f.app.prompts());
+        prompts.messages.clear();
+        QTest::mouseClick(toolBar->widgetForAction(button), Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.at(0).text, u"The host 'pc1' could not be shutdown."_s);
+        f.app.stopPlugins();
+    }
+
+    // Help, Change History, -, Check for new Version, -, About.
+    void helpMenuSeparatesAbout()
+    {
+        MenuWindowFixture f;
+        QStringList entries;
+        for (QAction* action : f.wiring->menus().helpMenu()->actions())
+            entries << (action->isSeparator() ? u"-"_s : action->objectName());
+        QCOMPARE(entries, (QStringList{u"mnuHelpHelp"_s, u"mnuHelpChangeHistory"_s, u"-"_s,
+                                       u"mnuHelpUpdate"_s, u"-"_s, u"mnuAbout"_s}));
+    }
+
+    // OK in the options translates the window again; its title keeps naming the loaded hosts file.
+    void optionsKeepTheHostsFileInTheTitle()
+    {
+        MenuWindowFixture f;
+        f.addHost(QStringLiteral("pc1"), {});
+        const QString file = f.app.inventory.CurrentHostsFile;
+        QVERIFY(f.app.hostsFile().SaveHostsList(file, f.app.inventory.HostTable, f.app.inventory.GroupTable));
+        QVERIFY(f.app.hostsFile().LoadFile(file, false));
+        QCOMPARE(f.window.windowTitle(), u"Quorvel: hosts.xml"_s);
+
+        bool accepted = false;
+        ModalPilot pilot([&accepted](QWidget* modal, QMenu*) {
+            auto* dialog = qobject_cast<ProgramOptionsDialog*>(modal);
+            if (!dialog || accepted)
+                return;
+            dialog->lstLanguage->setCurrentItem(
+                dialog->lstLanguage->findItems(u"English.lng"_s, Qt::MatchExactly).value(0));
+            accepted = true;
+            dialog->okButton()->click();
+        });
+        f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+        QTRY_VERIFY(accepted);
+        QTRY_COMPARE(f.app.settings.Language, u"English.lng"_s);
+        QCOMPARE(f.action(f.wiring->menus().editMenu(), "mnuEditHost")->text(), u"Edit..."_s);
+        QCOMPARE(f.window.windowTitle(), u"Quorvel: hosts.xml"_s);
+    }
+
+    // A plug-in's Configure hides the options while the plug-in's own dialog is open; afterwards the
+    // options are back, still open, as they were left.
+    void optionsHideWhilePluginIsConfigured()
+    {
+        MenuWindowFixture f;
+        f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
+        QVERIFY(f.app.startPlugins());
+        enum Stage
+        {
+            Opening,
+            Configuring,
+            Back,
+            Done
+        } stage = Opening;
+        bool optionsShownMeanwhile = true;
+        QString pluginDialog;
+        ModalPilot pilot([&](QWidget* modal, QMenu*) {
+            auto* options = qobject_cast<ProgramOptionsDialog*>(modal);
+            if (stage == Opening && options) {
+                options->tabs->setCurrentIndex(4);
+                options->cboShutdownPlugin->setCurrentText(u"DornquillWinShutdown.cWinShutdown"_s);
+                options->txtPort->setText(u"4000"_s);
+                stage = Configuring;
+                QTimer::singleShot(0, options->cmdConfigure, &QPushButton::click);
+            } else if (stage == Configuring && modal && !options) {
+                const auto open = f.window.findChildren<ProgramOptionsDialog*>();
+                optionsShownMeanwhile = !open.isEmpty() && open.first()->isVisible();
+                pluginDialog = modal->windowTitle();
+                stage = Back;
+                QTimer::singleShot(0, modal, &QWidget::close);
+            } else if (stage == Back && options) {
+                QCOMPARE(options->txtPort->text(), u"4000"_s);
+                stage = Done;
+                options->okButton()->click();
+            }
+        });
+        f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
+        QTRY_COMPARE(stage, Done);
+        QVERIFY(pluginDialog.contains(u"Shutdown"_s));
+        QVERIFY(!optionsShownMeanwhile);
+        QTRY_COMPARE(f.app.settings.ZuvoDestinationPort, 4000);
+    }
+
+    // Reboot and Suspend follow Shut down in the host menu only while the chosen plug-in answers them.
+    void rebootAndSuspendOnlyWithTheSshPlugin()
+    {
+        MenuWindowFixture f;
+        f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
+        QVERIFY(f.app.startPlugins());
+        f.app.flags.ShutdownAvailable = true;
+        QMenu* edit = f.wiring->menus().editMenu();
+        QAction* shutdown = f.action(edit, "mnuEditShutdown");
+        QAction* reboot = f.action(edit, "mnuEditReboot");
+        QAction* suspend = f.action(edit, "mnuEditSuspend");
+        const QList<QAction*> actions = edit->actions();
+        QCOMPARE(actions.indexOf(reboot), actions.indexOf(shutdown) + 1);
+        QCOMPARE(actions.indexOf(suspend), actions.indexOf(shutdown) + 2);
+        const QList<std::pair<QString, bool>> cases{{u"DornquillSshPower.cSshPower"_s, true},
+                                                    {u"DornquillWinShutdown.cWinShutdown"_s, false},
+                                                    {QString(), false}};
+        for (const auto& [progId, offered] : cases) {
+            f.app.settings.ShutdownPln = progId;
+            emit edit->aboutToShow();
+            QCOMPARE(reboot->isVisible(), offered);
+            QCOMPARE(suspend->isVisible(), offered);
+        }
         f.app.stopPlugins();
     }
 

@@ -89,7 +89,9 @@ private slots:
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_settings.RefreshTime, 7000);
-        QCOMPARE(m_settings.Ping_TimeOut, 2000);
+        // The ping slider was left where it showed the stored 5000 ms (its end, 2000): the stored
+        // value stays, as it does for a key a stopped settings load never read.
+        QCOMPARE(m_settings.Ping_TimeOut, 5000);
         QCOMPARE(m_settings.Language, QStringLiteral("German.lng"));
         QCOMPARE(m_calls, (QStringList{QStringLiteral("German.lng"), QStringLiteral("save")}));
     }

@@ -1,5 +1,6 @@
 #include "arguments.h"
 #include "console.h"
+#include "core/printable.h"
 #include "resultcodes.h"
 #include "usagetext.h"
 #include "wsmanclient.h"
@@ -32,11 +33,13 @@ QString passwordForUser()
     return Console::readLine(true).value_or(QString());
 }
 
+// The line and the detail may quote the server (a fault's reason, a header): what reaches the
+// terminal is one line each, without control characters.
 quint32 report(const RequestResult& result)
 {
     if (!result.detail.isEmpty())
-        Console::writeError(u"pellnor: "_s + result.detail + u'\n');
-    Console::write(result.line + u'\n');
+        Console::writeError(u"pellnor: "_s + printableText(result.detail) + u'\n');
+    Console::write(printableText(result.line) + u'\n');
     return result.code;
 }
 

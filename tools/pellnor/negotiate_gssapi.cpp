@@ -20,7 +20,9 @@ QString statusText(OM_uint32 status, int type)
         gss_buffer_desc text = GSS_C_EMPTY_BUFFER;
         if (gss_display_status(&minor, status, type, GSS_C_NO_OID, &context, &text) != GSS_S_COMPLETE)
             break;
-        parts.append(QString::fromLocal8Bit(static_cast<const char*>(text.value), qsizetype(text.length)));
+        // MIT Kerberos counts the terminating NUL in some of its messages' length.
+        const char* value = static_cast<const char*>(text.value);
+        parts.append(QString::fromLocal8Bit(value, qsizetype(qstrnlen(value, text.length))));
         gss_release_buffer(&minor, &text);
     } while (context != 0);
     return parts.join(u"; "_s);

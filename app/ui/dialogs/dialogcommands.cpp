@@ -12,6 +12,7 @@
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/dialogs/waketimer/waketimerdialog.h"
+#include "wake/packetsocket.h"
 #include "wake/waketimereditor.h"
 
 #include "ui/dialogs/common/iconfolderpictures.h"
@@ -195,6 +196,9 @@ bool DialogCommands::openOptions()
                 m_env.retranslateMainWindow();
         };
         hooks.saveSettings = m_env.saveSettings;
+        hooks.canSendFrom = [](const QString& address) {
+            return PacketSocket::canSendFrom(address);
+        };
         hooks.refreshGroupList = [this] {
             if (m_env.lists)
                 m_env.lists->RefreshGroupList(true);
@@ -211,7 +215,7 @@ bool DialogCommands::openOptions()
         loaded.dialog =
             std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
     }
-    const bool stored = loaded.dialog->exec() == QDialog::Accepted;
+    const bool stored = loaded.dialog->run() == QDialog::Accepted;
     close(loaded);
     return stored;
 }

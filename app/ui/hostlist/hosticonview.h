@@ -9,7 +9,7 @@ class HostIconView : public QListView
 {
     Q_OBJECT
 public:
-    using QListView::QListView;
+    explicit HostIconView(QWidget* parent = nullptr);
 
     // Top-left of the item in content coordinates (pixels, independent of scrolling).
     QPoint itemPosition(const QModelIndex& index) const { return rectForIndex(index).topLeft(); }

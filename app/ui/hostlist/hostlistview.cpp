@@ -35,7 +35,6 @@ HostListView::HostListView(QWidget* parent)
     }
     m_iconView->setLayoutMode(QListView::Batched);
     m_iconView->setBatchSize(500);
-    m_iconView->setWordWrap(true);
     m_iconView->setTextElideMode(Qt::ElideRight);
     connect(m_iconView, &HostIconView::itemsMoved, this, &HostListView::itemsMoved);
 
@@ -90,6 +89,8 @@ void HostListView::applyListType(int listType, bool freePlacement)
     if (large || freePlacement) {
         // Free placement needs the icon mode; small icons then keep their text below.
         view->setViewMode(QListView::IconMode);
+        // Below an icon a name takes two lines; in one row of a list it would grow into the next row.
+        view->setWordWrap(true);
         view->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
         view->setGridSize(large ? QSize(108, 68) : QSize(108, 44));
         view->setFlow(QListView::LeftToRight);
@@ -98,6 +99,7 @@ void HostListView::applyListType(int listType, bool freePlacement)
         view->setResizeMode(freePlacement ? QListView::Fixed : QListView::Adjust);
     } else {
         view->setViewMode(QListView::ListMode);
+        view->setWordWrap(false);
         view->setIconSize(QSize(16, 16));
         view->setGridSize(QSize(listType == SmallIcons ? 170 : 190, 22));
         view->setFlow(listType == SmallIcons ? QListView::LeftToRight : QListView::TopToBottom);

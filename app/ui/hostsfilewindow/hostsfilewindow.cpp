@@ -2,6 +2,7 @@
 
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "core/tooltiptext.h"
 #include "lang/language.h"
 #include "persist/appsettings.h"
 #include "ui/artwork/artwork.h"
@@ -62,7 +63,7 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
     explanation->setObjectName(QStringLiteral("Label3"));
     explanation->setWordWrap(true);
     m_list->setObjectName(QStringLiteral("File1"));
-    m_list->setToolTip(folder.path());
+    m_list->setToolTip(plainToolTip(folder.path()));
 
     auto* side = new QVBoxLayout;
     side->addWidget(m_create);
@@ -103,6 +104,9 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(frame, 1);
     outer->addLayout(buttons);
+    // File names and language texts are shown as they are, never read as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 
     connect(m_create, &QPushButton::clicked, this, &HostsFileWindow::Command2_Click);
     connect(m_delete, &QPushButton::clicked, this, &HostsFileWindow::Command3_Click);
@@ -115,7 +119,7 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
     connect(m_list, &QListWidget::itemSelectionChanged, this, &HostsFileWindow::updateButtons);
 
     m_standard->setText(m_selection.standardFileText());
-    m_standard->setToolTip(m_selection.standardFilePath());
+    m_standard->setToolTip(plainToolTip(m_selection.standardFilePath()));
     const QString preferred = folder.nameOf(currentHostsFile);
     refreshList(preferred.isEmpty() ? folder.nameOf(m_selection.standardFilePath()) : preferred);
     resize(560, 440);
@@ -199,7 +203,7 @@ void HostsFileWindow::Command1_Click()
     if (!m_selection.useAsStandard(selectedName()))
         return;
     m_standard->setText(m_selection.standardFileText());
-    m_standard->setToolTip(m_selection.standardFilePath());
+    m_standard->setToolTip(plainToolTip(m_selection.standardFilePath()));
 }
 
 void HostsFileWindow::Command4_Click()

@@ -209,7 +209,9 @@ void MainWindow::Translate()
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::Translate()"));
     if (!lang.LanguageLoadFailed()) {
-        setWindowTitle(lang.fGetText(110, QStringLiteral("Quorvel (https://quorvel.example.org)")));
+        setWindowTitle(m_hostsFileCaption.isEmpty()
+                           ? lang.fGetText(110, QStringLiteral("Quorvel (https://quorvel.example.org)"))
+                           : m_hostsFileCaption);
         m_showLogAction->setText(lang.fGetText(130, QStringLiteral("Show log")));
         m_hostList->setColumnCaptions(
             {lang.fGetText(150, QStringLiteral("Name")), lang.fGetText(151, QStringLiteral("IP Adress")),
@@ -227,6 +229,12 @@ void MainWindow::Translate()
                 lang.fGetText(static_cast<qint16>(133 + mode), Language::Missing));
     }
     m_services.log.debug(QStringLiteral("frmWake::Translate() - Finished"));
+}
+
+void MainWindow::setHostsFileCaption(const QString& caption)
+{
+    m_hostsFileCaption = caption;
+    setWindowTitle(caption);
 }
 
 void MainWindow::mnuEditLog_Click()

@@ -30,8 +30,10 @@ public:
     explicit MainWindow(const MainWindowParts& parts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Sets the captions from the loaded language file.
+    // Sets the captions from the loaded language file; the title keeps a loaded hosts file's name.
     void Translate();
+    // The title naming the loaded hosts file, kept through later translations.
+    void setHostsFileCaption(const QString& caption);
     // Loads the overlays and host icons from the first ListIcons folder found.
     void loadHostIcons();
 
@@ -105,6 +107,7 @@ private:
     QAction* m_oneIconAction = nullptr;
     QAction* m_arrangeAction = nullptr;
     QLabel* m_statusPanels[2];
+    QString m_hostsFileCaption;
     std::function<bool()> m_closeHandler;
     std::function<void()> m_saveSettings;
     std::unique_ptr<MainWindowLists> m_lists;

@@ -4,6 +4,7 @@
 #include "lang/language.h"
 #include "persist/hostsfilecommands.h"
 #include "shell/appcontext.h"
+#include "ui/artwork/artwork.h"
 #include "ui/dialogs/common/imagelistpictures.h"
 #include "ui/dialogs/dialogcommands.h"
 #include "ui/grouplist/grouplistwidget.h"
@@ -21,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 namespace {
 // The host list as the find dialog searches and selects it: the model's rows in display order.
@@ -57,14 +59,16 @@ private:
 };
 
 // The host list's current item, or its first selected one; an invalid index when there is none.
+// The icon views select only the name column and the details view whole rows, so a host counts as
+// selected by its name column.
 QModelIndex currentHostItem(MainWindow& window)
 {
-    QItemSelectionModel* selection = window.hostListView().selectionModel();
-    const QModelIndex current = selection->currentIndex();
-    if (current.isValid() && selection->isRowSelected(current.row(), current.parent()))
-        return current.siblingAtColumn(0);
-    const QModelIndexList rows = selection->selectedRows();
-    return rows.isEmpty() ? QModelIndex() : rows.first();
+    const HostListView& view = window.hostListView();
+    const QModelIndex current = view.selectionModel()->currentIndex().siblingAtColumn(0);
+    if (current.isValid() && view.selectionModel()->isSelected(current))
+        return current;
+    const QList<int> rows = view.selectedRows();
+    return rows.isEmpty() ? QModelIndex() : window.hostList().model().index(rows.first(), 0);
 }
 } // namespace
 
@@ -199,6 +203,7 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     m_update = new QAction(QStringLiteral("&Check for new Version"), menus.helpMenu());
     m_update->setObjectName(QStringLiteral("mnuHelpUpdate"));
     menus.helpMenu()->insertAction(about, m_update);
+    menus.helpMenu()->insertSeparator(about);
     QObject::connect(m_update, &QAction::triggered, &menus, [&app] { app.updateCheck().checkFromMenu(); });
 
     addShutdown();
@@ -238,8 +243,20 @@ void MenuWiring::addShutdown()
     m_shutdown = new QAction(QStringLiteral("Shutdown"), edit);
     m_shutdown->setObjectName(QStringLiteral("mnuEditShutdown"));
     edit->insertAction(actions.value(at + 1), m_shutdown);
-    QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), [this] {
+    const auto shutDownSelection = [this] {
         m_app.shutdown().fShutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
+    };
+    QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), shutDownSelection);
+
+    // The toolbar's counterpart, last, after "Wake Host(s)".
+    QToolBar* toolBar = menus.commandToolBar();
+    m_shutdownButton =
+        toolBar->addAction(commandIcon(QStringLiteral("shut_down")), QStringLiteral("Shut down"));
+    m_shutdownButton->setObjectName(QStringLiteral("McToolBar1_shut_down"));
+    QObject::connect(m_shutdownButton, &QAction::triggered, m_parts->menus.get(), [this, shutDownSelection] {
+        m_app.log.debug(QStringLiteral("frmWake::McToolBar1_Click() vButton_Index = ") +
+                        m_shutdownButton->text());
+        shutDownSelection();
     });
 
     QMenu* group = menus.groupMenu();
@@ -253,8 +270,43 @@ void MenuWiring::addShutdown()
         if (!entries.isEmpty())
             m_app.shutdown().mnuPopGroupShutdown_Click(entries);
     });
-    m_shutdown->setVisible(m_app.flags.ShutdownAvailable);
-    m_groupShutdown->setVisible(m_app.flags.ShutdownAvailable);
+    showShutdown(m_app.flags.ShutdownAvailable);
+    addPowerActions();
+}
+
+void MenuWiring::showShutdown(bool available)
+{
+    m_shutdown->setVisible(available);
+    m_shutdownButton->setVisible(available);
+    m_groupShutdown->setVisible(available);
+}
+
+void MenuWiring::addPowerActions()
+{
+    QMenu* edit = m_parts->menus->editMenu();
+    const QList<QAction*> actions = edit->actions();
+    QAction* next = actions.value(actions.indexOf(m_shutdown) + 1);
+    m_reboot = new QAction(QStringLiteral("Reboot"), edit);
+    m_reboot->setObjectName(QStringLiteral("mnuEditReboot"));
+    m_suspend = new QAction(QStringLiteral("Suspend"), edit);
+    m_suspend->setObjectName(QStringLiteral("mnuEditSuspend"));
+    edit->insertActions(next, {m_reboot, m_suspend});
+    for (const auto& [action, power] : {std::pair{m_reboot, ShutdownDispatch::PowerAction::Reboot},
+                                        std::pair{m_suspend, ShutdownDispatch::PowerAction::Suspend}}) {
+        QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, power] {
+            m_app.shutdown().powerSelectedHosts(m_window.hostList().selectedHostIndexes(), power, false);
+        });
+    }
+    // The shutdown plug-in may be changed in the options at any time.
+    QObject::connect(edit, &QMenu::aboutToShow, m_parts->menus.get(), [this] { showPowerActions(); });
+    showPowerActions();
+}
+
+void MenuWiring::showPowerActions()
+{
+    const bool offered = m_app.flags.ShutdownAvailable && m_app.shutdown().offersRebootAndSuspend();
+    m_reboot->setVisible(offered);
+    m_suspend->setVisible(offered);
 }
 
 void MenuWiring::fillToolsMenu()
@@ -282,6 +334,7 @@ void MenuWiring::Translate()
         return;
     m_update->setText(lang.fGetText(138, QStringLiteral("Check for update")));
     m_shutdown->setText(lang.fGetText(273, QStringLiteral("Shut down")));
+    m_shutdownButton->setText(lang.fGetText(273, QStringLiteral("Shut down")));
     m_groupShutdown->setText(lang.fGetText(273, QStringLiteral("Shut down")));
     m_tools->setTitle(lang.fGetText(293, QStringLiteral("Tools")));
 }
@@ -289,8 +342,8 @@ void MenuWiring::Translate()
 void MenuWiring::applyStartupState()
 {
     Translate();
-    m_shutdown->setVisible(m_app.flags.ShutdownAvailable);
-    m_groupShutdown->setVisible(m_app.flags.ShutdownAvailable);
+    showShutdown(m_app.flags.ShutdownAvailable);
+    showPowerActions();
     fillToolsMenu();
 }
 
@@ -298,8 +351,10 @@ void MenuWiring::updateEnabled()
 {
     m_parts->menus->updateEnabled();
     const bool hosts = !m_parts->commands.selection().isEmpty();
-    if (m_shutdown)
-        m_shutdown->setEnabled(hosts);
+    for (QAction* action : {m_shutdown, m_shutdownButton, m_reboot, m_suspend}) {
+        if (action)
+            action->setEnabled(hosts);
+    }
     if (m_groupShutdown)
         m_groupShutdown->setEnabled(!m_parts->commands.groupSelection().isEmpty());
     if (m_tools)

@@ -32,6 +32,10 @@ public:
 private:
     struct Parts;
     void addShutdown();
+    void showShutdown(bool available);
+    // Reboot and Suspend after Shut down, shown only while the chosen plug-in answers them.
+    void addPowerActions();
+    void showPowerActions();
     void fillToolsMenu();
     void updateEnabled();
 
@@ -40,6 +44,9 @@ private:
     std::unique_ptr<Parts> m_parts;
     QAction* m_update = nullptr;
     QAction* m_shutdown = nullptr;
+    QAction* m_shutdownButton = nullptr;
     QAction* m_groupShutdown = nullptr;
+    QAction* m_reboot = nullptr;
+    QAction* m_suspend = nullptr;
     QMenu* m_tools = nullptr;
 };

@@ -141,6 +141,9 @@ void ScannerWindow::buildControls()
     layout->addWidget(m_optionsFrame);
     layout->addWidget(m_resultsFrame, 1);
     resize(640, 480);
+    // Language texts are shown as they are, never read as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 }
 
 void ScannerWindow::translate()

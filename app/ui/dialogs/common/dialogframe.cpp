@@ -71,3 +71,12 @@ void DialogFrame::centre()
     if (area.isValid())
         move(area.center() - rect().center());
 }
+
+void DialogFrame::showEvent(QShowEvent* event)
+{
+    // A label left to guess (Qt::AutoText) would draw a host named "<i>x" in italics, or
+    // swallow one named "<script>...</script>".
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    QDialog::showEvent(event);
+}

@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 // The one look of Quorvel's dialogs: a white header with a bold title and an
 // introduction line, the dialog's own controls, and OK (Enter) and Cancel
-// (Escape) at the bottom right.
+// (Escape) at the bottom right. Every label of the dialog shows its text as it
+// is: names, files and language texts are never read as markup.
 class DialogFrame : public QDialog
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
 protected:
     // Centres the dialog over its parent, or the screen without one.
     void centre();
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* m_heading;

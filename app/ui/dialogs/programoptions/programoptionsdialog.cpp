@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -247,8 +248,11 @@ void ProgramOptionsDialog::buildShutdownPage()
         const QString text = cboShutdownPlugin->currentText();
         if (text == m_rules.noneText() || !m_env.configurePlugin)
             return;
-        // The plug-in's own dialog opens modally over this one; hiding this one would end it.
+        // Out of the way while the plug-in's own dialog is open; back afterwards as it was left.
+        hide();
         m_env.configurePlugin(text);
+        show();
+        activateWindow();
     });
     tabs->addTab(page, QStringLiteral("Shut down"));
 }
@@ -391,6 +395,17 @@ void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
     cboShutdownPlugin->setCurrentText(f.shutdownPlugin);
     lstTools->clear();
     lstTools->addItems(f.tools);
+}
+
+int ProgramOptionsDialog::run()
+{
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    setResult(Rejected);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 void ProgramOptionsDialog::refreshPreview()

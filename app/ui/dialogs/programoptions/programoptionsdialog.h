@@ -37,6 +37,9 @@ public:
                          QWidget* parent = nullptr);
 
     void Translate();
+    // Shows the dialog modally until OK or Cancel: the result. Not exec(), which ends when the dialog
+    // hides, and the dialog hides while a plug-in's own settings are open.
+    int run();
     ProgramOptionsForm form() const;
     void setForm(const ProgramOptionsForm& form);
     // The overlay preview of a sample host, after each of the three icon boxes.

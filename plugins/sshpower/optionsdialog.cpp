@@ -1,0 +1,253 @@
+#include "optionsdialog.h"
+
+#include "hosttrust.h"
+#include "sshinvocation.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* note(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A fingerprint stays on one line however narrow the question box is.
+QStringList nonBreaking(QStringList lines)
+{
+    for (QString& line : lines)
+        line.replace(QLatin1Char(' '), QChar(0x00A0));
+    return lines;
+}
+
+QLineEdit* lineEdit(const char* name, const QString& placeholder = {})
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(placeholder);
+    edit->setMinimumWidth(320);
+    return edit;
+}
+} // namespace
+
+SshPowerOptionsDialog::SshPowerOptionsDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("ZUVO SSH Power Plugin Configuration"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_confirm = [this](const QString& question) {
+        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("tabs"));
+    tabs->addTab(settingsPage(), QStringLiteral("Settings"));
+    tabs->addTab(hostKeysPage(), QStringLiteral("Host keys"));
+    tabs->addTab(aboutPage(), QStringLiteral("About"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SshPowerOptionsDialog::acceptIfValid);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    fill(SshPowerOptions::load());
+}
+
+QWidget* SshPowerOptionsDialog::settingsPage()
+{
+    auto* page = new QWidget;
+    auto* account = new QGroupBox(QStringLiteral("Login (SSH key only)"));
+    auto* accountForm = new QFormLayout(account);
+    m_user = lineEdit("user", QStringLiteral("your user name on this computer"));
+    m_port = lineEdit("port", QStringLiteral("22"));
+    m_keyFile = lineEdit("keyFile", QStringLiteral("the SSH agent's keys and ssh's default keys"));
+    m_timeout = new QSpinBox;
+    m_timeout->setObjectName(QStringLiteral("timeout"));
+    m_timeout->setRange(1, SshPowerOptions::MaxTimeout);
+    m_timeout->setSuffix(QStringLiteral(" s"));
+    accountForm->addRow(QStringLiteral("User:"), m_user);
+    accountForm->addRow(QStringLiteral("Port:"), m_port);
+    accountForm->addRow(QStringLiteral("Key file:"), m_keyFile);
+    accountForm->addRow(QStringLiteral("Time limit:"), m_timeout);
+
+    auto* commands = new QGroupBox(QStringLiteral("Commands run on the host"));
+    auto* commandsForm = new QFormLayout(commands);
+    m_powerOff = lineEdit("powerOffCommand");
+    m_reboot = lineEdit("rebootCommand");
+    m_suspend = lineEdit("suspendCommand");
+    commandsForm->addRow(QStringLiteral("Shut down:"), m_powerOff);
+    commandsForm->addRow(QStringLiteral("Reboot:"), m_reboot);
+    commandsForm->addRow(QStringLiteral("Suspend:"), m_suspend);
+    commandsForm->addRow(note(QStringLiteral("They run in the remote user's shell; sudo -n fails at once "
+                                             "where sudo would ask for a password. macOS: sudo -n shutdown "
+                                             "-h now, sudo -n shutdown -r now, pmset sleepnow.")));
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(account);
+    layout->addWidget(commands);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* SshPowerOptionsDialog::hostKeysPage()
+{
+    auto* page = new QWidget;
+    auto* file = new QGroupBox(QStringLiteral("Known hosts"));
+    auto* fileForm = new QFormLayout(file);
+    m_knownHostsFile = lineEdit("knownHostsFile", SshPowerOptions::defaultKnownHostsFile());
+    m_knownHostsFile->setToolTip(SshPowerOptions::defaultKnownHostsFile());
+    fileForm->addRow(QStringLiteral("File:"), m_knownHostsFile);
+    fileForm->addRow(note(QStringLiteral("Only hosts whose keys are in this file (or in the system's "
+                                         "/etc/ssh/ssh_known_hosts) are asked; an unknown or changed key "
+                                         "is refused.")));
+
+    auto* trust = new QGroupBox(QStringLiteral("Trust a host"));
+    auto* trustLayout = new QVBoxLayout(trust);
+    auto* row = new QHBoxLayout;
+    m_trustHost = lineEdit("trustHost", QStringLiteral("host name or address"));
+    m_trustButton = new QPushButton(QStringLiteral("Trust this host…"));
+    m_trustButton->setObjectName(QStringLiteral("trustButton"));
+    connect(m_trustButton, &QPushButton::clicked, this, &SshPowerOptionsDialog::trustHost);
+    row->addWidget(new QLabel(QStringLiteral("Host:")));
+    row->addWidget(m_trustHost, 1);
+    row->addWidget(m_trustButton);
+    trustLayout->addLayout(row);
+    m_trustState = note(QStringLiteral("Fetches the host's keys (on the port above) and shows their "
+                                       "fingerprints; nothing is trusted before you confirm them."));
+    m_trustState->setObjectName(QStringLiteral("trustState"));
+    m_trustState->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    trustLayout->addWidget(m_trustState);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(file);
+    layout->addWidget(trust);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* SshPowerOptionsDialog::aboutPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(note(QStringLiteral(
+        "Shuts down, reboots or suspends Linux and macOS computers of your network from Quorvel. It runs "
+        "OpenSSH's ssh with a key login (your SSH agent or the key file) and never asks for a password: "
+        "give the remote user the right to run the commands without one, for example with this sudoers "
+        "line (visudo -f /etc/sudoers.d/quorvel):")));
+    auto* sudoers = note(QStringLiteral("me ALL=(root) NOPASSWD: /usr/bin/systemctl poweroff, "
+                                        "/usr/bin/systemctl reboot, /usr/bin/systemctl suspend"));
+    sudoers->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sudoers->setStyleSheet(QStringLiteral("font-family: monospace"));
+    layout->addWidget(sudoers);
+    layout->addWidget(note(QStringLiteral("Quorvel uses the host's name as the SSH host name.")));
+    layout->addStretch();
+    return page;
+}
+
+void SshPowerOptionsDialog::fill(const SshPowerOptions& options)
+{
+    m_user->setText(options.user);
+    m_port->setText(options.port);
+    m_keyFile->setText(options.keyFile);
+    m_timeout->setValue(options.timeout);
+    m_powerOff->setText(options.powerOffCommand);
+    m_reboot->setText(options.rebootCommand);
+    m_suspend->setText(options.suspendCommand);
+    m_knownHostsFile->setText(options.knownHostsFile);
+}
+
+SshPowerOptions SshPowerOptionsDialog::entered() const
+{
+    SshPowerOptions options;
+    options.user = m_user->text().trimmed();
+    options.port = m_port->text().trimmed();
+    options.keyFile = m_keyFile->text().trimmed();
+    options.timeout = m_timeout->value();
+    // An emptied command box keeps the default command.
+    const SshPowerOptions defaults;
+    const auto commandOr = [](const QLineEdit* edit, const QString& fallback) {
+        const QString text = edit->text().trimmed();
+        return text.isEmpty() ? fallback : text;
+    };
+    options.powerOffCommand = commandOr(m_powerOff, defaults.powerOffCommand);
+    options.rebootCommand = commandOr(m_reboot, defaults.rebootCommand);
+    options.suspendCommand = commandOr(m_suspend, defaults.suspendCommand);
+    options.knownHostsFile = m_knownHostsFile->text().trimmed();
+    return options;
+}
+
+void SshPowerOptionsDialog::trustHost()
+{
+    const QString host = m_trustHost->text().trimmed();
+    // The host's own port and known-hosts file, where it has them, as its shutdown would use them.
+    SshPowerOptions options = entered();
+    options.applyHostSettings(host);
+    showTrustState(QStringLiteral("Asking %1 for its host keys…").arg(host), false);
+    m_trustButton->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const HostKeyScan scan = scanHostKeys(options, host);
+    QApplication::restoreOverrideCursor();
+    m_trustButton->setEnabled(true);
+    if (!scan.failure.isEmpty()) {
+        showTrustState(QStringLiteral("Nothing was trusted: ") + scan.failure, true);
+        return;
+    }
+    const QString file = options.knownHostsFileOrDefault();
+    const QString question =
+        QStringLiteral("%1 offers these host keys:\n\n%2\n\nCompare them with the host's own (on the host: "
+                       "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3? "
+                       "Keys of %1 known before are replaced.")
+            .arg(scan.name, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file);
+    if (!m_confirm(question)) {
+        showTrustState(
+            QStringLiteral("Nothing was trusted: the keys of %1 were not confirmed.").arg(scan.name), false);
+        return;
+    }
+    QString failure;
+    if (!trustHostKeys(file, scan, failure)) {
+        showTrustState(QStringLiteral("Nothing was trusted: ") + failure, true);
+        return;
+    }
+    showTrustState(QStringLiteral("%1 is trusted with these keys (in %2):\n%3")
+                       .arg(scan.name, file, scan.fingerprints.join(QLatin1Char('\n'))),
+                   false);
+}
+
+void SshPowerOptionsDialog::showTrustState(const QString& text, bool failed)
+{
+    m_trustState->setText(text);
+    m_trustState->setStyleSheet(failed ? QStringLiteral("color: #b00020") : QString());
+}
+
+bool SshPowerOptionsDialog::run()
+{
+    return exec() == QDialog::Accepted;
+}
+
+void SshPowerOptionsDialog::acceptIfValid()
+{
+    const SshPowerOptions options = entered();
+    for (const QString& refusal :
+         {checkUserName(options.user), checkPort(options.port), checkKeyFile(options.keyFile),
+          checkSshPath(QStringLiteral("known-hosts file"), options.knownHostsFile)}) {
+        if (!refusal.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("The options are not stored: ") + refusal + QLatin1Char('.'));
+            return;
+        }
+    }
+    options.save();
+    accept();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sshpoweroptions.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// The plug-in's options: the account and key, the commands of the actions,
+// and the host keys it trusts. "Trust this host" fetches a host's keys,
+// shows their fingerprints and adds them to the known-hosts file only when
+// the user confirms. OK stores the options, Cancel stores nothing (a host
+// key trusted meanwhile stays trusted).
+class SshPowerOptionsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Asked with the fingerprints before keys are trusted; true to trust them.
+    using Confirmation = std::function<bool(const QString& question)>;
+
+    explicit SshPowerOptionsDialog(QWidget* parent = nullptr);
+
+    // Replaces the question box (for tests, which answer it themselves).
+    void setConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
+    // Shows the dialog until OK or Cancel; true when OK stored the options.
+    bool run();
+
+private:
+    QWidget* settingsPage();
+    QWidget* hostKeysPage();
+    QWidget* aboutPage();
+    void fill(const SshPowerOptions& options);
+    SshPowerOptions entered() const;
+    void trustHost();
+    void showTrustState(const QString& text, bool failed);
+    void acceptIfValid();
+
+    Confirmation m_confirm;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLineEdit* m_keyFile = nullptr;
+    QSpinBox* m_timeout = nullptr;
+    QLineEdit* m_powerOff = nullptr;
+    QLineEdit* m_reboot = nullptr;
+    QLineEdit* m_suspend = nullptr;
+    QLineEdit* m_knownHostsFile = nullptr;
+    QLineEdit* m_trustHost = nullptr;
+    QPushButton* m_trustButton = nullptr;
+    QLabel* m_trustState = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pluginhost/api/iplugin.h"
+#include "sshinvocation.h"
+
+#include <QObject>
+
+// Answers "DornquillSshPower.Shutdown", ".Reboot" and ".Suspend" for Linux
+// and macOS hosts: runs OpenSSH's client with a key login and the command
+// of the action. The answer is "ok" only when the host took the command.
+class cSshPower : public QObject, public IPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID IPlugin_iid FILE "sshpower.json")
+    Q_INTERFACES(IPlugin)
+
+public:
+    static inline const QString ShutdownCommand = QStringLiteral("DornquillSshPower.Shutdown");
+    static inline const QString RebootCommand = QStringLiteral("DornquillSshPower.Reboot");
+    static inline const QString SuspendCommand = QStringLiteral("DornquillSshPower.Suspend");
+
+    cSshPower();
+
+    QString fQuerryVersion(bool bExtended) override;
+    bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) override;
+    bool fInitialize(IFramework* framework, qint32 lPlnId) override;
+    bool fDoPluginConfiguration() override;
+
+private:
+    // "ok" or empty, with a log line saying why.
+    QString act(const QString& host, PowerAction action);
+    void log(const QString& text, qint16 level);
+
+    IFramework* m_framework = nullptr;
+    qint32 m_plnId = -1;
+    qint32 m_shutdownId = -1;
+    qint32 m_rebootId = -1;
+    qint32 m_suspendId = -1;
+};

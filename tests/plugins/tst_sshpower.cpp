@@ -1,0 +1,637 @@
+#include "core/hostinventory.h"
+#include "hosttrust.h"
+#include "lan/lantest.h"
+#include "optionsdialog.h"
+#include "persist/appsettings.h"
+#include "pluginhost/pluginsfixture.h"
+#include "pluginhost/shutdowndispatch.h"
+#include "shell/zuvohome.h"
+#include "sshinvocation.h"
+#include "sshserver.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(SshPowerOptions)
+Q_DECLARE_METATYPE(PowerAction)
+
+namespace {
+const QString HostName = QStringLiteral("linuxbox");
+
+SshPowerOptions withUser(const QString& user, const QString& port = {}, const QString& keyFile = {})
+{
+    SshPowerOptions o;
+    o.user = user;
+    o.port = port;
+    o.keyFile = keyFile;
+    o.knownHostsFile = QStringLiteral("/k/known");
+    return o;
+}
+
+QStringList commonOptions(int timeout, const QString& knownHosts)
+{
+    return {QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
+            QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes"),
+            QStringLiteral("-o"), QStringLiteral("UpdateHostKeys=no"),
+            QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=\"%1\"").arg(knownHosts),
+            QStringLiteral("-o"), QStringLiteral("ConnectTimeout=%1").arg(timeout),
+            QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=%1").arg(qMax(1, timeout / 3)),
+            QStringLiteral("-o"), QStringLiteral("ServerAliveCountMax=3"),
+            QStringLiteral("-o"), QStringLiteral("LogLevel=VERBOSE"),
+            QStringLiteral("-T")};
+}
+
+void writeSshSettings(const QString& settingsFile, const QList<std::pair<QString, QString>>& values)
+{
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    for (const auto& [key, value] : values)
+        settings.setValue(QStringLiteral("SshPowerSettings/") + key, value);
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// The SSH power plug-in: its argument lists, and round trips to a real sshd
+// in the virtual LAN through the plug-in, the shutdown dispatch, the options
+// dialog and the built program.
+class TestSshPower : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Before any data function: the settings' folder is fixed at the first use.
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path())); }
+
+    void init()
+    {
+        QFile::remove(settingsFile());
+        QFile::remove(knownHostsFile());
+        // Only the keys a test names: never an agent of the machine running the tests.
+        qunsetenv("SSH_AUTH_SOCK");
+    }
+
+    void argumentLists_data()
+    {
+        QTest::addColumn<SshPowerOptions>("options");
+        QTest::addColumn<PowerAction>("action");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("refusal");
+        SshPowerOptions defaults;
+        QTest::newRow("defaults") << defaults << PowerAction::PowerOff << QStringLiteral("nas")
+                                  << commonOptions(15, SshPowerOptions::defaultKnownHostsFile()) +
+                                         QStringList{QStringLiteral("--"), QStringLiteral("nas"),
+                                                     QStringLiteral("sudo -n systemctl poweroff")}
+                                  << QString();
+        SshPowerOptions all = withUser(QStringLiteral("admin"), QStringLiteral("2222"),
+                                       QStringLiteral("/home/me/my keys/id_ed25519"));
+        all.timeout = 4;
+        all.knownHostsFile = QStringLiteral("/home/me/my files/known %h");
+        QTest::newRow("user, port, key; paths with blanks, %")
+            << all << PowerAction::Reboot << QStringLiteral("192.0.2.11")
+            << commonOptions(4, QStringLiteral("/home/me/my files/known %%h")) +
+                   QStringList{QStringLiteral("-i"),
+                               QStringLiteral("/home/me/my keys/id_ed25519"),
+                               QStringLiteral("-o"),
+                               QStringLiteral("IdentitiesOnly=yes"),
+                               QStringLiteral("-p"),
+                               QStringLiteral("2222"),
+                               QStringLiteral("--"),
+                               QStringLiteral("admin@192.0.2.11"),
+                               QStringLiteral("sudo -n systemctl reboot")}
+            << QString();
+        SshPowerOptions shelly = withUser(QStringLiteral("me"));
+        shelly.suspendCommand = QStringLiteral("echo \"$HOME\"; pmset sleepnow");
+        QTest::newRow("the command stays one argument")
+            << shelly << PowerAction::Suspend << QStringLiteral("fe80::1")
+            << commonOptions(15, QStringLiteral("/k/known")) +
+                   QStringList{QStringLiteral("--"), QStringLiteral("me@fe80::1"),
+                               QStringLiteral("echo \"$HOME\"; pmset sleepnow")}
+            << QString();
+
+        const QString notHost = QStringLiteral("the host name '%1' cannot be an SSH host name");
+        for (const QString& host :
+             {QStringLiteral("-oProxyCommand=touch /tmp/x"), QStringLiteral("pc;reboot"),
+              QStringLiteral("$(touch /tmp/x)"), QStringLiteral("pc`id`"), QStringLiteral("pc name"),
+              QStringLiteral("pc\nname"), QStringLiteral("root@pc"), QString()}) {
+            QTest::newRow(qPrintable(QStringLiteral("host ") + host))
+                << defaults << PowerAction::PowerOff << host << QStringList() << notHost.arg(host);
+        }
+        const QString notUser = QStringLiteral("the user name '%1' cannot be an SSH user name");
+        for (const QString& user : {QStringLiteral("-oProxyCommand=x"), QStringLiteral("a@b"),
+                                    QStringLiteral("me;id"), QStringLiteral("a b")}) {
+            QTest::newRow(qPrintable(QStringLiteral("user ") + user))
+                << withUser(user) << PowerAction::PowerOff << QStringLiteral("nas") << QStringList()
+                << notUser.arg(user);
+        }
+        for (const QString& port :
+             {QStringLiteral("0"), QStringLiteral("65536"), QStringLiteral("22 -v"), QStringLiteral("-1")}) {
+            QTest::newRow(qPrintable(QStringLiteral("port ") + port))
+                << withUser(QString(), port) << PowerAction::PowerOff << QStringLiteral("nas")
+                << QStringList() << QStringLiteral("the port '%1' is not a number from 1 to 65535").arg(port);
+        }
+        QTest::newRow("key path ssh would expand")
+            << withUser(QString(), QString(), QStringLiteral("${HOME}/.ssh/id")) << PowerAction::PowerOff
+            << QStringLiteral("nas") << QStringList()
+            << QStringLiteral("the key file '${HOME}/.ssh/id' contains \"${\", which ssh would replace");
+        QTest::newRow("key path with %")
+            << withUser(QString(), QString(), QStringLiteral("/k/100%/id")) << PowerAction::PowerOff
+            << QStringLiteral("nas") << QStringList()
+            << QStringLiteral("the key file '/k/100%/id' contains \"%\", which ssh would replace");
+        SshPowerOptions quoted;
+        quoted.knownHostsFile = QStringLiteral("/k/a\" b");
+        QTest::newRow("known-hosts path with a quote")
+            << quoted << PowerAction::PowerOff << QStringLiteral("nas") << QStringList()
+            << QStringLiteral("the known-hosts file '/k/a\" b' contains a quote, a backslash or a control "
+                              "character");
+    }
+    void argumentLists()
+    {
+        QFETCH(SshPowerOptions, options);
+        QFETCH(PowerAction, action);
+        QFETCH(QString, host);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, refusal);
+        const SshInvocation invocation = buildSshInvocation(options, host, action);
+        QCOMPARE(invocation.refusal, refusal);
+        if (refusal.isEmpty()) {
+            QCOMPARE(invocation.program, QStringLiteral("ssh"));
+            QCOMPARE(invocation.arguments, arguments);
+            QCOMPARE(invocation.limitMs, (2 * options.timeout + 5) * 1000);
+        }
+    }
+
+    // Missing, unreadable or emptied values fall back to working ones; a host's own values come first.
+    void settingsFallBackToDefaults()
+    {
+        writeSshSettings(settingsFile(),
+                         {{QStringLiteral("User"), QStringLiteral(" admin ")},
+                          {QStringLiteral("TimeOut"), QStringLiteral("soon")},
+                          {QStringLiteral("RebootCommand"), QString()},
+                          {QStringLiteral("SuspendCommand"), QStringLiteral("pmset sleepnow")}});
+        const SshPowerOptions options = SshPowerOptions::load();
+        QCOMPARE(options.user, QStringLiteral("admin"));
+        QCOMPARE(options.timeout, SshPowerOptions::DefaultTimeout);
+        QCOMPARE(options.powerOffCommand, QStringLiteral("sudo -n systemctl poweroff"));
+        QCOMPARE(options.rebootCommand, QStringLiteral("sudo -n systemctl reboot"));
+        QCOMPARE(options.suspendCommand, QStringLiteral("pmset sleepnow"));
+        // A host's own values over them; an empty one keeps the section's.
+        writeSshSettings(settingsFile(), {{QStringLiteral("Hosts/mac-mini/User"), QStringLiteral("me")},
+                                          {QStringLiteral("Hosts/mac-mini/TimeOut"), QStringLiteral("4")},
+                                          {QStringLiteral("Hosts/mac-mini/SuspendCommand"), QString()}});
+        const SshPowerOptions mac = SshPowerOptions::load(QStringLiteral("Mac-Mini"));
+        QCOMPARE(mac.user, QStringLiteral("me"));
+        QCOMPARE(mac.timeout, 4);
+        QCOMPARE(mac.suspendCommand, QStringLiteral("pmset sleepnow"));
+        QCOMPARE(SshPowerOptions::load(QStringLiteral("nas")).user, QStringLiteral("admin"));
+        QCOMPARE(options.knownHostsFileOrDefault(),
+                 m_config.filePath(QStringLiteral("Tessvan/Quorvel-ssh_known_hosts")));
+    }
+
+    // Each action's command arrives as the one argument of the remote shell's -c, and "ok" comes back;
+    // a host that drops the connection after taking the command counts as done.
+    void commandArrivesWithItsArguments_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("shut down, default")
+            << QStringLiteral("DornquillSshPower.Shutdown") << QString() << QString()
+            << QStringLiteral("[-c][sudo -n systemctl poweroff]") << false;
+        QTest::newRow("reboot, shell characters")
+            << QStringLiteral("DornquillSshPower.Reboot") << QStringLiteral("RebootCommand")
+            << QStringLiteral("echo \"$HOME\" 'a  b'; touch %1")
+            << QStringLiteral("[-c][echo \"$HOME\" 'a  b'; touch %1]") << false;
+        // A host's own subsection comes before the section's values.
+        QTest::newRow("shut down, the host's own command")
+            << QStringLiteral("DornquillSshPower.Shutdown")
+            << QStringLiteral("Hosts/linuxbox/PowerOffCommand") << QStringLiteral("sudo -n shutdown -h now")
+            << QStringLiteral("[-c][sudo -n shutdown -h now]") << false;
+        QTest::newRow("suspend, host goes away")
+            << QStringLiteral("DornquillSshPower.Suspend") << QStringLiteral("SuspendCommand")
+            << QStringLiteral("drop") << QStringLiteral("[-c][drop]") << true;
+    }
+    void commandArrivesWithItsArguments()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, recorded);
+        QFETCH(bool, dropped);
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        trustByHand(s);
+        const QString marker = m_config.filePath(QStringLiteral("marker"));
+        if (!setting.isEmpty())
+            writeSshSettings(settingsFile(),
+                             {{setting, QString(value).replace(QStringLiteral("%1"), marker)}});
+
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        QCOMPARE(f.host.runTextCommand(command, HostName), QStringLiteral("ok"));
+        QCOMPARE(s.ssh.recorded(), QStringList{QString(recorded).replace(QStringLiteral("%1"), marker)});
+        // The command went to the remote shell as text: nothing of it ran here.
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(f.loggedContaining(QStringLiteral("took the command and closed the connection")), dropped);
+        f.host.fStopPlnFramework();
+    }
+
+    // Refused logins and failing commands: never "ok", always with ssh's own words, and nothing arrives.
+    void failuresCarrySshsMessage_data()
+    {
+        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("unknown host key")
+            << QStringLiteral("unknown") << QStringLiteral("Host key verification failed.") << false;
+        QTest::newRow("changed host key")
+            << QStringLiteral("changed") << QStringLiteral("Host key verification failed.") << false;
+        QTest::newRow("wrong key") << QStringLiteral("wrong key")
+                                   << QStringLiteral("Permission denied (publickey).") << false;
+        // The host's words reach the log without their control characters.
+        QTest::newRow("command fails")
+            << QStringLiteral("refuse")
+            << QStringLiteral("ssh failed (exit code 1): sudo: a password is required?[2J") << true;
+        // Logged in, but the command never ends: the plug-in's own limit (twice 2 s plus 5 s).
+        QTest::newRow("command hangs")
+            << QStringLiteral("hang") << QStringLiteral("ssh did not finish within 9 seconds") << true;
+    }
+    void failuresCarrySshsMessage()
+    {
+        QFETCH(QString, case_);
+        QFETCH(QString, message);
+        QFETCH(bool, arrives);
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        trustByHand(s);
+        if (case_ == QLatin1String("unknown"))
+            QVERIFY(QFile::remove(knownHostsFile()));
+        // Another key under this host's name.
+        if (case_ == QLatin1String("changed"))
+            QVERIFY(writeFile(knownHostsFile(), (otherHostKeyLine(s) + QLatin1Char('\n')).toUtf8()));
+        if (case_ == QLatin1String("wrong key"))
+            writeSshSettings(settingsFile(), {{QStringLiteral("KeyFile"), s.ssh.otherKey()}});
+        if (case_ == QLatin1String("refuse") || case_ == QLatin1String("hang"))
+            writeSshSettings(settingsFile(), {{QStringLiteral("PowerOffCommand"), case_},
+                                              {QStringLiteral("TimeOut"), QStringLiteral("2")}});
+
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName), QString());
+        const QString prefix = QStringLiteral("SSH power plug-in: linuxbox is not shut down: ");
+        QVERIFY2(f.loggedContaining(prefix) && f.loggedContaining(message),
+                 qPrintable(f.test.lines.join(QLatin1Char('\n'))));
+        if (message.startsWith(QLatin1String("Host key")))
+            QVERIFY(f.loggedContaining(QStringLiteral("trust it with \"Trust this host\"")));
+        QCOMPARE(s.ssh.recorded().size(), arrives ? 1 : 0);
+        f.host.fStopPlnFramework();
+    }
+
+    // A host that takes the connection but never speaks SSH, or stops after its greeting: ssh's connect
+    // limit ends the run with a failure, never a hang.
+    void silentHostsTimeOut_data()
+    {
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no greeting") << QString() << QStringLiteral("timed out during banner exchange");
+        QTest::newRow("greeting, then silence")
+            << QStringLiteral("SSH-2.0-Silent")
+            << QStringLiteral("Connection to 192.0.2.12 port 22 timed out");
+    }
+    void silentHostsTimeOut()
+    {
+        QFETCH(QString, greeting);
+        QFETCH(QString, message);
+        ZUVO_REQUIRE_LAN();
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+        LanHost* host = lan.addHost(QStringLiteral("192.0.2.12"));
+        QVERIFY2(host, qPrintable(lan.error()));
+        QVERIFY(LanSandbox::setHostsEntries({{HostName, host->address}}));
+        // Each connection gets a program that says at most the greeting and then holds the line for longer
+        // than the limits.
+        const QString talker = m_config.filePath(QStringLiteral("talker.sh"));
+        QVERIFY(writeFile(
+            talker, "#!/bin/sh\n" +
+                        (greeting.isEmpty() ? QByteArray() : "printf '" + greeting.toLatin1() + "\\r\\n'\n") +
+                        "exec sleep 20\n"));
+        QVERIFY(QFile::setPermissions(talker, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(lan.startInHost(*host, QStringLiteral("socat"),
+                                {QStringLiteral("TCP-LISTEN:22,bind=%1,reuseaddr,fork").arg(host->address),
+                                 QStringLiteral("EXEC:") + talker}));
+        QVERIFY(waitForPort(host->address));
+        writeSshSettings(settingsFile(), {{QStringLiteral("TimeOut"), QStringLiteral("2")}});
+
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName), QString());
+        QVERIFY2(f.loggedContaining(message), qPrintable(f.test.lines.join(QLatin1Char('\n'))));
+        f.host.fStopPlnFramework();
+    }
+
+    // Host names and comments from the hosts file never reach a shell here: names that are not host
+    // names are refused before anything starts, and a comment is never part of the command.
+    void shellCharactersNeverReachALocalShell()
+    {
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        trustByHand(s);
+        const QString marker = m_config.filePath(QStringLiteral("marker"));
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        const QStringList names{
+            QStringLiteral("-oProxyCommand=touch ") + marker, QStringLiteral("linuxbox;touch ") + marker,
+            QStringLiteral("$(touch %1)").arg(marker), QStringLiteral("`touch %1`").arg(marker), HostName};
+        HostInventory inventory;
+        inventory.HostTable.resize(names.size() + 1);
+        for (int i = 0; i < names.size(); ++i) {
+            HostRecord record;
+            record.HostName = names.at(i);
+            record.Comment = QStringLiteral("$(touch %1); touch %1 `touch %1`").arg(marker);
+            record.State = StateOnline;
+            inventory.HostTable.store(i, record);
+        }
+        inventory.HostCount = qint32(names.size());
+        AppSettings settings;
+        settings.ShutdownPln = QStringLiteral("DornquillSshPower.cSshPower");
+        ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
+        for (int i = 0; i < names.size() - 1; ++i) {
+            QVERIFY(!dispatch.ShutdownHost(i, true));
+            QCOMPARE(inventory.HostTable.at(i).State, StateOnline);
+            QVERIFY(f.loggedContaining(
+                QStringLiteral("the host name '%1' cannot be an SSH host name").arg(names.at(i))));
+        }
+        QVERIFY(dispatch.ShutdownHost(qint32(names.size() - 1), true));
+        QCOMPARE(inventory.HostTable.at(names.size() - 1).State, StateShuttingDown);
+        QCOMPARE(s.ssh.recorded(), QStringList{QStringLiteral("[-c][sudo -n systemctl poweroff]")});
+        QVERIFY(!QFile::exists(marker));
+        f.host.fStopPlnFramework();
+    }
+
+    // The host menu's Reboot and Suspend go through the dispatch to the plug-in's own commands, and only
+    // while the SSH plug-in is the chosen one.
+    void rebootAndSuspendThroughTheDispatch()
+    {
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        trustByHand(s);
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        HostInventory inventory;
+        inventory.HostTable.resize(2);
+        HostRecord record;
+        record.HostName = HostName;
+        record.State = StateOnline;
+        inventory.HostTable.store(0, record);
+        inventory.HostCount = 1;
+        AppSettings settings;
+        settings.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
+        QVERIFY(!dispatch.offersRebootAndSuspend());
+        QVERIFY(!dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, true));
+        QVERIFY(s.ssh.recorded().isEmpty());
+
+        settings.ShutdownPln = QStringLiteral("DornquillSshPower.cSshPower");
+        QVERIFY(dispatch.offersRebootAndSuspend());
+        QVERIFY(dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, true));
+        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
+        inventory.HostTable[0].State = StateOnline;
+        dispatch.powerSelectedHosts({0}, ShutdownDispatch::PowerAction::Suspend, false);
+        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
+        QCOMPARE(s.ssh.recorded(), (QStringList{QStringLiteral("[-c][sudo -n systemctl reboot]"),
+                                                QStringLiteral("[-c][sudo -n systemctl suspend]")}));
+
+        // A refused command keeps the host's state and says so in the window's words.
+        writeSshSettings(settingsFile(), {{QStringLiteral("RebootCommand"), QStringLiteral("refuse")}});
+        inventory.HostTable[0].State = StateOnline;
+        QVERIFY(!dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, false));
+        QCOMPARE(inventory.HostTable.at(0).State, StateOnline);
+        QCOMPARE(f.test.prompts.messages.size(), 1);
+        QCOMPARE(f.test.prompts.messages.at(0).text,
+                 QStringLiteral("The host 'linuxbox' could not be rebooted."));
+        f.host.fStopPlnFramework();
+    }
+
+    // The options dialog's trust step against the real server: the fingerprint is shown, nothing is
+    // written until the user confirms, and afterwards the host takes commands.
+    void trustThisHostInTheDialog()
+    {
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        writeSshSettings(settingsFile(), {{QStringLiteral("User"), SshServer::User},
+                                          {QStringLiteral("KeyFile"), s.ssh.clientKey()}});
+        // A stale key under the host's name, which trusting replaces.
+        QVERIFY(writeFile(knownHostsFile(),
+                          (otherHostKeyLine(s) + QStringLiteral("\nkeep ") +
+                           s.ssh.knownHostsLine(QString()).section(QLatin1Char(' '), 1) + QLatin1Char('\n'))
+                              .toUtf8()));
+        const QByteArray before = readFile(knownHostsFile());
+
+        SshPowerOptionsDialog dialog;
+        QStringList questions;
+        bool answer = false;
+        dialog.setConfirmation([&](const QString& question) {
+            questions.append(question);
+            return answer;
+        });
+        auto* host = dialog.findChild<QLineEdit*>(QStringLiteral("trustHost"));
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("trustButton"));
+        auto* state = dialog.findChild<QLabel*>(QStringLiteral("trustState"));
+        QVERIFY(host && button && state);
+
+        host->setText(QStringLiteral("-oProxyCommand=x"));
+        button->click();
+        QVERIFY(questions.isEmpty());
+        QCOMPARE(state->text(),
+                 QStringLiteral("Nothing was trusted: the host name '-oProxyCommand=x' cannot be "
+                                "an SSH host name"));
+
+        host->setText(HostName);
+        button->click();
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(
+            questions.at(0).contains(QStringLiteral("ED25519") + QChar(0x00A0) + s.ssh.hostKeyFingerprint()),
+            qPrintable(questions.at(0)));
+        QVERIFY(questions.at(0).contains(knownHostsFile()));
+        QCOMPARE(readFile(knownHostsFile()), before);
+        QVERIFY(state->text().contains(QStringLiteral("were not confirmed")));
+
+        answer = true;
+        button->click();
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(state->text().startsWith(QStringLiteral("linuxbox is trusted with these keys")),
+                 qPrintable(state->text()));
+        const QStringList lines =
+            QString::fromUtf8(readFile(knownHostsFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.contains(otherHostKeyLine(s)));
+        QVERIFY(lines.contains(s.ssh.knownHostsLine(HostName)));
+        QVERIFY(lines.first().startsWith(QStringLiteral("keep ")));
+        QCOMPARE(QFile::permissions(knownHostsFile()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QVERIFY(!QFile::exists(knownHostsFile() + QStringLiteral(".old")));
+
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
+        QVERIFY(f.host.fStartPlnFramework());
+        QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName),
+                 QStringLiteral("ok"));
+        f.host.fStopPlnFramework();
+    }
+
+    // OK stores what was typed; a user name that could be an option is refused and nothing is stored.
+    void dialogStoresItsOptions()
+    {
+        SshPowerOptionsDialog dialog;
+        dialog.findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("-oProxyCommand=x"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("port"))->setText(QStringLiteral("2222"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("powerOffCommand"))
+            ->setText(QStringLiteral("sudo -n shutdown -h now"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("rebootCommand"))->clear();
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            // The warning about the user name.
+            QApplication::activeModalWidget()->close();
+        });
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!QFile::exists(settingsFile()));
+
+        dialog.findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("admin"));
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const SshPowerOptions stored = SshPowerOptions::load();
+        QCOMPARE(stored.user, QStringLiteral("admin"));
+        QCOMPARE(stored.port, QStringLiteral("2222"));
+        QCOMPARE(stored.powerOffCommand, QStringLiteral("sudo -n shutdown -h now"));
+        QCOMPARE(stored.rebootCommand, QStringLiteral("sudo -n systemctl reboot"));
+    }
+
+    // The built program without a display, as from cron: exit code 0 only when the host took the command.
+    void headlessShutdown_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("accepted") << QStringLiteral("sudo -n systemctl poweroff") << 0;
+        QTest::newRow("refused by sudo") << QStringLiteral("refuse") << 1;
+    }
+    void headlessShutdown()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        ZuvoHome home;
+        home.setSettings({{QStringLiteral("ShutdownPln"), QStringLiteral("DornquillSshPower.cSshPower")}});
+        const QString knownHosts = home.path(QStringLiteral("known_hosts"));
+        QVERIFY(writeFile(knownHosts, (s.ssh.knownHostsLine(HostName) + QLatin1Char('\n')).toUtf8()));
+        writeSshSettings(home.settingsFile(), {{QStringLiteral("User"), SshServer::User},
+                                               {QStringLiteral("KeyFile"), s.ssh.clientKey()},
+                                               {QStringLiteral("KnownHostsFile"), knownHosts},
+                                               {QStringLiteral("PowerOffCommand"), command}});
+        const QString hosts =
+            home.writeHostsFile(QStringLiteral("hosts.xml"),
+                                {{HostName, QStringLiteral("00:11:22:33:44:66"), {}, s.host->address}});
+        QCOMPARE(home.run({QStringLiteral("/LogFile"), home.logFile(), QStringLiteral("/Shutdown"), HostName,
+                           QStringLiteral("/ShutdownFile"), hosts, QStringLiteral("/Close")}),
+                 exitCode);
+        QCOMPARE(s.ssh.recorded(), QStringList{QStringLiteral("[-c][%1]").arg(command)});
+        QCOMPARE(home.logHas(QStringLiteral("The host 'linuxbox' could not be shutdown.")), exitCode != 0);
+    }
+
+private:
+    // A LAN with one host, "linuxbox", running the server.
+    struct Server
+    {
+        VirtualLan lan;
+        LanHost* host = nullptr;
+        SshServer ssh;
+        QString error;
+        bool start()
+        {
+            if (!lan.isReady()) {
+                error = lan.error();
+                return false;
+            }
+            host = lan.addHost(QStringLiteral("192.0.2.11"));
+            if (!host) {
+                error = lan.error();
+                return false;
+            }
+            if (!LanSandbox::setHostsEntries({{HostName, host->address}})) {
+                error = QStringLiteral("no hosts entries");
+                return false;
+            }
+            if (!ssh.start(lan, *host)) {
+                error = ssh.error();
+                return false;
+            }
+            return true;
+        }
+    };
+
+    QString settingsFile() const { return m_config.filePath(QStringLiteral("Tessvan/Quorvel.conf")); }
+    QString knownHostsFile() const { return SshPowerOptions::defaultKnownHostsFile(); }
+
+    // The server's key in the plug-in's own known-hosts file, and the account and key in its settings.
+    void trustByHand(const Server& s)
+    {
+        QDir().mkpath(m_config.filePath(QStringLiteral("Tessvan")));
+        QVERIFY(writeFile(knownHostsFile(), (s.ssh.knownHostsLine(HostName) + QLatin1Char('\n')).toUtf8()));
+        writeSshSettings(settingsFile(), {{QStringLiteral("User"), SshServer::User},
+                                          {QStringLiteral("KeyFile"), s.ssh.clientKey()}});
+    }
+
+    // A known-hosts line that names the host with a key that is not its own (the client key's).
+    static QString otherHostKeyLine(const Server& s)
+    {
+        const QStringList fields = QString::fromLatin1(readFile(s.ssh.clientKey() + QStringLiteral(".pub")))
+                                       .trimmed()
+                                       .split(QLatin1Char(' '));
+        return HostName + QLatin1Char(' ') + fields.value(0) + QLatin1Char(' ') + fields.value(1);
+    }
+
+    static bool waitForPort(const QString& address)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            QTcpSocket socket;
+            socket.connectToHost(address, 22);
+            if (socket.waitForConnected(500))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QTemporaryDir m_config;
+};
+
+ZUVO_LAN_TEST_MAIN_WITH(TestSshPower, QApplication)
+#include "tst_sshpower.moc"
