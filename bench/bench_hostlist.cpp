@@ -22,22 +22,22 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int HostCount = 10000;
+constexpr int hostCount = 10000;
 
 HostRecord benchHost(int i)
 {
     HostRecord host;
     // The first half come in pairs of one name with two network cards.
-    host.HostName = i < HostCount / 2 ? QStringLiteral("pc-%1").arg(i / 2) : QStringLiteral("host-%1").arg(i);
-    host.MACAddress = QStringLiteral("02:00:00:%1:%2:%3")
+    host.hostName = i < hostCount / 2 ? QStringLiteral("pc-%1").arg(i / 2) : QStringLiteral("host-%1").arg(i);
+    host.macAddress = QStringLiteral("02:00:00:%1:%2:%3")
                           .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                           .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                           .arg(i & 0xFF, 2, 16, QLatin1Char('0'));
-    host.IPAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg(i & 0xFF);
-    host.Groups = QStringLiteral("Group%1").arg(i % 5 + 1);
-    host.IconFile = i % 3 ? QStringLiteral("workstation_on.ico") : QStringLiteral("server_on.ico");
-    host.ConnectionType = i % 2;
-    host.PingTime = QStringLiteral("0");
+    host.ipAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg(i & 0xFF);
+    host.groups = QStringLiteral("Group%1").arg(i % 5 + 1);
+    host.iconFile = i % 3 ? QStringLiteral("workstation_on.ico") : QStringLiteral("server_on.ico");
+    host.connectionType = i % 2;
+    host.pingTime = QStringLiteral("0");
     return host;
 }
 
@@ -53,11 +53,11 @@ struct WindowBench
     WindowBench()
     {
         app.settings = AppSettings::defaults();
-        app.settings.OneIconPerHost = true;
-        app.settings.UseGroupView = true;
-        app.settings.ListType = HostListView::Details;
-        if (images.fLoadOverlays(QStringLiteral(ZUVO_BIN_DIR "/ListIcons")))
-            images.fLoadIcons(QStringLiteral(ZUVO_BIN_DIR "/ListIcons"));
+        app.settings.oneIconPerHost = true;
+        app.settings.useGroupView = true;
+        app.settings.listType = HostListView::Details;
+        if (images.loadOverlays(QStringLiteral(ZUVO_BIN_DIR "/ListIcons")))
+            images.loadIcons(QStringLiteral(ZUVO_BIN_DIR "/ListIcons"));
         wireMainWindow(app, window);
         window.applyGroupView();
         window.resize(1000, 700);
@@ -67,23 +67,23 @@ struct WindowBench
     void fillTables()
     {
         for (int g = 1; g <= 5; ++g)
-            app.inventory.GroupTable.insert(g - 1,
+            app.inventory.groupTable.insert(g - 1,
                                             GroupRecord{QStringLiteral("Group%1").arg(g), {}, false, {}});
-        for (int i = 0; i < HostCount; ++i) {
+        for (int i = 0; i < hostCount; ++i) {
             HostRecord host = benchHost(i);
-            app.registry().fAddHost(host, true);
+            app.registry().addHost(host, true);
         }
     }
 
     void selectThreeGroups()
     {
-        window.listSeam().RefreshGroupList(false);
+        window.listSeam().refreshGroupList(false);
         window.listSeam().selectGroupEntries({1, 2, 3});
     }
 
     void startupComplete()
     {
-        app.flags.StartupComplete = true;
+        app.flags.startupComplete = true;
         app.status().setStartupComplete(true);
     }
 };
@@ -103,11 +103,11 @@ WindowBench& shared()
 
 void changeStates(WindowBench& b, int count, int round)
 {
-    HostTable& hosts = b.app.inventory.HostTable;
+    HostTable& hosts = b.app.inventory.hostTable;
     for (int i = 0; i < count; ++i) {
         const qsizetype index = (qsizetype(i) * 97) % hosts.size();
         HostRecord host = hosts.at(index);
-        host.State = (round % 2) ? StateOnline : StateOffline;
+        host.state = (round % 2) ? StateOnline : StateOffline;
         hosts.store(index, host);
     }
 }
@@ -133,7 +133,7 @@ void DisplayPass(benchmark::State& state)
         state.PauseTiming();
         changeStates(b, changed, ++round);
         state.ResumeTiming();
-        b.app.status().RefreshStatus(true);
+        b.app.status().refreshStatus(true);
         QCoreApplication::processEvents();
     }
 }
@@ -147,15 +147,15 @@ void StartupToShownHosts(benchmark::State& state)
     {
         WindowBench writer;
         writer.fillTables();
-        writer.app.hostsFile().SaveHostsList(file, writer.app.inventory.HostTable,
-                                             writer.app.inventory.GroupTable);
+        writer.app.hostsFile().saveHostsList(file, writer.app.inventory.hostTable,
+                                             writer.app.inventory.groupTable);
     }
     for (auto _ : state) {
         WindowBench b;
-        b.app.hostsFile().LoadFile(file, false);
-        b.app.registry().fReselectLastActiveGroups();
+        b.app.hostsFile().loadFile(file, false);
+        b.app.registry().reselectLastActiveGroups();
         b.window.listSeam().RefreshHostList();
-        b.app.status().RefreshStatus(true);
+        b.app.status().refreshStatus(true);
         QCoreApplication::processEvents();
         if (b.window.hostList().model().rowCount() == 0)
             state.SkipWithError("no hosts shown");
@@ -167,7 +167,7 @@ void StartupToShownHosts(benchmark::State& state)
 } // namespace
 
 BENCHMARK(RefreshHostList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DisplayPass)->Arg(100)->Arg(HostCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DisplayPass)->Arg(100)->Arg(hostCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(StartupToShownHosts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

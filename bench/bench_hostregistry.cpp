@@ -19,12 +19,12 @@ struct Fixture
     explicit Fixture(int count) : records(count)
     {
         for (int i = 0; i < count; ++i) {
-            records[i].MACAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
+            records[i].macAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
                                         .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                                         .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                                         .arg(i & 0xFF, 2, 16, QLatin1Char('0'));
-            records[i].IPAddress = QStringLiteral("192.168.%1.%2").arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
-            records[i].HostName = QStringLiteral("host-%1").arg(i);
+            records[i].ipAddress = QStringLiteral("192.168.%1.%2").arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
+            records[i].hostName = QStringLiteral("host-%1").arg(i);
         }
     }
 };
@@ -41,9 +41,9 @@ void AddHosts(benchmark::State& state)
         state.ResumeTiming();
         HostRegistry registry(*inventory, f.services);
         for (HostRecord& host : batch)
-            registry.fAddHost(host, true);
+            registry.addHost(host, true);
         state.PauseTiming();
-        if (inventory->HostCount != count)
+        if (inventory->hostCount != count)
             state.SkipWithError("wrong host count");
         inventory.reset();
         state.ResumeTiming();
@@ -61,13 +61,13 @@ void FindHosts(benchmark::State& state)
     HostRegistry registry(inventory, f.services);
     QStringList upper;
     for (HostRecord host : f.records) {
-        upper.append(host.MACAddress.toUpper());
-        registry.fAddHost(host, true);
+        upper.append(host.macAddress.toUpper());
+        registry.addHost(host, true);
     }
     for (auto _ : state) {
         qint64 found = 0;
         for (const QString& mac : upper)
-            found += registry.fFindHostByMac(mac);
+            found += registry.findHostByMac(mac);
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * count);

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int HostCount = 50000;
+constexpr int hostCount = 50000;
 
 struct Fixture
 {
@@ -28,22 +28,22 @@ struct Fixture
 
     Fixture()
     {
-        for (int i = 0; i < HostCount; ++i) {
+        for (int i = 0; i < hostCount; ++i) {
             HostRecord h;
-            h.MACAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
+            h.macAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
                                .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                                .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                                .arg(i & 0xFF, 2, 16, QLatin1Char('0'));
-            h.IPAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
-            h.HostName = QStringLiteral("workstation-%1").arg(i);
-            h.Comment = QStringLiteral("Floor %1, room %2").arg(i % 7).arg(i % 300);
-            h.Groups = QStringLiteral("Office,Floor%1").arg(i % 7);
-            h.WakeOnAlarm = i % 3 == 0;
-            h.Timer[1 + i % 7] = WakeDay{7, 30, 0, true};
-            registry.fAddHost(h, true);
+            h.ipAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
+            h.hostName = QStringLiteral("workstation-%1").arg(i);
+            h.comment = QStringLiteral("Floor %1, room %2").arg(i % 7).arg(i % 300);
+            h.groups = QStringLiteral("Office,Floor%1").arg(i % 7);
+            h.wakeOnAlarm = i % 3 == 0;
+            h.timer[1 + i % 7] = WakeDay{7, 30, 0, true};
+            registry.addHost(h, true);
         }
         for (int g = 0; g < 8; ++g)
-            inventory.GroupTable.insert(g,
+            inventory.groupTable.insert(g,
                                         GroupRecord{QStringLiteral("Floor%1").arg(g), QString(), false, {}});
     }
 
@@ -60,28 +60,28 @@ void Save(benchmark::State& state, const char* name)
 {
     Fixture& f = fixture();
     // One untimed run first, so that the timed ones reuse the heap as a running program does.
-    f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable);
+    f.hostsFile.saveHostsList(f.path(name), f.inventory.hostTable, f.inventory.groupTable);
     for (auto _ : state) {
-        if (!f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable))
+        if (!f.hostsFile.saveHostsList(f.path(name), f.inventory.hostTable, f.inventory.groupTable))
             state.SkipWithError("save failed");
     }
-    state.SetItemsProcessed(state.iterations() * HostCount);
+    state.SetItemsProcessed(state.iterations() * hostCount);
 }
 
 void Load(benchmark::State& state, const char* name)
 {
     Fixture& f = fixture();
-    if (!f.hostsFile.SaveHostsList(f.path(name), f.inventory.HostTable, f.inventory.GroupTable))
+    if (!f.hostsFile.saveHostsList(f.path(name), f.inventory.hostTable, f.inventory.groupTable))
         state.SkipWithError("save failed");
     // Loading replaces the fixture's tables with an equal copy, so later runs see the same data.
     // One untimed load first, so that the timed ones reuse the heap as a running program does.
-    f.hostsFile.LoadFile(f.path(name), false);
+    f.hostsFile.loadFile(f.path(name), false);
     for (auto _ : state) {
-        if (!f.hostsFile.LoadFile(f.path(name), false) || f.inventory.HostCount != HostCount ||
+        if (!f.hostsFile.loadFile(f.path(name), false) || f.inventory.hostCount != hostCount ||
             f.prompts.messages != 0)
             state.SkipWithError("load failed");
     }
-    state.SetItemsProcessed(state.iterations() * HostCount);
+    state.SetItemsProcessed(state.iterations() * hostCount);
 }
 
 void SaveXml(benchmark::State& state)

@@ -19,7 +19,7 @@
 
 namespace {
 const QString Registry = QStringLiteral("/usr/share/ieee-data");
-constexpr int HostCount = 50000;
+constexpr int hostCount = 50000;
 
 // Addresses spread over the registry: the OUIs of every 97th base-16 line.
 QStringList sampleAddresses(const QByteArray& text)
@@ -102,30 +102,30 @@ void LoadWithResolverHook(benchmark::State& state)
         return std::make_unique<PluginFramework>(log, secrets, QStringList{QStringLiteral(ZUVO_PLUGIN_DIR)});
     });
     const QString command = QStringLiteral("DornquillMacResolver.GetManufacturer");
-    if (!plugins.fStartPlnFramework() ||
+    if (!plugins.startPluginFramework() ||
         plugins.runTextCommand(command, QStringLiteral("00:0C:29:00:00:01")).isEmpty()) {
         state.SkipWithError("the MAC resolver plug-in or its registry is missing");
         return;
     }
     const QStringList macs = sampleAddresses(readRegistry());
-    for (int i = 0; i < HostCount; ++i) {
+    for (int i = 0; i < hostCount; ++i) {
         HostRecord h;
-        h.MACAddress =
+        h.macAddress =
             macs.at(i % macs.size()).left(6) + QStringLiteral("%1").arg(i, 6, 16, QLatin1Char('0'));
-        h.IPAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
-        h.HostName = QStringLiteral("workstation-%1").arg(i);
-        registry.fAddHost(h, true);
+        h.ipAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
+        h.hostName = QStringLiteral("workstation-%1").arg(i);
+        registry.addHost(h, true);
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("hosts.xml"));
-    hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);
+    hostsFile.saveHostsList(path, inventory.hostTable, inventory.groupTable);
     registry.setManufacturerLookup([&](const QString& mac) { return plugins.runTextCommand(command, mac); });
-    hostsFile.LoadFile(path, false);
+    hostsFile.loadFile(path, false);
     for (auto _ : state) {
-        if (!hostsFile.LoadFile(path, false) || inventory.HostCount != HostCount)
+        if (!hostsFile.loadFile(path, false) || inventory.hostCount != hostCount)
             state.SkipWithError("load failed");
     }
-    state.SetItemsProcessed(state.iterations() * HostCount);
+    state.SetItemsProcessed(state.iterations() * hostCount);
 }
 } // namespace
 

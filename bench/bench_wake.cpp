@@ -100,16 +100,16 @@ void WakeThousandHosts(benchmark::State& state)
     ConsolePrompts prompts(log);
     Services services{log, lang, prompts};
     HostInventory inventory;
-    inventory.HostTable.resize(Hosts);
+    inventory.hostTable.resize(Hosts);
     for (int i = 0; i < Hosts; ++i) {
         HostRecord host;
-        host.HostName = QStringLiteral("host-%1").arg(i);
-        host.MACAddress = macOf(i);
-        host.IPAddress = host.SubnetAddress = QStringLiteral("127.0.0.1");
-        host.SubnetMask = QStringLiteral("255.255.255.255");
-        inventory.HostTable.store(i, host);
+        host.hostName = QStringLiteral("host-%1").arg(i);
+        host.macAddress = macOf(i);
+        host.ipAddress = host.subnetAddress = QStringLiteral("127.0.0.1");
+        host.subnetMask = QStringLiteral("255.255.255.255");
+        inventory.hostTable.store(i, host);
     }
-    inventory.HostCount = Hosts;
+    inventory.hostCount = Hosts;
     PacketSocket socket;
     WakeSettings settings;
     settings.destinationPort = counter.port();
@@ -120,7 +120,7 @@ void WakeThousandHosts(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < Hosts; ++i)
-            engine.WakeHost(i, false);
+            engine.wakeHost(i, false);
         firstPacketsMs += double(clock.nsecsElapsed()) / 1e6;
         engine.waitForPendingPackets();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);

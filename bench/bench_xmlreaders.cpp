@@ -33,7 +33,7 @@
 using namespace HostsFileValues;
 
 namespace {
-constexpr int HostCount = 50000;
+constexpr int hostCount = 50000;
 
 // The file, written once by the program's own writer.
 QString hostsFilePath()
@@ -47,23 +47,23 @@ QString hostsFilePath()
         Services services{log, lang, prompts};
         HostInventory inventory;
         HostRegistry registry{inventory, services};
-        for (int i = 0; i < HostCount; ++i) {
+        for (int i = 0; i < hostCount; ++i) {
             HostRecord h;
-            h.MACAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
+            h.macAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
                                .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                                .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                                .arg(i & 0xFF, 2, 16, QLatin1Char('0'));
-            h.IPAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
-            h.HostName = QStringLiteral("workstation-%1").arg(i);
-            h.Comment = QStringLiteral("Floor %1, room %2").arg(i % 7).arg(i % 300);
-            h.Groups = QStringLiteral("Office,Floor%1").arg(i % 7);
-            h.WakeOnAlarm = i % 3 == 0;
-            h.Timer[1 + i % 7] = WakeDay{7, 30, 0, true};
-            registry.fAddHost(h, true);
+            h.ipAddress = QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 0xFF).arg((i & 0xFF) | 1);
+            h.hostName = QStringLiteral("workstation-%1").arg(i);
+            h.comment = QStringLiteral("Floor %1, room %2").arg(i % 7).arg(i % 300);
+            h.groups = QStringLiteral("Office,Floor%1").arg(i % 7);
+            h.wakeOnAlarm = i % 3 == 0;
+            h.timer[1 + i % 7] = WakeDay{7, 30, 0, true};
+            registry.addHost(h, true);
         }
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly) ||
-            !XmlHostsFile::write(out, inventory.HostTable, inventory.GroupTable, QString()))
+            !XmlHostsFile::write(out, inventory.hostTable, inventory.groupTable, QString()))
             qFatal("cannot write the benchmark's hosts file");
         return file;
     }();
@@ -151,58 +151,58 @@ template <typename View> void assign(HostRecord& h, int day, Field field, View t
 {
     switch (field) {
     case HostName:
-        h.HostName = toText(text);
+        h.hostName = toText(text);
         break;
     case IPAddress:
-        h.IPAddress = toText(text);
+        h.ipAddress = toText(text);
         break;
     case MACAddress:
-        h.MACAddress = toText(text);
+        h.macAddress = toText(text);
         break;
     case SubnetAddress:
-        h.SubnetAddress = toText(text);
+        h.subnetAddress = toText(text);
         break;
     case SubnetMask:
-        h.SubnetMask = toText(text);
+        h.subnetMask = toText(text);
         break;
     case IsDynamicHost:
-        h.IsDynamicHost = leadingValue(text) != 0;
+        h.isDynamicHost = leadingValue(text) != 0;
         break;
     case WakeOnAlarm:
-        h.WakeOnAlarm = leadingValue(text) != 0;
+        h.wakeOnAlarm = leadingValue(text) != 0;
         break;
     case Comment:
-        h.Comment = toText(text);
+        h.comment = toText(text);
         break;
     case Groups:
-        h.Groups = toText(text);
+        h.groups = toText(text);
         break;
     case ConnectionType:
-        roundToInteger(leadingValue(text), h.ConnectionType);
+        roundToInteger(leadingValue(text), h.connectionType);
         break;
     case IconFile:
-        h.IconFile = toText(text);
+        h.iconFile = toText(text);
         break;
     case GridPositionX:
-        roundToInteger(leadingValue(text), h.GridPositionX);
+        roundToInteger(leadingValue(text), h.gridPositionX);
         break;
     case GridPositionY:
-        roundToInteger(leadingValue(text), h.GridPositionY);
+        roundToInteger(leadingValue(text), h.gridPositionY);
         break;
     case NotifyOnStateChanges:
-        h.NotifyOnStateChanges = leadingValue(text) != 0;
+        h.notifyOnStateChanges = leadingValue(text) != 0;
         break;
     case WakeHour:
-        toInteger(text, h.Timer[day].WakeHour);
+        toInteger(text, h.timer[day].wakeHour);
         break;
     case WakeMinute:
-        toInteger(text, h.Timer[day].WakeMinute);
+        toInteger(text, h.timer[day].wakeMinute);
         break;
     case WakeSecond:
-        toInteger(text, h.Timer[day].WakeSecond);
+        toInteger(text, h.timer[day].wakeSecond);
         break;
     case WakeEnabled:
-        toBoolean(text, h.Timer[day].WakeEnabled);
+        toBoolean(text, h.timer[day].wakeEnabled);
         break;
     case Other:
         break;
@@ -247,7 +247,7 @@ public:
             m_field = Other;
         }
         if (m_depth == 3 && m_inHost) {
-            m_registry.fAddHost(m_host, true);
+            m_registry.addHost(m_host, true);
             m_inHost = false;
         }
         --m_depth;
@@ -299,7 +299,7 @@ bool readPugixml(const QString& path, HostRegistry& registry)
                 assign(h, 0, f, QByteArrayView(field.child_value()));
             }
         }
-        registry.fAddHost(h, true);
+        registry.addHost(h, true);
     }
     return true;
 }
@@ -375,9 +375,9 @@ struct Load
 
     bool run(Reader reader, const QString& path)
     {
-        registry.ClearHostList();
-        registry.ClearGroupList();
-        return reader(path, registry) && inventory.HostCount == HostCount;
+        registry.clearHostList();
+        registry.clearGroupList();
+        return reader(path, registry) && inventory.hostCount == hostCount;
     }
 };
 
@@ -438,7 +438,7 @@ void ReadHosts(benchmark::State& state, Reader reader)
     }
     state.counters["peak_MiB"] = peak;
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1 << 20);
-    state.SetItemsProcessed(state.iterations() * HostCount);
+    state.SetItemsProcessed(state.iterations() * hostCount);
 }
 
 BENCHMARK_CAPTURE(ReadHosts, ours, readOurs)->Unit(benchmark::kMillisecond);

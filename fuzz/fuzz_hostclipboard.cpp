@@ -8,8 +8,8 @@
 namespace {
 bool hasLineBreakingField(const HostRecord& h)
 {
-    for (const QString* field : {&h.IPAddress, &h.HostName, &h.MACAddress, &h.SubnetAddress, &h.SubnetMask,
-                                 &h.Comment, &h.Groups, &h.IconFile}) {
+    for (const QString* field : {&h.ipAddress, &h.hostName, &h.macAddress, &h.subnetAddress, &h.subnetMask,
+                                 &h.comment, &h.groups, &h.iconFile}) {
         for (const QChar c : *field) {
             if (c == u'\t' || c == u'\r' || c == u'\n' || c.isNull())
                 return true;
@@ -25,21 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostInventory inventory;
     HostRegistry registry(inventory, t.services);
     t.prompts.clipboard = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    fPasteValidHostsFromClipboard(t.services, registry);
+    pasteValidHostsFromClipboard(t.services, registry);
     checkTables(inventory);
 
     QList<qint32> all;
     bool clean = true;
-    for (qint32 i = 0; i < inventory.HostCount; ++i) {
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
         all.append(i);
-        clean = clean && !hasLineBreakingField(inventory.HostTable.at(i));
+        clean = clean && !hasLineBreakingField(inventory.hostTable.at(i));
     }
-    fCopySelectedHostsToClipboard(t.services, inventory.HostTable, all);
+    copySelectedHostsToClipboard(t.services, inventory.hostTable, all);
     HostInventory copy;
     HostRegistry copyRegistry(copy, t.services);
-    fPasteValidHostsFromClipboard(t.services, copyRegistry);
+    pasteValidHostsFromClipboard(t.services, copyRegistry);
     checkTables(copy);
-    if (clean && copy.HostCount != inventory.HostCount)
+    if (clean && copy.hostCount != inventory.hostCount)
         fuzzFailure("copied hosts do not paste back");
     return 0;
 }

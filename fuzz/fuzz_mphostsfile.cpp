@@ -2,9 +2,9 @@
 // and every host read from a line writes a line that reads back to the same host.
 #include "core/zuvoerror.h"
 #include "fuzzsupport.h"
+#include "lang/textencoding.h"
 #include "persist/hosttextline.h"
 #include "persist/mphostsfile.h"
-#include "lang/textencoding.h"
 
 #include <cstdint>
 
@@ -21,13 +21,13 @@ QString blanked(QString text)
 
 bool sameStoredFields(const HostRecord& a, const HostRecord& b)
 {
-    return blanked(a.IPAddress) == b.IPAddress && blanked(a.HostName) == b.HostName &&
-           blanked(a.MACAddress) == b.MACAddress && blanked(a.SubnetAddress) == b.SubnetAddress &&
-           blanked(a.SubnetMask) == b.SubnetMask && blanked(a.Comment) == b.Comment &&
-           blanked(a.Groups) == b.Groups && blanked(a.IconFile) == b.IconFile &&
-           a.IsDynamicHost == b.IsDynamicHost && a.WakeOnAlarm == b.WakeOnAlarm &&
-           a.NotifyOnStateChanges == b.NotifyOnStateChanges && a.ConnectionType == b.ConnectionType &&
-           a.GridPositionX == b.GridPositionX && a.GridPositionY == b.GridPositionY && a.Timer == b.Timer;
+    return blanked(a.ipAddress) == b.ipAddress && blanked(a.hostName) == b.hostName &&
+           blanked(a.macAddress) == b.macAddress && blanked(a.subnetAddress) == b.subnetAddress &&
+           blanked(a.subnetMask) == b.subnetMask && blanked(a.comment) == b.comment &&
+           blanked(a.groups) == b.groups && blanked(a.iconFile) == b.iconFile &&
+           a.isDynamicHost == b.isDynamicHost && a.wakeOnAlarm == b.wakeOnAlarm &&
+           a.notifyOnStateChanges == b.notifyOnStateChanges && a.connectionType == b.connectionType &&
+           a.gridPositionX == b.gridPositionX && a.gridPositionY == b.gridPositionY && a.timer == b.timer;
 }
 } // namespace
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (QStringView line : QStringView(text).split(u'\n')) {
         const HostRecord host = parseHostTextLine(line);
         const QString written = hostTextLine(host);
-        if (host.MACAddress.isEmpty() != written.isEmpty())
+        if (host.macAddress.isEmpty() != written.isEmpty())
             fuzzFailure("a host with a MAC address wrote no line");
         if (written.isEmpty())
             continue;

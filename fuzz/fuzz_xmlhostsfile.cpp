@@ -31,7 +31,7 @@ QByteArray written(const HostInventory& inventory)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!XmlHostsFile::write(buffer, inventory.HostTable, inventory.GroupTable, inventory.ActiveGroups))
+    if (!XmlHostsFile::write(buffer, inventory.hostTable, inventory.groupTable, inventory.activeGroups))
         fuzzFailure("writing into memory failed");
     return bytes;
 }
@@ -76,13 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     checkTables(inventory);
     // An import into what was read must keep every group already there.
-    const qsizetype groupsBefore = inventory.GroupTable.size();
+    const qsizetype groupsBefore = inventory.groupTable.size();
     try {
         XmlHostsFile::read(bytes, registry, true);
     } catch (const ZuvoError&) {
     }
     checkTables(inventory);
-    if (inventory.GroupTable.size() < groupsBefore)
+    if (inventory.groupTable.size() < groupsBefore)
         fuzzFailure("an import lost groups");
     if (read)
         checkRoundTrip(inventory);

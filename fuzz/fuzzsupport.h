@@ -32,22 +32,22 @@ inline TestServices& fuzzServices()
 // The invariants of the tables that every reader must keep.
 inline void checkTables(const HostInventory& inventory)
 {
-    const HostTable& hosts = inventory.HostTable;
+    const HostTable& hosts = inventory.hostTable;
     if (hosts.size() < 1)
         fuzzFailure("the host table is empty");
-    if (inventory.HostCount != (hosts.size() == 1 && hosts.at(0).isBlank() ? 0 : hosts.size()))
+    if (inventory.hostCount != (hosts.size() == 1 && hosts.at(0).isBlank() ? 0 : hosts.size()))
         fuzzFailure("HostCount does not match the table");
     QSet<QString> macs;
     for (const HostRecord& host : hosts) {
         if (hosts.size() > 1 && host.isBlank())
             fuzzFailure("a blank slot beside hosts");
-        const QString key = host.MACAddress.toLower();
+        const QString key = host.macAddress.toLower();
         if (!host.isBlank() && macs.contains(key))
             fuzzFailure("two hosts with one MAC address");
         macs.insert(key);
-        if (host.Timer[0] != WakeDay{})
+        if (host.timer[0] != WakeDay{})
             fuzzFailure("schedule slot 0 is not zero");
     }
-    if (inventory.GroupTable.isEmpty() || !inventory.GroupTable.constLast().GroupName.isEmpty())
+    if (inventory.groupTable.isEmpty() || !inventory.groupTable.constLast().groupName.isEmpty())
         fuzzFailure("the group table has no empty spare");
 }

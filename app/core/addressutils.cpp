@@ -47,7 +47,7 @@ qint64 leadingNumber(QStringView text, bool* overflow)
     return negative ? -value : value;
 }
 
-qint32 AddressStringToLong(Services& services, const QString& address)
+qint32 addressToNumber(Services& services, const QString& address)
 {
     services.log.debug(QStringLiteral("modMain::AddressStringToLong() Tmp = ") + address);
     QStringList groups;
@@ -69,19 +69,19 @@ qint32 AddressStringToLong(Services& services, const QString& address)
     return static_cast<qint32>(packNetworkOrder(bytes));
 }
 
-bool IsValidIp(Services& services, const QString& sIP, bool allowLastZero)
+bool isValidIpAddress(Services& services, const QString& ipAddress, bool allowLastZero)
 {
-    services.log.debug(QStringLiteral("modMain::IsValidIp() sIP = ") + sIP);
-    if (sIP.size() < 7 || sIP.count(QLatin1Char('.')) != 3)
+    services.log.debug(QStringLiteral("modMain::IsValidIp() sIP = ") + ipAddress);
+    if (ipAddress.size() < 7 || ipAddress.count(QLatin1Char('.')) != 3)
         return false;
     qint64 value[4];
     qsizetype start = 0;
     for (int i = 0; i < 4; ++i) {
-        qsizetype end = sIP.indexOf(QLatin1Char('.'), start);
+        qsizetype end = ipAddress.indexOf(QLatin1Char('.'), start);
         if (end < 0)
-            end = sIP.size();
+            end = ipAddress.size();
         bool overflow = false;
-        value[i] = leadingNumber(QStringView(sIP).mid(start, end - start), &overflow);
+        value[i] = leadingNumber(QStringView(ipAddress).mid(start, end - start), &overflow);
         if (overflow)
             return false;
         start = end + 1;
@@ -91,10 +91,10 @@ bool IsValidIp(Services& services, const QString& sIP, bool allowLastZero)
            value[2] <= 255 && value[3] >= lastMin && value[3] <= 255;
 }
 
-QString fGetSubnetAddress(Services& services, const QString& IPAddress, const QString& SubnetMask)
+QString subnetAddressOf(Services& services, const QString& IPAddress, const QString& SubnetMask)
 {
     services.log.debug(QStringLiteral("modMain::fGetSubnetAddress() IPAddress = ") + IPAddress);
-    if (!IsValidIp(services, IPAddress, false) || !IsValidIp(services, SubnetMask, true))
+    if (!isValidIpAddress(services, IPAddress, false) || !isValidIpAddress(services, SubnetMask, true))
         return QStringLiteral("255.255.255.255");
     const QStringList address = IPAddress.split(QLatin1Char('.'));
     const QStringList mask = SubnetMask.split(QLatin1Char('.'));
@@ -104,17 +104,17 @@ QString fGetSubnetAddress(Services& services, const QString& IPAddress, const QS
     return result.join(QLatin1Char('.'));
 }
 
-QString fGuessSubnetMaskFromIp(Services& services, const QString& sIpAddress)
+QString guessSubnetMask(Services& services, const QString& ipAddress)
 {
-    services.log.debug(QStringLiteral("modMain::fGuessSubnetMaskFromIp() sIpAddress = ") + sIpAddress);
+    services.log.debug(QStringLiteral("modMain::fGuessSubnetMaskFromIp() sIpAddress = ") + ipAddress);
     // Plain prefix tests: every address starting with "10" (also 100.x) is taken as class A.
-    if (sIpAddress.left(7) == QLatin1String("192.168"))
+    if (ipAddress.left(7) == QLatin1String("192.168"))
         return QStringLiteral("255.255.255.0");
-    if (sIpAddress.left(7) == QLatin1String("169.254"))
+    if (ipAddress.left(7) == QLatin1String("169.254"))
         return QStringLiteral("255.255.0.0");
-    if (sIpAddress.left(3) == QLatin1String("172"))
+    if (ipAddress.left(3) == QLatin1String("172"))
         return QStringLiteral("255.240.0.0");
-    if (sIpAddress.left(2) == QLatin1String("10"))
+    if (ipAddress.left(2) == QLatin1String("10"))
         return QStringLiteral("255.0.0.0");
     return {};
 }
@@ -127,26 +127,26 @@ QString socketErrorText(int code)
 }
 } // namespace
 
-QString GetIPAddress(Services& services, const QString& sHost, QString& error)
+QString resolveIpAddress(Services& services, const QString& host, QString& error)
 {
     int step = 1;
     try {
-        services.log.debug(QStringLiteral("modMain::GetIPAddress() sHost = ") + sHost);
+        services.log.debug(QStringLiteral("modMain::GetIPAddress() sHost = ") + host);
         step = 2;
-        if (!SocketsInitialize(services, error)) {
+        if (!socketsInitialize(services, error)) {
             services.log.error(QStringLiteral("GetIPAddress could not initialize WinSock!"));
             return {};
         }
         step = 3;
-        QString name = sHost.trimmed();
+        QString name = host.trimmed();
         int code = 0;
-        if (sHost.isEmpty()) {
+        if (host.isEmpty()) {
             step = 4;
             name = platform_sockets::localHostName(code);
             if (name.isEmpty()) {
                 error = socketErrorText(code);
                 services.log.warning(error);
-                SocketsCleanup(services);
+                socketsCleanup(services);
                 return {};
             }
         }
@@ -156,21 +156,21 @@ QString GetIPAddress(Services& services, const QString& sHost, QString& error)
         if (address.isEmpty()) {
             error = socketErrorText(code);
             services.log.warning(error);
-            SocketsCleanup(services);
+            socketsCleanup(services);
             return {};
         }
         step = 7;
-        SocketsCleanup(services);
+        socketsCleanup(services);
         step = 8;
         return address;
     } catch (...) {
-        ShowErrorReport(services, QStringLiteral("GetIpAddress()@") + QString::number(step),
+        showErrorReport(services, QStringLiteral("GetIpAddress()@") + QString::number(step),
                         std::current_exception());
         return {};
     }
 }
 
-bool SocketsInitialize(Services& services, QString& error)
+bool socketsInitialize(Services& services, QString& error)
 {
     services.log.debug(QStringLiteral("modMain::SocketsInitialize()"));
     const platform_sockets::StartResult started = platform_sockets::startup();
@@ -179,7 +179,7 @@ bool SocketsInitialize(Services& services, QString& error)
     return started.ok;
 }
 
-void SocketsCleanup(Services& services)
+void socketsCleanup(Services& services)
 {
     services.log.debug(QStringLiteral("modMain::SocketsCleanup()"));
     if (!platform_sockets::cleanup())

@@ -8,14 +8,14 @@ struct Services;
 // the forward look-up of a name (module modMain).
 
 // The address in network byte order read as a little-endian signed value; 0 for anything not a dotted quad.
-qint32 AddressStringToLong(Services& services, const QString& address);
-bool IsValidIp(Services& services, const QString& sIP, bool allowLastZero);
-QString fGetSubnetAddress(Services& services, const QString& IPAddress, const QString& SubnetMask);
-QString fGuessSubnetMaskFromIp(Services& services, const QString& sIpAddress);
+qint32 addressToNumber(Services& services, const QString& address);
+bool isValidIpAddress(Services& services, const QString& ipAddress, bool allowLastZero);
+QString subnetAddressOf(Services& services, const QString& IPAddress, const QString& SubnetMask);
+QString guessSubnetMask(Services& services, const QString& ipAddress);
 // First IPv4 address of a name (empty: the local computer); empty on failure with `error` set.
-QString GetIPAddress(Services& services, const QString& sHost, QString& error);
-bool SocketsInitialize(Services& services, QString& error);
-void SocketsCleanup(Services& services);
+QString resolveIpAddress(Services& services, const QString& host, QString& error);
+bool socketsInitialize(Services& services, QString& error);
+void socketsCleanup(Services& services);
 
 // The leading number of a text, as the address checks read their groups:
 // blanks, an optional sign and digits; 0 when there is none.

@@ -20,7 +20,7 @@ void ConsolePrompts::showMessage(Icon icon, const QString& title, const QString&
                          : icon == Icon::Warning ? LogWriter::Warning
                                                  : LogWriter::Information;
     // The log puts its level word in front itself; a title that is that word would show twice.
-    m_log.WriteLog(m_log.prefixed(QString(), level) == title + QStringLiteral(": ") ? text : line, false,
+    m_log.writeLog(m_log.prefixed(QString(), level) == title + QStringLiteral(": ") ? text : line, false,
                    level);
     printToStandardError(line);
 }

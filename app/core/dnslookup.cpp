@@ -26,16 +26,16 @@ bool isNumericGroup(const QString& group, qint64& value)
 }
 } // namespace
 
-void StartDnsLookup(Services& services)
+void startDnsLookup(Services& services)
 {
     const platform_sockets::StartResult started = platform_sockets::startup();
     if (!started.ok)
         services.log.error(QStringLiteral("ERROR: ") + started.error + QStringLiteral(" - ") +
                            QString::number(platform_sockets::lastError()));
-    services.log.info(services.lang.fGetText(3, QStringLiteral("DNS lookup started.")));
+    services.log.info(services.lang.text(TextId::DnsLookupStarted, QStringLiteral("DNS lookup started.")));
 }
 
-bool IsDottedQuad(Services& /*services*/, const QString& text)
+bool isDottedQuad(Services& /*services*/, const QString& text)
 {
     const QStringList groups = text.split(QLatin1Char('.'));
     // Every group before the last must be a number 0..255 (leading zeros allowed there).
@@ -54,7 +54,7 @@ bool IsDottedQuad(Services& /*services*/, const QString& text)
     return last.size() == QString::number(value).size();
 }
 
-qint32 DottedQuadToLong(Services& /*services*/, const QString& text)
+qint32 dottedQuadToNumber(Services& /*services*/, const QString& text)
 {
     const QStringList groups = text.split(QLatin1Char('.'));
     quint32 value = 0;
@@ -63,12 +63,12 @@ qint32 DottedQuadToLong(Services& /*services*/, const QString& text)
     return static_cast<qint32>(value);
 }
 
-QString ReverseLookup(Services& services, const QString& text)
+QString lookUpName(Services& services, const QString& text)
 {
-    if (!IsDottedQuad(services, text))
+    if (!isDottedQuad(services, text))
         return text;
     const QString name =
-        platform_sockets::reverseIPv4(static_cast<quint32>(DottedQuadToLong(services, text)));
+        platform_sockets::reverseIPv4(static_cast<quint32>(dottedQuadToNumber(services, text)));
     if (name.isEmpty())
         return text;
     return name.left(255).section(QChar(0), 0, 0).trimmed();

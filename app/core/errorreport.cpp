@@ -14,21 +14,22 @@ constexpr qint32 OutOfMemory = 7;
 constexpr qint32 InvalidProcedureCall = 5;
 } // namespace
 
-void ShowErrorReport(Services& services, qint32 number, const QString& marker, const QString& description,
+void showErrorReport(Services& services, qint32 number, const QString& marker, const QString& description,
                      const QString& source)
 {
     const QString detail = description + QStringLiteral(" @ ") + source;
-    const QString templ = services.lang.fGetText(
-        250, QStringLiteral("The error %1 occured in the function %2.\r\nDetailed information: %3"));
-    const QString message = FormatText(templ, QVariantList{number, marker, detail});
+    const QString templ = services.lang.text(
+        TextId::ErrorReport,
+        QStringLiteral("The error %1 occured in the function %2.\r\nDetailed information: %3"));
+    const QString message = fillPlaceholders(templ, QVariantList{number, marker, detail});
     services.prompts.showMessage(UserPrompts::Icon::Critical,
-                                 services.lang.fGetText(190, QStringLiteral("Error")), message);
+                                 services.lang.text(TextId::ErrorTitle, QStringLiteral("Error")), message);
 }
 
-void ShowErrorReport(Services& services, const QString& marker, std::exception_ptr error)
+void showErrorReport(Services& services, const QString& marker, std::exception_ptr error)
 {
     const ErrorDetails details = describeError(error);
-    ShowErrorReport(services, details.number, marker, details.description, details.source);
+    showErrorReport(services, details.number, marker, details.description, details.source);
 }
 
 ErrorDetails describeError(std::exception_ptr error)

@@ -10,7 +10,7 @@ namespace {
 // Fills "%1" ... "%n" in one pass: a value goes in as it is and is never
 // searched for placeholders again (a host whose address reads "%1" must not
 // pull its name in, and values must not grow into each other). Of the digits
-// after "%", the longest run naming a value counts, as FormatText matches "%10"
+// after "%", the longest run naming a value counts, as fillPlaceholders matches "%10"
 // before "%1".
 QString fillPlaceholders(const QString& word, const QStringList& values)
 {

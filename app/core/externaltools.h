@@ -7,8 +7,8 @@ struct Services;
 
 struct ExternalTool
 {
-    QString ToolName;
-    QString ToolCommand;
+    QString toolName;
+    QString toolCommand;
 };
 
 // The user's external tools. A free entry (empty name) is reused by the next add.
@@ -16,9 +16,9 @@ class ExternalToolTable
 {
 public:
     // Back to one free entry.
-    bool fClearExternalTools(Services& services);
+    bool clearExternalTools(Services& services);
     // Adds "name|command"; false (and no change) unless it splits into exactly two parts.
-    bool fAddExternalTool(Services& services, const QString& sToolString);
+    bool addExternalTool(Services& services, const QString& toolString);
 
     const QList<ExternalTool>& entries() const { return m_tools; }
     void setEntries(const QList<ExternalTool>& tools) { m_tools = tools; }

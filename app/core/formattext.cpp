@@ -1,6 +1,6 @@
 #include "core/formattext.h"
 
-QString FormatText(const QString& text, const QVariant& args)
+QString fillPlaceholders(const QString& text, const QVariant& args)
 {
     if (args.typeId() != QMetaType::QVariantList && args.typeId() != QMetaType::QStringList)
         return text;

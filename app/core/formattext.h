@@ -4,4 +4,4 @@
 #include <QVariant>
 
 // Fills "%1" ... "%n" with the elements of `args`; a non-list leaves the text unchanged.
-QString FormatText(const QString& text, const QVariant& args);
+QString fillPlaceholders(const QString& text, const QVariant& args);

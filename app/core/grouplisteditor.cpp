@@ -12,9 +12,9 @@ GroupListEditor::GroupListEditor(Services& services, HostInventory& inventory)
 void GroupListEditor::load()
 {
     m_rows.clear();
-    for (const GroupRecord& group : std::as_const(m_inventory.GroupTable)) {
-        if (!group.GroupName.isEmpty())
-            m_rows.append({group.GroupName, group});
+    for (const GroupRecord& group : std::as_const(m_inventory.groupTable)) {
+        if (!group.groupName.isEmpty())
+            m_rows.append({group.groupName, group});
     }
 }
 
@@ -30,9 +30,9 @@ bool GroupListEditor::add()
 {
     const Language& lang = m_services.lang;
     const std::optional<QString> answer = m_services.prompts.askText(
-        lang.fGetText(216, QStringLiteral("New Group")),
-        lang.fGetText(215, QStringLiteral("Please enter the name of your new group")),
-        lang.fGetText(217, QStringLiteral("Untitled")));
+        lang.text(TextId::NewGroup, QStringLiteral("New Group")),
+        lang.text(TextId::NewGroupQuestion, QStringLiteral("Please enter the name of your new group")),
+        lang.text(TextId::Untitled, QStringLiteral("Untitled")));
     if (!answer || answer->isEmpty())
         return false;
     m_rows.append({*answer, GroupRecord{}});
@@ -51,8 +51,9 @@ bool GroupListEditor::rename(qsizetype row)
         return false;
     const Language& lang = m_services.lang;
     const std::optional<QString> answer = m_services.prompts.askText(
-        lang.fGetText(219, QStringLiteral("Edit Group")),
-        lang.fGetText(218, QStringLiteral("Please enter the new name or click cancel")), m_rows.at(row).name);
+        lang.text(TextId::EditGroup, QStringLiteral("Edit Group")),
+        lang.text(TextId::RenameGroupQuestion, QStringLiteral("Please enter the new name or click cancel")),
+        m_rows.at(row).name);
     if (!answer || answer->isEmpty())
         return false;
     Row renamed = m_rows.takeAt(row);
@@ -67,13 +68,13 @@ void GroupListEditor::commit()
     table.reserve(m_rows.size() + 1);
     for (const Row& row : std::as_const(m_rows)) {
         GroupRecord group = row.origin;
-        group.GroupName = row.name;
+        group.groupName = row.name;
         table.append(group);
     }
     table.append(GroupRecord{});
-    m_inventory.GroupTable = table;
+    m_inventory.groupTable = table;
     if (m_hooks.saveHostsFile)
-        m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
+        m_hooks.saveHostsFile(m_inventory.currentHostsFile);
     if (m_hooks.refreshGroupList)
         m_hooks.refreshGroupList(false);
 }

@@ -27,7 +27,7 @@ public:
     GroupListEditor(Services& services, HostInventory& inventory);
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
-    // FillGroupList: every named group, in table order.
+    // fillGroupList: every named group, in table order.
     void load();
     QStringList names() const;
     qsizetype rowCount() const { return m_rows.size(); }

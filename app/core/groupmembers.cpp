@@ -6,9 +6,9 @@ QList<qint32> groupMembers(const HostInventory& inventory, const QString& groupN
     QList<qint32> members;
     if (key.isEmpty())
         return members;
-    const HostTable& hosts = inventory.HostTable;
-    for (qint32 i = 0; i < inventory.HostCount && i <= hosts.upperBound(); ++i) {
-        if (hosts.at(i).Groups.toLower().contains(key))
+    const HostTable& hosts = inventory.hostTable;
+    for (qint32 i = 0; i < inventory.hostCount && i <= hosts.upperBound(); ++i) {
+        if (hosts.at(i).groups.toLower().contains(key))
             members.append(i);
     }
     return members;
@@ -17,10 +17,10 @@ QList<qint32> groupMembers(const HostInventory& inventory, const QString& groupN
 qint32 actOnGroup(const HostInventory& inventory, qint32 group,
                   const std::function<bool(qint32 hostIndex)>& act)
 {
-    if (group < 0 || group >= inventory.GroupTable.size())
+    if (group < 0 || group >= inventory.groupTable.size())
         return 0;
     qint32 count = 0;
-    for (const qint32 host : groupMembers(inventory, inventory.GroupTable.at(group).GroupName)) {
+    for (const qint32 host : groupMembers(inventory, inventory.groupTable.at(group).groupName)) {
         if (act(host))
             ++count;
     }
@@ -33,7 +33,7 @@ qint32 findGroup(const GroupTable& groups, const QString& name, bool ignoreCase)
         return -1;
     const Qt::CaseSensitivity sensitivity = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (qsizetype g = 0; g < groups.size(); ++g) {
-        if (groups.at(g).GroupName.compare(name, sensitivity) == 0)
+        if (groups.at(g).groupName.compare(name, sensitivity) == 0)
             return qint32(g);
     }
     return -1;

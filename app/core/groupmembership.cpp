@@ -19,7 +19,7 @@ QList<qint32> selectedRealHosts(const HostTable& hosts, const QList<qint32>& sel
     QList<qint32> real;
     QSet<qint32> seen;
     for (const qint32 index : selectedHostIndexes) {
-        if (index < 0 || index > hosts.upperBound() || hosts.at(index).MACAddress.isEmpty())
+        if (index < 0 || index > hosts.upperBound() || hosts.at(index).macAddress.isEmpty())
             continue;
         if (!seen.contains(index)) {
             seen.insert(index);
@@ -34,8 +34,8 @@ qsizetype setGroup(HostTable& hosts, const QList<qint32>& selectedHostIndexes, c
     const QList<qint32> real = selectedRealHosts(hosts, selectedHostIndexes);
     for (const qint32 index : real) {
         HostRecord host = hosts.at(index);
-        host.Groups = groupName;
-        host.NeedsRedraw = true;
+        host.groups = groupName;
+        host.needsRedraw = true;
         hosts.store(index, host);
     }
     return real.size();
@@ -49,10 +49,10 @@ qsizetype addToGroup(HostTable& hosts, const QList<qint32>& selectedHostIndexes,
     qsizetype changed = 0;
     for (const qint32 index : selectedRealHosts(hosts, selectedHostIndexes)) {
         HostRecord host = hosts.at(index);
-        if (groupsContain(host.Groups, name))
+        if (groupsContain(host.groups, name))
             continue;
-        host.Groups = host.Groups.trimmed().isEmpty() ? name : host.Groups + QLatin1Char(',') + name;
-        host.NeedsRedraw = true;
+        host.groups = host.groups.trimmed().isEmpty() ? name : host.groups + QLatin1Char(',') + name;
+        host.needsRedraw = true;
         hosts.store(index, host);
         ++changed;
     }

@@ -32,8 +32,8 @@ HostFinder::Result HostFinder::findByAddress(const HostInventory& inventory, con
     for (const HostListItem& item : items)
         listed.insert(item.hostIndex);
     bool hidden = false;
-    for (qint32 i = 0; i < inventory.HostCount && i <= inventory.HostTable.upperBound(); ++i) {
-        if (inventory.HostTable.at(i).IPAddress != address)
+    for (qint32 i = 0; i < inventory.hostCount && i <= inventory.hostTable.upperBound(); ++i) {
+        if (inventory.hostTable.at(i).ipAddress != address)
             continue;
         if (listed.contains(i))
             result.hostIndexes.append(i);
@@ -56,6 +56,6 @@ bool HostFinder::run(Services& services, const HostInventory& inventory, HostLis
         list.selectHostItem(index);
     if (!result.found)
         services.prompts.showMessage(UserPrompts::Icon::Information, QStringLiteral("Quorvel"),
-                                     services.lang.fGetText(246, QStringLiteral("Not found")));
+                                     services.lang.text(TextId::NotFound, QStringLiteral("Not found")));
     return result.found;
 }

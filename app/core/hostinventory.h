@@ -8,12 +8,12 @@
 // instance is owned by the application; tests build their own.
 struct HostInventory
 {
-    ::HostTable HostTable;
-    ::GroupTable GroupTable{GroupRecord{}};
+    ::HostTable hostTable;
+    ::GroupTable groupTable{GroupRecord{}};
     // Slots in use: 0 for the empty table (one blank slot). 32-bit so that
     // tables beyond 32767 hosts keep a true count.
-    qint32 HostCount = 0;
-    QString ActiveGroups;
-    QString CurrentHostsFile;
-    qint32 SelectedHost = -1;
+    qint32 hostCount = 0;
+    QString activeGroups;
+    QString currentHostsFile;
+    qint32 selectedHost = -1;
 };

@@ -21,9 +21,12 @@ HostProperties::HostProperties(Services& services, HostInventory& inventory)
 QStringList HostProperties::connectionTexts(Services& services)
 {
     const Language& lang = services.lang;
-    return {lang.fGetText(228, QStringLiteral("Lan")), lang.fGetText(229, QStringLiteral("W-Lan")),
-            lang.fGetText(230, QStringLiteral("USB")), lang.fGetText(231, QStringLiteral("Bluetooth")),
-            lang.fGetText(232, QStringLiteral("VPN")), lang.fGetText(267, QStringLiteral("Other"))};
+    return {lang.text(TextId::ConnectionLan, QStringLiteral("Lan")),
+            lang.text(TextId::ConnectionWLan, QStringLiteral("W-Lan")),
+            lang.text(TextId::ConnectionUsb, QStringLiteral("USB")),
+            lang.text(TextId::ConnectionBluetooth, QStringLiteral("Bluetooth")),
+            lang.text(TextId::ConnectionVpn, QStringLiteral("VPN")),
+            lang.text(TextId::ConnectionOther, QStringLiteral("Other"))};
 }
 
 qint32 HostProperties::connectionTypeAt(int connectionIndex)
@@ -44,31 +47,31 @@ int HostProperties::connectionIndexOf(qint32 connectionType)
 
 HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
 {
-    const HostRecord& host = m_inventory.HostTable.at(hostIndex);
+    const HostRecord& host = m_inventory.hostTable.at(hostIndex);
     HostPropertiesForm form;
-    form.HostName = host.HostName;
-    form.IPAddress = host.IPAddress;
-    form.SubnetMask = host.SubnetMask;
-    form.SubnetAddress = host.SubnetAddress;
-    form.MACAddress = host.MACAddress;
-    form.Comment = host.Comment;
-    form.Groups = host.Groups;
-    form.connectionIndex = connectionIndexOf(host.ConnectionType);
-    form.IsDynamicHost = host.IsDynamicHost;
-    form.NotifyOnStateChanges = host.NotifyOnStateChanges;
+    form.hostName = host.hostName;
+    form.ipAddress = host.ipAddress;
+    form.subnetMask = host.subnetMask;
+    form.subnetAddress = host.subnetAddress;
+    form.macAddress = host.macAddress;
+    form.comment = host.comment;
+    form.groups = host.groups;
+    form.connectionIndex = connectionIndexOf(host.connectionType);
+    form.isDynamicHost = host.isDynamicHost;
+    form.notifyOnStateChanges = host.notifyOnStateChanges;
     return form;
 }
 
 bool HostProperties::isValid(const HostPropertiesForm& form) const
 {
-    return form.MACAddress.size() == MacAddressLength && !form.HostName.isEmpty() &&
-           IsValidIp(m_services, form.SubnetMask, true) &&
-           (form.IsDynamicHost || IsValidIp(m_services, form.IPAddress, false));
+    return form.macAddress.size() == MacAddressLength && !form.hostName.isEmpty() &&
+           isValidIpAddress(m_services, form.subnetMask, true) &&
+           (form.isDynamicHost || isValidIpAddress(m_services, form.ipAddress, false));
 }
 
 QString HostProperties::subnetAddress(const QString& ipAddress, const QString& subnetMask) const
 {
-    return fGetSubnetAddress(m_services, ipAddress, subnetMask);
+    return subnetAddressOf(m_services, ipAddress, subnetMask);
 }
 
 qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost, const QString& iconName)
@@ -76,36 +79,37 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     if (!isValid(form)) {
         m_services.prompts.showMessage(
             UserPrompts::Icon::Critical, QStringLiteral("Error"),
-            m_services.lang.fGetText(239, QStringLiteral("The host information you entered is invalid!")));
+            m_services.lang.text(TextId::InvalidHostInformation,
+                                 QStringLiteral("The host information you entered is invalid!")));
         return -1;
     }
     qint32 index = currentHost;
-    if (index < 0 || index > m_inventory.HostTable.upperBound()) {
+    if (index < 0 || index > m_inventory.hostTable.upperBound()) {
         // A new host goes behind the last one; an empty table's blank slot is reused.
-        index = m_inventory.HostCount;
-        m_inventory.HostCount += 1;
-        if (m_inventory.HostTable.size() < m_inventory.HostCount)
-            m_inventory.HostTable.resize(m_inventory.HostCount);
-        m_inventory.HostTable[index] = HostRecord{};
+        index = m_inventory.hostCount;
+        m_inventory.hostCount += 1;
+        if (m_inventory.hostTable.size() < m_inventory.hostCount)
+            m_inventory.hostTable.resize(m_inventory.hostCount);
+        m_inventory.hostTable[index] = HostRecord{};
     }
-    HostRecord& host = m_inventory.HostTable[index];
-    host.HostName = cleanHostName(form.HostName);
-    host.IPAddress = form.IPAddress;
-    host.MACAddress = form.MACAddress;
-    host.Comment = form.Comment;
-    host.SubnetAddress = form.SubnetAddress;
-    host.SubnetMask = form.SubnetMask;
-    host.Groups = form.Groups;
-    host.ConnectionType = connectionTypeAt(form.connectionIndex);
-    host.IsDynamicHost = form.IsDynamicHost;
-    host.NotifyOnStateChanges = form.NotifyOnStateChanges;
-    host.NeedsRedraw = true;
+    HostRecord& host = m_inventory.hostTable[index];
+    host.hostName = cleanHostName(form.hostName);
+    host.ipAddress = form.ipAddress;
+    host.macAddress = form.macAddress;
+    host.comment = form.comment;
+    host.subnetAddress = form.subnetAddress;
+    host.subnetMask = form.subnetMask;
+    host.groups = form.groups;
+    host.connectionType = connectionTypeAt(form.connectionIndex);
+    host.isDynamicHost = form.isDynamicHost;
+    host.notifyOnStateChanges = form.notifyOnStateChanges;
+    host.needsRedraw = true;
     if (!iconName.isEmpty())
-        host.IconFile = iconName;
-    else if (host.IconFile.isEmpty())
-        host.IconFile = defaultIconFile();
+        host.iconFile = iconName;
+    else if (host.iconFile.isEmpty())
+        host.iconFile = defaultIconFile();
     if (m_hooks.saveHostsFile)
-        m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
+        m_hooks.saveHostsFile(m_inventory.currentHostsFile);
     if (m_hooks.refreshHostList)
         m_hooks.refreshHostList();
     return index;

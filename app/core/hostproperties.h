@@ -12,17 +12,17 @@ struct Services;
 // as typed.
 struct HostPropertiesForm
 {
-    QString HostName;
-    QString IPAddress;
-    QString SubnetMask;
-    QString SubnetAddress;
-    QString MACAddress;
-    QString Comment;
-    QString Groups;
+    QString hostName;
+    QString ipAddress;
+    QString subnetMask;
+    QString subnetAddress;
+    QString macAddress;
+    QString comment;
+    QString groups;
     // Position in the connection list: Lan, W-Lan, USB, Bluetooth, VPN, Other.
     int connectionIndex = 0;
-    bool IsDynamicHost = false;
-    bool NotifyOnStateChanges = false;
+    bool isDynamicHost = false;
+    bool notifyOnStateChanges = false;
 };
 
 // The rules of the host properties dialog: the form of a host, the checks of

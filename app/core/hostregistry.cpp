@@ -19,32 +19,32 @@ HostRegistry::HostRegistry(HostInventory& inventory, Services& services)
     : m_inventory(inventory), m_services(services)
 {}
 
-void HostRegistry::fAddHost(HostRecord& host, bool overwrite)
+void HostRegistry::addHost(HostRecord& host, bool overwrite)
 {
-    m_services.log.debug(QStringLiteral("modMain::fAddHost() hostName = ") + host.HostName);
+    m_services.log.debug(QStringLiteral("modMain::fAddHost() hostName = ") + host.hostName);
     try {
-        if (host.MACAddress.isEmpty()) {
-            host.MACAddress = NoMacAddress;
+        if (host.macAddress.isEmpty()) {
+            host.macAddress = NoMacAddress;
         } else if (m_manufacturerLookup) {
-            const QString maker = m_manufacturerLookup(host.MACAddress);
-            host.Manufacturer =
-                maker.isEmpty() ? m_services.lang.fGetText(269, QStringLiteral("Unknown")) : maker;
+            const QString maker = m_manufacturerLookup(host.macAddress);
+            host.manufacturer =
+                maker.isEmpty() ? m_services.lang.text(TextId::Unknown, QStringLiteral("Unknown")) : maker;
         }
-        if (host.IPAddress.isEmpty() || !IsValidIp(m_services, host.IPAddress, false))
-            host.IPAddress = QStringLiteral("0.0.0.0");
-        host.HostName = cleanHostName(host.HostName);
-        if (host.HostName.isEmpty())
-            host.HostName = host.IPAddress;
-        if (host.IconFile.isEmpty())
-            host.IconFile = defaultIconFile();
-        if (host.SubnetMask.isEmpty())
-            host.SubnetMask = fGuessSubnetMaskFromIp(m_services, host.IPAddress);
-        if (host.SubnetAddress.isEmpty())
-            host.SubnetAddress = QStringLiteral("255.255.255.255");
-        host.NeedsRedraw = true;
+        if (host.ipAddress.isEmpty() || !isValidIpAddress(m_services, host.ipAddress, false))
+            host.ipAddress = QStringLiteral("0.0.0.0");
+        host.hostName = cleanHostName(host.hostName);
+        if (host.hostName.isEmpty())
+            host.hostName = host.ipAddress;
+        if (host.iconFile.isEmpty())
+            host.iconFile = defaultIconFile();
+        if (host.subnetMask.isEmpty())
+            host.subnetMask = guessSubnetMask(m_services, host.ipAddress);
+        if (host.subnetAddress.isEmpty())
+            host.subnetAddress = QStringLiteral("255.255.255.255");
+        host.needsRedraw = true;
 
-        ::HostTable& table = m_inventory.HostTable;
-        const qint32 match = fFindHostByMac(host.MACAddress);
+        ::HostTable& table = m_inventory.hostTable;
+        const qint32 match = findHostByMac(host.macAddress);
         qsizetype slot;
         if (match < 0) {
             const qsizetype upper = table.upperBound();
@@ -53,7 +53,7 @@ void HostRegistry::fAddHost(HostRecord& host, bool overwrite)
                 slot = table.at(0).isBlank() ? 0 : 1;
             if (slot > upper)
                 table.resize(slot + 1);
-            m_inventory.HostCount = static_cast<qint32>(slot + 1);
+            m_inventory.hostCount = static_cast<qint32>(slot + 1);
         } else if (overwrite) {
             slot = match;
             ++m_replacedHosts;
@@ -62,16 +62,16 @@ void HostRegistry::fAddHost(HostRecord& host, bool overwrite)
         }
         table.store(slot, host);
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("AddHost()@1"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("AddHost()@1"), std::current_exception());
     }
 }
 
-bool HostRegistry::fRemoveHost(qint32 hostIndex)
+bool HostRegistry::removeHost(qint32 hostIndex)
 {
     m_services.log.debug(QStringLiteral("modMain::fRemoveHost() lHostIndex = ") + QString::number(hostIndex));
     int step = 1;
     try {
-        ::HostTable& table = m_inventory.HostTable;
+        ::HostTable& table = m_inventory.hostTable;
         const qsizetype upper = table.upperBound();
         step = 2;
         if (hostIndex < 0 || hostIndex > upper)
@@ -79,21 +79,21 @@ bool HostRegistry::fRemoveHost(qint32 hostIndex)
         step = 3;
         if (upper == 0) {
             table.reset(HostRecord{});
-            m_inventory.HostCount = 0;
+            m_inventory.hostCount = 0;
         } else {
             // Removing shifts every later host one index down.
             table.removeAt(hostIndex);
-            m_inventory.HostCount = static_cast<qint32>(upper);
+            m_inventory.hostCount = static_cast<qint32>(upper);
         }
         return true;
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("RemoveHost()@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("RemoveHost()@") + QString::number(step),
                         std::current_exception());
         return false;
     }
 }
 
-void HostRegistry::DeleteHost(const QList<qint32>& selectedHostIndexes)
+void HostRegistry::deleteHost(const QList<qint32>& selectedHostIndexes)
 {
     m_services.log.debug(QStringLiteral("modMain::DeleteHost()"));
     try {
@@ -103,59 +103,59 @@ void HostRegistry::DeleteHost(const QList<qint32>& selectedHostIndexes)
         std::sort(indexes.begin(), indexes.end(), std::greater<>());
         indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
         for (const qint32 index : std::as_const(indexes)) {
-            if (index >= 0 && index <= m_inventory.HostTable.upperBound())
-                fRemoveHost(index);
+            if (index >= 0 && index <= m_inventory.hostTable.upperBound())
+                removeHost(index);
         }
         if (m_saveHostsFile)
-            m_saveHostsFile(m_inventory.CurrentHostsFile);
+            m_saveHostsFile(m_inventory.currentHostsFile);
         if (m_lists)
             m_lists->RefreshHostList();
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("DeleteHost()@0"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("DeleteHost()@0"), std::current_exception());
     }
 }
 
-void HostRegistry::ClearHostList()
+void HostRegistry::clearHostList()
 {
     m_services.log.debug(QStringLiteral("modMain::ClearHostList()"));
     HostRecord blank;
-    blank.PingTime = QStringLiteral("0");
-    m_inventory.HostTable.reset(blank);
-    m_inventory.HostCount = 0;
+    blank.pingTime = QStringLiteral("0");
+    m_inventory.hostTable.reset(blank);
+    m_inventory.hostCount = 0;
 }
 
-void HostRegistry::ClearGroupList()
+void HostRegistry::clearGroupList()
 {
     m_services.log.debug(QStringLiteral("modMain::ClearGroupList()"));
-    m_inventory.GroupTable = GroupTable{GroupRecord{}};
+    m_inventory.groupTable = GroupTable{GroupRecord{}};
 }
 
-qint32 HostRegistry::fFindHostByMac(const QString& mac)
+qint32 HostRegistry::findHostByMac(const QString& mac)
 {
     m_services.log.debug(QStringLiteral("modMain::fFindHostByMac() sMAC = ") + mac);
     try {
-        return static_cast<qint32>(m_inventory.HostTable.indexOfMac(mac));
+        return static_cast<qint32>(m_inventory.hostTable.indexOfMac(mac));
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("FindHostByMac()@1"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("FindHostByMac()@1"), std::current_exception());
         return -1;
     }
 }
 
-void HostRegistry::UnselectHosts()
+void HostRegistry::unselectHosts()
 {
     m_services.log.debug(QStringLiteral("modMain::UnselectHosts()"));
     if (m_lists)
         m_lists->clearHostSelection();
 }
 
-void HostRegistry::fReselectLastActiveGroups()
+void HostRegistry::reselectLastActiveGroups()
 {
     m_services.log.debug(QStringLiteral("modMain::fReselectLastActiveGroups()"));
-    const QStringList names = m_inventory.ActiveGroups.split(QLatin1Char(','));
+    const QStringList names = m_inventory.activeGroups.split(QLatin1Char(','));
     if (!m_lists)
         return;
-    m_lists->RefreshGroupList(false);
-    if (m_inventory.ActiveGroups.isEmpty())
+    m_lists->refreshGroupList(false);
+    if (m_inventory.activeGroups.isEmpty())
         return;
     const QStringList entries = m_lists->groupEntries();
     QList<int> rows;

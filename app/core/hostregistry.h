@@ -28,18 +28,18 @@ public:
     void setHostsFileSaver(HostsFileSaver saver) { m_saveHostsFile = std::move(saver); }
     void setListSeam(ListSeam* seam) { m_lists = seam; }
 
-    void fAddHost(HostRecord& host, bool overwrite);
-    // How many hosts fAddHost has replaced by a later one with the same MAC address so far.
+    void addHost(HostRecord& host, bool overwrite);
+    // How many hosts addHost has replaced by a later one with the same MAC address so far.
     qint64 replacedHosts() const { return m_replacedHosts; }
-    bool fRemoveHost(qint32 hostIndex);
+    bool removeHost(qint32 hostIndex);
     // Removes the hosts of the selected list items (their host indexes, in
     // any order, repeats allowed), saves the tables and rebuilds the list.
-    void DeleteHost(const QList<qint32>& selectedHostIndexes);
-    void ClearHostList();
-    void ClearGroupList();
-    qint32 fFindHostByMac(const QString& mac);
-    void UnselectHosts();
-    void fReselectLastActiveGroups();
+    void deleteHost(const QList<qint32>& selectedHostIndexes);
+    void clearHostList();
+    void clearGroupList();
+    qint32 findHostByMac(const QString& mac);
+    void unselectHosts();
+    void reselectLastActiveGroups();
 
     HostInventory& inventory() { return m_inventory; }
 

@@ -41,10 +41,10 @@ HostRecord& HostTable::operator[](qsizetype index)
 
 void HostTable::store(qsizetype index, const HostRecord& host)
 {
-    const QString oldKey = macKey(m_hosts.at(index).MACAddress);
+    const QString oldKey = macKey(m_hosts.at(index).macAddress);
     m_hosts[index] = host;
     if (m_indexValid) {
-        const QString newKey = macKey(host.MACAddress);
+        const QString newKey = macKey(host.macAddress);
         if (oldKey != newKey) {
             if (indexRemove(oldKey, index))
                 indexAdd(newKey, index);
@@ -130,7 +130,7 @@ void HostTable::rebuildIndex() const
     m_macIndex.reserve(m_hosts.size());
     // Walking backwards leaves the lowest slot of each key.
     for (qsizetype i = m_hosts.size() - 1; i >= 0; --i) {
-        KeySlots& entry = m_macIndex[macKey(m_hosts.at(i).MACAddress)];
+        KeySlots& entry = m_macIndex[macKey(m_hosts.at(i).macAddress)];
         entry.lowest = i;
         ++entry.count;
     }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The icon chooser of the host properties dialog: a 1-based position in the
-// loaded icon names (IconNames), 0 when none is chosen. The arrows wrap;
+// loaded icon names (iconNames), 0 when none is chosen. The arrows wrap;
 // with no icons loaded there is nothing to step through.
 class IconChooser
 {
@@ -13,10 +13,10 @@ public:
 
     bool canStep() const { return !m_names.isEmpty(); }
 
-    qint32 iCurrentIcon() const { return m_current; }
+    qint32 currentIcon() const { return m_current; }
     // A position outside the names counts as none chosen.
     void setCurrentIcon(qint32 position) { m_current = inRange(position) ? position : 0; }
-    // GetHostIconIndex: position of a name (any letter case), 0 when it is not loaded.
+    // hostIconIndex: position of a name (any letter case), 0 when it is not loaded.
     qint32 positionOf(const QString& iconName) const
     {
         for (qsizetype i = 0; i < m_names.size(); ++i) {

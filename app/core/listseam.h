@@ -13,7 +13,7 @@ public:
 
     virtual void RefreshHostList() = 0;
     // Rebuilds the group list from the group table, optionally keeping its selection.
-    virtual void RefreshGroupList(bool keepSelection) = 0;
+    virtual void refreshGroupList(bool keepSelection) = 0;
     virtual void clearHostSelection() = 0;
     // Texts of the group list's entries, in list order.
     virtual QStringList groupEntries() const = 0;

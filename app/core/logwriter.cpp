@@ -25,15 +25,15 @@ QString LogWriter::prefixed(const QString& message, qint16 level) const
     case Debug:
         return QStringLiteral("Debug: ") + message;
     case Warning:
-        return m_lang.fGetText(191, QStringLiteral("Warning")) + QStringLiteral(": ") + message;
+        return m_lang.text(TextId::Warning, QStringLiteral("Warning")) + QStringLiteral(": ") + message;
     case Error:
-        return m_lang.fGetText(190, QStringLiteral("Error")) + QStringLiteral(": ") + message;
+        return m_lang.text(TextId::ErrorTitle, QStringLiteral("Error")) + QStringLiteral(": ") + message;
     default:
         return message;
     }
 }
 
-void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
+void LogWriter::writeLog(const QString& message, bool noFile, qint16 level)
 {
     try {
         QString file;
@@ -73,14 +73,15 @@ void LogWriter::WriteLog(const QString& message, bool noFile, qint16 level)
                                  QLocale::system().toString(now.date(), QLocale::ShortFormat) +
                                  QLatin1Char(' ') + timeText(now) + QStringLiteral("] ") + text;
             if (!appendToFile(file, line)) {
-                const QString failure = m_lang.fGetText(192, QStringLiteral("Cannot wirte to the logfile!")) +
-                                        QLatin1Char('(') + file + QLatin1Char(')');
+                const QString failure =
+                    m_lang.text(TextId::CannotWriteLogFile, QStringLiteral("Cannot wirte to the logfile!")) +
+                    QLatin1Char('(') + file + QLatin1Char(')');
                 // Also where no window shows the log (cron, ssh); said there once per log file.
                 if (!m_fileFailureReported.exchange(true)) {
                     std::fprintf(stderr, "zuvo: %s\n", printableText(failure).toLocal8Bit().constData());
                     std::fflush(stderr);
                 }
-                WriteLog(failure, true, Error);
+                writeLog(failure, true, Error);
             }
         }
     } catch (...) {

@@ -31,17 +31,17 @@ public:
 
     explicit LogWriter(const Language& lang, QObject* parent = nullptr);
 
-    void WriteLog(const QString& message, bool noFile = false, qint16 level = Information);
+    void writeLog(const QString& message, bool noFile = false, qint16 level = Information);
 
     // Takes any string expression and builds it only when some receiver wants debug lines.
     template <typename Text> void debug(const Text& message)
     {
         if (m_debugWanted.load(std::memory_order_relaxed))
-            WriteLog(QString(message), false, Debug);
+            writeLog(QString(message), false, Debug);
     }
-    void info(const QString& message) { WriteLog(message, false, Information); }
-    void warning(const QString& message) { WriteLog(message, false, Warning); }
-    void error(const QString& message) { WriteLog(message, false, Error); }
+    void info(const QString& message) { writeLog(message, false, Information); }
+    void warning(const QString& message) { writeLog(message, false, Warning); }
+    void error(const QString& message) { writeLog(message, false, Error); }
 
     QString LogFile() const;
     void setLogFile(const QString& path);

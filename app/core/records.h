@@ -35,10 +35,10 @@ inline QString defaultIconFile()
 // One day of a weekly schedule: the wake time on that day.
 struct WakeDay
 {
-    qint16 WakeHour = 0;
-    qint16 WakeMinute = 0;
-    qint16 WakeSecond = 0;
-    bool WakeEnabled = false;
+    qint16 wakeHour = 0;
+    qint16 wakeMinute = 0;
+    qint16 wakeSecond = 0;
+    bool wakeEnabled = false;
 
     bool operator==(const WakeDay&) const = default;
 };
@@ -49,41 +49,41 @@ using WakeSchedule = std::array<WakeDay, 8>;
 
 struct HostRecord
 {
-    QString HostName;
-    QString StatusText;
-    QString PingTime;
-    QString SubnetMask;
-    QString SubnetAddress;
-    QString MACAddress;
-    QString IPAddress;
-    QString Comment;
-    QString Groups;
-    QString IconFile;
-    QString TooltipText;
-    QString Manufacturer;
-    qint32 State = StateOffline;
-    qint32 PreviousState = StateOffline;
-    qint16 WaitSeconds = 0;
-    qint16 GridPositionX = 0;
-    qint16 GridPositionY = 0;
-    bool IsDynamicHost = false;
-    bool WakeOnAlarm = false;
-    bool NotifyOnStateChanges = false;
-    bool NeedsRedraw = false;
-    bool SharesListItem = false;
+    QString hostName;
+    QString statusText;
+    QString pingTime;
+    QString subnetMask;
+    QString subnetAddress;
+    QString macAddress;
+    QString ipAddress;
+    QString comment;
+    QString groups;
+    QString iconFile;
+    QString tooltipText;
+    QString manufacturer;
+    qint32 state = StateOffline;
+    qint32 previousState = StateOffline;
+    qint16 waitSeconds = 0;
+    qint16 gridPositionX = 0;
+    qint16 gridPositionY = 0;
+    bool isDynamicHost = false;
+    bool wakeOnAlarm = false;
+    bool notifyOnStateChanges = false;
+    bool needsRedraw = false;
+    bool sharesListItem = false;
     // Shared between copies of a record, as the list view hands it around.
-    std::shared_ptr<QList<qint32>> MergedHosts;
-    qint32 ConnectionType = ConnectionLan;
-    WakeSchedule Timer{};
+    std::shared_ptr<QList<qint32>> mergedHosts;
+    qint32 connectionType = ConnectionLan;
+    WakeSchedule timer{};
 
     // Blank: the placeholder of an empty table.
-    bool isBlank() const { return MACAddress.isEmpty() && HostName.isEmpty() && IPAddress.isEmpty(); }
+    bool isBlank() const { return macAddress.isEmpty() && hostName.isEmpty() && ipAddress.isEmpty(); }
 };
 
 struct GroupRecord
 {
-    QString GroupName;
-    QString Comment;
-    bool WakeOnAlarm = false;
-    WakeSchedule Timer{};
+    QString groupName;
+    QString comment;
+    bool wakeOnAlarm = false;
+    WakeSchedule timer{};
 };

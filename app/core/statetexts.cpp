@@ -5,41 +5,41 @@
 #include "core/services.h"
 #include "lang/language.h"
 
-QString fGetStatusAsString(Services& services, qint32 iStatus)
+QString stateText(Services& services, qint32 status)
 {
-    services.log.debug(QStringLiteral("modMain::fGetStatusAsString() iStatus = ") + QString::number(iStatus));
+    services.log.debug(QStringLiteral("modMain::fGetStatusAsString() iStatus = ") + QString::number(status));
     const Language& lang = services.lang;
-    switch (iStatus) {
+    switch (status) {
     case StateOffline:
-        return lang.fGetText(29, false, false, true, QStringLiteral("Offline"));
+        return lang.text(TextId::Offline, false, false, true, QStringLiteral("Offline"));
     case StateOnline:
-        return lang.fGetText(30, false, false, true, QStringLiteral("Online"));
+        return lang.text(TextId::Online, false, false, true, QStringLiteral("Online"));
     case StateStarting:
-        return lang.fGetText(227, false, false, true, QStringLiteral("Starting"));
+        return lang.text(TextId::Starting, false, false, true, QStringLiteral("Starting"));
     case StateShuttingDown:
-        return lang.fGetText(271, false, false, true, QStringLiteral("Shutting down"));
+        return lang.text(TextId::ShuttingDown, false, false, true, QStringLiteral("Shutting down"));
     default:
         return QStringLiteral("unknown");
     }
 }
 
-QString fGetConnectionTypeAsString(Services& services, qint32 nConnection)
+QString connectionTypeText(Services& services, qint32 connection)
 {
     services.log.debug(QStringLiteral("modMain::fGetConnectionTypeAsString() nConnection = ") +
-                       QString::number(nConnection));
+                       QString::number(connection));
     const Language& lang = services.lang;
-    switch (nConnection) {
+    switch (connection) {
     case ConnectionLan:
-        return lang.fGetText(228, QStringLiteral("Lan"));
+        return lang.text(TextId::ConnectionLan, QStringLiteral("Lan"));
     case ConnectionWLan:
-        return lang.fGetText(229, QStringLiteral("W-Lan"));
+        return lang.text(TextId::ConnectionWLan, QStringLiteral("W-Lan"));
     case ConnectionUsb:
-        return lang.fGetText(230, QStringLiteral("USB"));
+        return lang.text(TextId::ConnectionUsb, QStringLiteral("USB"));
     case ConnectionBluetooth:
-        return lang.fGetText(231, QStringLiteral("Bluetooth"));
+        return lang.text(TextId::ConnectionBluetooth, QStringLiteral("Bluetooth"));
     case ConnectionVpn:
-        return lang.fGetText(232, QStringLiteral("VPN"));
+        return lang.text(TextId::ConnectionVpn, QStringLiteral("VPN"));
     default:
-        return lang.fGetText(267, QStringLiteral("Other"));
+        return lang.text(TextId::ConnectionOther, QStringLiteral("Other"));
     }
 }

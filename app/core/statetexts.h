@@ -6,5 +6,5 @@ struct Services;
 
 // Display texts of a HostState and a ConnectionType, looked up on every call
 // so that a language change shows at once.
-QString fGetStatusAsString(Services& services, qint32 iStatus);
-QString fGetConnectionTypeAsString(Services& services, qint32 nConnection);
+QString stateText(Services& services, qint32 status);
+QString connectionTypeText(Services& services, qint32 connection);

@@ -42,22 +42,22 @@ QString capitalizeFirst(const QString& text)
 
 } // namespace
 
-QString fDecodeLineBreaks(const QString& text)
+QString expandLineBreaks(const QString& text)
 {
     QString result = text;
     return result.replace(QLatin1Char('|'), QLatin1String("\r\n"));
 }
 
-void Language::ClearLanguageTable()
+void Language::clearLanguageTable()
 {
     m_table = QStringList{QString()};
     m_loaded = true;
 }
 
-void Language::LoadLanguageFile(const QString& path)
+void Language::loadLanguageFile(const QString& path)
 {
     m_loadFailed = false;
-    ClearLanguageTable();
+    clearLanguageTable();
     m_translatorName.clear();
     m_currentFile = path;
 
@@ -103,13 +103,14 @@ void Language::LoadLanguageFile(const QString& path)
         if (id >= m_table.size())
             m_table.resize(id + 1);
         const QStringView text = line.mid(eq + 1);
-        m_table[id] = text.isEmpty() ? QString(EmptyTextMarker) : fDecodeLineBreaks(text.toString());
+        m_table[id] = text.isEmpty() ? QString(EmptyTextMarker) : expandLineBreaks(text.toString());
     }
 }
 
-QString Language::fGetText(qint16 id, bool leadingSpace, bool trailingSpace, bool capitalFirst,
-                           const QString& defaultText) const
+QString Language::text(TextId textId, bool leadingSpace, bool trailingSpace, bool capitalFirst,
+                       const QString& defaultText) const
 {
+    const qsizetype id = static_cast<qint16>(textId);
     if (!m_loaded || id < 0 || id >= m_table.size() || m_table.at(id).isEmpty())
         return defaultText == Missing ? TranslationError : defaultText;
 

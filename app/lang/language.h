@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// The translation service: texts of the loaded language file by numeric id,
-// looked up with the caller's English default.
+#include "lang/textid.h"
+
+// The translation service: texts of the loaded language file by name (TextId, generated from
+// the English language file), looked up with the caller's English default.
 class Language
 {
 public:
@@ -12,21 +14,21 @@ public:
     static constexpr QChar EmptyTextMarker = QChar(0);
     static inline const QString Missing = QStringLiteral("__MISSING__");
 
-    // Loads a file into the table. Never throws; errors set LanguageLoadFailed().
-    void LoadLanguageFile(const QString& path);
-    void ClearLanguageTable();
+    // Loads a file into the table. Never throws; errors set languageLoadFailed().
+    void loadLanguageFile(const QString& path);
+    void clearLanguageTable();
 
-    QString fGetText(qint16 id, bool leadingSpace, bool trailingSpace, bool capitalFirst,
-                     const QString& defaultText) const;
+    QString text(TextId id, bool leadingSpace, bool trailingSpace, bool capitalFirst,
+                 const QString& defaultText) const;
     // The usual form: all flags off.
-    QString fGetText(qint16 id, const QString& defaultText) const
+    QString text(TextId id, const QString& defaultText) const
     {
-        return fGetText(id, false, false, false, defaultText);
+        return text(id, false, false, false, defaultText);
     }
 
-    const QString& TranslatorName() const { return m_translatorName; }
-    bool LanguageLoadFailed() const { return m_loadFailed; }
-    const QString& CurrentLanguageFile() const { return m_currentFile; }
+    const QString& translatorName() const { return m_translatorName; }
+    bool languageLoadFailed() const { return m_loadFailed; }
+    const QString& currentLanguageFile() const { return m_currentFile; }
 
 private:
     bool m_loaded = false; // false: the table is absent
@@ -36,4 +38,4 @@ private:
     bool m_loadFailed = false;
 };
 
-QString fDecodeLineBreaks(const QString& text);
+QString expandLineBreaks(const QString& text);

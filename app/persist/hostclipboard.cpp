@@ -13,8 +13,8 @@ const QString Header = QStringLiteral("#Dornquill Hosts");
 const QString LineBreak = QStringLiteral("\r\n");
 } // namespace
 
-void fCopySelectedHostsToClipboard(Services& services, const HostTable& hosts,
-                                   const QList<qint32>& selectedHostIndexes)
+void copySelectedHostsToClipboard(Services& services, const HostTable& hosts,
+                                  const QList<qint32>& selectedHostIndexes)
 {
     services.log.debug(QStringLiteral("modMain::fCopySelectedHostsToClipboard()"));
     int step = 0;
@@ -24,18 +24,17 @@ void fCopySelectedHostsToClipboard(Services& services, const HostTable& hosts,
             const qint32 index = selectedHostIndexes.at(i);
             if (index < 0 || index >= hosts.size())
                 throw ZuvoError(9, QStringLiteral("Quorvel"), QStringLiteral("Subscript out of range"));
-            text +=
-                (text.isEmpty() ? Header : QString()) + LineBreak + fSerializeHost(services, hosts, index);
+            text += (text.isEmpty() ? Header : QString()) + LineBreak + serializeHost(services, hosts, index);
         }
         step = 2;
         services.prompts.setClipboardText(text);
     } catch (...) {
-        ShowErrorReport(services, QStringLiteral("CopySelectedHostsToClipboard@") + QString::number(step),
+        showErrorReport(services, QStringLiteral("CopySelectedHostsToClipboard@") + QString::number(step),
                         std::current_exception());
     }
 }
 
-void fPasteValidHostsFromClipboard(Services& services, HostRegistry& registry)
+void pasteValidHostsFromClipboard(Services& services, HostRegistry& registry)
 {
     services.log.debug(QStringLiteral("modMain::fPasteValidHostsFromClipboard()"));
     QStringList lines;
@@ -45,7 +44,7 @@ void fPasteValidHostsFromClipboard(Services& services, HostRegistry& registry)
             return;
         lines = text.split(LineBreak);
     } catch (...) {
-        ShowErrorReport(services, QStringLiteral("PasteValidHostsFromClipboard@0"), std::current_exception());
+        showErrorReport(services, QStringLiteral("PasteValidHostsFromClipboard@0"), std::current_exception());
         return;
     }
     if (lines.constFirst() != Header)
@@ -54,9 +53,9 @@ void fPasteValidHostsFromClipboard(Services& services, HostRegistry& registry)
         for (const QString& line : std::as_const(lines)) {
             if (line.startsWith(QLatin1Char('#')))
                 continue;
-            HostRecord host = fDeserializeHost(services, line);
-            if (!host.MACAddress.isEmpty() && !host.HostName.isEmpty() && !host.IPAddress.isEmpty())
-                registry.fAddHost(host, true);
+            HostRecord host = deserializeHost(services, line);
+            if (!host.macAddress.isEmpty() && !host.hostName.isEmpty() && !host.ipAddress.isEmpty())
+                registry.addHost(host, true);
         }
     } catch (...) {
         // The hosts added so far stay; the rest of the text is dropped.

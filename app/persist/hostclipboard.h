@@ -13,10 +13,10 @@ struct Services;
 // Puts the hosts of the selected host-list items on the clipboard. The
 // selection comes as the items' host indexes in list order; the clipboard
 // lists them from the last item to the first.
-void fCopySelectedHostsToClipboard(Services& services, const HostTable& hosts,
-                                   const QList<qint32>& selectedHostIndexes);
+void copySelectedHostsToClipboard(Services& services, const HostTable& hosts,
+                                  const QList<qint32>& selectedHostIndexes);
 
 // Adds the hosts of such a clipboard text through the registry (a host with a
 // known MAC address replaces the one in the table). Other texts, and lines
 // without MAC address, name or IP address, are left out without a message.
-void fPasteValidHostsFromClipboard(Services& services, HostRegistry& registry);
+void pasteValidHostsFromClipboard(Services& services, HostRegistry& registry);

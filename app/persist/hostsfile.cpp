@@ -39,7 +39,7 @@ HostsFile::HostsFile(Services& services, HostRegistry& registry, HostInventory& 
     : m_services(services), m_registry(registry), m_inventory(inventory), m_sizeLimit(MaxHostsFileBytes)
 {}
 
-bool HostsFile::LoadFile(const QString& fileName, bool import)
+bool HostsFile::loadFile(const QString& fileName, bool import)
 {
     m_services.log.debug(QStringLiteral("modMain::LoadFile() FileName = ") + fileName +
                          QStringLiteral("; bImport = ") + (import ? u"True" : u"False"));
@@ -49,8 +49,8 @@ bool HostsFile::LoadFile(const QString& fileName, bool import)
         if (m_hooks.pauseStatusCycle)
             m_hooks.pauseStatusCycle();
         if (!import) {
-            m_registry.ClearHostList();
-            m_registry.ClearGroupList();
+            m_registry.clearHostList();
+            m_registry.clearGroupList();
             if (m_hooks.clearHostListView)
                 m_hooks.clearHostListView();
         }
@@ -76,23 +76,23 @@ bool HostsFile::LoadFile(const QString& fileName, bool import)
         }
         step = 5;
         if (loaded && !import) {
-            m_inventory.CurrentHostsFile = fileName;
+            m_inventory.currentHostsFile = fileName;
             if (m_hooks.setWindowCaption)
                 m_hooks.setWindowCaption(QStringLiteral("Quorvel: ") + QFileInfo(fileName).fileName());
         }
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("LoadFile@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("LoadFile@") + QString::number(step),
                         std::current_exception());
         loaded = false;
     }
     // Whatever was read of a file that could not be read whole must never be saved over it.
     if (!loaded && !import)
-        m_inventory.CurrentHostsFile.clear();
+        m_inventory.currentHostsFile.clear();
     try {
         if (m_hooks.resumeStatusCycle)
             m_hooks.resumeStatusCycle();
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("LoadFile@5"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("LoadFile@5"), std::current_exception());
     }
     return loaded;
 }
@@ -135,22 +135,22 @@ void HostsFile::reportUnreadable(const QString& fileName, const QString& reason)
     m_services.log.warning(QStringLiteral("LoadFile(): ") + fileName + QStringLiteral(": ") + reason);
     const Language& lang = m_services.lang;
     m_services.prompts.showMessage(
-        UserPrompts::Icon::Warning, lang.fGetText(190, QStringLiteral("Error")),
-        FormatText(lang.fGetText(245, QStringLiteral("Could not open the file %1!")),
-                   QVariantList{fileName}));
+        UserPrompts::Icon::Warning, lang.text(TextId::ErrorTitle, QStringLiteral("Error")),
+        fillPlaceholders(lang.text(TextId::CannotOpenFile, QStringLiteral("Could not open the file %1!")),
+                         QVariantList{fileName}));
 }
 
 void HostsFile::reportLoaded(const QString& fileName, const QString& wasLoaded)
 {
     const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(26, false, true, true, QStringLiteral("File ")) + fileName +
-                        lang.fGetText(27, true, false, false, wasLoaded) + QStringLiteral(" (") +
-                        QString::number(m_inventory.HostCount) +
-                        lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
+    m_services.log.info(lang.text(TextId::FilePrefix, false, true, true, QStringLiteral("File ")) + fileName +
+                        lang.text(TextId::WasLoaded, true, false, false, wasLoaded) + QStringLiteral(" (") +
+                        QString::number(m_inventory.hostCount) +
+                        lang.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) +
                         QStringLiteral(")"));
 }
 
-bool HostsFile::SaveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups)
+bool HostsFile::saveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups)
 {
     m_services.log.debug(QStringLiteral("modMain::SaveHostsList() FileName = ") + fileName);
     int step = 2;
@@ -163,7 +163,7 @@ bool HostsFile::SaveHostsList(const QString& fileName, const HostTable& hosts, c
         m_services.log.debug(QStringLiteral("Unknown filetype for SaveHostsList: ") + fileName);
         return false;
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("SaveHostsList@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("SaveHostsList@") + QString::number(step),
                         std::current_exception());
         return false;
     }
@@ -224,8 +224,8 @@ void HostsFile::reportSaved(const QString& fileName)
 QString HostsFile::activeGroupsText() const
 {
     if (!m_hooks.selectedGroupEntries)
-        return m_inventory.ActiveGroups;
-    const QString all = m_services.lang.fGetText(202, QStringLiteral("All"));
+        return m_inventory.activeGroups;
+    const QString all = m_services.lang.text(TextId::AllGroups, QStringLiteral("All"));
     // Each name goes in front: the text lists the selection from last to first.
     QString text;
     for (const QString& entry : m_hooks.selectedGroupEntries()) {

@@ -42,10 +42,10 @@ public:
     // Reads a hosts file into the tables: emptied first, or merged with import.
     // A file that cannot be read leaves CurrentHostsFile empty (unless importing),
     // so that nothing is ever saved over it. False when the file was not read whole.
-    bool LoadFile(const QString& fileName, bool import);
+    bool loadFile(const QString& fileName, bool import);
     // Writes the file in one step: a failed save leaves the old file as it was.
     // True only when the file has been written.
-    bool SaveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups);
+    bool saveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups);
 
     HostInventory& inventory() { return m_inventory; }
 

@@ -18,46 +18,46 @@ void HostsFileCommands::rebuildLists()
 {
     if (!m_lists)
         return;
-    m_lists->RefreshGroupList(false);
+    m_lists->refreshGroupList(false);
     m_lists->RefreshHostList();
 }
 
-void HostsFileCommands::GetNewHostsFile(const Chooser& choose)
+void HostsFileCommands::chooseNewHostsFile(const Chooser& choose)
 {
     m_services.log.debug(QStringLiteral("modMain::GetNewHostsFile()"));
     HostInventory& inventory = m_hostsFile.inventory();
     try {
-        const QString previous = inventory.CurrentHostsFile;
+        const QString previous = inventory.currentHostsFile;
         if (!previous.isEmpty())
-            m_hostsFile.SaveHostsList(previous, inventory.HostTable, inventory.GroupTable);
-        inventory.CurrentHostsFile.clear();
+            m_hostsFile.saveHostsList(previous, inventory.hostTable, inventory.groupTable);
+        inventory.currentHostsFile.clear();
         const QString chosen = choose ? choose() : QString();
         if (chosen.isEmpty())
-            inventory.CurrentHostsFile = previous;
+            inventory.currentHostsFile = previous;
         else
-            m_hostsFile.LoadFile(chosen, false);
+            m_hostsFile.loadFile(chosen, false);
         rebuildLists();
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("GetNewHostFile()@0"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("GetNewHostFile()@0"), std::current_exception());
     }
 }
 
-bool HostsFileCommands::fImportHostsFile()
+bool HostsFileCommands::importHostsFile()
 {
     m_services.log.debug(QStringLiteral("modMain::fImportHostsFile()"));
     try {
         const Language& lang = m_services.lang;
         const QString chosen = m_services.prompts.chooseOpenFile(
-            lang.fGetText(169, QStringLiteral("Import file...")), m_folder.path(),
-            {lang.fGetText(16, QStringLiteral("XML Files")) + QStringLiteral(" (*.xml)"),
-             lang.fGetText(16, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
+            lang.text(TextId::ImportFileTitle, QStringLiteral("Import file...")), m_folder.path(),
+            {lang.text(TextId::XmlFiles, QStringLiteral("XML Files")) + QStringLiteral(" (*.xml)"),
+             lang.text(TextId::XmlFiles, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
         if (chosen.size() < 3)
             return false;
         HostInventory& inventory = m_hostsFile.inventory();
         // A file read only in part has added the hosts before its fault; they are saved too.
-        const bool read = m_hostsFile.LoadFile(chosen, true);
-        if (!inventory.CurrentHostsFile.isEmpty())
-            m_hostsFile.SaveHostsList(inventory.CurrentHostsFile, inventory.HostTable, inventory.GroupTable);
+        const bool read = m_hostsFile.loadFile(chosen, true);
+        if (!inventory.currentHostsFile.isEmpty())
+            m_hostsFile.saveHostsList(inventory.currentHostsFile, inventory.hostTable, inventory.groupTable);
         rebuildLists();
         return read;
     } catch (...) {
@@ -68,19 +68,19 @@ bool HostsFileCommands::fImportHostsFile()
     }
 }
 
-bool HostsFileCommands::NewHostsFile()
+bool HostsFileCommands::newHostsFile()
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuFileNew_Click()"));
     try {
         const QString path =
-            askAndCreateHostsFile(m_services, m_folder, m_hostsFile.inventory().CurrentHostsFile);
+            askAndCreateHostsFile(m_services, m_folder, m_hostsFile.inventory().currentHostsFile);
         if (path.isEmpty())
             return false;
-        const bool loaded = m_hostsFile.LoadFile(path, false);
+        const bool loaded = m_hostsFile.loadFile(path, false);
         rebuildLists();
         return loaded;
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("mnuFileNew.Click()@0"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("mnuFileNew.Click()@0"), std::current_exception());
         return false;
     }
 }

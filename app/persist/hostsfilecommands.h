@@ -25,13 +25,13 @@ public:
 
     // Saves the current file, then lets the user pick another one; a cancelled
     // choice keeps the current file and its tables.
-    void GetNewHostsFile(const Chooser& choose);
+    void chooseNewHostsFile(const Chooser& choose);
     // Merges another file's hosts into the tables (a host with a known MAC address
     // is replaced), saves once and rebuilds the lists. True when a file was imported.
-    bool fImportHostsFile();
+    bool importHostsFile();
     // Creates an empty hosts file (asking first, as the hosts-file window does) and
     // loads it. True when a new file is the current one.
-    bool NewHostsFile();
+    bool newHostsFile();
 
 private:
     void rebuildLists();

@@ -9,13 +9,13 @@
 
 #include <QFileInfo>
 
-bool SaveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat format)
+bool saveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat format)
 {
     const bool mp = format == HostsFileFormat::Mp;
     services.log.debug(mp ? QStringLiteral("frmWake::mnuFileSaveMP_Click()")
                           : QStringLiteral("frmWake::mnuFileSaveXML_Click()"));
     HostInventory& inventory = hostsFile.inventory();
-    const QString& current = inventory.CurrentHostsFile;
+    const QString& current = inventory.currentHostsFile;
     // The extension is the file name's own: a dot in a folder name is none.
     const QString fileName = QFileInfo(current).fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -23,8 +23,8 @@ bool SaveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat f
         return false;
     const QString proposed =
         current.first(current.size() - (fileName.size() - dot)) + (mp ? u".mp" : u".xml");
-    const QString title = mp ? services.lang.fGetText(203, QStringLiteral("Save As MP..."))
-                             : services.lang.fGetText(204, QStringLiteral("Save As XML..."));
+    const QString title = mp ? services.lang.text(TextId::SaveAsMp, QStringLiteral("Save As MP..."))
+                             : services.lang.text(TextId::SaveAsXml, QStringLiteral("Save As XML..."));
     const QString filter = mp ? QStringLiteral("MP (*.mp)") : QStringLiteral("XML (*.xml)");
     QString chosen = services.prompts.chooseSaveFile(title, proposed, {filter});
     if (chosen.size() <= 3)
@@ -39,8 +39,8 @@ bool SaveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat f
                 title, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(chosen), false))
             return false;
     }
-    if (!hostsFile.SaveHostsList(chosen, inventory.HostTable, inventory.GroupTable))
+    if (!hostsFile.saveHostsList(chosen, inventory.hostTable, inventory.groupTable))
         return false;
-    inventory.CurrentHostsFile = chosen;
+    inventory.currentHostsFile = chosen;
     return true;
 }

@@ -15,4 +15,4 @@ enum class HostsFileFormat
 // ".xml" gets the extension of the format chosen. True when saved, and the file
 // is then CurrentHostsFile; the window caption keeps the name of the file
 // loaded last. Without a current file with an extension nothing happens.
-bool SaveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat format);
+bool saveHostsFileAs(Services& services, HostsFile& hostsFile, HostsFileFormat format);

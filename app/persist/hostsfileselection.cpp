@@ -29,9 +29,11 @@ bool sameFile(const QString& a, const QString& b)
 QString askAndCreateHostsFile(Services& services, const HostsFolder& folder, const QString& currentHostsFile)
 {
     const Language& lang = services.lang;
-    const QString title = lang.fGetText(33, QStringLiteral("Create empty file"));
+    const QString title = lang.text(TextId::CreateEmptyFile, QStringLiteral("Create empty file"));
     const std::optional<QString> answer = services.prompts.askText(
-        title, lang.fGetText(32, QStringLiteral("Enter the name for the new file. (Without extension)")),
+        title,
+        lang.text(TextId::NewFileNameQuestion,
+                  QStringLiteral("Enter the name for the new file. (Without extension)")),
         QStringLiteral("NO_NAME"));
     if (!answer || answer->isEmpty())
         return {};
@@ -85,14 +87,14 @@ QStringList HostsFileSelection::files() const
 
 QString HostsFileSelection::standardFileText() const
 {
-    if (m_settings.StandartHostsFile.isEmpty())
-        return m_services.lang.fGetText(49, QStringLiteral("None"));
-    return QFileInfo(m_settings.StandartHostsFile).fileName();
+    if (m_settings.standardHostsFile.isEmpty())
+        return m_services.lang.text(TextId::NoneText, QStringLiteral("None"));
+    return QFileInfo(m_settings.standardHostsFile).fileName();
 }
 
 QString HostsFileSelection::standardFilePath() const
 {
-    return m_settings.StandartHostsFile;
+    return m_settings.standardHostsFile;
 }
 
 QString HostsFileSelection::createFile()
@@ -107,11 +109,11 @@ bool HostsFileSelection::deleteFile(const QString& name)
     if (name.isEmpty() || !HostsFolder::nameProblem(name).isEmpty())
         return false;
     const Language& lang = m_services.lang;
-    const QString title = lang.fGetText(48, QStringLiteral("Delete file?"));
+    const QString title = lang.text(TextId::DeleteFileQuestion, QStringLiteral("Delete file?"));
     if (!m_services.prompts.askYesNo(
             title,
-            lang.fGetText(47, false, true, false,
-                          QStringLiteral("Are you sure that you want to delete the file: ")) +
+            lang.text(TextId::DeleteFileQuestionText, false, true, false,
+                      QStringLiteral("Are you sure that you want to delete the file: ")) +
                 name + QLatin1Char('?'),
             false))
         return false;
@@ -129,7 +131,7 @@ bool HostsFileSelection::deleteFile(const QString& name)
 void HostsFileSelection::useWizard()
 {
     m_services.log.debug(QStringLiteral("frmHostsFile::Command4_Click()"));
-    m_settings.StandartHostsFile.clear();
+    m_settings.standardHostsFile.clear();
     if (m_saveSettings)
         m_saveSettings();
 }
@@ -140,7 +142,7 @@ bool HostsFileSelection::useAsStandard(const QString& name)
     if (name.isEmpty() || !HostsFolder::nameProblem(name).isEmpty())
         return false;
     m_chosen = m_folder.filePath(name);
-    m_settings.StandartHostsFile = m_chosen;
+    m_settings.standardHostsFile = m_chosen;
     if (m_saveSettings)
         m_saveSettings();
     return true;

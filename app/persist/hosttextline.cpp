@@ -41,8 +41,8 @@ void appendDays(QString& line, const WakeSchedule& timer)
 {
     for (int day = 1; day <= 7; ++day) {
         const WakeDay& d = timer[day];
-        line += word(d.WakeEnabled) + QLatin1Char(';') + QString::number(d.WakeHour) + QLatin1Char(';') +
-                QString::number(d.WakeMinute) + QLatin1Char(';') + QString::number(d.WakeSecond) +
+        line += word(d.wakeEnabled) + QLatin1Char(';') + QString::number(d.wakeHour) + QLatin1Char(';') +
+                QString::number(d.wakeMinute) + QLatin1Char(';') + QString::number(d.wakeSecond) +
                 QLatin1Char(';');
     }
 }
@@ -63,16 +63,16 @@ void readDays(QStringView text, WakeSchedule& timer, QString& problem)
         Conversion c;
         switch (item % 4) {
         case 0:
-            c = toBoolean(value, d.WakeEnabled);
+            c = toBoolean(value, d.wakeEnabled);
             break;
         case 1:
-            c = toInteger(value, d.WakeHour);
+            c = toInteger(value, d.wakeHour);
             break;
         case 2:
-            c = toInteger(value, d.WakeMinute);
+            c = toInteger(value, d.wakeMinute);
             break;
         default:
-            c = toInteger(value, d.WakeSecond);
+            c = toInteger(value, d.wakeSecond);
             break;
         }
         if (c != Conversion::Ok)
@@ -98,31 +98,31 @@ void readBoolean(QStringView text, bool& field, QString& problem)
 
 QString hostTextLine(const HostRecord& host)
 {
-    if (host.MACAddress.isEmpty())
+    if (host.macAddress.isEmpty())
         return {};
     const QChar tab = QLatin1Char('\t');
     QString line;
-    line.reserve(160 + host.HostName.size() + host.Comment.size() + host.Groups.size() +
-                 host.IconFile.size());
-    appendField(line, host.IPAddress);
+    line.reserve(160 + host.hostName.size() + host.comment.size() + host.groups.size() +
+                 host.iconFile.size());
+    appendField(line, host.ipAddress);
     line += tab;
-    appendField(line, host.HostName);
+    appendField(line, host.hostName);
     line += tab;
-    appendField(line, host.MACAddress);
-    line += tab + word(host.IsDynamicHost) + tab + word(host.WakeOnAlarm) + tab;
-    appendDays(line, host.Timer);
+    appendField(line, host.macAddress);
+    line += tab + word(host.isDynamicHost) + tab + word(host.wakeOnAlarm) + tab;
+    appendDays(line, host.timer);
     line += tab + QLatin1Char('0') + tab;
-    appendField(line, host.SubnetAddress);
+    appendField(line, host.subnetAddress);
     line += tab;
-    appendField(line, host.SubnetMask);
+    appendField(line, host.subnetMask);
     line += tab;
-    appendField(line, host.Comment);
+    appendField(line, host.comment);
     line += tab;
-    appendField(line, host.Groups);
-    line += tab + QString::number(host.ConnectionType) + tab;
-    appendField(line, host.IconFile);
-    line += tab + QString::number(host.GridPositionX) + tab + QString::number(host.GridPositionY) + tab +
-            word(host.NotifyOnStateChanges);
+    appendField(line, host.groups);
+    line += tab + QString::number(host.connectionType) + tab;
+    appendField(line, host.iconFile);
+    line += tab + QString::number(host.gridPositionX) + tab + QString::number(host.gridPositionY) + tab +
+            word(host.notifyOnStateChanges);
     return line;
 }
 
@@ -151,42 +151,42 @@ HostRecord parseHostTextLine(QStringView line, QString* problemOut)
         return columns[k - 1];
     };
     if (const auto c = column(1))
-        host.IPAddress = c->toString();
+        host.ipAddress = c->toString();
     if (const auto c = column(2))
-        host.HostName = c->toString();
+        host.hostName = c->toString();
     if (const auto c = column(3))
-        host.MACAddress = c->toString();
+        host.macAddress = c->toString();
     if (const auto c = column(4))
-        readBoolean(*c, host.IsDynamicHost, problem);
+        readBoolean(*c, host.isDynamicHost, problem);
     if (const auto c = column(5))
-        readBoolean(*c, host.WakeOnAlarm, problem);
+        readBoolean(*c, host.wakeOnAlarm, problem);
     if (const auto c = column(6))
-        readDays(*c, host.Timer, problem);
+        readDays(*c, host.timer, problem);
     column(7); // unused, but part of a complete line
     if (const auto c = column(8))
-        host.SubnetAddress = c->toString();
+        host.subnetAddress = c->toString();
     if (const auto c = column(9))
-        host.SubnetMask = c->toString();
+        host.subnetMask = c->toString();
     if (const auto c = column(10))
-        host.Comment = c->toString();
+        host.comment = c->toString();
     if (const auto c = column(11))
-        host.Groups = c->toString();
+        host.groups = c->toString();
     if (const auto c = column(12))
-        readLeadingNumber(*c, host.ConnectionType, problem);
+        readLeadingNumber(*c, host.connectionType, problem);
     if (const auto c = column(13))
-        host.IconFile = c->toString();
+        host.iconFile = c->toString();
     if (const auto c = column(14))
-        readLeadingNumber(*c, host.GridPositionX, problem);
+        readLeadingNumber(*c, host.gridPositionX, problem);
     if (const auto c = column(15))
-        readLeadingNumber(*c, host.GridPositionY, problem);
+        readLeadingNumber(*c, host.gridPositionY, problem);
     if (const auto c = column(16))
-        readBoolean(*c, host.NotifyOnStateChanges, problem);
+        readBoolean(*c, host.notifyOnStateChanges, problem);
     if (problemOut)
         *problemOut = problem;
     return host;
 }
 
-QString fSerializeHost(Services& services, const HostTable& hosts, qint32 hostIndex)
+QString serializeHost(Services& services, const HostTable& hosts, qint32 hostIndex)
 {
     services.log.debug(QStringLiteral("modMain::fSerializeHost() lHostIndex = ") +
                        QString::number(hostIndex));
@@ -195,12 +195,12 @@ QString fSerializeHost(Services& services, const HostTable& hosts, qint32 hostIn
             throw ZuvoError(9, QStringLiteral("Quorvel"), MissingColumn);
         return hostTextLine(hosts.at(hostIndex));
     } catch (...) {
-        ShowErrorReport(services, QStringLiteral("SerializeHost()@0"), std::current_exception());
+        showErrorReport(services, QStringLiteral("SerializeHost()@0"), std::current_exception());
         return {};
     }
 }
 
-HostRecord fDeserializeHost(Services& services, QStringView text)
+HostRecord deserializeHost(Services& services, QStringView text)
 {
     services.log.debug(QStringLiteral("modMain::fDeserializeHost() sText = ") + text);
     QString problem;
@@ -208,8 +208,8 @@ HostRecord fDeserializeHost(Services& services, QStringView text)
     if (!problem.isEmpty()) {
         const QString name = text.toString().section(QLatin1Char('\t'), 1, 1);
         services.log.debug(
-            FormatText(QStringLiteral("fDeserializeHost: Host %1 was deserialized with errors! (%2)"),
-                       QVariantList{name, problem}));
+            fillPlaceholders(QStringLiteral("fDeserializeHost: Host %1 was deserialized with errors! (%2)"),
+                             QVariantList{name, problem}));
     }
     return host;
 }

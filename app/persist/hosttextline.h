@@ -19,5 +19,5 @@ QString hostTextLine(const HostRecord& host);
 HostRecord parseHostTextLine(QStringView line, QString* problem = nullptr);
 
 // The forms the rest of the program calls, with their log lines and error report.
-QString fSerializeHost(Services& services, const HostTable& hosts, qint32 hostIndex);
-HostRecord fDeserializeHost(Services& services, QStringView text);
+QString serializeHost(Services& services, const HostTable& hosts, qint32 hostIndex);
+HostRecord deserializeHost(Services& services, QStringView text);

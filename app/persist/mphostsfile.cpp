@@ -65,7 +65,7 @@ void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int&
                                      .arg(fileName.isEmpty() ? QStringLiteral("MP hosts file") : fileName)
                                      .arg(lineNumber)
                                      .arg(line.toString().section(QLatin1Char('\t'), 1, 1), problem));
-        registry.fAddHost(host, true);
+        registry.addHost(host, true);
     }
 }
 
@@ -79,7 +79,7 @@ QByteArray write(Services& services, const HostTable& hosts)
         bytes.append(LineEnd);
     }
     for (qsizetype i = 0; i < hosts.size(); ++i) {
-        const QString line = fSerializeHost(services, hosts, qint32(i));
+        const QString line = serializeHost(services, hosts, qint32(i));
         if (!line.isEmpty()) {
             bytes.append(line.toUtf8());
             bytes.append(LineEnd);

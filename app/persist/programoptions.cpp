@@ -39,7 +39,7 @@ bool ProgramOptions::isToolEntry(const QString& text)
 
 QString ProgramOptions::noneText() const
 {
-    return m_services.lang.fGetText(280, QStringLiteral("(None)"));
+    return m_services.lang.text(TextId::NoPlugin, QStringLiteral("(None)"));
 }
 
 ProgramOptionsForm ProgramOptions::initialForm() const
@@ -53,32 +53,32 @@ ProgramOptionsForm ProgramOptions::formOfSettings() const
 {
     const AppSettings& s = m_settings;
     ProgramOptionsForm form;
-    form.pingTimeout = sliderValue(PingTimeoutRange, s.Ping_TimeOut);
-    form.zuvoTimeout = sliderValue(ZuvoTimeoutRange, s.ZUVO_TimeOut);
-    form.refreshInterval = refreshIntervalFromTime(s.RefreshTime);
-    form.UseMutiThreading = s.UseMutiThreading;
-    form.threadPriorityIndex = qBound(0, int(s.ThreadPriority), 4);
-    form.CheckForUpdate = s.CheckForUpdate;
-    form.DisableInstanceCheck = s.DisableInstanceCheck;
-    form.languageFile = s.Language;
-    form.DisableSplashscreen = s.DisableSplashscreen;
-    form.ShowTooltipsInListview = s.ShowTooltipsInListview;
-    form.ShowOnlineState = s.ShowOnlineState;
-    form.ShowActiveTimer = s.ShowActiveTimer;
-    form.ShowConnectionType = s.ShowConnectionType;
-    form.DisplayStateChangedNotification = s.DisplayStateChangedNotification;
-    form.MinimizeToTray = s.MinimizeToTray;
-    form.bEvtStateChange = s.bEvtStateChange;
-    form.EvtStateChange = s.EvtStateChange;
-    form.bEvtBeforeWake = s.bEvtBeforeWake;
-    form.EvtBeforeWake = s.EvtBeforeWake;
-    form.bEvtAfterWake = s.bEvtAfterWake;
-    form.EvtAfterWake = s.EvtAfterWake;
-    form.bindAddress = s.BindToAddress;
-    form.portText = QString::number(s.ZuvoDestinationPort);
-    form.shutdownPlugin = s.ShutdownPln.isEmpty() ? noneText() : s.ShutdownPln;
+    form.pingTimeout = sliderValue(PingTimeoutRange, s.pingTimeout);
+    form.zuvoTimeout = sliderValue(ZuvoTimeoutRange, s.zuvoTimeout);
+    form.refreshInterval = refreshIntervalFromTime(s.refreshTime);
+    form.useMultiThreading = s.useMultiThreading;
+    form.threadPriorityIndex = qBound(0, int(s.threadPriority), 4);
+    form.checkForUpdate = s.checkForUpdate;
+    form.disableInstanceCheck = s.disableInstanceCheck;
+    form.languageFile = s.language;
+    form.disableSplashScreen = s.disableSplashScreen;
+    form.showTooltipsInListView = s.showTooltipsInListView;
+    form.showOnlineState = s.showOnlineState;
+    form.showActiveTimer = s.showActiveTimer;
+    form.showConnectionType = s.showConnectionType;
+    form.displayStateChangedNotification = s.displayStateChangedNotification;
+    form.minimizeToTray = s.minimizeToTray;
+    form.runEventOnStateChange = s.runEventOnStateChange;
+    form.eventOnStateChange = s.eventOnStateChange;
+    form.runEventBeforeWake = s.runEventBeforeWake;
+    form.eventBeforeWake = s.eventBeforeWake;
+    form.runEventAfterWake = s.runEventAfterWake;
+    form.eventAfterWake = s.eventAfterWake;
+    form.bindAddress = s.bindToAddress;
+    form.portText = QString::number(s.zuvoDestinationPort);
+    form.shutdownPlugin = s.shutdownPlugin.isEmpty() ? noneText() : s.shutdownPlugin;
     for (const ExternalTool& tool : m_tools.entries()) {
-        const QString entry = tool.ToolName + QLatin1Char('|') + tool.ToolCommand;
+        const QString entry = tool.toolName + QLatin1Char('|') + tool.toolCommand;
         if (entry != QStringLiteral("|"))
             form.tools.append(entry);
     }
@@ -89,7 +89,7 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
 {
     m_services.log.debug(QStringLiteral("frmProgramOptions::cmdOk_Click()"));
     const Language& lang = m_services.lang;
-    const QString errorTitle = lang.fGetText(190, QStringLiteral("Error"));
+    const QString errorTitle = lang.text(TextId::ErrorTitle, QStringLiteral("Error"));
 
     // Everything is checked before the first setting changes, so that a refused OK leaves
     // nothing half-written for the exit to save.
@@ -103,12 +103,13 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
     const bool pluginChecked = form.shutdownPageEnabled;
     const QString plugin = form.shutdownPlugin == none ? QString() : form.shutdownPlugin;
     if (pluginChecked && !plugin.isEmpty() && !(m_hooks.pluginId && m_hooks.pluginId(plugin) >= 0)) {
-        m_services.prompts.showMessage(UserPrompts::Icon::Critical, errorTitle,
-                                       lang.fGetText(281, QStringLiteral("The shutdown plugin is invalid!")));
+        m_services.prompts.showMessage(
+            UserPrompts::Icon::Critical, errorTitle,
+            lang.text(TextId::InvalidShutdownPlugin, QStringLiteral("The shutdown plugin is invalid!")));
         return false;
     }
     // Only a changed address is checked: a stored one may belong to a network that is down for now.
-    if (form.bindAddress != m_settings.BindToAddress && m_hooks.canSendFrom &&
+    if (form.bindAddress != m_settings.bindToAddress && m_hooks.canSendFrom &&
         !m_hooks.canSendFrom(form.bindAddress)) {
         m_services.prompts.showMessage(
             UserPrompts::Icon::Critical, errorTitle,
@@ -126,49 +127,50 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
     // read, is no choice of the user's and must not replace the stored value at the exit.
     const ProgramOptionsForm shown = formOfSettings();
     if (form.zuvoTimeout != shown.zuvoTimeout)
-        s.ZUVO_TimeOut = sliderValue(ZuvoTimeoutRange, form.zuvoTimeout);
+        s.zuvoTimeout = sliderValue(ZuvoTimeoutRange, form.zuvoTimeout);
     if (form.pingTimeout != shown.pingTimeout)
-        s.Ping_TimeOut = sliderValue(PingTimeoutRange, form.pingTimeout);
+        s.pingTimeout = sliderValue(PingTimeoutRange, form.pingTimeout);
     if (form.refreshInterval != shown.refreshInterval)
-        s.RefreshTime = refreshTimeFromInterval(sliderValue(RefreshIntervalRange, form.refreshInterval));
+        s.refreshTime = refreshTimeFromInterval(sliderValue(RefreshIntervalRange, form.refreshInterval));
     if (!form.languageFile.isEmpty())
-        s.Language = form.languageFile;
-    s.UseMutiThreading = form.UseMutiThreading;
+        s.language = form.languageFile;
+    s.useMultiThreading = form.useMultiThreading;
     if (form.threadPriorityIndex != shown.threadPriorityIndex)
-        s.ThreadPriority = static_cast<qint16>(qBound(0, form.threadPriorityIndex, 4));
-    s.CheckForUpdate = form.CheckForUpdate;
-    s.DisableInstanceCheck = form.DisableInstanceCheck;
-    s.DisableSplashscreen = form.DisableSplashscreen;
-    s.ShowTooltipsInListview = form.ShowTooltipsInListview;
-    s.ShowOnlineState = form.ShowOnlineState;
-    s.ShowActiveTimer = form.ShowActiveTimer;
-    s.ShowConnectionType = form.ShowConnectionType;
-    s.DisplayStateChangedNotification = form.DisplayStateChangedNotification;
-    s.MinimizeToTray = form.MinimizeToTray;
-    s.bEvtStateChange = form.bEvtStateChange;
-    s.EvtStateChange = form.EvtStateChange;
-    s.bEvtBeforeWake = form.bEvtBeforeWake;
-    s.EvtBeforeWake = form.EvtBeforeWake;
-    s.bEvtAfterWake = form.bEvtAfterWake;
-    s.EvtAfterWake = form.EvtAfterWake;
+        s.threadPriority = static_cast<qint16>(qBound(0, form.threadPriorityIndex, 4));
+    s.checkForUpdate = form.checkForUpdate;
+    s.disableInstanceCheck = form.disableInstanceCheck;
+    s.disableSplashScreen = form.disableSplashScreen;
+    s.showTooltipsInListView = form.showTooltipsInListView;
+    s.showOnlineState = form.showOnlineState;
+    s.showActiveTimer = form.showActiveTimer;
+    s.showConnectionType = form.showConnectionType;
+    s.displayStateChangedNotification = form.displayStateChangedNotification;
+    s.minimizeToTray = form.minimizeToTray;
+    s.runEventOnStateChange = form.runEventOnStateChange;
+    s.eventOnStateChange = form.eventOnStateChange;
+    s.runEventBeforeWake = form.runEventBeforeWake;
+    s.eventBeforeWake = form.eventBeforeWake;
+    s.runEventAfterWake = form.runEventAfterWake;
+    s.eventAfterWake = form.eventAfterWake;
     if (pluginChecked)
-        s.ShutdownPln = plugin;
-    if (form.bindAddress != s.BindToAddress) {
+        s.shutdownPlugin = plugin;
+    if (form.bindAddress != s.bindToAddress) {
         m_services.prompts.showMessage(
             UserPrompts::Icon::Information, QStringLiteral("Quorvel"),
-            lang.fGetText(290, QStringLiteral(
-                                   "Changes to the IP Address come active after restarting the ZUVO Tool.")));
-        s.BindToAddress = form.bindAddress;
+            lang.text(
+                TextId::AddressChangeNeedsRestart,
+                QStringLiteral("Changes to the IP Address come active after restarting the ZUVO Tool.")));
+        s.bindToAddress = form.bindAddress;
     }
-    s.ZuvoDestinationPort = port;
-    m_tools.fClearExternalTools(m_services);
+    s.zuvoDestinationPort = port;
+    m_tools.clearExternalTools(m_services);
     for (const QString& entry : form.tools)
-        m_tools.fAddExternalTool(m_services, entry);
+        m_tools.addExternalTool(m_services, entry);
 
     if (m_hooks.applyRefreshTime)
-        m_hooks.applyRefreshTime(s.RefreshTime);
+        m_hooks.applyRefreshTime(s.refreshTime);
     if (m_hooks.applyLanguage)
-        m_hooks.applyLanguage(s.Language);
+        m_hooks.applyLanguage(s.language);
     if (m_hooks.saveSettings)
         m_hooks.saveSettings();
     if (m_hooks.refreshGroupList)

@@ -16,24 +16,24 @@ struct ProgramOptionsForm
     int pingTimeout = 100;   // ms
     int zuvoTimeout = 120;   // s
     int refreshInterval = 5; // s
-    bool UseMutiThreading = false;
+    bool useMultiThreading = false;
     int threadPriorityIndex = 2; // entries "-2" … "2"
-    bool CheckForUpdate = true;
-    bool DisableInstanceCheck = false;
+    bool checkForUpdate = true;
+    bool disableInstanceCheck = false;
     QString languageFile; // empty: none selected
-    bool DisableSplashscreen = false;
-    bool ShowTooltipsInListview = true;
-    bool ShowOnlineState = true;
-    bool ShowActiveTimer = true;
-    bool ShowConnectionType = true;
-    bool DisplayStateChangedNotification = false;
-    bool MinimizeToTray = true;
-    bool bEvtStateChange = false;
-    QString EvtStateChange;
-    bool bEvtBeforeWake = false;
-    QString EvtBeforeWake;
-    bool bEvtAfterWake = false;
-    QString EvtAfterWake;
+    bool disableSplashScreen = false;
+    bool showTooltipsInListView = true;
+    bool showOnlineState = true;
+    bool showActiveTimer = true;
+    bool showConnectionType = true;
+    bool displayStateChangedNotification = false;
+    bool minimizeToTray = true;
+    bool runEventOnStateChange = false;
+    QString eventOnStateChange;
+    bool runEventBeforeWake = false;
+    QString eventBeforeWake;
+    bool runEventAfterWake = false;
+    QString eventAfterWake;
     QString bindAddress;
     QString portText = QStringLiteral("9");
     // Only a running plug-in framework enables the shutdown page; a disabled page keeps the setting.

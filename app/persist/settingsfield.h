@@ -12,7 +12,7 @@ decltype(auto) withField(Settings& settings, const Field& field, Visit visit)
     return std::visit(
         [&](const auto& member) -> decltype(auto) {
             if constexpr (std::is_same_v<std::decay_t<decltype(member)>, ColumnWidth>)
-                return visit(settings.Header[size_t(member.column)]);
+                return visit(settings.header[size_t(member.column)]);
             else
                 return visit(settings.*member);
         },
@@ -24,7 +24,7 @@ inline void copyField(AppSettings& to, const AppSettings& from, const Field& fie
     std::visit(
         [&](const auto& member) {
             if constexpr (std::is_same_v<std::decay_t<decltype(member)>, ColumnWidth>)
-                to.Header[size_t(member.column)] = from.Header[size_t(member.column)];
+                to.header[size_t(member.column)] = from.header[size_t(member.column)];
             else
                 to.*member = from.*member;
         },

@@ -152,7 +152,7 @@ std::unique_ptr<QSettings> SettingsStore::openStore()
                                        QStringLiteral("Tessvan"), QStringLiteral("Quorvel"));
 }
 
-void SettingsStore::fLoadSettings()
+void SettingsStore::loadSettings()
 {
     m_services.log.debug(QStringLiteral("modMain::fLoadSettings()"));
     AppSettings fallback = AppSettings::defaults();
@@ -172,8 +172,8 @@ void SettingsStore::fLoadSettings()
             if (setting.fallback == SettingsTable::Fallback::CentredOnScreen) {
                 // Centred on the screen, with the size just applied.
                 const QSizeF screen = window.screenSize();
-                fallback.WindowPos_Left = screen.width() / 2 - s.WindowPos_Width / 2;
-                fallback.WindowPos_Top = screen.height() / 2 - s.WindowPos_Height / 2;
+                fallback.windowLeft = screen.width() / 2 - s.windowWidth / 2;
+                fallback.windowTop = screen.height() / 2 - s.windowHeight / 2;
             }
             readSetting(m_services, typed, setting, s, fallback);
             m_keysRead.insert(QLatin1String(setting.key));
@@ -181,16 +181,16 @@ void SettingsStore::fLoadSettings()
         }
 
         ExternalToolTable& tools = m_targets.tools;
-        tools.fClearExternalTools(m_services);
+        tools.clearExternalTools(m_services);
         for (int n = 0;; ++n) {
             const QVariant value = typed.text(QStringLiteral("Settings/Tools/Tool") + QString::number(n));
             if (!value.isValid())
                 break;
-            tools.fAddExternalTool(m_services, value.toString());
+            tools.addExternalTool(m_services, value.toString());
         }
         m_loadComplete = true;
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("LoadSettings@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("LoadSettings@") + QString::number(step),
                         std::current_exception());
     }
     m_loaded = std::make_unique<AppSettings>(s);
@@ -207,37 +207,38 @@ void SettingsStore::applyLoaded(SettingsTable::Then then)
     case Nothing:
         break;
     case ApplyShowLog:
-        window.applyShowLog(s.ShowLog);
+        window.applyShowLog(s.showLog);
         break;
     case ApplyRefreshTime:
-        if (!window.applyRefreshTime(s.RefreshTime))
+        if (!window.applyRefreshTime(s.refreshTime))
             throw ZuvoError(380, QStringLiteral("Quorvel"), QStringLiteral("Invalid property value"));
         break;
     case ApplyWindowState:
         // A window is never restored minimised.
-        window.applyWindowState(s.WindowState == 1 ? qint16(0) : s.WindowState);
+        window.applyWindowState(s.windowState == 1 ? qint16(0) : s.windowState);
         break;
     case ApplyWindowSize:
-        window.applyWindowSize(s.WindowPos_Width, s.WindowPos_Height);
+        window.applyWindowSize(s.windowWidth, s.windowHeight);
         break;
     case ApplyWindowPosition:
-        window.applyWindowPosition(s.WindowPos_Left, s.WindowPos_Top);
-        m_targets.inventory.SelectedHost = -1;
+        window.applyWindowPosition(s.windowLeft, s.windowTop);
+        m_targets.inventory.selectedHost = -1;
         break;
     case ApplyColumnWidths:
-        window.applyColumnWidths(s.Header);
+        window.applyColumnWidths(s.header);
         break;
     case LoadLanguage: {
-        m_targets.language.LoadLanguageFile(resolveLanguageFile(s.Language));
+        m_targets.language.loadLanguageFile(resolveLanguageFile(s.language));
         const Language& lang = m_targets.language;
-        m_services.log.info(lang.fGetText(54, false, true, true, QStringLiteral("Language ")) + s.Language +
-                            lang.fGetText(2, true, false, false, QStringLiteral(" loaded.")));
+        m_services.log.info(
+            lang.text(TextId::LanguagePrefix, false, true, true, QStringLiteral("Language ")) + s.language +
+            lang.text(TextId::Loaded, true, false, false, QStringLiteral(" loaded.")));
         break;
     }
     }
 }
 
-void SettingsStore::fSaveSettings()
+void SettingsStore::saveSettings()
 {
     m_services.log.debug(QStringLiteral("modMain::fSaveSettings()"));
     const WindowSettings& window = m_targets.window;
@@ -264,14 +265,14 @@ void SettingsStore::fSaveSettings()
 
         // What the window shows is what is saved.
         AppSettings saved = m_targets.settings;
-        saved.ShowLog = window.showLogChecked();
+        saved.showLog = window.showLogChecked();
         const QRectF geometry = window.windowGeometry();
-        saved.WindowPos_Left = geometry.left();
-        saved.WindowPos_Top = geometry.top();
-        saved.WindowPos_Height = geometry.height();
-        saved.WindowPos_Width = geometry.width();
-        saved.WindowState = window.windowState();
-        saved.Header = window.columnWidths();
+        saved.windowLeft = geometry.left();
+        saved.windowTop = geometry.top();
+        saved.windowHeight = geometry.height();
+        saved.windowWidth = geometry.width();
+        saved.windowState = window.windowState();
+        saved.header = window.columnWidths();
         for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
             if (setting.saved == SettingsTable::Saved::Never ||
                 (setting.saved == SettingsTable::Saved::WhileWindowNormal && window.windowState() != 0))
@@ -285,7 +286,7 @@ void SettingsStore::fSaveSettings()
             store->remove(QStringLiteral("Tools"));
             const QList<ExternalTool>& tools = m_targets.tools.entries();
             for (qsizetype i = 0; i < tools.size(); ++i) {
-                const QString value = tools.at(i).ToolName + QLatin1Char('|') + tools.at(i).ToolCommand;
+                const QString value = tools.at(i).toolName + QLatin1Char('|') + tools.at(i).toolCommand;
                 if (value != QLatin1String("|"))
                     store->setValue(QStringLiteral("Tools/Tool") + QString::number(i), value);
             }
@@ -305,7 +306,7 @@ void SettingsStore::fSaveSettings()
             throw ZuvoError(75, QStringLiteral("Quorvel"),
                             QStringLiteral("Path/File access error: ") + store->fileName());
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("SaveSettings()@") + step, std::current_exception());
+        showErrorReport(m_services, QStringLiteral("SaveSettings()@") + step, std::current_exception());
     }
     m_services.log.debug(QStringLiteral("modMain::fSaveSettings() - Finished"));
 }
@@ -321,7 +322,7 @@ QStringList toolLines(const QList<ExternalTool>& tools)
 {
     QStringList lines;
     for (const ExternalTool& tool : tools) {
-        const QString line = tool.ToolName + QLatin1Char('|') + tool.ToolCommand;
+        const QString line = tool.toolName + QLatin1Char('|') + tool.toolCommand;
         if (line != QLatin1String("|"))
             lines.append(line);
     }

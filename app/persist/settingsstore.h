@@ -33,9 +33,9 @@ public:
     SettingsStore(Services& services, Targets targets);
     ~SettingsStore();
 
-    void fLoadSettings();
-    void fSaveSettings();
-    // The first start is recorded by start-up, not by fSaveSettings.
+    void loadSettings();
+    void saveSettings();
+    // The first start is recorded by start-up, not by saveSettings.
     void writeFirstStartDone();
     // Read once before the settings load, to decide about the splash window.
     bool readDisableSplashscreen();

@@ -141,21 +141,21 @@ public:
         std::array<Node, HostXml::HostFieldCount> f;
         m_hostFields.find(node, f.data());
         HostRecord h;
-        h.HostName = text(f[HostXml::HostName]);
-        h.IPAddress = text(f[HostXml::IPAddress]);
-        h.MACAddress = text(f[HostXml::MACAddress]);
-        h.SubnetAddress = text(f[HostXml::SubnetAddress], HostXml::SubnetAddress);
-        h.SubnetMask = text(f[HostXml::SubnetMask], HostXml::SubnetMask);
-        h.IsDynamicHost = flag(f[HostXml::IsDynamicHost]);
-        h.WakeOnAlarm = flag(f[HostXml::HostWakeOnAlarm]);
-        h.Comment = text(f[HostXml::HostComment], HostXml::HostComment);
-        h.Groups = text(f[HostXml::Groups], HostXml::Groups);
-        leadingNumber(f[HostXml::ConnectionType], h.ConnectionType, path, HostConnectionTypePath);
-        h.IconFile = text(f[HostXml::IconFile], HostXml::IconFile);
-        leadingNumber(f[HostXml::GridPositionX], h.GridPositionX, path, GridXPath);
-        leadingNumber(f[HostXml::GridPositionY], h.GridPositionY, path, GridYPath);
-        h.NotifyOnStateChanges = flag(f[HostXml::NotifyOnStateChanges]);
-        timer(f[HostXml::HostTimer], h.Timer, path);
+        h.hostName = text(f[HostXml::HostName]);
+        h.ipAddress = text(f[HostXml::IPAddress]);
+        h.macAddress = text(f[HostXml::MACAddress]);
+        h.subnetAddress = text(f[HostXml::SubnetAddress], HostXml::SubnetAddress);
+        h.subnetMask = text(f[HostXml::SubnetMask], HostXml::SubnetMask);
+        h.isDynamicHost = flag(f[HostXml::IsDynamicHost]);
+        h.wakeOnAlarm = flag(f[HostXml::HostWakeOnAlarm]);
+        h.comment = text(f[HostXml::HostComment], HostXml::HostComment);
+        h.groups = text(f[HostXml::Groups], HostXml::Groups);
+        leadingNumber(f[HostXml::ConnectionType], h.connectionType, path, HostConnectionTypePath);
+        h.iconFile = text(f[HostXml::IconFile], HostXml::IconFile);
+        leadingNumber(f[HostXml::GridPositionX], h.gridPositionX, path, GridXPath);
+        leadingNumber(f[HostXml::GridPositionY], h.gridPositionY, path, GridYPath);
+        h.notifyOnStateChanges = flag(f[HostXml::NotifyOnStateChanges]);
+        timer(f[HostXml::HostTimer], h.timer, path);
         return h;
     }
 
@@ -164,11 +164,11 @@ public:
         std::array<Node, GroupXml::GroupFieldCount> f;
         m_groupFields.find(node, f.data());
         GroupRecord g;
-        g.GroupName = text(f[GroupXml::GroupName]);
-        g.Comment = text(f[GroupXml::GroupComment]);
-        require(toBoolean(bytes(f[GroupXml::GroupWakeOnAlarm]), g.WakeOnAlarm), path,
+        g.groupName = text(f[GroupXml::GroupName]);
+        g.comment = text(f[GroupXml::GroupComment]);
+        require(toBoolean(bytes(f[GroupXml::GroupWakeOnAlarm]), g.wakeOnAlarm), path,
                 QStringLiteral("/WakeOnAlarm"));
-        timer(f[GroupXml::GroupTimer], g.Timer, path);
+        timer(f[GroupXml::GroupTimer], g.timer, path);
         return g;
     }
 
@@ -214,15 +214,15 @@ private:
             const auto where = [&](int field) -> QString {
                 return QStringLiteral("/Timer/Day_%1/").arg(d) + QLatin1StringView(DayFieldNames[field]);
             };
-            if (const Conversion c = toInteger(bytes(v[DayXml::WakeHour]), day.WakeHour); c != Conversion::Ok)
+            if (const Conversion c = toInteger(bytes(v[DayXml::WakeHour]), day.wakeHour); c != Conversion::Ok)
                 throw conversionError(c, path.path() + where(DayXml::WakeHour));
-            if (const Conversion c = toInteger(bytes(v[DayXml::WakeMinute]), day.WakeMinute);
+            if (const Conversion c = toInteger(bytes(v[DayXml::WakeMinute]), day.wakeMinute);
                 c != Conversion::Ok)
                 throw conversionError(c, path.path() + where(DayXml::WakeMinute));
-            if (const Conversion c = toInteger(bytes(v[DayXml::WakeSecond]), day.WakeSecond);
+            if (const Conversion c = toInteger(bytes(v[DayXml::WakeSecond]), day.wakeSecond);
                 c != Conversion::Ok)
                 throw conversionError(c, path.path() + where(DayXml::WakeSecond));
-            if (const Conversion c = toBoolean(bytes(v[DayXml::WakeEnabled]), day.WakeEnabled);
+            if (const Conversion c = toBoolean(bytes(v[DayXml::WakeEnabled]), day.wakeEnabled);
                 c != Conversion::Ok)
                 throw conversionError(c, path.path() + where(DayXml::WakeEnabled));
         }
@@ -269,10 +269,10 @@ void writeTimer(XmlWriter& writer, const WakeSchedule& schedule)
     for (int d = 1; d <= 7; ++d) {
         const WakeDay& day = schedule[d];
         writer.startElement(DayNames[d - 1]);
-        writer.numberElement(DayFieldNames[DayXml::WakeHour], day.WakeHour);
-        writer.numberElement(DayFieldNames[DayXml::WakeMinute], day.WakeMinute);
-        writer.numberElement(DayFieldNames[DayXml::WakeSecond], day.WakeSecond);
-        writer.numberElement(DayFieldNames[DayXml::WakeEnabled], day.WakeEnabled ? -1 : 0);
+        writer.numberElement(DayFieldNames[DayXml::WakeHour], day.wakeHour);
+        writer.numberElement(DayFieldNames[DayXml::WakeMinute], day.wakeMinute);
+        writer.numberElement(DayFieldNames[DayXml::WakeSecond], day.wakeSecond);
+        writer.numberElement(DayFieldNames[DayXml::WakeEnabled], day.wakeEnabled ? -1 : 0);
         writer.endElement();
     }
     writer.endElement();
@@ -305,8 +305,8 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool import, QString* er
     HostInventory& inventory = registry.inventory();
     // Hosts are added while the text is read; should it prove not well-formed
     // after all, the table goes back to how it was.
-    const HostTable tableBefore = inventory.HostTable;
-    const qint32 countBefore = inventory.HostCount;
+    const HostTable tableBefore = inventory.hostTable;
+    const qint32 countBefore = inventory.hostCount;
     std::exception_ptr badValue;
     qsizetype n = 0;
     document.streamElements(u"/Dornquill/Hosts/Host", [&](const XmlDocument&, Node node) {
@@ -314,14 +314,14 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool import, QString* er
             return;
         try {
             HostRecord host = reader.host(node, Where{"/Dornquill/Hosts/Host", n++});
-            registry.fAddHost(host, true);
+            registry.addHost(host, true);
         } catch (...) {
             badValue = std::current_exception();
         }
     });
     if (!document.open(bytes)) {
-        inventory.HostTable = tableBefore;
-        inventory.HostCount = countBefore;
+        inventory.hostTable = tableBefore;
+        inventory.hostCount = countBefore;
         if (error)
             *error = document.errorString();
         return false;
@@ -337,13 +337,13 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool import, QString* er
                          .arg(QString::fromUtf8(document.nameOf(root)));
         return false;
     }
-    GroupTable& table = inventory.GroupTable;
-    if (table.isEmpty() || !table.constLast().GroupName.isEmpty())
+    GroupTable& table = inventory.groupTable;
+    if (table.isEmpty() || !table.constLast().groupName.isEmpty())
         table.append(GroupRecord{});
     QSet<QString> known;
     if (import) {
         for (const GroupRecord& g : std::as_const(table))
-            known.insert(g.GroupName);
+            known.insert(g.groupName);
     }
     const Name groupsName = document.findName("Groups");
     const Name groupName = document.findName("Group");
@@ -356,16 +356,16 @@ bool read(QByteArrayView bytes, HostRegistry& registry, bool import, QString* er
                 const GroupRecord group = reader.group(node, Where{"/Dornquill/Groups/Group", g++});
                 if (import) {
                     // Current groups win; only names not known yet are added.
-                    if (group.GroupName.isEmpty() || known.contains(group.GroupName))
+                    if (group.groupName.isEmpty() || known.contains(group.groupName))
                         continue;
-                    known.insert(group.GroupName);
+                    known.insert(group.groupName);
                 }
                 table.insert(table.size() - 1, group);
             }
         }
     }
     if (!import)
-        inventory.ActiveGroups = activeGroups(document);
+        inventory.activeGroups = activeGroups(document);
     return true;
 }
 
@@ -377,37 +377,37 @@ bool write(QIODevice& device, const HostTable& hosts, const GroupTable& groups, 
     writer.startElement("Dornquill");
     writer.startElement("Hosts");
     for (const HostRecord& h : hosts) {
-        if (h.MACAddress.isEmpty())
+        if (h.macAddress.isEmpty())
             continue;
         writer.startElement("Host");
-        writer.textElement(f[HostXml::HostName], h.HostName);
-        writer.textElement(f[HostXml::IPAddress], h.IPAddress);
-        writer.textElement(f[HostXml::MACAddress], h.MACAddress);
-        writer.textElement(f[HostXml::SubnetAddress], h.SubnetAddress);
-        writer.textElement(f[HostXml::SubnetMask], h.SubnetMask);
-        writer.numberElement(f[HostXml::IsDynamicHost], flag(h.IsDynamicHost));
-        writer.numberElement(f[HostXml::HostWakeOnAlarm], flag(h.WakeOnAlarm));
-        writer.textElement(f[HostXml::HostComment], h.Comment);
-        writer.textElement(f[HostXml::Groups], h.Groups);
-        writer.numberElement(f[HostXml::ConnectionType], h.ConnectionType);
-        writer.textElement(f[HostXml::IconFile], h.IconFile);
-        writer.numberElement(f[HostXml::GridPositionX], h.GridPositionX);
-        writer.numberElement(f[HostXml::GridPositionY], h.GridPositionY);
-        writer.numberElement(f[HostXml::NotifyOnStateChanges], flag(h.NotifyOnStateChanges));
-        writeTimer(writer, h.Timer);
+        writer.textElement(f[HostXml::HostName], h.hostName);
+        writer.textElement(f[HostXml::IPAddress], h.ipAddress);
+        writer.textElement(f[HostXml::MACAddress], h.macAddress);
+        writer.textElement(f[HostXml::SubnetAddress], h.subnetAddress);
+        writer.textElement(f[HostXml::SubnetMask], h.subnetMask);
+        writer.numberElement(f[HostXml::IsDynamicHost], flag(h.isDynamicHost));
+        writer.numberElement(f[HostXml::HostWakeOnAlarm], flag(h.wakeOnAlarm));
+        writer.textElement(f[HostXml::HostComment], h.comment);
+        writer.textElement(f[HostXml::Groups], h.groups);
+        writer.numberElement(f[HostXml::ConnectionType], h.connectionType);
+        writer.textElement(f[HostXml::IconFile], h.iconFile);
+        writer.numberElement(f[HostXml::GridPositionX], h.gridPositionX);
+        writer.numberElement(f[HostXml::GridPositionY], h.gridPositionY);
+        writer.numberElement(f[HostXml::NotifyOnStateChanges], flag(h.notifyOnStateChanges));
+        writeTimer(writer, h.timer);
         writer.endElement();
     }
     writer.endElement();
     writer.startElement("Groups");
     writer.textElement("ActiveGroups", activeGroups);
     for (const GroupRecord& g : groups) {
-        if (g.GroupName.isEmpty())
+        if (g.groupName.isEmpty())
             continue;
         writer.startElement("Group");
-        writer.textElement(GroupFieldNames[GroupXml::GroupName], g.GroupName);
-        writer.numberElement(GroupFieldNames[GroupXml::GroupWakeOnAlarm], flag(g.WakeOnAlarm));
-        writer.textElement(GroupFieldNames[GroupXml::GroupComment], g.Comment);
-        writeTimer(writer, g.Timer);
+        writer.textElement(GroupFieldNames[GroupXml::GroupName], g.groupName);
+        writer.numberElement(GroupFieldNames[GroupXml::GroupWakeOnAlarm], flag(g.wakeOnAlarm));
+        writer.textElement(GroupFieldNames[GroupXml::GroupComment], g.comment);
+        writeTimer(writer, g.timer);
         writer.endElement();
     }
     writer.endElement();

@@ -24,9 +24,9 @@ ExternalToolRunner::Invocation ExternalToolRunner::commandForHost(const QString&
 {
     // In this order, each at every occurrence, case-sensitive.
     const std::pair<QLatin1String, const QString*> placeholders[] = {
-        {QLatin1String("%ip%"), &host.IPAddress},      {QLatin1String("%mac%"), &host.MACAddress},
-        {QLatin1String("%name%"), &host.HostName},     {QLatin1String("%snaddr%"), &host.SubnetAddress},
-        {QLatin1String("%snmask%"), &host.SubnetMask}, {QLatin1String("%comment%"), &host.Comment},
+        {QLatin1String("%ip%"), &host.ipAddress},      {QLatin1String("%mac%"), &host.macAddress},
+        {QLatin1String("%name%"), &host.hostName},     {QLatin1String("%snaddr%"), &host.subnetAddress},
+        {QLatin1String("%snmask%"), &host.subnetMask}, {QLatin1String("%comment%"), &host.comment},
     };
     Invocation invocation;
     invocation.words = QProcess::splitCommand(toolCommand);
@@ -42,27 +42,27 @@ ExternalToolRunner::Invocation ExternalToolRunner::commandForHost(const QString&
     return invocation;
 }
 
-bool ExternalToolRunner::fExecuteExternalTool(qint16 iIndex, const QList<qint32>& selectedHosts)
+bool ExternalToolRunner::executeExternalTool(qint16 toolIndex, const QList<qint32>& selectedHosts)
 {
     m_services.log.debug(QStringLiteral("frmWake::fExecuteExternalTool() iIndex = ") +
-                         QString::number(iIndex));
+                         QString::number(toolIndex));
     try {
-        if (iIndex < 0 || iIndex >= m_tools.entries().size())
+        if (toolIndex < 0 || toolIndex >= m_tools.entries().size())
             throw ZuvoError(SubscriptOutOfRange, QStringLiteral("fExecuteExternalTool"),
                             QStringLiteral("Subscript out of range"));
-        const QString toolCommand = m_tools.entries().at(iIndex).ToolCommand;
+        const QString toolCommand = m_tools.entries().at(toolIndex).toolCommand;
         if (toolCommand.isEmpty())
             return false;
         for (const qint32 index : selectedHosts) {
-            if (index < 0 || index >= m_inventory.HostCount)
+            if (index < 0 || index >= m_inventory.hostCount)
                 throw ZuvoError(SubscriptOutOfRange, QStringLiteral("fExecuteExternalTool"),
                                 QStringLiteral("Subscript out of range"));
-            const HostRecord& host = m_inventory.HostTable.at(index);
+            const HostRecord& host = m_inventory.hostTable.at(index);
             const Invocation invocation = commandForHost(toolCommand, host);
             if (!invocation.refusal.isEmpty()) {
                 m_services.log.error(
                     QStringLiteral("The tool %1 was not started for %2: %3")
-                        .arg(m_tools.entries().at(iIndex).ToolName, host.HostName, invocation.refusal));
+                        .arg(m_tools.entries().at(toolIndex).toolName, host.hostName, invocation.refusal));
                 continue;
             }
             const QStringList& words = invocation.words;

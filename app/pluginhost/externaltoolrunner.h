@@ -30,9 +30,9 @@ public:
     // and is refused; a "-" the command itself writes ("--host=%name%") is the user's own.
     static Invocation commandForHost(const QString& toolCommand, const HostRecord& host);
 
-    // Tool iIndex once per selected host, in list order; a host whose values are refused is
+    // Tool toolIndex once per selected host, in list order; a host whose values are refused is
     // logged and left out. Always false.
-    bool fExecuteExternalTool(qint16 iIndex, const QList<qint32>& selectedHosts);
+    bool executeExternalTool(qint16 toolIndex, const QList<qint32>& selectedHosts);
 
 private:
     Services& m_services;

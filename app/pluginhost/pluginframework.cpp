@@ -161,16 +161,16 @@ void PluginFramework::fStopFramework()
     m_messages.clear();
 }
 
-bool PluginFramework::validPlugin(qint32 lPlnId) const
+bool PluginFramework::validPlugin(qint32 pluginId) const
 {
-    return lPlnId >= 0 && lPlnId < qint32(m_plugins.size());
+    return pluginId >= 0 && pluginId < qint32(m_plugins.size());
 }
 
-bool PluginFramework::fOpenPluginConfiguration(qint32 lPlnId)
+bool PluginFramework::fOpenPluginConfiguration(qint32 pluginId)
 {
-    if (!validPlugin(lPlnId))
+    if (!validPlugin(pluginId))
         return false;
-    const QString& progId = m_plugins[lPlnId].progId;
+    const QString& progId = m_plugins[pluginId].progId;
     if (!fCanShowWindows()) {
         m_log.info(QStringLiteral("The configuration of %1 needs a window; none can be shown, so it is "
                                   "cancelled.")
@@ -178,20 +178,20 @@ bool PluginFramework::fOpenPluginConfiguration(qint32 lPlnId)
         return false;
     }
     try {
-        return m_plugins[lPlnId].plugin->fDoPluginConfiguration();
+        return m_plugins[pluginId].plugin->fDoPluginConfiguration();
     } catch (...) {
         m_log.error(QStringLiteral("The configuration of %1 failed: %2").arg(progId, describeCurrentError()));
         return false;
     }
 }
 
-bool PluginFramework::fRunCommand(qint32 lCommandId, const QVariant& vParams, QVariant& vResult)
+bool PluginFramework::fRunCommand(qint32 commandId, const QVariant& parameters, QVariant& reply)
 {
-    if (lCommandId < 0 || lCommandId >= m_commands.size())
+    if (commandId < 0 || commandId >= m_commands.size())
         return false;
-    const Command& command = m_commands.at(lCommandId);
+    const Command& command = m_commands.at(commandId);
     IPlugin* plugin = m_plugins[command.plnId].plugin;
-    plugin->fExecuteAction(PluginAction::RunCommand, QVariantList{lCommandId, vParams}, vResult);
+    plugin->fExecuteAction(PluginAction::RunCommand, QVariantList{commandId, parameters}, reply);
     return true;
 }
 
@@ -200,28 +200,28 @@ qint32 PluginFramework::fCountPlugins()
     return qint32(m_plugins.size());
 }
 
-qint32 PluginFramework::fFindPlugin(const QString& sProgId)
+qint32 PluginFramework::fFindPlugin(const QString& progId)
 {
     for (qint32 id = 0; id < qint32(m_plugins.size()); ++id) {
-        if (m_plugins[id].progId.compare(sProgId, Qt::CaseInsensitive) == 0)
+        if (m_plugins[id].progId.compare(progId, Qt::CaseInsensitive) == 0)
             return id;
     }
     return -1;
 }
 
-qint32 PluginFramework::fFindCommand(const QString& sCommandName)
+qint32 PluginFramework::fFindCommand(const QString& commandName)
 {
     for (qint32 id = 0; id < m_commands.size(); ++id) {
-        if (m_commands.at(id).name.compare(sCommandName, Qt::CaseInsensitive) == 0)
+        if (m_commands.at(id).name.compare(commandName, Qt::CaseInsensitive) == 0)
             return id;
     }
     return -1;
 }
 
-QString PluginFramework::fFrameworkInfo(bool bExtended)
+QString PluginFramework::fFrameworkInfo(bool extended)
 {
     QString text = QStringLiteral("Quorvel plug-in framework ") + QStringLiteral(ZUVO_VERSION);
-    if (bExtended) {
+    if (extended) {
         text += QStringLiteral(" (%1 plug-ins, %2 commands; folders: %3)")
                     .arg(m_plugins.size())
                     .arg(m_commands.size())
@@ -230,72 +230,72 @@ QString PluginFramework::fFrameworkInfo(bool bExtended)
     return text;
 }
 
-QString PluginFramework::fPluginInfo(qint32 lPlnId, bool bExtended)
+QString PluginFramework::fPluginInfo(qint32 pluginId, bool extended)
 {
-    if (!validPlugin(lPlnId))
+    if (!validPlugin(pluginId))
         return {};
-    const LoadedPlugin& loaded = m_plugins[lPlnId];
-    if (!bExtended)
+    const LoadedPlugin& loaded = m_plugins[pluginId];
+    if (!extended)
         return loaded.progId;
     return loaded.progId + QStringLiteral(" - ") + loaded.description + QStringLiteral(" - ") +
            loaded.plugin->fQuerryVersion(true) + QStringLiteral(" (") +
            QDir::toNativeSeparators(loaded.filePath) + QLatin1Char(')');
 }
 
-qint32 PluginFramework::fRegisterMessage(const QString& sMessageName)
+qint32 PluginFramework::fRegisterMessage(const QString& messageName)
 {
-    if (sMessageName.isEmpty())
+    if (messageName.isEmpty())
         return -1;
     for (qint32 id = 0; id < m_messages.size(); ++id) {
-        if (m_messages.at(id).compare(sMessageName, Qt::CaseInsensitive) == 0)
+        if (m_messages.at(id).compare(messageName, Qt::CaseInsensitive) == 0)
             return id;
     }
-    m_messages.append(sMessageName);
+    m_messages.append(messageName);
     return qint32(m_messages.size()) - 1;
 }
 
-void PluginFramework::fSendMessage(qint32 lMessageId, const QVariant& vParam)
+void PluginFramework::fSendMessage(qint32 messageId, const QVariant& parameter)
 {
-    if (lMessageId < 0 || lMessageId >= m_messages.size())
+    if (messageId < 0 || messageId >= m_messages.size())
         return;
     for (LoadedPlugin& loaded : m_plugins) {
         QVariant ignored;
-        loaded.plugin->fExecuteAction(PluginAction::Message, QVariantList{lMessageId, vParam}, ignored);
+        loaded.plugin->fExecuteAction(PluginAction::Message, QVariantList{messageId, parameter}, ignored);
     }
 }
 
-QString PluginFramework::fPluginDirectory(qint32 lPlnId)
+QString PluginFramework::fPluginDirectory(qint32 pluginId)
 {
-    if (!validPlugin(lPlnId))
+    if (!validPlugin(pluginId))
         return {};
-    return QFileInfo(m_plugins[lPlnId].filePath).absolutePath() + QLatin1Char('/');
+    return QFileInfo(m_plugins[pluginId].filePath).absolutePath() + QLatin1Char('/');
 }
 
-qint32 PluginFramework::fRegisterCommand(qint32 lPlnId, const QString& sCommandName)
+qint32 PluginFramework::fRegisterCommand(qint32 pluginId, const QString& commandName)
 {
-    if (!validPlugin(lPlnId) || sCommandName.isEmpty())
+    if (!validPlugin(pluginId) || commandName.isEmpty())
         return -1;
-    const qint32 existing = fFindCommand(sCommandName);
+    const qint32 existing = fFindCommand(commandName);
     if (existing >= 0) {
-        if (m_commands.at(existing).plnId == lPlnId)
+        if (m_commands.at(existing).plnId == pluginId)
             return existing;
         m_log.warning(QStringLiteral("Plug-in %1 cannot register the command %2: %3 has it already.")
-                          .arg(m_plugins[lPlnId].progId, sCommandName,
+                          .arg(m_plugins[pluginId].progId, commandName,
                                m_plugins[m_commands.at(existing).plnId].progId));
         return -1;
     }
-    m_commands.append({sCommandName, lPlnId});
+    m_commands.append({commandName, pluginId});
     const qint32 id = qint32(m_commands.size()) - 1;
-    m_log.debug(QStringLiteral("Plug-in command registered: %1 (%2)").arg(sCommandName).arg(id));
+    m_log.debug(QStringLiteral("Plug-in command registered: %1 (%2)").arg(commandName).arg(id));
     if (m_application)
-        m_application->fCommandAdded(sCommandName, id, lPlnId);
+        m_application->fCommandAdded(commandName, id, pluginId);
     return id;
 }
 
-void PluginFramework::fWriteLog(qint32 lPlnId, const QString& sText, qint16 iLevel)
+void PluginFramework::fWriteLog(qint32 pluginId, const QString& text, qint16 level)
 {
-    Q_UNUSED(lPlnId);
-    m_log.WriteLog(sText, false, iLevel);
+    Q_UNUSED(pluginId);
+    m_log.writeLog(text, false, level);
 }
 
 bool PluginFramework::fCanShowWindows()

@@ -31,19 +31,19 @@ public:
 
     bool fStartFramework(IApplication* application) override;
     void fStopFramework() override;
-    bool fOpenPluginConfiguration(qint32 lPlnId) override;
-    bool fRunCommand(qint32 lCommandId, const QVariant& vParams, QVariant& vResult) override;
+    bool fOpenPluginConfiguration(qint32 pluginId) override;
+    bool fRunCommand(qint32 commandId, const QVariant& parameters, QVariant& reply) override;
     qint32 fCountPlugins() override;
-    qint32 fFindPlugin(const QString& sProgId) override;
-    qint32 fFindCommand(const QString& sCommandName) override;
-    QString fFrameworkInfo(bool bExtended) override;
-    QString fPluginInfo(qint32 lPlnId, bool bExtended) override;
-    qint32 fRegisterMessage(const QString& sMessageName) override;
-    void fSendMessage(qint32 lMessageId, const QVariant& vParam) override;
+    qint32 fFindPlugin(const QString& progId) override;
+    qint32 fFindCommand(const QString& commandName) override;
+    QString fFrameworkInfo(bool extended) override;
+    QString fPluginInfo(qint32 pluginId, bool extended) override;
+    qint32 fRegisterMessage(const QString& messageName) override;
+    void fSendMessage(qint32 messageId, const QVariant& parameter) override;
 
-    QString fPluginDirectory(qint32 lPlnId) override;
-    qint32 fRegisterCommand(qint32 lPlnId, const QString& sCommandName) override;
-    void fWriteLog(qint32 lPlnId, const QString& sText, qint16 iLevel) override;
+    QString fPluginDirectory(qint32 pluginId) override;
+    qint32 fRegisterCommand(qint32 pluginId, const QString& commandName) override;
+    void fWriteLog(qint32 pluginId, const QString& text, qint16 level) override;
     SecretStore& fSecretStore() override { return m_secrets; }
     bool fCanShowWindows() override;
 
@@ -64,7 +64,7 @@ private:
 
     void loadFolder(const QString& folder);
     void loadFile(const QFileInfo& entry);
-    bool validPlugin(qint32 lPlnId) const;
+    bool validPlugin(qint32 pluginId) const;
 
     LogWriter& m_log;
     SecretStore& m_secrets;

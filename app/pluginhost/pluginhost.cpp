@@ -21,10 +21,10 @@ PluginHost::PluginHost(Services& services, FrameworkFactory makeFramework)
 
 PluginHost::~PluginHost()
 {
-    fStopPlnFramework();
+    stopPluginFramework();
 }
 
-bool PluginHost::fStartPlnFramework()
+bool PluginHost::startPluginFramework()
 {
     m_services.log.debug(QStringLiteral("frmWake::fStartPlnFramework()"));
     m_frameworkActive = false;
@@ -44,9 +44,9 @@ bool PluginHost::fStartPlnFramework()
     return m_frameworkActive;
 }
 
-void PluginHost::fStopPlnFramework()
+void PluginHost::stopPluginFramework()
 {
-    if (!fIsPlnFrameworkActive())
+    if (!isPluginFrameworkActive())
         return;
     m_services.log.debug(QStringLiteral("frmWake::fStopPlnFramework()"));
     m_frameworkActive = false;
@@ -57,34 +57,33 @@ void PluginHost::fStopPlnFramework()
     }
 }
 
-bool PluginHost::fIsPlnFrameworkActive() const
+bool PluginHost::isPluginFrameworkActive() const
 {
     return m_framework && m_frameworkActive;
 }
 
-bool PluginHost::fIsPluginInstalled(const QString& sPlnName)
+bool PluginHost::isPluginInstalled(const QString& pluginName)
 {
-    m_services.log.debug(QStringLiteral("frmWake::fIsPluginInstalled() sPlnName = ") + sPlnName);
-    return m_framework && m_framework->fFindPlugin(sPlnName) >= 0;
+    m_services.log.debug(QStringLiteral("frmWake::fIsPluginInstalled() sPlnName = ") + pluginName);
+    return m_framework && m_framework->fFindPlugin(pluginName) >= 0;
 }
 
-qint32 PluginHost::fGetPluginId(const QString& sPlnName)
+qint32 PluginHost::findPluginId(const QString& pluginName)
 {
-    m_services.log.debug(QStringLiteral("frmWake::fGetPluginId() sPlnName = ") + sPlnName);
-    return m_framework ? m_framework->fFindPlugin(sPlnName) : -1;
+    m_services.log.debug(QStringLiteral("frmWake::fGetPluginId() sPlnName = ") + pluginName);
+    return m_framework ? m_framework->fFindPlugin(pluginName) : -1;
 }
 
-QVariant PluginHost::fExecutePluginCommand(const QString& sCommand, const QVariant& vParams,
-                                           QVariant& vResult)
+QVariant PluginHost::executePluginCommand(const QString& command, const QVariant& parameters, QVariant& reply)
 {
-    m_services.log.debug(QStringLiteral("frmWake::fExecutePluginCommand() sCommand = ") + sCommand);
+    m_services.log.debug(QStringLiteral("frmWake::fExecutePluginCommand() sCommand = ") + command);
     if (!m_framework)
         return {};
     try {
-        const qint32 id = m_framework->fFindCommand(sCommand);
+        const qint32 id = m_framework->fFindCommand(command);
         if (id < 0)
             return {};
-        return m_framework->fRunCommand(id, vParams, vResult);
+        return m_framework->fRunCommand(id, parameters, reply);
     } catch (...) {
         m_services.log.error(QStringLiteral("Error in frmWake.fExecutePluginCommand(): ") +
                              describeCurrentError());
@@ -92,53 +91,53 @@ QVariant PluginHost::fExecutePluginCommand(const QString& sCommand, const QVaria
     }
 }
 
-qint32 PluginHost::fGetPluginCount()
+qint32 PluginHost::pluginCount()
 {
     m_services.log.debug(QStringLiteral("frmWake::fGetPluginCount()"));
-    return fIsPlnFrameworkActive() ? m_framework->fCountPlugins() : 0;
+    return isPluginFrameworkActive() ? m_framework->fCountPlugins() : 0;
 }
 
-QString PluginHost::fGetPluginInformation(qint32 lPlnId, bool bExtended)
+QString PluginHost::pluginInformation(qint32 pluginId, bool extended)
 {
     m_services.log.debug(QStringLiteral("frmWake::fGetPluginInformation() lPlnId = ") +
-                         QString::number(lPlnId));
-    return fIsPlnFrameworkActive() ? m_framework->fPluginInfo(lPlnId, bExtended) : QString();
+                         QString::number(pluginId));
+    return isPluginFrameworkActive() ? m_framework->fPluginInfo(pluginId, extended) : QString();
 }
 
-QString PluginHost::fGetFrameworkInformation(bool bExtended)
+QString PluginHost::frameworkInformation(bool extended)
 {
     m_services.log.debug(QStringLiteral("frmWake::fGetFrameworkInformation()"));
-    return fIsPlnFrameworkActive() ? m_framework->fFrameworkInfo(bExtended) : QString();
+    return isPluginFrameworkActive() ? m_framework->fFrameworkInfo(extended) : QString();
 }
 
-bool PluginHost::fConfigurePlugin(qint32 lId)
+bool PluginHost::configurePlugin(qint32 id)
 {
-    m_services.log.debug(QStringLiteral("frmWake::fConfigurePlugin() lId = ") + QString::number(lId));
-    return fIsPlnFrameworkActive() && m_framework->fOpenPluginConfiguration(lId);
+    m_services.log.debug(QStringLiteral("frmWake::fConfigurePlugin() lId = ") + QString::number(id));
+    return isPluginFrameworkActive() && m_framework->fOpenPluginConfiguration(id);
 }
 
-QStringList PluginHost::pluginInformationList(bool bExtended)
+QStringList PluginHost::pluginInformationList(bool extended)
 {
     QStringList list;
-    const qint32 count = fGetPluginCount();
+    const qint32 count = pluginCount();
     for (qint32 id = 0; id < count; ++id)
-        list.append(fGetPluginInformation(id, bExtended));
+        list.append(pluginInformation(id, extended));
     return list;
 }
 
-QString PluginHost::runTextCommand(const QString& sCommand, const QString& argument)
+QString PluginHost::runTextCommand(const QString& command, const QString& argument)
 {
-    if (!fIsPlnFrameworkActive())
+    if (!isPluginFrameworkActive())
         return {};
     QVariant answer{QString()};
-    fExecutePluginCommand(sCommand, argument, answer);
+    executePluginCommand(command, argument, answer);
     return answer.toString();
 }
 
-bool PluginHost::fAddPluginMenu(qint32 lCommandId, const QString&)
+bool PluginHost::fAddPluginMenu(qint32 commandId, const QString&)
 {
     m_services.log.debug(QStringLiteral("frmWake::fAddPluginMenu() lCommandId = ") +
-                         QString::number(lCommandId));
+                         QString::number(commandId));
     return false;
 }
 
@@ -177,24 +176,24 @@ bool PluginHost::fQuerryCommand(const QString&)
     return false;
 }
 
-QString PluginHost::fQuerryVersion(bool bExtended)
+QString PluginHost::fQuerryVersion(bool extended)
 {
     const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(ZUVO_VERSION));
     const QString number = QStringLiteral("%1.%2.%3")
                                .arg(version.majorVersion())
                                .arg(version.minorVersion())
                                .arg(version.microVersion());
-    return bExtended ? QStringLiteral("Quorvel v. ") + number : number;
+    return extended ? QStringLiteral("Quorvel v. ") + number : number;
 }
 
-bool PluginHost::fGetPluginDirectory(QString& sDirectory)
+bool PluginHost::fGetPluginDirectory(QString& directory)
 {
-    sDirectory = QCoreApplication::applicationDirPath() + QStringLiteral("/PlugIns/");
+    directory = QCoreApplication::applicationDirPath() + QStringLiteral("/PlugIns/");
     return false;
 }
 
-bool PluginHost::fGetAppDirectory(QString& sDirectory)
+bool PluginHost::fGetAppDirectory(QString& directory)
 {
-    sDirectory = QCoreApplication::applicationDirPath();
+    directory = QCoreApplication::applicationDirPath();
     return false;
 }

@@ -22,35 +22,35 @@ public:
     ~PluginHost() override;
 
     // Makes and starts the framework; the result is also kept as FrameworkActive.
-    bool fStartPlnFramework();
+    bool startPluginFramework();
     // Called once at exit; nothing when the framework is not active.
-    void fStopPlnFramework();
-    bool fIsPlnFrameworkActive() const;
-    bool fIsPluginInstalled(const QString& sPlnName);
-    qint32 fGetPluginId(const QString& sPlnName);
+    void stopPluginFramework();
+    bool isPluginFrameworkActive() const;
+    bool isPluginInstalled(const QString& pluginName);
+    qint32 findPluginId(const QString& pluginName);
     // The boolean of the run, or an invalid QVariant when the command is unknown or failed.
-    QVariant fExecutePluginCommand(const QString& sCommand, const QVariant& vParams, QVariant& vResult);
-    qint32 fGetPluginCount();
-    QString fGetPluginInformation(qint32 lPlnId, bool bExtended);
-    QString fGetFrameworkInformation(bool bExtended);
-    bool fConfigurePlugin(qint32 lId);
+    QVariant executePluginCommand(const QString& command, const QVariant& parameters, QVariant& reply);
+    qint32 pluginCount();
+    QString pluginInformation(qint32 pluginId, bool extended);
+    QString frameworkInformation(bool extended);
+    bool configurePlugin(qint32 id);
     // The information of every loaded plug-in, ids 0 to count - 1 (the plug-in list).
-    QStringList pluginInformationList(bool bExtended);
+    QStringList pluginInformationList(bool extended);
 
     // The text answer of a command of one text argument; empty when it failed or is unknown.
-    QString runTextCommand(const QString& sCommand, const QString& argument);
+    QString runTextCommand(const QString& command, const QString& argument);
 
-    bool fAddPluginMenu(qint32 lCommandId, const QString& sCaption) override;
-    bool fRemovePluginMenu(qint32 lCommandId) override;
-    QVariant fCommandAdded(const QString& sCommandName, qint32 lCommandId, qint32 lPlnId) override;
-    QVariant fCommandRemoved(const QString& sCommandName, qint32 lCommandId, qint32 lPlnId) override;
-    QVariant fPluginLoaded(const QString& sPluginName, qint32 lPlnId) override;
-    QVariant fPluginUnloaded(const QString& sPluginName, qint32 lPlnId) override;
-    bool fExecuteCommand(qint32 lCommand, const QVariant& vParams, QVariant& vResult) override;
-    bool fQuerryCommand(const QString& sCommand) override;
-    QString fQuerryVersion(bool bExtended) override;
-    bool fGetPluginDirectory(QString& sDirectory) override;
-    bool fGetAppDirectory(QString& sDirectory) override;
+    bool fAddPluginMenu(qint32 commandId, const QString& caption) override;
+    bool fRemovePluginMenu(qint32 commandId) override;
+    QVariant fCommandAdded(const QString& commandName, qint32 commandId, qint32 pluginId) override;
+    QVariant fCommandRemoved(const QString& commandName, qint32 commandId, qint32 pluginId) override;
+    QVariant fPluginLoaded(const QString& pluginName, qint32 pluginId) override;
+    QVariant fPluginUnloaded(const QString& pluginName, qint32 pluginId) override;
+    bool fExecuteCommand(qint32 command, const QVariant& parameters, QVariant& reply) override;
+    bool fQuerryCommand(const QString& command) override;
+    QString fQuerryVersion(bool extended) override;
+    bool fGetPluginDirectory(QString& directory) override;
+    bool fGetAppDirectory(QString& directory) override;
 
 private:
     Services& m_services;

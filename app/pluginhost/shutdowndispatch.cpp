@@ -34,23 +34,24 @@ QStringList ShutdownDispatch::installedShutdownPlugins() const
     for (const QString& progId : {QStringLiteral("DornquillWMIShutdown.cWmiShutdown"),
                                   QStringLiteral("DornquillWinShutdown.cWinShutdown"),
                                   QStringLiteral("DornquillSshPower.cSshPower")}) {
-        if (m_plugins.fIsPluginInstalled(progId))
+        if (m_plugins.isPluginInstalled(progId))
             installed.append(progId);
     }
     return installed;
 }
 
-bool ShutdownDispatch::ShutdownHost(qint32 hostIndex, bool quiet)
+bool ShutdownDispatch::shutdownHost(qint32 hostIndex, bool quiet)
 {
     m_services.log.debug(QStringLiteral("frmWake::ShutdownHost() lIndex = ") + QString::number(hostIndex));
-    return actOnHost(hostIndex, shutdownCommandName(m_settings.ShutdownPln), 274,
+    return actOnHost(hostIndex, shutdownCommandName(m_settings.shutdownPlugin), TextId::ShutdownFailed,
                      QStringLiteral("The host '%1' could not be shutdown."), quiet);
 }
 
 bool ShutdownDispatch::offersRebootAndSuspend() const
 {
     const QString ssh = QStringLiteral("DornquillSshPower.cSshPower");
-    return m_settings.ShutdownPln.compare(ssh, Qt::CaseInsensitive) == 0 && m_plugins.fIsPluginInstalled(ssh);
+    return m_settings.shutdownPlugin.compare(ssh, Qt::CaseInsensitive) == 0 &&
+           m_plugins.isPluginInstalled(ssh);
 }
 
 bool ShutdownDispatch::powerHost(qint32 hostIndex, PowerAction action, bool quiet)
@@ -61,9 +62,9 @@ bool ShutdownDispatch::powerHost(qint32 hostIndex, PowerAction action, bool quie
                              .arg(reboot ? QStringLiteral("reboot") : QStringLiteral("suspend")));
     if (!offersRebootAndSuspend())
         return false;
-    const QString prefix = m_settings.ShutdownPln.section(QLatin1Char('.'), 0, 0);
+    const QString prefix = m_settings.shutdownPlugin.section(QLatin1Char('.'), 0, 0);
     return actOnHost(hostIndex, prefix + (reboot ? QStringLiteral(".Reboot") : QStringLiteral(".Suspend")),
-                     -1,
+                     std::nullopt,
                      reboot ? QStringLiteral("The host '%1' could not be rebooted.")
                             : QStringLiteral("The host '%1' could not be suspended."),
                      quiet);
@@ -75,26 +76,26 @@ void ShutdownDispatch::powerSelectedHosts(const QList<qint32>& selectedHosts, Po
         powerHost(index, action, quiet);
 }
 
-bool ShutdownDispatch::actOnHost(qint32 hostIndex, const QString& command, qint32 failureTextNumber,
-                                 const QString& failureText, bool quiet)
+bool ShutdownDispatch::actOnHost(qint32 hostIndex, const QString& command,
+                                 std::optional<TextId> failureTextId, const QString& failureText, bool quiet)
 {
-    if (hostIndex < 0 || !m_plugins.fIsPlnFrameworkActive())
+    if (hostIndex < 0 || !m_plugins.isPluginFrameworkActive())
         return false;
     try {
         // The blank slot past the hosts is no host: its empty name would address this machine.
-        if (hostIndex >= m_inventory.HostCount || hostIndex > m_inventory.HostTable.upperBound())
+        if (hostIndex >= m_inventory.hostCount || hostIndex > m_inventory.hostTable.upperBound())
             throw ZuvoError(SubscriptOutOfRange, QStringLiteral("ShutdownHost"),
                             QStringLiteral("Subscript out of range"));
-        if (m_settings.ShutdownPln.isEmpty())
+        if (m_settings.shutdownPlugin.isEmpty())
             throw ZuvoError(InvalidArgument, QStringLiteral("ShutdownHost"),
                             QStringLiteral("No shutdown plug-in is chosen (ShutdownPln is empty)"));
-        const QString hostName = m_inventory.HostTable.at(hostIndex).HostName;
+        const QString hostName = m_inventory.hostTable.at(hostIndex).hostName;
         if (hostName.trimmed().isEmpty())
             throw ZuvoError(InvalidArgument, QStringLiteral("ShutdownHost"),
                             QStringLiteral("The host has no name to shut down"));
         const QString answer = m_plugins.runTextCommand(command, hostName);
         if (answer == QLatin1String("ok")) {
-            m_inventory.HostTable[hostIndex].State = StateShuttingDown;
+            m_inventory.hostTable[hostIndex].state = StateShuttingDown;
             if (m_hostChanged)
                 m_hostChanged(hostIndex);
             return true;
@@ -103,10 +104,9 @@ bool ShutdownDispatch::actOnHost(qint32 hostIndex, const QString& command, qint3
             const Language& lang = m_services.lang;
             m_services.prompts.showMessage(
                 UserPrompts::Icon::Warning,
-                lang.fGetText(109, QStringLiteral("Error")) + QLatin1Char(' ') + answer,
-                FormatText(failureTextNumber < 0 ? failureText
-                                                 : lang.fGetText(failureTextNumber, failureText),
-                           QVariantList{hostName}));
+                lang.text(TextId::ErrorPrefix, QStringLiteral("Error")) + QLatin1Char(' ') + answer,
+                fillPlaceholders(failureTextId ? lang.text(*failureTextId, failureText) : failureText,
+                                 QVariantList{hostName}));
         }
         return false;
     } catch (...) {
@@ -117,42 +117,42 @@ bool ShutdownDispatch::actOnHost(qint32 hostIndex, const QString& command, qint3
     }
 }
 
-void ShutdownDispatch::fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet)
+void ShutdownDispatch::shutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet)
 {
     m_services.log.debug(QStringLiteral("frmWake::fShutdownSelectedHosts()"));
     // A host whose plug-in did not answer "ok" keeps its state: it is not shutting down.
     for (const qint32 index : selectedHosts)
-        ShutdownHost(index, quiet);
+        shutdownHost(index, quiet);
 }
 
 qint32 ShutdownDispatch::ShutdownGroup(qint32 group)
 {
     m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroup() lGroup = ") + QString::number(group));
-    return actOnGroup(m_inventory, group, [this](qint32 host) { return ShutdownHost(host, true); });
+    return actOnGroup(m_inventory, group, [this](qint32 host) { return shutdownHost(host, true); });
 }
 
-qint32 ShutdownDispatch::ShutdownGroupByName(const QString& name, bool ignoreCase)
+qint32 ShutdownDispatch::shutdownGroupByName(const QString& name, bool ignoreCase)
 {
     m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroupByName() sGroup = ") + name);
-    const qint32 group = findGroup(m_inventory.GroupTable, name, ignoreCase);
+    const qint32 group = findGroup(m_inventory.groupTable, name, ignoreCase);
     return group < 0 ? 0 : ShutdownGroup(group);
 }
 
-void ShutdownDispatch::mnuPopGroupShutdown_Click(const QStringList& selectedEntries)
+void ShutdownDispatch::shutDownSelectedGroups(const QStringList& selectedEntries)
 {
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::mnuPopGroupShutdown_Click()"));
     const auto shutdownAll = [this] {
-        for (qint32 i = 0; i < m_inventory.HostCount; ++i)
-            ShutdownHost(i, false);
+        for (qint32 i = 0; i < m_inventory.hostCount; ++i)
+            shutdownHost(i, false);
     };
     const auto shutdownGroup = [this, &lang](qint32 group) {
         const qint32 count = ShutdownGroup(group);
-        m_services.log.info(QStringLiteral("Group shutdown: ") + m_inventory.GroupTable.at(group).GroupName +
+        m_services.log.info(QStringLiteral("Group shutdown: ") + m_inventory.groupTable.at(group).groupName +
                             QStringLiteral(" (") + QString::number(count) +
-                            lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
+                            lang.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) +
                             QLatin1Char(')'));
     };
-    forSelectedGroupEntries(m_inventory.GroupTable, selectedEntries,
-                            lang.fGetText(202, QStringLiteral("All")), shutdownAll, shutdownGroup);
+    forSelectedGroupEntries(m_inventory.groupTable, selectedEntries,
+                            lang.text(TextId::AllGroups, QStringLiteral("All")), shutdownAll, shutdownGroup);
 }

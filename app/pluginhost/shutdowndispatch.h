@@ -1,10 +1,13 @@
 #pragma once
 
+#include "lang/textid.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class PluginHost;
 struct AppSettings;
@@ -12,7 +15,7 @@ struct HostInventory;
 struct Services;
 
 // Shutting hosts down through the shutdown plug-in chosen in ShutdownPln.
-// Every way (selected hosts, group menu, command line) ends in ShutdownHost;
+// Every way (selected hosts, group menu, command line) ends in shutdownHost;
 // only an answer of exactly "ok" makes a host Shutting down.
 class ShutdownDispatch
 {
@@ -31,7 +34,7 @@ public:
     QStringList installedShutdownPlugins() const;
 
     // True when the plug-in answered "ok"; otherwise a warning box unless quiet.
-    bool ShutdownHost(qint32 hostIndex, bool quiet);
+    bool shutdownHost(qint32 hostIndex, bool quiet);
 
     // The actions besides shutting down that some plug-ins answer ("<prefix>.Reboot", "<prefix>.Suspend").
     enum class PowerAction
@@ -41,21 +44,21 @@ public:
     };
     // True when the chosen plug-in answers them (the SSH power plug-in), so the menus may offer them.
     bool offersRebootAndSuspend() const;
-    // Like ShutdownHost, with the plug-in's command for `action`.
+    // Like shutdownHost, with the plug-in's command for `action`.
     bool powerHost(qint32 hostIndex, PowerAction action, bool quiet);
     void powerSelectedHosts(const QList<qint32>& selectedHosts, PowerAction action, bool quiet);
     // The hosts of the selected list items, in list order (the Shut down command).
-    void fShutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet);
+    void shutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet);
     // Members of the group (its name found in a host's groups, any case); the number shut down.
     qint32 ShutdownGroup(qint32 group);
-    qint32 ShutdownGroupByName(const QString& name, bool ignoreCase);
+    qint32 shutdownGroupByName(const QString& name, bool ignoreCase);
     // The group list's "Shut down" on its selected entries ("All" or group names).
-    void mnuPopGroupShutdown_Click(const QStringList& selectedEntries);
+    void shutDownSelectedGroups(const QStringList& selectedEntries);
 
 private:
     // Runs `command` of the chosen plug-in for the host; "ok" makes it Shutting down (it goes away).
-    // The warning is text `failureTextNumber` of the language file (none: -1), else `failureText`.
-    bool actOnHost(qint32 hostIndex, const QString& command, qint32 failureTextNumber,
+    // The warning is text `failureTextId` of the language file, else `failureText`.
+    bool actOnHost(qint32 hostIndex, const QString& command, std::optional<TextId> failureTextId,
                    const QString& failureText, bool quiet);
 
     Services& m_services;

@@ -34,7 +34,7 @@ NetworkScanner::NetworkScanner(Services& services, HostsFile& hostsFile, HostInv
                                QObject* parent)
     : QObject(parent), m_services(services), m_hostsFile(hostsFile), m_inventory(inventory), m_sweep(services)
 {
-    m_startText = m_services.lang.fGetText(42, QStringLiteral("Start Scan"));
+    m_startText = m_services.lang.text(TextId::StartScan, QStringLiteral("Start Scan"));
     connect(&m_sweep, &NetworkSweep::hostFound, this, &NetworkScanner::onHostFound);
     connect(&m_sweep, &NetworkSweep::progressChanged, this, &NetworkScanner::onProgress);
     connect(&m_sweep, &NetworkSweep::finished, this, [this] { endScan(true); });
@@ -55,7 +55,7 @@ void NetworkScanner::load(const LocalInterface& card)
     const QString address = card.address.isEmpty() ? QStringLiteral("127.0.0.1") : card.address;
     if (!isScanAddress(address))
         m_services.log.error(QStringLiteral("Scan: ") +
-                             m_services.lang.fGetText(165, QStringLiteral("No NIC found!")));
+                             m_services.lang.text(TextId::NoNetworkCard, QStringLiteral("No NIC found!")));
     m_boxes = address.split(QLatin1Char('.')).mid(0, 3);
 }
 
@@ -71,20 +71,21 @@ void NetworkScanner::startScan(const QStringList& boxes, const QString& port)
     setStartText(QStringLiteral("Searching..."));
     if (m_hooks.pauseStatusCycle)
         m_hooks.pauseStatusCycle();
-    m_services.log.info(lang.fGetText(41, QStringLiteral("Network scan starting...")));
+    m_services.log.info(lang.text(TextId::NetworkScanStarting, QStringLiteral("Network scan starting...")));
 
     QString prefix;
     quint16 probePort = 0;
     const bool valid = readBoxes(boxes, port, prefix, probePort);
     if (valid && !isScanAddress(prefix + QLatin1Char('1'))) {
-        m_services.log.error(lang.fGetText(165, QStringLiteral("No NIC found!")));
-        addLine(lang.fGetText(165, QStringLiteral("Error: No NIC Found!")));
+        m_services.log.error(lang.text(TextId::NoNetworkCard, QStringLiteral("No NIC found!")));
+        addLine(lang.text(TextId::NoNetworkCard, QStringLiteral("Error: No NIC Found!")));
         endScan(false);
         return;
     }
     if (!valid) {
-        m_services.log.error(lang.fGetText(44, false, true, false, QStringLiteral("Scan error: ")) +
-                             boxes.join(QLatin1Char('.')) + QStringLiteral(".1-254, port ") + port);
+        m_services.log.error(
+            lang.text(TextId::ScanError, false, true, false, QStringLiteral("Scan error: ")) +
+            boxes.join(QLatin1Char('.')) + QStringLiteral(".1-254, port ") + port);
         endScan(false);
         return;
     }
@@ -110,11 +111,12 @@ void NetworkScanner::endScan(bool finished)
         return;
     m_scanning = false;
     m_saveEnabled = finished && !m_lines.isEmpty();
-    setStartText(m_services.lang.fGetText(42, QStringLiteral("Start Scan")));
+    setStartText(m_services.lang.text(TextId::StartScan, QStringLiteral("Start Scan")));
     if (m_hooks.resumeStatusCycle)
         m_hooks.resumeStatusCycle();
     if (finished)
-        m_services.log.info(m_services.lang.fGetText(43, QStringLiteral("Network scan finished...")));
+        m_services.log.info(
+            m_services.lang.text(TextId::NetworkScanFinished, QStringLiteral("Network scan finished...")));
 }
 
 void NetworkScanner::setStartText(const QString& text)
@@ -157,9 +159,11 @@ void NetworkScanner::editLine(int row)
         return;
     const Language& lang = m_services.lang;
     const QString text = withoutFoundPrefix(lang, m_lines.at(row));
-    const std::optional<QString> answer = m_services.prompts.askText(
-        lang.fGetText(193, QStringLiteral("Edit host")),
-        lang.fGetText(194, QStringLiteral("Please enter valid host infoarmation: ")), text);
+    const std::optional<QString> answer =
+        m_services.prompts.askText(lang.text(TextId::EditHost, QStringLiteral("Edit host")),
+                                   lang.text(TextId::InvalidHostInformationPrefix,
+                                             QStringLiteral("Please enter valid host infoarmation: ")),
+                                   text);
     if (!answer || answer->isEmpty())
         return;
     m_lines.removeAt(row);
@@ -184,7 +188,7 @@ bool NetworkScanner::saveFile()
     QList<ScanEntry> entries;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
         entries.append({m_lines.at(i), m_hostOfLine.at(i)});
-    ScanSave save(m_services, m_hostsFile, m_inventory.GroupTable);
+    ScanSave save(m_services, m_hostsFile, m_inventory.groupTable);
     if (save.saveInFolder(entries, m_hostsFolder, prefix + QLatin1Char('0')) != ScanSave::Outcome::Saved)
         return false;
     if (m_hooks.hostsFilesChanged)

@@ -118,16 +118,18 @@ bool NetworkSweep::sendTo(int hostNumber)
     const Language& lang = m_services.lang;
     const QHostAddress target(m_prefix + QString::number(hostNumber));
     if (target.protocol() != QAbstractSocket::IPv4Protocol) {
-        m_services.log.error(lang.fGetText(44, false, true, false, QStringLiteral("Scan error: ")) +
-                             m_prefix + QString::number(hostNumber));
+        m_services.log.error(
+            lang.text(TextId::ScanError, false, true, false, QStringLiteral("Scan error: ")) + m_prefix +
+            QString::number(hostNumber));
         return false;
     }
     Slot& slot = m_slots[static_cast<size_t>(hostNumber)];
     slot.socket = std::make_unique<ProbeSocket>();
     ProbeSocket::Result result = slot.socket->open(target.toIPv4Address(), m_port);
     if (result.outcome == ProbeSocket::Outcome::Failed) {
-        m_services.log.error(lang.fGetText(46, QStringLiteral("Could not open WinSock 2.0: ")) +
-                             QStringLiteral(" (") + errorText(result) + QLatin1Char(')'));
+        m_services.log.error(
+            lang.text(TextId::SocketLibraryError, QStringLiteral("Could not open WinSock 2.0: ")) +
+            QStringLiteral(" (") + errorText(result) + QLatin1Char(')'));
         slot.socket.reset();
         return false;
     }
@@ -146,13 +148,16 @@ bool NetworkSweep::sendTo(int hostNumber)
         return true;
     case ProbeSocket::Outcome::NetworkUnreachable:
         m_services.log.error(
-            lang.fGetText(44, false, true, false, QStringLiteral("Scan error: ")) + errorText(result) +
-            lang.fGetText(45, true, false, false, QStringLiteral(" Maybe you're not connected?")));
+            lang.text(TextId::ScanError, false, true, false, QStringLiteral("Scan error: ")) +
+            errorText(result) +
+            lang.text(TextId::MaybeNotConnected, true, false, false,
+                      QStringLiteral(" Maybe you're not connected?")));
         closeSockets();
         return false;
     case ProbeSocket::Outcome::Failed:
-        m_services.log.error(lang.fGetText(44, false, true, false, QStringLiteral("Scan error: ")) +
-                             errorText(result));
+        m_services.log.error(
+            lang.text(TextId::ScanError, false, true, false, QStringLiteral("Scan error: ")) +
+            errorText(result));
         slot.socket.reset();
         return false;
     }
@@ -251,7 +256,8 @@ QString NetworkSweep::macAddressOf(const QString& address)
     const QString mac =
         address == m_card.address ? m_card.macAddress : completeMacAddress(readNeighbourTable(), address);
     if (mac.isEmpty()) {
-        m_services.log.warning(m_services.lang.fGetText(28, QStringLiteral("Could not get a MAC address.")));
+        m_services.log.warning(
+            m_services.lang.text(TextId::NoMacAddress, QStringLiteral("Could not get a MAC address.")));
         return QStringLiteral("???");
     }
     return mac;

@@ -8,7 +8,7 @@
 namespace {
 QString foundPrefix(const Language& lang)
 {
-    return lang.fGetText(197, false, true, false, QStringLiteral("Found: "));
+    return lang.text(TextId::Found, false, true, false, QStringLiteral("Found: "));
 }
 } // namespace
 
@@ -54,16 +54,16 @@ HostRecord recordOfScanLine(const ScanLine& line, const QString& fallbackNetwork
 {
     HostRecord record;
     // A reverse name may hold anything; the file keeps what any terminal or list can show.
-    record.HostName = printableText(line.name);
-    record.IPAddress = printableText(line.address);
-    record.MACAddress = printableText(line.macAddress);
-    record.IsDynamicHost = false;
-    record.SubnetMask = QStringLiteral("255.255.255.0");
+    record.hostName = printableText(line.name);
+    record.ipAddress = printableText(line.address);
+    record.macAddress = printableText(line.macAddress);
+    record.isDynamicHost = false;
+    record.subnetMask = QStringLiteral("255.255.255.0");
     QHostAddress address;
     if (address.setAddress(line.address) && address.protocol() == QAbstractSocket::IPv4Protocol)
-        record.SubnetAddress = QHostAddress(address.toIPv4Address() & 0xFFFFFF00u).toString();
+        record.subnetAddress = QHostAddress(address.toIPv4Address() & 0xFFFFFF00u).toString();
     else
-        record.SubnetAddress = fallbackNetwork;
-    record.WakeOnAlarm = false;
+        record.subnetAddress = fallbackNetwork;
+    record.wakeOnAlarm = false;
     return record;
 }

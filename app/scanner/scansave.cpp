@@ -20,10 +20,11 @@ ScanSave::Outcome ScanSave::saveInFolder(const QList<ScanEntry>& entries, const 
     if (entries.isEmpty())
         return Outcome::NothingToSave;
     const Language& lang = m_services.lang;
-    const QString title = lang.fGetText(33, QStringLiteral("Save file"));
+    const QString title = lang.text(TextId::SaveFileTitle, QStringLiteral("Save file"));
     const std::optional<QString> answer = m_services.prompts.askText(
         title,
-        lang.fGetText(32, QStringLiteral("Please enter a name for the new file. (Without extension!)")),
+        lang.text(TextId::NewFileNameQuestion,
+                  QStringLiteral("Please enter a name for the new file. (Without extension!)")),
         QStringLiteral("NO_NAME"));
     if (!answer || answer->isEmpty())
         return Outcome::Cancelled;
@@ -50,7 +51,7 @@ ScanSave::Outcome ScanSave::saveToPath(const QList<ScanEntry>& entries, const QS
 {
     if (entries.isEmpty())
         return Outcome::NothingToSave;
-    const QString title = m_services.lang.fGetText(33, QStringLiteral("Save file"));
+    const QString title = m_services.lang.text(TextId::SaveFileTitle, QStringLiteral("Save file"));
     // A link, dangling or not, would let whoever placed it choose the file written (in a shared
     // folder, another user); the existence check below would follow it.
     if (QFileInfo(path).isSymbolicLink()) {
@@ -71,7 +72,7 @@ ScanSave::Outcome ScanSave::saveToPath(const QList<ScanEntry>& entries, const QS
         }
     }
     const HostTable records = recordsOf(entries, fallbackNetwork);
-    return m_hostsFile.SaveHostsList(path, records, m_groups) ? Outcome::Saved : Outcome::Failed;
+    return m_hostsFile.saveHostsList(path, records, m_groups) ? Outcome::Saved : Outcome::Failed;
 }
 
 HostTable ScanSave::recordsOf(const QList<ScanEntry>& entries, const QString& fallbackNetwork)
@@ -89,12 +90,13 @@ HostTable ScanSave::recordsOf(const QList<ScanEntry>& entries, const QString& fa
         }
         if (!hasValidMacLength(parsed->macAddress)) {
             const QString question =
-                lang.fGetText(195, false, true, false, QStringLiteral("The host ")) + parsed->name +
-                QStringLiteral(" (") + parsed->address + QStringLiteral(" / ") + parsed->macAddress +
-                QLatin1Char(')') +
-                lang.fGetText(196, true, false, false,
-                              QStringLiteral(" does not have a valid MAC address. Save it anyways?"));
-            if (!m_services.prompts.askYesNo(lang.fGetText(191, QStringLiteral("Warning")), question, false))
+                lang.text(TextId::HostPrefixLower, false, true, false, QStringLiteral("The host ")) +
+                parsed->name + QStringLiteral(" (") + parsed->address + QStringLiteral(" / ") +
+                parsed->macAddress + QLatin1Char(')') +
+                lang.text(TextId::NoValidMacQuestion, true, false, false,
+                          QStringLiteral(" does not have a valid MAC address. Save it anyways?"));
+            if (!m_services.prompts.askYesNo(lang.text(TextId::Warning, QStringLiteral("Warning")), question,
+                                             false))
                 continue;
         }
         if (used >= table.size())

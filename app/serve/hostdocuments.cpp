@@ -11,12 +11,12 @@ namespace {
 // The group names of each host, from the members each group's wake would find.
 QList<QStringList> groupsOfHosts(const HostInventory& inventory)
 {
-    QList<QStringList> groups(inventory.HostCount);
-    for (const GroupRecord& group : inventory.GroupTable) {
-        if (group.GroupName.isEmpty())
+    QList<QStringList> groups(inventory.hostCount);
+    for (const GroupRecord& group : inventory.groupTable) {
+        if (group.groupName.isEmpty())
             continue;
-        for (const qint32 host : groupMembers(inventory, group.GroupName))
-            groups[host].append(group.GroupName);
+        for (const qint32 host : groupMembers(inventory, group.groupName))
+            groups[host].append(group.groupName);
     }
     return groups;
 }
@@ -84,22 +84,22 @@ QByteArray hostsDocument(const HostInventory& inventory)
 {
     const QList<QStringList> groups = groupsOfHosts(inventory);
     QByteArray out;
-    out.reserve(160 * qsizetype(inventory.HostCount) + 2);
+    out.reserve(160 * qsizetype(inventory.hostCount) + 2);
     out += '[';
-    for (qint32 i = 0; i < inventory.HostCount; ++i) {
-        const HostRecord& host = inventory.HostTable.at(i);
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        const HostRecord& host = inventory.hostTable.at(i);
         out += i > 0 ? ",{\"name\":" : "{\"name\":";
-        appendJsonString(out, host.HostName);
+        appendJsonString(out, host.hostName);
         out += ",\"ip\":";
-        appendJsonString(out, host.IPAddress);
+        appendJsonString(out, host.ipAddress);
         out += ",\"mac\":";
-        appendJsonString(out, host.MACAddress);
+        appendJsonString(out, host.macAddress);
         out += ",\"state\":";
-        appendJsonString(out, webStateName(host.State));
+        appendJsonString(out, webStateName(host.state));
         out += ",\"groups\":";
         appendJsonStrings(out, groups[i]);
         out += ",\"comment\":";
-        appendJsonString(out, host.Comment);
+        appendJsonString(out, host.comment);
         out += '}';
     }
     out += ']';
@@ -109,14 +109,14 @@ QByteArray hostsDocument(const HostInventory& inventory)
 QByteArray groupsDocument(const HostInventory& inventory)
 {
     QJsonArray groups;
-    for (const GroupRecord& group : inventory.GroupTable) {
-        if (group.GroupName.isEmpty())
+    for (const GroupRecord& group : inventory.groupTable) {
+        if (group.groupName.isEmpty())
             continue;
         QStringList names;
-        for (const qint32 host : groupMembers(inventory, group.GroupName))
-            names.append(inventory.HostTable.at(host).HostName);
-        groups.append(QJsonObject{{QStringLiteral("name"), group.GroupName},
-                                  {QStringLiteral("comment"), group.Comment},
+        for (const qint32 host : groupMembers(inventory, group.groupName))
+            names.append(inventory.hostTable.at(host).hostName);
+        groups.append(QJsonObject{{QStringLiteral("name"), group.groupName},
+                                  {QStringLiteral("comment"), group.comment},
                                   {QStringLiteral("hosts"), QJsonArray::fromStringList(names)}});
     }
     return QJsonDocument(groups).toJson(QJsonDocument::Compact);
@@ -126,11 +126,11 @@ QByteArray metricsDocument(const HostInventory& inventory, quint64 wakesTotal)
 {
     QByteArray text = "# HELP quorvel_host_up Whether the host answered its last echo probe.\n"
                       "# TYPE quorvel_host_up gauge\n";
-    for (qint32 i = 0; i < inventory.HostCount; ++i) {
-        const HostRecord& host = inventory.HostTable.at(i);
-        text += "quorvel_host_up{name=\"" + labelValue(host.HostName) + "\",ip=\"" +
-                labelValue(host.IPAddress) + "\",mac=\"" + labelValue(host.MACAddress) + "\"} " +
-                (host.State == StateOnline ? "1" : "0") + '\n';
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        const HostRecord& host = inventory.hostTable.at(i);
+        text += "quorvel_host_up{name=\"" + labelValue(host.hostName) + "\",ip=\"" +
+                labelValue(host.ipAddress) + "\",mac=\"" + labelValue(host.macAddress) + "\"} " +
+                (host.state == StateOnline ? "1" : "0") + '\n';
     }
     text += "# HELP quorvel_wakes_total Wake requests sent through the web server.\n"
             "# TYPE quorvel_wakes_total counter\n"

@@ -312,8 +312,8 @@ WebServer::Answer WebServer::checkAccess(const QHttpServerRequest& request, Acce
 
 qint32 WebServer::findHost(const QString& name) const
 {
-    for (qint32 i = 0; i < m_parts.inventory.HostCount; ++i) {
-        if (m_parts.inventory.HostTable.at(i).HostName.compare(name, Qt::CaseInsensitive) == 0)
+    for (qint32 i = 0; i < m_parts.inventory.hostCount; ++i) {
+        if (m_parts.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -323,18 +323,18 @@ WebServer::Answer WebServer::wakeHost(const QString& name)
 {
     // Hosts of one name are one machine with several network cards, as the merged list shows them.
     QList<qint32> cards;
-    for (qint32 i = 0; i < m_parts.inventory.HostCount; ++i) {
-        if (m_parts.inventory.HostTable.at(i).HostName.compare(name, Qt::CaseInsensitive) == 0)
+    for (qint32 i = 0; i < m_parts.inventory.hostCount; ++i) {
+        if (m_parts.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
             cards.append(i);
     }
     if (cards.isEmpty())
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
-    const QString hostName = m_parts.inventory.HostTable.at(cards.first()).HostName;
+    const QString hostName = m_parts.inventory.hostTable.at(cards.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: wake %1 (token %2)").arg(hostName, m_tokenName));
     QJsonArray woken;
     for (const qint32 card : std::as_const(cards)) {
-        if (m_parts.wake.WakeHost(card, true)) {
-            woken.append(m_parts.inventory.HostTable.at(card).HostName);
+        if (m_parts.wake.wakeHost(card, true)) {
+            woken.append(m_parts.inventory.hostTable.at(card).hostName);
             ++m_wakesTotal;
         }
     }
@@ -347,16 +347,16 @@ WebServer::Answer WebServer::wakeHost(const QString& name)
 
 WebServer::Answer WebServer::wakeGroup(const QString& name)
 {
-    const qint32 group = findGroup(m_parts.inventory.GroupTable, name, true);
+    const qint32 group = findGroup(m_parts.inventory.groupTable, name, true);
     if (group < 0)
         return Answer::error(404, QStringLiteral("no group named %1").arg(name));
     m_parts.log.info(QStringLiteral("Web access: wake group %1 (token %2)")
-                         .arg(m_parts.inventory.GroupTable.at(group).GroupName, m_tokenName));
+                         .arg(m_parts.inventory.groupTable.at(group).groupName, m_tokenName));
     QJsonArray woken;
     actOnGroup(m_parts.inventory, group, [this, &woken](qint32 host) {
-        if (!m_parts.wake.WakeHost(host, true))
+        if (!m_parts.wake.wakeHost(host, true))
             return false;
-        woken.append(m_parts.inventory.HostTable.at(host).HostName);
+        woken.append(m_parts.inventory.hostTable.at(host).hostName);
         ++m_wakesTotal;
         return true;
     });
@@ -372,7 +372,7 @@ WebServer::Answer WebServer::shutdownHost(const QString& name)
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
     if (!m_parts.shutdownAvailable || !m_parts.shutdownAvailable())
         return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
-    const QString hostName = m_parts.inventory.HostTable.at(index).HostName;
+    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
     if (!m_parts.shutdownHost(index))
         return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName));

@@ -17,7 +17,7 @@ QString AboutInfo::buildStamp()
 QString AboutInfo::versionLine(const Language& lang)
 {
     const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(ZUVO_VERSION));
-    return lang.fGetText(50, false, true, false, QStringLiteral("Version: ")) +
+    return lang.text(TextId::Version, false, true, false, QStringLiteral("Version: ")) +
            QStringLiteral("%1.%2.%3 (")
                .arg(version.majorVersion())
                .arg(version.minorVersion())
@@ -27,7 +27,8 @@ QString AboutInfo::versionLine(const Language& lang)
 
 QString AboutInfo::translatorLine(const Language& lang)
 {
-    if (lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+    if (lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
         return QStringLiteral("(No language file installed)");
-    return lang.fGetText(154, false, true, false, QStringLiteral("Translation by: ")) + lang.TranslatorName();
+    return lang.text(TextId::TranslationBy, false, true, false, QStringLiteral("Translation by: ")) +
+           lang.translatorName();
 }

@@ -14,8 +14,9 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
       m_hostsFile(m_services, m_registry, inventory),
       m_wake(m_services, inventory, m_packetSocket,
              [this] {
-                 return WakeSettings{settings.ZuvoDestinationPort, settings.EvtBeforeWake,
-                                     settings.bEvtBeforeWake, settings.EvtAfterWake, settings.bEvtAfterWake};
+                 return WakeSettings{settings.zuvoDestinationPort, settings.eventBeforeWake,
+                                     settings.runEventBeforeWake, settings.eventAfterWake,
+                                     settings.runEventAfterWake};
              }),
       m_wakeTimer(m_services, inventory, m_wake, m_clock), m_timerCommands(m_services, inventory),
       m_instanceLock(m_services),
@@ -27,12 +28,12 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
       m_updateCheck(m_services, settings), m_status(m_services, inventory, settings)
 {
     const auto saveTables = [this](const QString& path) {
-        return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);
+        return m_hostsFile.saveHostsList(path, inventory.hostTable, inventory.groupTable);
     };
     m_registry.setHostsFileSaver(saveTables);
     m_hostsFile.setHooks(hostsFileHooks());
     m_status.setHooks({[this] {
-        return flags.ExitRequested;
+        return flags.exitRequested;
     }});
     setListSeam(nullptr);
 }
@@ -41,23 +42,23 @@ void AppContext::setListSeam(ListSeam* lists)
 {
     m_registry.setListSeam(lists);
     const auto saveTables = [this](const QString& path) {
-        return m_hostsFile.SaveHostsList(path, inventory.HostTable, inventory.GroupTable);
+        return m_hostsFile.saveHostsList(path, inventory.hostTable, inventory.groupTable);
     };
     std::function<void()> refreshGroups;
     if (lists)
         refreshGroups = [lists] {
-            lists->RefreshGroupList(true);
+            lists->refreshGroupList(true);
         };
     m_timerCommands.setHooks(
-        {saveTables, [this](bool noNotification) { m_status.RefreshStatus(noNotification); }, refreshGroups});
+        {saveTables, [this](bool noNotification) { m_status.refreshStatus(noNotification); }, refreshGroups});
 }
 
 AppContext::~AppContext() = default;
 
 bool AppContext::startPlugins()
 {
-    const bool active = m_plugins.fStartPlnFramework();
-    if (active && m_plugins.fIsPluginInstalled(MacResolverProgId)) {
+    const bool active = m_plugins.startPluginFramework();
+    if (active && m_plugins.isPluginInstalled(MacResolverProgId)) {
         m_registry.setManufacturerLookup(
             [this](const QString& mac) { return m_plugins.runTextCommand(MacResolverCommand, mac); });
     }
@@ -67,7 +68,7 @@ bool AppContext::startPlugins()
 void AppContext::stopPlugins()
 {
     m_registry.setManufacturerLookup({});
-    m_plugins.fStopPlnFramework();
+    m_plugins.stopPluginFramework();
 }
 
 HostsFile::Hooks AppContext::hostsFileHooks()

@@ -207,14 +207,14 @@ bool CommandLine::has(Switch which) const
     const SwitchWord& s = entry(which);
     // A switch with a value is always written with its blank, so "/Wake " never matches "/WakeFile".
     const QString word = s.hasValue ? s.word + QLatin1Char(' ') : QString(s.word);
-    return GetSwitchValue(word, m_text, false, true, {}, QStringLiteral(" ")) == u"1";
+    return switchValue(word, m_text, false, true, {}, QStringLiteral(" ")) == u"1";
 }
 
 QString CommandLine::value(Switch which) const
 {
     if (m_text.isEmpty())
         return {};
-    return GetSwitchValue(entry(which).word, m_text, true, true, {}, QStringLiteral(" "))
+    return switchValue(entry(which).word, m_text, true, true, {}, QStringLiteral(" "))
         .replace(ProtectedSlash, QLatin1Char('/'));
 }
 

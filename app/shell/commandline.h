@@ -9,7 +9,7 @@
 // and may contain "/" (paths). The words "/Wake" and "/Shutdown" must be
 // written in exactly that case, all others in any case; each also has a GNU
 // spelling (--wake, --wake-file=FILE ...). Lookups go through
-// GetSwitchValue on the switches written out as one text.
+// switchValue on the switches written out as one text.
 class CommandLine
 {
 public:

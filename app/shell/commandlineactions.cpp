@@ -53,33 +53,36 @@ void CommandLineActions::run()
     const CommandLine& line = m_session.commandLine;
     using S = CommandLine::Switch;
     const auto wakeHost = [&app](qint32 index) {
-        return app.wake().WakeHost(index, false);
+        return app.wake().wakeHost(index, false);
     };
     const auto wakeGroup = [&app](const QString& group) {
         const qint32 failedBefore = app.wake().failedWakes();
-        const qint32 count = app.wake().WakeGroupByName(group, true);
+        const qint32 count = app.wake().wakeGroupByName(group, true);
         return GroupResult{count, app.wake().failedWakes() == failedBefore};
     };
     const auto shutdownHost = [&app](qint32 index) {
-        return app.shutdown().ShutdownHost(index, false);
+        return app.shutdown().shutdownHost(index, false);
     };
     const auto shutdownGroup = [&app](const QString& group) {
-        const qint32 count = app.shutdown().ShutdownGroupByName(group, true);
+        const qint32 count = app.shutdown().shutdownGroupByName(group, true);
         // Fewer shut down than the group holds: some could not be reached.
         return GroupResult{count, count >= groupMembers(app.inventory, group).size()};
     };
     if (line.has(S::Wake))
-        actOnHosts({S::Wake, S::WakeFile, lang.fGetText(241, missingFileText(u"/Wake", u"/WakeFile")),
-                    lang.fGetText(242, notFoundText(u"wake")), wakeHost});
+        actOnHosts({S::Wake, S::WakeFile,
+                    lang.text(TextId::NoHostsFileForWake, missingFileText(u"/Wake", u"/WakeFile")),
+                    lang.text(TextId::HostToWakeNotFound, notFoundText(u"wake")), wakeHost});
     if (line.has(S::WakeGroup))
         actOnGroups({S::WakeGroup, S::WakeFile,
-                     lang.fGetText(243, missingFileText(u"/WakeGroup", u"/WakeFile")),
-                     lang.fGetText(244, noGroupsText(u"/WakeGroup")),
-                     lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")), wakeGroup});
+                     lang.text(TextId::NoHostsFileForWakeGroup, missingFileText(u"/WakeGroup", u"/WakeFile")),
+                     lang.text(TextId::WakeGroupWithoutGroups, noGroupsText(u"/WakeGroup")),
+                     lang.text(TextId::GroupWoken, false, true, false, QStringLiteral("Group waked: ")),
+                     wakeGroup});
     if (line.has(S::Shutdown))
-        actOnHosts({S::Shutdown, S::ShutdownFile,
-                    lang.fGetText(282, missingFileText(u"/Shutdown", u"/ShutdownFile")),
-                    lang.fGetText(283, notFoundText(u"shut down")), shutdownHost});
+        actOnHosts(
+            {S::Shutdown, S::ShutdownFile,
+             lang.text(TextId::NoHostsFileForShutdown, missingFileText(u"/Shutdown", u"/ShutdownFile")),
+             lang.text(TextId::HostToShutDownNotFound, notFoundText(u"shut down")), shutdownHost});
     // Built in: the language files give ids 282 and 244 the texts of "/Shutdown" and "/WakeGroup".
     if (line.has(S::ShutdownGroup))
         actOnGroups({S::ShutdownGroup, S::ShutdownFile, missingFileText(u"/ShutdownGroup", u"/ShutdownFile"),
@@ -89,7 +92,7 @@ void CommandLineActions::run()
 bool CommandLineActions::standardFileLoaded() const
 {
     const AppContext& app = m_session.app;
-    return m_standardFileLoaded && app.inventory.CurrentHostsFile == app.settings.StandartHostsFile;
+    return m_standardFileLoaded && app.inventory.currentHostsFile == app.settings.standardHostsFile;
 }
 
 void CommandLineActions::loadActionFile(CommandLine::Switch fileSwitch, const QString& missingText)
@@ -98,9 +101,9 @@ void CommandLineActions::loadActionFile(CommandLine::Switch fileSwitch, const QS
     const QString file = m_session.commandLine.value(fileSwitch);
     bool loaded = false;
     if (!file.isEmpty()) {
-        loaded = app.hostsFile().LoadFile(file, false);
-    } else if (!app.settings.StandartHostsFile.isEmpty()) {
-        loaded = app.hostsFile().LoadFile(app.settings.StandartHostsFile, false);
+        loaded = app.hostsFile().loadFile(file, false);
+    } else if (!app.settings.standardHostsFile.isEmpty()) {
+        loaded = app.hostsFile().loadFile(app.settings.standardHostsFile, false);
         m_standardFileLoaded = true;
     } else {
         app.log.error(missingText);
@@ -115,16 +118,16 @@ QList<qint32> CommandLineActions::hostsByName(const QString& list, const QString
     QList<qint32> found;
     for (const QString& given : namesOf(list, QLatin1Char(';'))) {
         // An address stands for the name it resolves back to.
-        const QString name = ReverseLookup(app.services(), given);
+        const QString name = lookUpName(app.services(), given);
         qint32 match = -1;
-        for (qint32 i = 0; i < app.inventory.HostCount && match < 0; ++i) {
-            if (app.inventory.HostTable.at(i).HostName.compare(name, Qt::CaseInsensitive) == 0)
+        for (qint32 i = 0; i < app.inventory.hostCount && match < 0; ++i) {
+            if (app.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
                 match = i;
         }
         if (match >= 0)
             found.append(match);
         else {
-            app.log.warning(FormatText(notFoundText, QVariantList{given}));
+            app.log.warning(fillPlaceholders(notFoundText, QVariantList{given}));
             m_session.noteFailure(Session::ActionFailed);
         }
     }
@@ -138,7 +141,7 @@ void CommandLineActions::actOnHosts(const HostAction& action)
     loadActionFile(action.fileSwitch, action.missingFileText);
     QList<qint32> hosts;
     if (namesOf(list, QLatin1Char(';')).isEmpty()) {
-        for (qint32 i = 0; i < app.inventory.HostCount; ++i)
+        for (qint32 i = 0; i < app.inventory.hostCount; ++i)
             hosts.append(i);
     } else {
         hosts = hostsByName(list, action.notFoundText);
@@ -168,7 +171,7 @@ void CommandLineActions::actOnGroups(const GroupAction& action)
             if (!result.allReached)
                 m_session.noteFailure(Session::ActionFailed);
             app.log.info(action.doneText + group + QStringLiteral(" (") + QString::number(result.count) +
-                         app.language.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
+                         app.language.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) +
                          QLatin1Char(')'));
         }
     } catch (...) {
@@ -179,8 +182,8 @@ void CommandLineActions::actOnGroups(const GroupAction& action)
 
 bool CommandLineActions::groupExists(const QString& name) const
 {
-    for (const GroupRecord& group : m_session.app.inventory.GroupTable) {
-        if (!group.GroupName.isEmpty() && group.GroupName.compare(name, Qt::CaseInsensitive) == 0)
+    for (const GroupRecord& group : m_session.app.inventory.groupTable) {
+        if (!group.groupName.isEmpty() && group.groupName.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     m_session.app.log.warning(QStringLiteral("The group '%1' was not found.").arg(name));

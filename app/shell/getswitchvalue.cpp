@@ -11,35 +11,35 @@ QString programCommandLine()
 }
 } // namespace
 
-QString GetSwitchValue(const QString& sSwitch, QString sCommandLine, bool bHasValue, bool bCaseSensitive,
-                       const QString& sDefault, const QString& sSeparator)
+QString switchValue(const QString& switchName, QString commandLine, bool hasValue, bool caseSensitive,
+                    const QString& defaultValue, const QString& separator)
 {
-    if (sCommandLine.isEmpty())
-        sCommandLine = programCommandLine();
-    if (sCommandLine.isEmpty())
-        return bHasValue ? sDefault : QString();
+    if (commandLine.isEmpty())
+        commandLine = programCommandLine();
+    if (commandLine.isEmpty())
+        return hasValue ? defaultValue : QString();
 
-    const QString word = bCaseSensitive ? sSwitch : sSwitch.toLower();
-    if (!bCaseSensitive)
-        sCommandLine = sCommandLine.toLower();
+    const QString word = caseSensitive ? switchName : switchName.toLower();
+    if (!caseSensitive)
+        commandLine = commandLine.toLower();
 
-    if (!bHasValue)
-        return sCommandLine.contains(word) ? QStringLiteral("1") : QString();
+    if (!hasValue)
+        return commandLine.contains(word) ? QStringLiteral("1") : QString();
 
-    const qsizetype found = sCommandLine.indexOf(word + sSeparator);
+    const qsizetype found = commandLine.indexOf(word + separator);
     if (found < 0)
-        return sDefault;
-    const qsizetype start = found + word.size() + sSeparator.size();
-    const qsizetype slash = sCommandLine.indexOf(QLatin1Char('/'), start);
+        return defaultValue;
+    const qsizetype start = found + word.size() + separator.size();
+    const qsizetype slash = commandLine.indexOf(QLatin1Char('/'), start);
     QString value;
     if (slash >= 0) {
         // The character before the next switch is the blank between the two.
         const qsizetype length = slash - 1 - start;
         if (length < 0)
             return {}; // a value that itself starts with "/" cannot be cut out
-        value = sCommandLine.mid(start, length);
+        value = commandLine.mid(start, length);
     } else {
-        value = sCommandLine.mid(start);
+        value = commandLine.mid(start);
     }
-    return value.isEmpty() ? sDefault : value;
+    return value.isEmpty() ? defaultValue : value;
 }

@@ -8,8 +8,8 @@
 // longer word that begins with it counts too), else empty. With a value it
 // is the text after the first "switch + separator", up to the character
 // before the next "/" or to the end; a missing or empty value gives
-// sDefault, an error the empty text. Unless bCaseSensitive both texts are
-// compared, and the value returned, in lower case. An empty sCommandLine
+// defaultValue, an error the empty text. Unless caseSensitive both texts are
+// compared, and the value returned, in lower case. An empty commandLine
 // stands for the program's own command line.
-QString GetSwitchValue(const QString& sSwitch, QString sCommandLine, bool bHasValue, bool bCaseSensitive,
-                       const QString& sDefault, const QString& sSeparator);
+QString switchValue(const QString& switchName, QString commandLine, bool hasValue, bool caseSensitive,
+                    const QString& defaultValue, const QString& separator);

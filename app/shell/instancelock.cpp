@@ -19,7 +19,7 @@ QString InstanceLock::lockFilePath()
     return QDir(folder).filePath(QStringLiteral("DornquillToolApp.lock"));
 }
 
-bool InstanceLock::fRegisterMutex()
+bool InstanceLock::registerMutex()
 {
     m_services.log.debug(QStringLiteral("modMain::fRegisterMutex()"));
     m_lock = std::make_unique<QLockFile>(lockFilePath());
@@ -38,11 +38,11 @@ bool InstanceLock::fRegisterMutex()
         return true;
     }
     m_services.log.debug(QStringLiteral("Mutex already registered! (App already open?)"));
-    fUnregisterMutex();
+    unregisterMutex();
     return false;
 }
 
-void InstanceLock::fUnregisterMutex()
+void InstanceLock::unregisterMutex()
 {
     m_services.log.debug(QStringLiteral("modMain::fUnregisterMutex()"));
     // Destroying a QLockFile that holds the lock removes it; one that does not leaves the other's lock.

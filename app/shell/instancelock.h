@@ -17,8 +17,8 @@ public:
     ~InstanceLock();
 
     // False when another running instance holds the marker.
-    bool fRegisterMutex();
-    void fUnregisterMutex();
+    bool registerMutex();
+    void unregisterMutex();
     bool held() const { return m_lock != nullptr; }
 
     static QString lockFilePath();

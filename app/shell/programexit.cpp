@@ -28,7 +28,7 @@ template <typename Step> void ignoringErrors(LogWriter& log, const char* what, S
 ProgramExit::ProgramExit(Session& session, QObject* parent) : QObject(parent), m_session(session)
 {
     m_timer.setInterval(ExitTimerMs);
-    connect(&m_timer, &QTimer::timeout, this, &ProgramExit::tmrShutdown_Timer);
+    connect(&m_timer, &QTimer::timeout, this, &ProgramExit::runExitTick);
 }
 
 void ProgramExit::startExitTimer()
@@ -38,16 +38,16 @@ void ProgramExit::startExitTimer()
 
 void ProgramExit::requestExit()
 {
-    m_session.app.flags.ExitRequested = true;
+    m_session.app.flags.exitRequested = true;
 }
 
-void ProgramExit::tmrShutdown_Timer()
+void ProgramExit::runExitTick()
 {
-    if (m_session.app.flags.ExitRequested && !m_exiting)
-        fInitShutdown();
+    if (m_session.app.flags.exitRequested && !m_exiting)
+        initShutdown();
 }
 
-bool ProgramExit::fInitShutdown()
+bool ProgramExit::initShutdown()
 {
     AppContext& app = m_session.app;
     Frontend& frontend = m_session.frontend;
@@ -56,7 +56,7 @@ bool ProgramExit::fInitShutdown()
     if (m_exiting)
         return false;
 
-    if (app.settings.MinimizeToTray && !app.flags.ExitRequested && frontend.canHideInTray()) {
+    if (app.settings.minimizeToTray && !app.flags.exitRequested && frontend.canHideInTray()) {
         frontend.hideInTray();
         return true;
     }
@@ -73,9 +73,9 @@ bool ProgramExit::fInitShutdown()
         // writing it back would only store it as read (hosts sharing a MAC address collapsed to one).
         if (m_session.commandLine.has(CommandLine::Switch::Close))
             return;
-        if (!app.inventory.CurrentHostsFile.isEmpty() &&
-            !app.hostsFile().SaveHostsList(app.inventory.CurrentHostsFile, app.inventory.HostTable,
-                                           app.inventory.GroupTable))
+        if (!app.inventory.currentHostsFile.isEmpty() &&
+            !app.hostsFile().saveHostsList(app.inventory.currentHostsFile, app.inventory.hostTable,
+                                           app.inventory.groupTable))
             m_session.noteFailure(Session::HostsFileFailed);
     });
     ignoringErrors(log, "tray icon", [&] { frontend.hideTrayIcon(); });
@@ -86,12 +86,12 @@ bool ProgramExit::fInitShutdown()
     });
     ignoringErrors(log, "settings", [&] {
         if (m_session.settingsLoaded)
-            m_session.settingsStore.fSaveSettings();
+            m_session.settingsStore.saveSettings();
     });
-    ignoringErrors(log, "instance lock", [&] { app.instanceLock().fUnregisterMutex(); });
+    ignoringErrors(log, "instance lock", [&] { app.instanceLock().unregisterMutex(); });
     ignoringErrors(log, "running work", [&] {
         app.status().stopStatusTimer();
-        app.status().fWaitForPingThreadToFinish();
+        app.status().waitForPingThreadToFinish();
         // A wake's second packet is still due; the host would get only one.
         app.wake().waitForPendingPackets();
     });

@@ -23,11 +23,11 @@ public:
     // waits for running work and closes the windows, then ends the event
     // loop. With MinimizeToTray and no exit asked for, it only hides the
     // window in the tray and returns true.
-    bool fInitShutdown();
+    bool initShutdown();
     bool ended() const { return m_ended; }
 
 private:
-    void tmrShutdown_Timer();
+    void runExitTick();
 
     Session& m_session;
     QTimer m_timer;

@@ -51,7 +51,8 @@ int ScanReport::run(int& argc, char** argv)
 
     const LocalInterface card = findLocalInterface();
     if (card.address.isEmpty()) {
-        app.log.error(QStringLiteral("Scan: ") + app.language.fGetText(165, QStringLiteral("No NIC found!")));
+        app.log.error(QStringLiteral("Scan: ") +
+                      app.language.text(TextId::NoNetworkCard, QStringLiteral("No NIC found!")));
         return NoNetworkCard;
     }
     QString prefix = card.address.section(QLatin1Char('.'), 0, 2) + QLatin1Char('.');
@@ -69,7 +70,7 @@ int ScanReport::run(int& argc, char** argv)
         }
         if (!isScanAddress(prefix + QLatin1Char('1'))) {
             app.log.error(QStringLiteral("Scan: ") +
-                          app.language.fGetText(165, QStringLiteral("No NIC found!")));
+                          app.language.text(TextId::NoNetworkCard, QStringLiteral("No NIC found!")));
             return NoNetworkCard;
         }
     }
@@ -87,7 +88,7 @@ int ScanReport::run(int& argc, char** argv)
         stopped = true;
         loop.quit();
     });
-    app.log.info(app.language.fGetText(41, QStringLiteral("Network scan starting...")));
+    app.log.info(app.language.text(TextId::NetworkScanStarting, QStringLiteral("Network scan starting...")));
     sweep.start(prefix, static_cast<quint16>(7));
     loop.exec();
     sweep.closeSockets();
@@ -96,7 +97,7 @@ int ScanReport::run(int& argc, char** argv)
         app.stopPlugins();
         return NotScanned;
     }
-    app.log.info(app.language.fGetText(43, QStringLiteral("Network scan finished...")));
+    app.log.info(app.language.text(TextId::NetworkScanFinished, QStringLiteral("Network scan finished...")));
 
     std::sort(found.begin(), found.end(), [](const FoundHost& a, const FoundHost& b) {
         return QHostAddress(a.address).toIPv4Address() < QHostAddress(b.address).toIPv4Address();
@@ -120,7 +121,7 @@ int ScanReport::run(int& argc, char** argv)
     const QString saveFile = m_commandLine.scanSaveFile();
     if (saveFile.isEmpty())
         return Scanned;
-    ScanSave save(app.services(), app.hostsFile(), app.inventory.GroupTable);
+    ScanSave save(app.services(), app.hostsFile(), app.inventory.groupTable);
     const ScanSave::Outcome outcome = save.saveToPath(entries, saveFile, prefix + QLatin1Char('0'));
     if (outcome == ScanSave::Outcome::Saved || outcome == ScanSave::Outcome::NothingToSave)
         return Scanned;

@@ -46,7 +46,7 @@ bool Startup::run()
     Frontend& frontend = m_session.frontend;
 
     step(2, [&] {
-        app.flags.StartupComplete = false;
+        app.flags.startupComplete = false;
         app.status().setStartupComplete(false);
     });
     step(3, [&] {
@@ -58,8 +58,8 @@ bool Startup::run()
     // Written before the log switches are read, so this line never reaches the log file.
     step(4, [&] { app.log.info(versionText()); });
     step(5, [&] {
-        app.registry().ClearHostList();
-        app.registry().ClearGroupList();
+        app.registry().clearHostList();
+        app.registry().clearGroupList();
     });
     step(6, [&] { applyLogSwitches(app.log, m_session.commandLine); });
     if (m_session.commandLine.has(CommandLine::Switch::FailSafe)) {
@@ -67,15 +67,15 @@ bool Startup::run()
         return false;
     }
     step(8, [&] {
-        app.flags.FailSafeMode = false;
-        m_session.settingsStore.fLoadSettings();
+        app.flags.failSafeMode = false;
+        m_session.settingsStore.loadSettings();
         m_session.settingsLoaded = true;
     });
     step(9, [&] { bindPacketSocket(); });
     if (!singleInstanceAllowed() || m_exit.ended())
         return false;
     step(12, [&] {
-        StartDnsLookup(app.services());
+        startDnsLookup(app.services());
         m_session.socketsStarted = true;
     });
     step(15, [&] { frontend.prepareWindow(versionText()); });
@@ -91,13 +91,15 @@ bool Startup::run()
     if (m_exit.ended())
         return false;
     if (m_session.commandLine.has(CommandLine::Switch::Close)) {
-        app.flags.ExitRequested = true;
+        app.flags.exitRequested = true;
         endProgram();
         return false;
     }
 
-    step(19,
-         [&] { frontend.showWelcome(app.language.fGetText(4, QStringLiteral("Welcome to the Quorvel!"))); });
+    step(19, [&] {
+        frontend.showWelcome(
+            app.language.text(TextId::WelcomeToQuorvelTitle, QStringLiteral("Welcome to the Quorvel!")));
+    });
     step(20, [&] { firstStartMessage(); });
     bool haveHostsFile = true;
     step(21, [&] { haveHostsFile = loadHostsFile(actions.standardFileLoaded()); });
@@ -110,16 +112,16 @@ bool Startup::run()
     step(23, [&] { frontend.showMainWindow(); });
     // In the background: start-up goes on while the server is asked.
     step(24, [&] {
-        if (app.settings.CheckForUpdate)
+        if (app.settings.checkForUpdate)
             app.updateCheck().check(false);
     });
-    step(25, [&] { app.flags.ExitRequested = false; });
+    step(25, [&] { app.flags.exitRequested = false; });
     step(26, [&] {
         if (m_session.splashShown)
             frontend.hideSplash(false);
     });
     step(27, [&] {
-        app.flags.StartupComplete = true;
+        app.flags.startupComplete = true;
         app.status().setStartupComplete(true);
         app.status().startStatusTimer();
     });
@@ -129,17 +131,17 @@ bool Startup::run()
 void Startup::startPlugins()
 {
     AppContext& app = m_session.app;
-    app.flags.ShutdownAvailable = false;
+    app.flags.shutdownAvailable = false;
     if (!app.startPlugins())
         return;
-    app.flags.ShutdownAvailable = !app.shutdown().installedShutdownPlugins().isEmpty();
+    app.flags.shutdownAvailable = !app.shutdown().installedShutdownPlugins().isEmpty();
 }
 
 void Startup::failSafeStart()
 {
     AppContext& app = m_session.app;
     hideSplashNow();
-    app.flags.FailSafeMode = true;
+    app.flags.failSafeMode = true;
     app.log.warning(QStringLiteral("Running in FailSafe mode. Nothing Loaded!"));
     app.prompts().showMessage(
         UserPrompts::Icon::Information, QStringLiteral("Quorvel"),
@@ -149,7 +151,7 @@ void Startup::failSafeStart()
     bool saved = false;
     step(7, [&] {
         if (m_session.frontend.confirmDefaultSettings(app.settings)) {
-            m_session.settingsStore.fSaveSettings();
+            m_session.settingsStore.saveSettings();
             m_session.settingsLoaded = true;
             saved = true;
         }
@@ -159,7 +161,7 @@ void Startup::failSafeStart()
                               saved
                                   ? QStringLiteral("Settings have been saved. The tool will exit now.")
                                   : QStringLiteral("The settings were not changed. The tool will exit now."));
-    app.flags.ExitRequested = true;
+    app.flags.exitRequested = true;
     endProgram();
 }
 
@@ -168,7 +170,7 @@ void Startup::bindPacketSocket()
     AppContext& app = m_session.app;
     QString address = m_session.commandLine.value(CommandLine::Switch::BindTo);
     if (address.isEmpty())
-        address = app.settings.BindToAddress;
+        address = app.settings.bindToAddress;
     if (!address.isEmpty()) {
         QString error;
         if (!app.packetSocket().bindTo(address, &error))
@@ -183,19 +185,20 @@ bool Startup::singleInstanceAllowed()
     AppContext& app = m_session.app;
     bool allowed = true;
     step(10, [&] {
-        if (app.instanceLock().fRegisterMutex() || app.settings.DisableInstanceCheck)
+        if (app.instanceLock().registerMutex() || app.settings.disableInstanceCheck)
             return;
         hideSplashNow();
         // Where nobody can be asked, the safe answer is not to run twice.
         allowed = app.prompts().askYesNo(
-            app.language.fGetText(173, QStringLiteral("Quorvel")),
-            app.language.fGetText(
-                172, QStringLiteral("The Quorvel seems to be running. Do you want to start it again?")),
+            app.language.text(TextId::Quorvel, QStringLiteral("Quorvel")),
+            app.language.text(
+                TextId::AlreadyRunningQuestion,
+                QStringLiteral("The Quorvel seems to be running. Do you want to start it again?")),
             false);
     });
     if (allowed)
         return true;
-    app.flags.ExitRequested = true;
+    app.flags.exitRequested = true;
     endProgram();
     return false;
 }
@@ -203,47 +206,48 @@ bool Startup::singleInstanceAllowed()
 void Startup::firstStartMessage()
 {
     AppContext& app = m_session.app;
-    if (!app.settings.FirstStart)
+    if (!app.settings.firstStart)
         return;
     hideSplashNow();
     app.prompts().showMessage(
-        UserPrompts::Icon::Information, app.language.fGetText(5, QStringLiteral("First start")),
-        app.language.fGetText(
-            6, QStringLiteral(
-                   "It seems this is the first time you are using this utility. Please Select a host file "
-                   "or create a new one.It seems this is the first time you are using this utility. "
-                   "Please Select a host file or create a new one.")));
+        UserPrompts::Icon::Information, app.language.text(TextId::FirstStart, QStringLiteral("First start")),
+        app.language.text(
+            TextId::FirstStartQuestion,
+            QStringLiteral(
+                "It seems this is the first time you are using this utility. Please Select a host file "
+                "or create a new one.It seems this is the first time you are using this utility. "
+                "Please Select a host file or create a new one.")));
     if (m_exit.ended())
         return; // the exit has written the settings already
     m_session.settingsStore.writeFirstStartDone();
-    app.settings.FirstStart = false;
+    app.settings.firstStart = false;
 }
 
 bool Startup::loadHostsFile(bool standardFileLoaded)
 {
     AppContext& app = m_session.app;
-    const QString standard = app.settings.StandartHostsFile;
+    const QString standard = app.settings.standardHostsFile;
     if (!standard.isEmpty()) {
         if (!standardFileLoaded)
-            app.hostsFile().LoadFile(standard, false);
-        app.registry().fReselectLastActiveGroups();
+            app.hostsFile().loadFile(standard, false);
+        app.registry().reselectLastActiveGroups();
         return true;
     }
     hideSplashNow();
-    app.inventory.CurrentHostsFile.clear();
+    app.inventory.currentHostsFile.clear();
     const QString chosen = m_session.frontend.chooseHostsFile();
     if (m_exit.ended())
         return false;
     if (!chosen.isEmpty()) {
-        app.hostsFile().LoadFile(chosen, false);
-        app.registry().fReselectLastActiveGroups();
+        app.hostsFile().loadFile(chosen, false);
+        app.registry().reselectLastActiveGroups();
         return true;
     }
     app.prompts().showMessage(
-        UserPrompts::Icon::Critical, app.language.fGetText(7, QStringLiteral("Error")),
-        app.language.fGetText(
-            8, QStringLiteral("You have to select a hosts file in order to use this utility!")));
-    app.flags.ExitRequested = true;
+        UserPrompts::Icon::Critical, app.language.text(TextId::Error, QStringLiteral("Error")),
+        app.language.text(TextId::HostsFileRequired,
+                          QStringLiteral("You have to select a hosts file in order to use this utility!")));
+    app.flags.exitRequested = true;
     endProgram();
     return false;
 }
@@ -256,5 +260,5 @@ void Startup::hideSplashNow()
 
 void Startup::endProgram()
 {
-    m_exit.fInitShutdown();
+    m_exit.initShutdown();
 }

@@ -22,28 +22,27 @@ int StatusReport::run(int& argc, char** argv)
 
     QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
     if (file.isEmpty())
-        file = app.settings.StandartHostsFile;
+        file = app.settings.standardHostsFile;
     if (file.isEmpty()) {
         print(stderr, QStringLiteral("zuvo: no hosts file; name one with --wake-file FILE"));
         return NoHostsFile;
     }
     // The one probe pass is the one below, not another one after loading.
     app.hostsFile().setHooks({});
-    if (!app.hostsFile().LoadFile(file, false)) {
+    if (!app.hostsFile().loadFile(file, false)) {
         print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(printableText(file)));
         return NoHostsFile;
     }
-    app.status().RefreshStatusThread();
+    app.status().refreshStatusThread();
 
     bool allAnswered = true;
-    for (qint32 i = 0; i < app.inventory.HostCount; ++i) {
-        const HostRecord& host = app.inventory.HostTable.at(i);
-        const bool online = host.State == StateOnline;
+    for (qint32 i = 0; i < app.inventory.hostCount; ++i) {
+        const HostRecord& host = app.inventory.hostTable.at(i);
+        const bool online = host.state == StateOnline;
         allAnswered = allAnswered && online;
-        print(stdout, printableText(host.HostName) + QLatin1Char('\t') + printableText(host.IPAddress) +
-                          QLatin1Char('\t') + fGetStatusAsString(app.services(), host.State) +
-                          QLatin1Char('\t') +
-                          (online ? host.PingTime + QStringLiteral(" ms") : QStringLiteral("-")));
+        print(stdout, printableText(host.hostName) + QLatin1Char('\t') + printableText(host.ipAddress) +
+                          QLatin1Char('\t') + stateText(app.services(), host.state) + QLatin1Char('\t') +
+                          (online ? host.pingTime + QStringLiteral(" ms") : QStringLiteral("-")));
     }
     std::fflush(stdout);
     return allAnswered ? AllAnswered : SomeSilent;

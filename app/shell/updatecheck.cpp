@@ -20,13 +20,13 @@ UpdateCheck::UpdateCheck(Services& services, const AppSettings& settings, QObjec
 
 QUrl UpdateCheck::address() const
 {
-    if (!m_settings.UpdateAddress.isEmpty()) {
-        const QUrl configured(m_settings.UpdateAddress);
+    if (!m_settings.updateAddress.isEmpty()) {
+        const QUrl configured(m_settings.updateAddress);
         if (configured.isValid() && configured.scheme() == QLatin1String("https") &&
             !configured.host().isEmpty())
             return configured;
         m_services.log.warning(QStringLiteral("UpdateAddress %1 is not an https address; using %2")
-                                   .arg(m_settings.UpdateAddress, QLatin1String(builtInAddress)));
+                                   .arg(m_settings.updateAddress, QLatin1String(builtInAddress)));
     }
     return QUrl(QLatin1String(builtInAddress));
 }
@@ -37,7 +37,8 @@ void UpdateCheck::check(bool interactive)
     if (m_fetch.isRunning())
         return;
     m_interactive = interactive;
-    m_services.log.info(m_services.lang.fGetText(9, QStringLiteral("Searching for update...")));
+    m_services.log.info(
+        m_services.lang.text(TextId::SearchingForUpdate, QStringLiteral("Searching for update...")));
     if (!m_fetch.fetch(address()))
         checkFailed(QStringLiteral("the update address cannot be fetched"));
 }
@@ -85,7 +86,8 @@ void UpdateCheck::checkFailed(const QString& reason)
     if (m_interactive)
         m_services.prompts.showMessage(
             UserPrompts::Icon::Critical, defaultTitle,
-            m_services.lang.fGetText(10, QStringLiteral("The check for a new version failed:")) +
+            m_services.lang.text(TextId::NoUpdateFound,
+                                 QStringLiteral("The check for a new version failed:")) +
                 QLatin1Char(' ') + printableText(reason));
     emit finished();
 }
@@ -93,16 +95,17 @@ void UpdateCheck::checkFailed(const QString& reason)
 void UpdateCheck::offerUpdate(const ReleaseVersion& version, const QUrl& download)
 {
     const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(11, QStringLiteral("Update avaliable...")) + QLatin1Char(' ') +
-                        version.text());
-    QString title = lang.fGetText(14, QString());
+    m_services.log.info(lang.text(TextId::UpdateAvailable, QStringLiteral("Update avaliable...")) +
+                        QLatin1Char(' ') + version.text());
+    QString title = lang.text(TextId::DownloadUpdateQuestion, QString());
     if (title.isEmpty())
         title = defaultTitle;
-    const QString text = lang.fGetText(12, QStringLiteral("Quorvel update found: ")) + version.text() +
-                         QLatin1Char('\n') + lang.fGetText(13, QStringLiteral("Your version: ")) +
-                         programVersion().text() + QStringLiteral("\n\n") +
-                         lang.fGetText(14, QStringLiteral("Do you want to download the update?")) +
-                         lang.fGetText(15, true, false, false, QString());
+    const QString text =
+        lang.text(TextId::QuorvelUpdateFound, QStringLiteral("Quorvel update found: ")) + version.text() +
+        QLatin1Char('\n') + lang.text(TextId::YourVersion, QStringLiteral("Your version: ")) +
+        programVersion().text() + QStringLiteral("\n\n") +
+        lang.text(TextId::DownloadUpdateQuestion, QStringLiteral("Do you want to download the update?")) +
+        lang.text(TextId::UpdateQuestionSuffix, true, false, false, QString());
     // Asked in the quiet check as well: a newer release is worth the question.
     if (!m_services.prompts.askYesNo(title, text, false))
         return;
@@ -113,13 +116,14 @@ void UpdateCheck::offerUpdate(const ReleaseVersion& version, const QUrl& downloa
 void UpdateCheck::showLatest()
 {
     const Language& lang = m_services.lang;
-    m_services.log.info(lang.fGetText(17, QStringLiteral("No update found")));
+    m_services.log.info(lang.text(TextId::NoUpdateFoundMessage, QStringLiteral("No update found")));
     if (!m_interactive)
         return;
     // The blank between the two sentences is part of the default, as a language file's text
     // gets one.
     m_services.prompts.showMessage(
-        UserPrompts::Icon::Information, lang.fGetText(17, QStringLiteral("No Update")),
-        lang.fGetText(17, QStringLiteral("No update found.")) +
-            lang.fGetText(18, true, false, false, QStringLiteral(" You have the latest version.")));
+        UserPrompts::Icon::Information, lang.text(TextId::NoUpdateFoundMessage, QStringLiteral("No Update")),
+        lang.text(TextId::NoUpdateFoundMessage, QStringLiteral("No update found.")) +
+            lang.text(TextId::YouHaveTheLatestVersion, true, false, false,
+                      QStringLiteral(" You have the latest version.")));
 }

@@ -16,7 +16,7 @@ const QByteArray RequestData(32, 'A');
 
 EchoProber::EchoProber(Services& services) : m_services(services) {}
 
-qint32 EchoProber::Ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs)
+qint32 EchoProber::ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs)
 {
     const PingResult result = probeAll({address}, timeoutMs).value(0);
     if (result.answered())
@@ -46,7 +46,7 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         const QString& address = addresses.at(i);
         m_services.log.debug(QStringLiteral("modMain::Ping() Address = ") + address);
-        const qint32 value = AddressStringToLong(m_services, address);
+        const qint32 value = addressToNumber(m_services, address);
         if (value != 0) {
             targets[static_cast<size_t>(i)] = static_cast<quint32>(value);
             continue;
@@ -71,19 +71,19 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
             resolvedText[i] = resolved.at(name);
             // A name that resolves to 0.0.0.0 stays 0: Linux would answer for it itself.
             targets[static_cast<size_t>(i)] =
-                static_cast<quint32>(AddressStringToLong(m_services, resolved.at(name)));
+                static_cast<quint32>(addressToNumber(m_services, resolved.at(name)));
         }
     }
 
     QString startError;
-    if (!SocketsInitialize(m_services, startError))
+    if (!socketsInitialize(m_services, startError))
         return results;
     QString refusal;
     const std::unique_ptr<EchoChannel> channel = EchoChannel::open(refusal);
     if (!channel) {
         if (!m_refusalReported.exchange(true))
             m_services.log.error(refusal);
-        SocketsCleanup(m_services);
+        socketsCleanup(m_services);
         return results;
     }
     m_refusalReported = false;
@@ -113,6 +113,6 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
                                               "full). They keep their state until the next pass.")
                                    .arg(unprobed)
                                    .arg(replies.size()));
-    SocketsCleanup(m_services);
+    socketsCleanup(m_services);
     return results;
 }

@@ -22,7 +22,7 @@ struct PingResult
     bool probed() const { return status != PingNotProbed; }
 };
 
-// The echo probe (modMain's Ping): 32 bytes of "A" per request, the time-out
+// The echo probe (modMain's ping): 32 bytes of "A" per request, the time-out
 // in milliseconds. An address is a dotted IPv4 address or a name to resolve;
 // the empty text is this computer. Safe to use from any thread.
 class EchoProber
@@ -36,7 +36,7 @@ public:
     QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs);
 
     // One address: PingSuccess with `roundTripMs` set, or PingGeneralFailure.
-    qint32 Ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs);
+    qint32 ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs);
 
 private:
     QList<PingResult> probe(const QStringList& addresses, qint32 timeoutMs);

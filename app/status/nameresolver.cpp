@@ -21,7 +21,7 @@ QStringList resolveNamesConcurrently(Services& services, const QStringList& name
     const auto work = [&] {
         for (qsizetype i = nextName++; i < names.size(); i = nextName++) {
             QString error;
-            out[i] = GetIPAddress(services, names.at(i), error);
+            out[i] = resolveIpAddress(services, names.at(i), error);
         }
     };
 

@@ -12,8 +12,8 @@ ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
         const HostRecord& host = hosts.at(i);
         if (host.isBlank())
             continue;
-        snapshot.append({static_cast<qint32>(i), host.MACAddress, host.State,
-                         host.IsDynamicHost ? host.HostName : host.IPAddress});
+        snapshot.append({static_cast<qint32>(i), host.macAddress, host.state,
+                         host.isDynamicHost ? host.hostName : host.ipAddress});
     }
     return snapshot;
 }
@@ -42,25 +42,25 @@ qint32 waitIncrement(qint32 refreshTimeMs)
 
 void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds)
 {
-    host.PreviousState = host.State;
+    host.previousState = host.state;
     if (result.answered()) {
-        host.State = StateOnline;
-        host.PingTime = QString::number(result.roundTripMs);
+        host.state = StateOnline;
+        host.pingTime = QString::number(result.roundTripMs);
         return;
     }
-    if (host.State == StateStarting || host.State == StateShuttingDown) {
-        const qint64 waited = qint64(host.WaitSeconds) + increment;
+    if (host.state == StateStarting || host.state == StateShuttingDown) {
+        const qint64 waited = qint64(host.waitSeconds) + increment;
         // A wait that no longer fits the 16-bit counter is over as well.
         if (waited < zuvoTimeOutSeconds && waited <= std::numeric_limits<qint16>::max()) {
-            host.WaitSeconds = static_cast<qint16>(waited);
+            host.waitSeconds = static_cast<qint16>(waited);
         } else {
-            host.State = StateOffline;
-            host.WaitSeconds = 0;
+            host.state = StateOffline;
+            host.waitSeconds = 0;
         }
         return;
     }
-    host.State = StateOffline;
-    host.PingTime = QStringLiteral("-1");
+    host.state = StateOffline;
+    host.pingTime = QStringLiteral("-1");
 }
 
 void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QList<PingResult>& results,
@@ -74,7 +74,7 @@ void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QL
         if (!results.at(k).probed())
             continue;
         const HostRecord& current = hosts.at(target.hostIndex);
-        if (current.MACAddress != target.macAddress || current.State != target.state)
+        if (current.macAddress != target.macAddress || current.state != target.state)
             continue;
         HostRecord host = current;
         applyTransition(host, results.at(k), increment, zuvoTimeOutSeconds);

@@ -14,18 +14,18 @@ StatusDisplay::StatusDisplay(Services& services, HostInventory& inventory, const
     : QObject(parent), m_services(services), m_inventory(inventory), m_settings(settings)
 {}
 
-void StatusDisplay::RefreshStatus(bool bNoNotification)
+void StatusDisplay::refreshStatus(bool noNotification)
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatus() bNoNotification = ") +
-                         (bNoNotification ? QStringLiteral("True") : QStringLiteral("False")));
-    const HostTable& hosts = m_inventory.HostTable;
+                         (noNotification ? QStringLiteral("True") : QStringLiteral("False")));
+    const HostTable& hosts = m_inventory.hostTable;
     try {
         for (qsizetype i = hosts.upperBound(); i >= 0; --i) {
             if (i <= hosts.upperBound())
-                refreshHost(static_cast<qint32>(i), bNoNotification);
+                refreshHost(static_cast<qint32>(i), noNotification);
         }
         emit statusRefreshed();
-        const qint32 selected = m_inventory.SelectedHost;
+        const qint32 selected = m_inventory.selectedHost;
         if (selected >= 0 && selected <= hosts.upperBound())
             emit selectedHostStatusChanged(statusBarLine(hosts.at(selected)));
     } catch (...) {
@@ -36,56 +36,57 @@ void StatusDisplay::RefreshStatus(bool bNoNotification)
     }
 }
 
-void StatusDisplay::refreshHost(qint32 index, bool bNoNotification)
+void StatusDisplay::refreshHost(qint32 index, bool noNotification)
 {
-    HostTable& hosts = m_inventory.HostTable;
+    HostTable& hosts = m_inventory.hostTable;
     HostRecord host = hosts.at(index);
     // The waiting texts count on every pass, changed or not.
     const QString waiting = waitingStatusText(m_services, host);
     if (!waiting.isNull())
-        host.StatusText = waiting;
-    if (host.State == host.PreviousState && !host.NeedsRedraw) {
+        host.statusText = waiting;
+    if (host.state == host.previousState && !host.needsRedraw) {
         if (!waiting.isNull())
             hosts.store(index, host);
         return;
     }
-    host.NeedsRedraw = false;
+    host.needsRedraw = false;
     const QString settled = settledStatusText(m_services, host);
     if (!settled.isNull())
-        host.StatusText = settled;
-    host.TooltipText = buildTooltip(m_services, hosts, index);
+        host.statusText = settled;
+    host.tooltipText = buildTooltip(m_services, hosts, index);
     hosts.store(index, host);
 
     emit hostIconChanged(index);
-    emit hostStateTextChanged(index, fGetStatusAsString(m_services, host.State));
-    if (host.State != host.PreviousState && !bNoNotification)
-        HostStatusChanged(index);
+    emit hostStateTextChanged(index, stateText(m_services, host.state));
+    if (host.state != host.previousState && !noNotification)
+        hostStatusChanged(index);
     // Receivers of the signals run in between; write back only the one field, if the slot is still there.
     if (index <= hosts.upperBound()) {
         HostRecord reported = hosts.at(index);
-        reported.PreviousState = host.State;
+        reported.previousState = host.state;
         hosts.store(index, reported);
     }
 }
 
-void StatusDisplay::HostStatusChanged(qint32 iHost)
+void StatusDisplay::hostStatusChanged(qint32 hostIndex)
 {
-    m_services.log.debug(QStringLiteral("modMain::HostStatusChanged() iHost = ") + QString::number(iHost));
-    const HostTable& hosts = m_inventory.HostTable;
-    if (iHost < 0 || iHost > hosts.upperBound())
+    m_services.log.debug(QStringLiteral("modMain::HostStatusChanged() iHost = ") +
+                         QString::number(hostIndex));
+    const HostTable& hosts = m_inventory.hostTable;
+    if (hostIndex < 0 || hostIndex > hosts.upperBound())
         return;
-    const HostRecord host = hosts.at(iHost);
+    const HostRecord host = hosts.at(hostIndex);
     const QString sentence = stateChangeSentence(m_services, host);
     m_services.log.info(sentence);
     if (!m_startupComplete)
         return;
 
-    if (!m_settings.EvtStateChange.isEmpty() && m_settings.bEvtStateChange) {
-        fExecuteCommand(m_services, m_settings.EvtStateChange,
-                        QVariantList{host.HostName, fGetStatusAsString(m_services, host.State),
-                                     fGetStatusAsString(m_services, host.PreviousState), host.IPAddress,
-                                     host.MACAddress});
+    if (!m_settings.eventOnStateChange.isEmpty() && m_settings.runEventOnStateChange) {
+        fExecuteCommand(m_services, m_settings.eventOnStateChange,
+                        QVariantList{host.hostName, stateText(m_services, host.state),
+                                     stateText(m_services, host.previousState), host.ipAddress,
+                                     host.macAddress});
     }
-    if (m_settings.DisplayStateChangedNotification && host.NotifyOnStateChanges)
+    if (m_settings.displayStateChangedNotification && host.notifyOnStateChanges)
         emit notificationRequested(QStringLiteral("Quorvel"), sentence, InformationIcon, NotificationMs);
 }

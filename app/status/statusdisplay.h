@@ -7,8 +7,8 @@ struct AppSettings;
 struct HostInventory;
 struct Services;
 
-// The display pass (frmWake's RefreshStatus) and the report of state changes
-// (modMain's HostStatusChanged). It writes StatusText, TooltipText,
+// The display pass (frmWake's refreshStatus) and the report of state changes
+// (modMain's hostStatusChanged). It writes StatusText, TooltipText,
 // NeedsRedraw and PreviousState on the user-interface thread and tells the
 // window through signals what to redraw; a window without a list item for a
 // host simply ignores that host's signals.
@@ -24,11 +24,11 @@ public:
                   QObject* parent = nullptr);
 
     // One display pass over every host, from the upper bound down to 0.
-    // `bNoNotification` suppresses the change reports (used after loading a file).
-    void RefreshStatus(bool bNoNotification);
-    // Logs the change of host `iHost`; once start-up has completed, also runs
+    // `noNotification` suppresses the change reports (used after loading a file).
+    void refreshStatus(bool noNotification);
+    // Logs the change of host `hostIndex`; once start-up has completed, also runs
     // the state-change command and asks for a notification.
-    void HostStatusChanged(qint32 iHost);
+    void hostStatusChanged(qint32 hostIndex);
 
     // Until start-up has completed, changes are only logged.
     void setStartupComplete(bool complete) { m_startupComplete = complete; }
@@ -47,7 +47,7 @@ signals:
     void notificationRequested(const QString& caption, const QString& text, int icon, int displayMs);
 
 private:
-    void refreshHost(qint32 index, bool bNoNotification);
+    void refreshHost(qint32 index, bool noNotification);
 
     Services& m_services;
     HostInventory& m_inventory;

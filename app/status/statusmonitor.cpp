@@ -46,7 +46,7 @@ StatusMonitor::StatusMonitor(Services& services, HostInventory& inventory, const
       m_worker(std::make_unique<ProbeWorker>(services, m_prober)), m_thread(new QThread)
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &StatusMonitor::tmrPing_Timer);
+    connect(&m_timer, &QTimer::timeout, this, &StatusMonitor::runStatusTick);
 
     m_thread->setObjectName(QStringLiteral("ProbeWorker"));
     m_worker->moveToThread(m_thread.get());
@@ -80,7 +80,7 @@ qint32 StatusMonitor::refreshInterval(qint32 milliseconds)
 void StatusMonitor::startStatusTimer()
 {
     m_timerEnabled = true;
-    m_timer.setInterval(refreshInterval(m_settings.RefreshTime));
+    m_timer.setInterval(refreshInterval(m_settings.refreshTime));
     if (!m_workerPassRunning)
         m_timer.start();
 }
@@ -99,7 +99,7 @@ bool StatusMonitor::setRefreshInterval(qint32 milliseconds)
     return true;
 }
 
-void StatusMonitor::tmrPing_Timer()
+void StatusMonitor::runStatusTick()
 {
     m_services.log.debug(QStringLiteral("frmWake::tmrPing_Timer()"));
     int step = 0;
@@ -109,9 +109,9 @@ void StatusMonitor::tmrPing_Timer()
             return;
         }
         // The results of the previous pass are shown and reported first.
-        RefreshStatus(false);
-        if (!m_settings.UseMutiThreading) {
-            RefreshStatusThread();
+        refreshStatus(false);
+        if (!m_settings.useMultiThreading) {
+            refreshStatusThread();
             return;
         }
         if (m_workerPassRunning)
@@ -122,9 +122,9 @@ void StatusMonitor::tmrPing_Timer()
             return;
         }
         step = 2;
-        m_thread->setPriority(workerPriorityFor(m_settings.ThreadPriority));
-        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
-        const qint32 timeoutMs = m_settings.Ping_TimeOut;
+        m_thread->setPriority(workerPriorityFor(m_settings.threadPriority));
+        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        const qint32 timeoutMs = m_settings.pingTimeout;
         m_workerPassRunning = true;
         QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, timeoutMs] {
             worker->runPass(snapshot, timeoutMs);
@@ -132,7 +132,7 @@ void StatusMonitor::tmrPing_Timer()
         // One cycle is the pass plus RefreshTime: the pass's end switches the timer on again.
         m_timer.stop();
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("TmrPing.Timer()@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("TmrPing.Timer()@") + QString::number(step),
                         std::current_exception());
     }
 }
@@ -157,26 +157,26 @@ void StatusMonitor::onWorkerPassFinished(const ProbeSnapshot& snapshot, const QL
 
 void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
 {
-    applyProbeResults(m_inventory.HostTable, snapshot, results,
-                      waitIncrement(std::max(m_settings.RefreshTime, MinRefreshTimeMs)),
-                      m_settings.ZUVO_TimeOut);
+    applyProbeResults(m_inventory.hostTable, snapshot, results,
+                      waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
+                      m_settings.zuvoTimeout);
     emit probePassApplied();
 }
 
-void StatusMonitor::RefreshStatusThread()
+void StatusMonitor::refreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.HostTable);
-    applyResults(snapshot, m_prober.probeAll(probeAddresses(snapshot), m_settings.Ping_TimeOut));
+    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    applyResults(snapshot, m_prober.probeAll(probeAddresses(snapshot), m_settings.pingTimeout));
 }
 
 void StatusMonitor::runStartupRefresh()
 {
-    RefreshStatusThread();
-    RefreshStatus(false);
+    refreshStatusThread();
+    refreshStatus(false);
 }
 
-void StatusMonitor::fWaitForPingThreadToFinish()
+void StatusMonitor::waitForPingThreadToFinish()
 {
     m_services.log.debug(QStringLiteral("modMain::fWaitForPingThreadToFinish()"));
     // The pass's end arrives as an event; user input is held back so that no
@@ -192,15 +192,15 @@ QThread::Priority StatusMonitor::workerPriority() const
 
 void StatusMonitor::pauseForLoad()
 {
-    fWaitForPingThreadToFinish();
+    waitForPingThreadToFinish();
     m_resumeTimerAfterLoad = m_timerEnabled;
     stopStatusTimer();
 }
 
 void StatusMonitor::resumeAfterLoad()
 {
-    RefreshStatusThread();
-    RefreshStatus(true);
+    refreshStatusThread();
+    refreshStatus(true);
     if (m_resumeTimerAfterLoad)
         startStatusTimer();
     m_resumeTimerAfterLoad = false;
@@ -209,19 +209,19 @@ void StatusMonitor::resumeAfterLoad()
 StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
 {
     HostProbe probe;
-    probe.name = host.HostName;
-    probe.ipAddress = host.IPAddress;
-    QString address = host.IPAddress;
-    if (host.IsDynamicHost) {
+    probe.name = host.hostName;
+    probe.ipAddress = host.ipAddress;
+    QString address = host.ipAddress;
+    if (host.isDynamicHost) {
         QString error;
-        address = GetIPAddress(m_services, host.HostName, error);
+        address = resolveIpAddress(m_services, host.hostName, error);
         if (!address.isEmpty())
             probe.ipAddress = address;
     }
     qint32 roundTrip = -1;
     probe.online =
-        !address.isEmpty() && m_prober.Ping(address, roundTrip, m_settings.Ping_TimeOut) == PingSuccess;
+        !address.isEmpty() && m_prober.ping(address, roundTrip, m_settings.pingTimeout) == PingSuccess;
     probe.roundTripMs = probe.online ? roundTrip : -1;
-    probe.stateText = fGetStatusAsString(m_services, probe.online ? StateOnline : StateOffline);
+    probe.stateText = stateText(m_services, probe.online ? StateOnline : StateOffline);
     return probe;
 }

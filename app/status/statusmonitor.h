@@ -64,9 +64,9 @@ public:
     // A new interval at once (the options dialog); false for a negative one.
     bool setRefreshInterval(qint32 milliseconds);
 
-    // One timer tick (tmrPing_Timer): show the last pass's results, then probe
+    // One timer tick (runStatusTick): show the last pass's results, then probe
     // again, on the worker or right here.
-    void tmrPing_Timer();
+    void runStatusTick();
 
     // Start-up: one probe pass on the calling thread and one display pass
     // (changes are logged; commands and notifications wait for StartupComplete).
@@ -75,14 +75,14 @@ public:
     bool startupComplete() const { return m_display.startupComplete(); }
 
     // One probe pass on the calling thread, results applied at once.
-    void RefreshStatusThread();
+    void refreshStatusThread();
     // One display pass (rebuilding the host list calls it with true).
-    void RefreshStatus(bool bNoNotification) { m_display.RefreshStatus(bNoNotification); }
+    void refreshStatus(bool noNotification) { m_display.refreshStatus(noNotification); }
 
     // Waits for a running worker pass (its results are applied), handling
     // events meanwhile; user input waits until it is over. Call before
     // replacing or resizing the host table.
-    void fWaitForPingThreadToFinish();
+    void waitForPingThreadToFinish();
     bool workerPassRunning() const { return m_workerPassRunning; }
     // The worker's priority as set by the last worker pass.
     QThread::Priority workerPriority() const;

@@ -38,7 +38,7 @@ void GuiFrontend::showSplash()
 void GuiFrontend::hideSplash(bool now)
 {
     if (m_splash)
-        m_splash->HideMe(now);
+        m_splash->hideSplash(now);
 }
 
 void GuiFrontend::prepareWindow(const QString& versionText)
@@ -47,10 +47,10 @@ void GuiFrontend::prepareWindow(const QString& versionText)
     // The settings are loaded by now: the group list shows if they say so.
     m_window.applyGroupView();
     m_tray.setTitle(versionText);
-    m_tray.fShowTrayIcon(true);
-    if (!m_app.flags.FailSafeMode) {
-        m_window.Translate();
-        m_tray.Translate();
+    m_tray.showTrayIcon(true);
+    if (!m_app.flags.failSafeMode) {
+        m_window.retranslate();
+        m_tray.retranslate();
     }
 }
 
@@ -82,7 +82,7 @@ void GuiFrontend::showWelcome(const QString& text)
 
 QString GuiFrontend::chooseHostsFile()
 {
-    HostsFileWindow window(m_app.services(), m_app.settings, HostsFolder(), m_app.inventory.CurrentHostsFile,
+    HostsFileWindow window(m_app.services(), m_app.settings, HostsFolder(), m_app.inventory.currentHostsFile,
                            m_saveSettings, &m_window);
     // At the first start too: a new user may want the scanner to find the hosts.
     window.setScanNetwork([this](QWidget* parent) { ScannerWindow::openModal(m_app, parent); });
@@ -101,13 +101,13 @@ bool GuiFrontend::canHideInTray() const
 
 void GuiFrontend::hideInTray()
 {
-    m_tray.fShowTrayIcon(true);
+    m_tray.showTrayIcon(true);
     m_window.hide();
 }
 
 void GuiFrontend::hideTrayIcon()
 {
-    m_tray.fShowTrayIcon(false);
+    m_tray.showTrayIcon(false);
 }
 
 void GuiFrontend::closeWindows()

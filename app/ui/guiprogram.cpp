@@ -35,7 +35,7 @@ int GuiProgram::run(int& argc, char** argv)
     wireMainWindow(app, window);
     app.updateCheck().setUrlOpener(&urlOpener);
     SystemTray systemTray;
-    TrayIcon tray(app.services(), systemTray, window, [&app] { return app.flags.StartupComplete; });
+    TrayIcon tray(app.services(), systemTray, window, [&app] { return app.flags.startupComplete; });
     GuiFrontend frontend(app, window, tray);
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
@@ -44,16 +44,16 @@ int GuiProgram::run(int& argc, char** argv)
     QObject::connect(&tray, &TrayIcon::exitRequested, &exit, &ProgramExit::requestExit);
     QObject::connect(&app.status(), &StatusMonitor::notificationRequested, &tray,
                      [&tray](const QString& caption, const QString& text, int icon, int displayMs) {
-                         tray.fShowTooltip(caption, text, icon, displayMs / 1000, true);
+                         tray.showTooltip(caption, text, icon, displayMs / 1000, true);
                      });
     const auto saveSettings = [&session] {
         if (session.settingsLoaded)
-            session.settingsStore.fSaveSettings();
+            session.settingsStore.saveSettings();
     };
     window.setSettingsSaver(saveSettings);
     MenuWiring menus(app, window, saveSettings);
     frontend.setSettingsSaver(saveSettings);
-    window.setCloseHandler([&] { return !frontend.closingForExit() && exit.fInitShutdown(); });
+    window.setCloseHandler([&] { return !frontend.closingForExit() && exit.initShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
 
     // The window's timers run from the moment it exists.

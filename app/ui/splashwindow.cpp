@@ -33,9 +33,9 @@ SplashWindow::SplashWindow(const QString& versionText)
     connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::close);
 }
 
-void SplashWindow::HideMe(bool bNow)
+void SplashWindow::hideSplash(bool now)
 {
-    if (bNow)
+    if (now)
         close();
     else
         m_hideTimer.start();

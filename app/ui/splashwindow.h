@@ -14,7 +14,7 @@ public:
     explicit SplashWindow(const QString& versionText);
 
     // At once, or after LingerMs.
-    void HideMe(bool bNow);
+    void hideSplash(bool now);
 
 private:
     QTimer m_hideTimer;

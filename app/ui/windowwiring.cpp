@@ -36,8 +36,8 @@ void wireMainWindow(AppContext& app, MainWindow& window)
                                status.startStatusTimer();
                        },
                        [&app] {
-                           if (app.flags.StartupComplete)
-                               app.status().RefreshStatus(true);
+                           if (app.flags.startupComplete)
+                               app.status().refreshStatus(true);
                        }});
 
     HostListModel* model = &hostList.model();
@@ -51,5 +51,5 @@ void wireMainWindow(AppContext& app, MainWindow& window)
                              window.setStatusPanelText(1, line);
                      });
     QObject::connect(&window, &MainWindow::wakeRequested, &window,
-                     [&app](const QList<qint32>& hosts) { app.wake().fWakeSelectedHosts(hosts); });
+                     [&app](const QList<qint32>& hosts) { app.wake().wakeSelectedHosts(hosts); });
 }

@@ -77,7 +77,7 @@ QHostAddress resolveDestination(const QString& destination, QString& error)
                                                         [](QChar c) { return isAsciiDigit(c) || c == u'.'; });
     if (numeric) {
         // Digits and dots are an address or nothing; the resolver would read "010" as octal.
-        const QString quad = CMagicPacket::NormalizeIPAddress(text);
+        const QString quad = MagicPacket::normalizeIpAddress(text);
         if (quad.isEmpty()) {
             error = QStringLiteral("Invalid destination address \"%1\"").arg(destination);
             return {};
@@ -107,7 +107,7 @@ bool enableBroadcast(qintptr descriptor)
 
 } // namespace
 
-QString CMagicPacket::NormalizeNICAddress(const QString& text)
+QString MagicPacket::normalizeNicAddress(const QString& text)
 {
     QString digits;
     for (const QChar c : text.trimmed().toUpper()) {
@@ -117,13 +117,13 @@ QString CMagicPacket::NormalizeNICAddress(const QString& text)
     return digits.size() == 2 * MacBytes ? digits : QString();
 }
 
-QString CMagicPacket::NormalizeIPAddress(const QString& text)
+QString MagicPacket::normalizeIpAddress(const QString& text)
 {
     const auto quad = parseQuad(text);
     return quad ? formatQuad(*quad) : QString();
 }
 
-QString CMagicPacket::IPSubnetAddressToBroadcastAddress(const QString& address, const QString& mask)
+QString MagicPacket::broadcastAddressOf(const QString& address, const QString& mask)
 {
     if (mask == HostMask)
         return address;
@@ -138,33 +138,33 @@ QString CMagicPacket::IPSubnetAddressToBroadcastAddress(const QString& address, 
     return formatQuad(broadcast);
 }
 
-void CMagicPacket::setNICAddress(const QString& nic)
+void MagicPacket::setNICAddress(const QString& nic)
 {
-    // The invalid value is still taken over (as empty), so WakeUp cannot use a stale address.
-    m_nicAddress = NormalizeNICAddress(nic);
+    // The invalid value is still taken over (as empty), so wakeUp cannot use a stale address.
+    m_nicAddress = normalizeNicAddress(nic);
     if (m_nicAddress.isEmpty())
         throw ZuvoError(ErrInvalidNic, QStringLiteral("CMagicPacket.NicAddress(Let)"),
                         QStringLiteral("Invalid Nic Address"));
 }
 
-void CMagicPacket::setIPSubnetMask(const QString& mask)
+void MagicPacket::setIPSubnetMask(const QString& mask)
 {
-    m_subnetMask = NormalizeIPAddress(mask);
+    m_subnetMask = normalizeIpAddress(mask);
     if (m_subnetMask.isEmpty())
         throw ZuvoError(ErrInvalidSubnetMask, QStringLiteral("CMagicPacket.IPSubnetMask(LET)"),
                         QStringLiteral("Invalid IP Subnet Address"));
 }
 
-void CMagicPacket::setIPSubnetAddress(const QString& address)
+void MagicPacket::setIPSubnetAddress(const QString& address)
 {
     // Decided by the mask held now: this is why the mask has to be written first.
-    m_subnetAddress = m_subnetMask == HostMask ? address : NormalizeIPAddress(address);
+    m_subnetAddress = m_subnetMask == HostMask ? address : normalizeIpAddress(address);
     if (m_subnetAddress.isEmpty())
         throw ZuvoError(ErrInvalidSubnetAddress, QStringLiteral("CMagicPacket.IPSubnetAddress(LET)"),
                         QStringLiteral("Invalid IP Subnet Address"));
 }
 
-void CMagicPacket::setWinsockControl(QUdpSocket* socket)
+void MagicPacket::setWinsockControl(QUdpSocket* socket)
 {
     if (!socket)
         throw ZuvoError(
@@ -174,7 +174,7 @@ void CMagicPacket::setWinsockControl(QUdpSocket* socket)
     m_socket = socket;
 }
 
-std::array<quint8, 6> CMagicPacket::NICAddressToBytes(const QString& normalizedNic)
+std::array<quint8, 6> MagicPacket::nicAddressToBytes(const QString& normalizedNic)
 {
     std::array<quint8, MacBytes> bytes{};
     for (int i = 0; i < MacBytes; ++i)
@@ -182,12 +182,12 @@ std::array<quint8, 6> CMagicPacket::NICAddressToBytes(const QString& normalizedN
     return bytes;
 }
 
-QByteArray CMagicPacket::buildPacket(const QString& nic)
+QByteArray MagicPacket::buildPacket(const QString& nic)
 {
-    const QString normalized = NormalizeNICAddress(nic);
+    const QString normalized = normalizeNicAddress(nic);
     if (normalized.isEmpty())
         return {};
-    const std::array<quint8, MacBytes> mac = NICAddressToBytes(normalized);
+    const std::array<quint8, MacBytes> mac = nicAddressToBytes(normalized);
 
     QByteArray packet(MacBytes, char(0xFF));
     packet.reserve(PacketSize);
@@ -196,11 +196,11 @@ QByteArray CMagicPacket::buildPacket(const QString& nic)
     return packet;
 }
 
-void CMagicPacket::WakeUp()
+void MagicPacket::wakeUp()
 {
     m_lastSendOk = false;
     m_lastSendError.clear();
-    if (NormalizeNICAddress(m_nicAddress).isEmpty()) {
+    if (normalizeNicAddress(m_nicAddress).isEmpty()) {
         m_lastSendError = QStringLiteral("Invalid Nic Address");
         return;
     }
@@ -208,20 +208,19 @@ void CMagicPacket::WakeUp()
         m_lastSendError = QStringLiteral("No socket to send through");
         return;
     }
-    m_lastSendError = SendMagicPacketTo(m_subnetAddress, m_subnetMask, m_nicAddress, m_socket);
+    m_lastSendError = sendMagicPacketTo(m_subnetAddress, m_subnetMask, m_nicAddress, m_socket);
     m_lastSendOk = m_lastSendError.isEmpty();
 }
 
-QString CMagicPacket::SendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
-                                        QUdpSocket* socket) const
+QString MagicPacket::sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
+                                       QUdpSocket* socket) const
 {
     const QByteArray packet = buildPacket(nic);
     if (packet.size() != PacketSize)
         return QStringLiteral("Invalid Nic Address");
 
     QString error;
-    const QHostAddress destination =
-        resolveDestination(IPSubnetAddressToBroadcastAddress(address, mask), error);
+    const QHostAddress destination = resolveDestination(broadcastAddressOf(address, mask), error);
     if (destination.isNull())
         return error;
     if (m_port < 0 || m_port > 65535)

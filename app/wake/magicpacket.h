@@ -9,7 +9,7 @@ class QUdpSocket;
 
 // Builds the Wake-on-LAN magic packet for one network card and sends it as one
 // UDP datagram through a socket the caller lends (never owned here).
-class CMagicPacket
+class MagicPacket
 {
 public:
     static constexpr qint32 ErrInvalidNic = static_cast<qint32>(0x800407D1u);           // 2001
@@ -19,33 +19,33 @@ public:
     static constexpr int PacketSize = 102;
 
     // Setters throw ZuvoError with the numbers above; the mask must be set before the address.
-    QString IPSubnetAddress() const { return m_subnetAddress; }
+    QString ipSubnetAddress() const { return m_subnetAddress; }
     void setIPSubnetAddress(const QString& address);
-    qint32 DestinationPort() const { return m_port; }
+    qint32 destinationPort() const { return m_port; }
     void setDestinationPort(qint32 port) { m_port = port; }
-    static QString IPSubnetAddressToBroadcastAddress(const QString& address, const QString& mask);
-    QString IPSubnetMask() const { return m_subnetMask; }
+    static QString broadcastAddressOf(const QString& address, const QString& mask);
+    QString ipSubnetMask() const { return m_subnetMask; }
     void setIPSubnetMask(const QString& mask);
-    QString NICAddress() const { return m_nicAddress; }
+    QString nicAddress() const { return m_nicAddress; }
     void setNICAddress(const QString& nic);
     void setWinsockControl(QUdpSocket* socket);
 
     // Sends one packet; lets no failure out (see lastSendSucceeded()).
-    void WakeUp();
-    // Whether the last WakeUp put its datagram on the wire, for callers that
+    void wakeUp();
+    // Whether the last wakeUp put its datagram on the wire, for callers that
     // must not report a failed send as success.
     bool lastSendSucceeded() const { return m_lastSendOk; }
     QString lastSendError() const { return m_lastSendError; }
 
-    static QString NormalizeNICAddress(const QString& text);
-    static QString NormalizeIPAddress(const QString& text);
+    static QString normalizeNicAddress(const QString& text);
+    static QString normalizeIpAddress(const QString& text);
     // The 102-byte packet for a MAC address in any accepted notation; empty when it is invalid.
     static QByteArray buildPacket(const QString& nic);
 
 private:
-    static std::array<quint8, 6> NICAddressToBytes(const QString& normalizedNic);
+    static std::array<quint8, 6> nicAddressToBytes(const QString& normalizedNic);
     // Returns the reason of a failure, or an empty text when the datagram went out.
-    QString SendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
+    QString sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
                               QUdpSocket* socket) const;
 
     QString m_nicAddress;

@@ -11,7 +11,7 @@ SecondPacketQueue::SecondPacketQueue(LogWriter& log, QObject* parent) : QObject(
     connect(&m_timer, &QTimer::timeout, this, &SecondPacketQueue::sendDue);
 }
 
-void SecondPacketQueue::schedule(std::unique_ptr<CMagicPacket> packet)
+void SecondPacketQueue::schedule(std::unique_ptr<MagicPacket> packet)
 {
     m_entries.push_back({QDeadlineTimer(Pause, Qt::PreciseTimer), std::move(packet)});
     if (!m_timer.isActive())
@@ -30,12 +30,12 @@ void SecondPacketQueue::arm()
 void SecondPacketQueue::sendDue()
 {
     while (!m_entries.empty() && m_entries.front().due.hasExpired()) {
-        const std::unique_ptr<CMagicPacket> packet = std::move(m_entries.front().packet);
+        const std::unique_ptr<MagicPacket> packet = std::move(m_entries.front().packet);
         m_entries.pop_front();
-        packet->WakeUp();
+        packet->wakeUp();
         if (!packet->lastSendSucceeded())
             m_log.info(QStringLiteral("The second wake packet for %1 could not be sent: %2")
-                           .arg(packet->NICAddress(), packet->lastSendError()));
+                           .arg(packet->nicAddress(), packet->lastSendError()));
     }
     arm();
 }

@@ -24,7 +24,7 @@ public:
     explicit SecondPacketQueue(LogWriter& log, QObject* parent = nullptr);
 
     // Sends the packet's datagram again once the pause has passed, measured on a monotonic clock.
-    void schedule(std::unique_ptr<CMagicPacket> packet);
+    void schedule(std::unique_ptr<MagicPacket> packet);
     qsizetype pending() const { return qsizetype(m_entries.size()); }
     // Runs the event loop until every scheduled packet has gone out (at most one pause).
     void waitUntilSent();
@@ -39,7 +39,7 @@ private:
     struct Entry
     {
         QDeadlineTimer due;
-        std::unique_ptr<CMagicPacket> packet;
+        std::unique_ptr<MagicPacket> packet;
     };
     LogWriter& m_log;
     // Every entry waits the same pause, so the order of scheduling is the order of sending.

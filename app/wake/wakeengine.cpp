@@ -42,8 +42,8 @@ void WakeEngine::showStatusText(const QString& text)
         m_view->showStatusText(text);
 }
 
-bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
-                      QString* failure)
+bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
+                           QString* failure)
 {
     m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + macAddress +
                          QStringLiteral("; sSubnetAddress = ") + subnetAddress);
@@ -55,7 +55,7 @@ bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, cons
     if (macAddress.isEmpty() || subnetAddress.isEmpty())
         return fail(QStringLiteral("no MAC address or no subnet address"));
 
-    auto packet = std::make_unique<CMagicPacket>();
+    auto packet = std::make_unique<MagicPacket>();
     try {
         QString socketError;
         QUdpSocket* socket = m_socket.socketForSend(&socketError);
@@ -68,11 +68,11 @@ bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, cons
         packet->setDestinationPort(m_settings().destinationPort);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        ShowErrorReport(m_services, QStringLiteral("ZUVO()@0"), error);
+        showErrorReport(m_services, QStringLiteral("ZUVO()@0"), error);
         return fail(describeError(error).description);
     }
 
-    packet->WakeUp();
+    packet->wakeUp();
     if (!packet->lastSendSucceeded())
         return fail(packet->lastSendError());
     m_secondPackets.schedule(std::move(packet));
@@ -82,114 +82,114 @@ bool WakeEngine::ZUVO(const QString& macAddress, const QString& subnetMask, cons
 void WakeEngine::runEventCommand(const QString& command, const HostRecord& host)
 {
     fExecuteCommand(m_services, command,
-                    QVariantList{host.HostName, fGetStatusAsString(m_services, StateStarting),
-                                 fGetStatusAsString(m_services, host.State), host.IPAddress,
-                                 host.MACAddress});
+                    QVariantList{host.hostName, stateText(m_services, StateStarting),
+                                 stateText(m_services, host.state), host.ipAddress, host.macAddress});
 }
 
-bool WakeEngine::WakeHost(qint32 hostIndex, bool quiet)
+bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
 {
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::WakeHost() HostNr = ") + QString::number(hostIndex));
     int step = 1;
     try {
-        m_inventory.SelectedHost = -1;
+        m_inventory.selectedHost = -1;
 
         step = 2;
         if (hostIndex == -1) {
             const QList<qint32> selected = m_view ? m_view->selectedHostIndexes() : QList<qint32>();
             hostIndex = selected.isEmpty() ? 0 : selected.last();
         }
-        if (hostIndex < 0 || hostIndex > m_inventory.HostTable.upperBound())
+        if (hostIndex < 0 || hostIndex > m_inventory.hostTable.upperBound())
             throw subscriptOutOfRange();
-        const HostRecord& host = m_inventory.HostTable.at(hostIndex);
+        const HostRecord& host = m_inventory.hostTable.at(hostIndex);
         const WakeSettings settings = m_settings();
         if (!settings.beforeWakeCommand.isEmpty() && settings.runBeforeWakeCommand)
             runEventCommand(settings.beforeWakeCommand, host);
 
         step = 4;
-        const QString mac = compactMac(host.MACAddress);
+        const QString mac = compactMac(host.macAddress);
         if (mac.size() != 12) {
-            showStatusText(lang.fGetText(35, QStringLiteral("MAC is invalid!")));
+            showStatusText(lang.text(TextId::InvalidMac, QStringLiteral("MAC is invalid!")));
             ++m_failedWakes;
             return false;
         }
 
         step = 5;
         QString failure;
-        if (!ZUVO(mac, host.SubnetMask, host.SubnetAddress, &failure)) {
+        if (!wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure)) {
             // Nothing went out, so the host is not reported as woken.
-            const QString text = lang.fGetText(36, QStringLiteral("Host not found or not ZUVO capable"));
+            const QString text = lang.text(TextId::HostNotFoundOrNotWakeable,
+                                           QStringLiteral("Host not found or not ZUVO capable"));
             showStatusText(text);
-            m_services.log.info(host.HostName + QStringLiteral(": ") + text + QStringLiteral(" (") + failure +
+            m_services.log.info(host.hostName + QStringLiteral(": ") + text + QStringLiteral(" (") + failure +
                                 QLatin1Char(')'));
             ++m_failedWakes;
             return false;
         }
 
         step = 6;
-        showStatusText(
-            lang.fGetText(37, Language::Missing) +
-            lang.fGetText(38, true, false, false, QStringLiteral("Waiting for host to appear...")));
-        HostRecord woken = m_inventory.HostTable.at(hostIndex);
-        woken.State = StateStarting;
-        woken.WaitSeconds = 0;
-        m_inventory.HostTable.store(hostIndex, woken);
+        showStatusText(lang.text(TextId::WakePacketSent, Language::Missing) +
+                       lang.text(TextId::WaitingForHostToAppear, true, false, false,
+                                 QStringLiteral("Waiting for host to appear...")));
+        HostRecord woken = m_inventory.hostTable.at(hostIndex);
+        woken.state = StateStarting;
+        woken.waitSeconds = 0;
+        m_inventory.hostTable.store(hostIndex, woken);
         if (!quiet)
-            m_services.log.info(woken.HostName + QStringLiteral(": ") +
-                                lang.fGetText(39, QStringLiteral("ZUVO package send")));
+            m_services.log.info(woken.hostName + QStringLiteral(": ") +
+                                lang.text(TextId::WakePacketSentLog, QStringLiteral("ZUVO package send")));
 
         step = 7;
         if (!settings.afterWakeCommand.isEmpty() && settings.runAfterWakeCommand)
             runEventCommand(settings.afterWakeCommand, woken);
         return true;
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("WakeHost()@") + QString::number(step),
+        showErrorReport(m_services, QStringLiteral("WakeHost()@") + QString::number(step),
                         std::current_exception());
         ++m_failedWakes;
         return false;
     }
 }
 
-qint32 WakeEngine::WakeGroupByName(const QString& name, bool caseInsensitive)
+qint32 WakeEngine::wakeGroupByName(const QString& name, bool caseInsensitive)
 {
     m_services.log.debug(QStringLiteral("frmWake::WakeGroupByName() sGroup = ") + name);
-    const qint32 group = findGroup(m_inventory.GroupTable, name, caseInsensitive);
+    const qint32 group = findGroup(m_inventory.groupTable, name, caseInsensitive);
     return group < 0 ? 0 : WakeGroup(group);
 }
 
 qint32 WakeEngine::WakeGroup(qint32 group)
 {
     m_services.log.debug(QStringLiteral("frmWake::WakeGroup() lGroup = ") + QString::number(group));
-    return actOnGroup(m_inventory, group, [this](qint32 host) { return WakeHost(host, true); });
+    return actOnGroup(m_inventory, group, [this](qint32 host) { return wakeHost(host, true); });
 }
 
-void WakeEngine::fWakeSelectedHosts(const QList<qint32>& selectedHosts)
+void WakeEngine::wakeSelectedHosts(const QList<qint32>& selectedHosts)
 {
     m_services.log.debug(QStringLiteral("frmWake::fWakeSelectedHosts()"));
     for (const qint32 index : selectedHosts) {
         // A host whose wake failed keeps its state: it was not woken.
-        WakeHost(index, false);
+        wakeHost(index, false);
         if (m_view)
             m_view->showHostState(index);
     }
 }
 
-void WakeEngine::mnuPopGroupWake_Click(const QStringList& selectedEntries)
+void WakeEngine::wakeSelectedGroups(const QStringList& selectedEntries)
 {
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::mnuPopGroupWake_Click()"));
     const auto wakeAll = [this] {
-        for (qsizetype i = 0; i <= m_inventory.HostTable.upperBound(); ++i)
-            WakeHost(qint32(i), false);
+        for (qsizetype i = 0; i <= m_inventory.hostTable.upperBound(); ++i)
+            wakeHost(qint32(i), false);
     };
     const auto wakeGroup = [this, &lang](qint32 group) {
         const qint32 count = WakeGroup(group);
         m_services.log.info(
-            lang.fGetText(221, false, true, false, QStringLiteral("Group waked: ")) +
-            m_inventory.GroupTable.at(group).GroupName + QStringLiteral(" (") + QString::number(count) +
-            lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
+            lang.text(TextId::GroupWoken, false, true, false, QStringLiteral("Group waked: ")) +
+            m_inventory.groupTable.at(group).groupName + QStringLiteral(" (") + QString::number(count) +
+            lang.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
     };
-    forSelectedGroupEntries(m_inventory.GroupTable, selectedEntries,
-                            lang.fGetText(202, QStringLiteral("All")), wakeAll, wakeGroup);
+    forSelectedGroupEntries(m_inventory.groupTable, selectedEntries,
+                            lang.text(TextId::AllGroups, QStringLiteral("All")), wakeAll, wakeGroup);
 }

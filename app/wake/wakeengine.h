@@ -29,17 +29,17 @@ public:
 
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
-    bool ZUVO(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
-              QString* failure = nullptr);
+    bool wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
+                   QString* failure = nullptr);
     // hostIndex -1 takes the last selected host of the list (0 when none is selected).
-    bool WakeHost(qint32 hostIndex, bool quiet);
+    bool wakeHost(qint32 hostIndex, bool quiet);
     // Wakes every host whose groups text contains the group's name; the number woken.
     qint32 WakeGroup(qint32 group);
-    qint32 WakeGroupByName(const QString& name, bool caseInsensitive);
+    qint32 wakeGroupByName(const QString& name, bool caseInsensitive);
     // The host list's wake command, for the selected hosts in list order.
-    void fWakeSelectedHosts(const QList<qint32>& selectedHosts);
+    void wakeSelectedHosts(const QList<qint32>& selectedHosts);
     // The group list's wake command, for the selected entries ("All" wakes every host).
-    void mnuPopGroupWake_Click(const QStringList& selectedEntries);
+    void wakeSelectedGroups(const QStringList& selectedEntries);
 
     // How many wakes did not send their packet so far (invalid MAC, no route, an error).
     qint32 failedWakes() const { return m_failedWakes; }

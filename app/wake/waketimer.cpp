@@ -23,7 +23,7 @@ WakeTimer::WakeTimer(Services& services, HostInventory& inventory, WakeEngine& e
     : QObject(parent), m_services(services), m_inventory(inventory), m_engine(engine), m_clock(clock)
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &WakeTimer::tmrWake_Timer);
+    connect(&m_timer, &QTimer::timeout, this, &WakeTimer::runWakeTick);
 }
 
 void WakeTimer::start()
@@ -36,7 +36,7 @@ void WakeTimer::stop()
     m_timer.stop();
 }
 
-void WakeTimer::tmrWake_Timer()
+void WakeTimer::runWakeTick()
 {
     m_services.log.debug(QStringLiteral("frmWake::tmrWake_Timer()"));
     const QDateTime now = wholeSecond(m_clock.now());
@@ -65,8 +65,8 @@ bool WakeTimer::isDue(bool wakeOnAlarm, const WakeSchedule& timer, int day, cons
     if (!wakeOnAlarm || day < 1 || day > 7)
         return false;
     const WakeDay& slot = timer[day];
-    return slot.WakeEnabled && slot.WakeHour == time.hour() && slot.WakeMinute == time.minute() &&
-           slot.WakeSecond == time.second();
+    return slot.wakeEnabled && slot.wakeHour == time.hour() && slot.wakeMinute == time.minute() &&
+           slot.wakeSecond == time.second();
 }
 
 void WakeTimer::checkSecond(const QDateTime& second)
@@ -74,28 +74,29 @@ void WakeTimer::checkSecond(const QDateTime& second)
     const Language& lang = m_services.lang;
     const int day = second.date().dayOfWeek(); // Monday 1 to Sunday 7, as the schedule's slots
     const QTime time = second.time();
-    for (qsizetype i = 0; i <= m_inventory.HostTable.upperBound(); ++i) {
+    for (qsizetype i = 0; i <= m_inventory.hostTable.upperBound(); ++i) {
         try {
-            const HostRecord& host = m_inventory.HostTable.at(i);
-            if (!isDue(host.WakeOnAlarm, host.Timer, day, time))
+            const HostRecord& host = m_inventory.hostTable.at(i);
+            if (!isDue(host.wakeOnAlarm, host.timer, day, time))
                 continue;
-            m_services.log.info(lang.fGetText(34, QStringLiteral("Waked by timer: ")) + host.HostName);
-            m_engine.WakeHost(qint32(i), false);
+            m_services.log.info(lang.text(TextId::WokenByTimer, QStringLiteral("Waked by timer: ")) +
+                                host.hostName);
+            m_engine.wakeHost(qint32(i), false);
         } catch (...) {
             // One host's failure must not keep the others asleep.
         }
     }
     // The last slot is the table's empty spare.
-    for (qsizetype g = 0; g < m_inventory.GroupTable.size() - 1; ++g) {
+    for (qsizetype g = 0; g < m_inventory.groupTable.size() - 1; ++g) {
         try {
-            const GroupRecord group = m_inventory.GroupTable.at(g);
-            if (!isDue(group.WakeOnAlarm, group.Timer, day, time))
+            const GroupRecord group = m_inventory.groupTable.at(g);
+            if (!isDue(group.wakeOnAlarm, group.timer, day, time))
                 continue;
             const qint32 count = m_engine.WakeGroup(qint32(g));
-            m_services.log.info(lang.fGetText(214, QStringLiteral("Group waked by timer: ")) +
-                                group.GroupName + QStringLiteral(" (") + QString::number(count) +
-                                lang.fGetText(171, true, false, false, QStringLiteral(" Hosts")) +
-                                QLatin1Char(')'));
+            m_services.log.info(
+                lang.text(TextId::GroupWokenByTimer, QStringLiteral("Group waked by timer: ")) +
+                group.groupName + QStringLiteral(" (") + QString::number(count) +
+                lang.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
         } catch (...) {
             // Likewise for one group.
         }

@@ -31,7 +31,7 @@ public:
     bool isActive() const { return m_timer.isActive(); }
 
     // One tick; the running timer calls it every 1000 ms.
-    void tmrWake_Timer();
+    void runWakeTick();
 
 private:
     void checkSecond(const QDateTime& second);

@@ -14,42 +14,43 @@ WakeTimerCommands::WakeTimerCommands(Services& services, HostInventory& inventor
 void WakeTimerCommands::saveHostsFile()
 {
     if (m_hooks.saveHostsFile)
-        m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
+        m_hooks.saveHostsFile(m_inventory.currentHostsFile);
 }
 
-void WakeTimerCommands::mnuEditGroupWakeDisable_Click(const QList<qint32>& selectedHosts)
+void WakeTimerCommands::disableTimersOfSelection(const QList<qint32>& selectedHosts)
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuEditGroupWakeDisable_Click()"));
     try {
-        const QString text = m_services.lang.fGetText(31, QStringLiteral("Timer disabled for: "));
+        const QString text =
+            m_services.lang.text(TextId::TimerDisabledFor, QStringLiteral("Timer disabled for: "));
         for (const qint32 index : selectedHosts) {
-            if (index < 0 || index > m_inventory.HostTable.upperBound())
+            if (index < 0 || index > m_inventory.hostTable.upperBound())
                 throw ZuvoError(9, QStringLiteral("Quorvel"), QStringLiteral("Subscript out of range"));
-            HostRecord host = m_inventory.HostTable.at(index);
-            host.WakeOnAlarm = false;
-            host.NeedsRedraw = true;
-            m_inventory.HostTable.store(index, host);
-            m_services.log.info(text + host.HostName);
+            HostRecord host = m_inventory.hostTable.at(index);
+            host.wakeOnAlarm = false;
+            host.needsRedraw = true;
+            m_inventory.hostTable.store(index, host);
+            m_services.log.info(text + host.hostName);
         }
         saveHostsFile();
         if (m_hooks.refreshStatus)
             m_hooks.refreshStatus(false);
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("mnuEditGroupWakeDisable.Click()@0"),
+        showErrorReport(m_services, QStringLiteral("mnuEditGroupWakeDisable.Click()@0"),
                         std::current_exception());
     }
 }
 
-void WakeTimerCommands::mnuPopGroupDisableTimer_Click(const QStringList& selectedEntries)
+void WakeTimerCommands::disableTimersOfSelectedGroups(const QStringList& selectedEntries)
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuPopGroupDisableTimer_Click()"));
-    const QString text = m_services.lang.fGetText(31, QStringLiteral("Timer disabled: "));
+    const QString text = m_services.lang.text(TextId::TimerDisabledFor, QStringLiteral("Timer disabled: "));
     for (const QString& entry : selectedEntries) {
-        for (GroupRecord& group : m_inventory.GroupTable) {
-            if (group.GroupName.isEmpty() || group.GroupName != entry)
+        for (GroupRecord& group : m_inventory.groupTable) {
+            if (group.groupName.isEmpty() || group.groupName != entry)
                 continue;
-            group.WakeOnAlarm = false;
-            m_services.log.info(text + group.GroupName);
+            group.wakeOnAlarm = false;
+            m_services.log.info(text + group.groupName);
             break;
         }
     }

@@ -27,9 +27,9 @@ public:
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
     // "Disable Wake on Alarm" for the selected hosts; their days stay as they are.
-    void mnuEditGroupWakeDisable_Click(const QList<qint32>& selectedHosts);
+    void disableTimersOfSelection(const QList<qint32>& selectedHosts);
     // "Disable Timer" for the selected entries of the group list; "All" matches no group.
-    void mnuPopGroupDisableTimer_Click(const QStringList& selectedEntries);
+    void disableTimersOfSelectedGroups(const QStringList& selectedEntries);
 
 private:
     void saveHostsFile();

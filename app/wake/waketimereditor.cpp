@@ -12,7 +12,7 @@ qint32 groupIndexOf(const GroupTable& groups, const QString& entry)
     if (entry.isEmpty())
         return -1;
     for (qint32 i = 0; i < groups.size(); ++i) {
-        if (groups.at(i).GroupName == entry)
+        if (groups.at(i).groupName == entry)
             return i;
     }
     return -1;
@@ -20,7 +20,7 @@ qint32 groupIndexOf(const GroupTable& groups, const QString& entry)
 
 bool isHostIndex(const HostInventory& inventory, qint32 index)
 {
-    return index >= 0 && index < inventory.HostCount && index <= inventory.HostTable.upperBound();
+    return index >= 0 && index < inventory.hostCount && index <= inventory.hostTable.upperBound();
 }
 
 QString twoDigits(int value)
@@ -59,7 +59,7 @@ void WakeTimerEditor::load(const WakeSchedule& schedule)
     m_checked.fill(false);
 }
 
-bool WakeTimerEditor::GetCurrentSettingsForHosts(const QList<qint32>& selectedHosts, qint32 currentHost)
+bool WakeTimerEditor::loadCurrentSettingsForHosts(const QList<qint32>& selectedHosts, qint32 currentHost)
 {
     if (!canEditHosts(m_inventory, selectedHosts, currentHost))
         return false;
@@ -71,15 +71,15 @@ bool WakeTimerEditor::GetCurrentSettingsForHosts(const QList<qint32>& selectedHo
             m_selectedHosts.append(index);
     }
     m_selectedGroups.clear();
-    load(m_inventory.HostTable.at(currentHost).Timer);
+    load(m_inventory.hostTable.at(currentHost).timer);
     return true;
 }
 
-bool WakeTimerEditor::GetCurrentSettingsForGroups(const QStringList& selectedEntries)
+bool WakeTimerEditor::loadCurrentSettingsForGroups(const QStringList& selectedEntries)
 {
     m_selectedGroups.clear();
     for (const QString& entry : selectedEntries) {
-        const qint32 index = groupIndexOf(m_inventory.GroupTable, entry);
+        const qint32 index = groupIndexOf(m_inventory.groupTable, entry);
         if (index >= 0)
             m_selectedGroups.append(index);
     }
@@ -88,7 +88,7 @@ bool WakeTimerEditor::GetCurrentSettingsForGroups(const QStringList& selectedEnt
     m_mode = Groups;
     m_itemIndex = m_selectedGroups.first();
     m_selectedHosts.clear();
-    load(m_inventory.GroupTable.at(m_itemIndex).Timer);
+    load(m_inventory.groupTable.at(m_itemIndex).timer);
     return true;
 }
 
@@ -112,16 +112,16 @@ void WakeTimerEditor::applyPreset(DayPreset preset)
     }
 }
 
-void WakeTimerEditor::ApplyToCheckedDays(bool active, int hour, int minute, int second)
+void WakeTimerEditor::applyToCheckedDays(bool active, int hour, int minute, int second)
 {
     for (int i = 0; i < 7; ++i) {
         if (!m_checked.at(i))
             continue;
         WakeDay& day = m_days.at(i);
-        day.WakeEnabled = active;
-        day.WakeHour = static_cast<qint16>(qBound(0, hour, 23));
-        day.WakeMinute = static_cast<qint16>(qBound(0, minute, 59));
-        day.WakeSecond = static_cast<qint16>(qBound(0, second, 59));
+        day.wakeEnabled = active;
+        day.wakeHour = static_cast<qint16>(qBound(0, hour, 23));
+        day.wakeMinute = static_cast<qint16>(qBound(0, minute, 59));
+        day.wakeSecond = static_cast<qint16>(qBound(0, second, 59));
     }
 }
 
@@ -130,43 +130,43 @@ bool WakeTimerEditor::targetTimerActive() const
     if (m_itemIndex < 0)
         return false;
     if (m_mode == Hosts)
-        return m_itemIndex <= m_inventory.HostTable.upperBound() &&
-               m_inventory.HostTable.at(m_itemIndex).WakeOnAlarm;
-    return m_itemIndex < m_inventory.GroupTable.size() && m_inventory.GroupTable.at(m_itemIndex).WakeOnAlarm;
+        return m_itemIndex <= m_inventory.hostTable.upperBound() &&
+               m_inventory.hostTable.at(m_itemIndex).wakeOnAlarm;
+    return m_itemIndex < m_inventory.groupTable.size() && m_inventory.groupTable.at(m_itemIndex).wakeOnAlarm;
 }
 
-QString WakeTimerEditor::UpdateConclusion() const
+QString WakeTimerEditor::updateConclusion() const
 {
     const Language& lang = m_services.lang;
     QList<int> enabled;
     for (int i = 0; i < 7; ++i) {
-        if (m_days.at(i).WakeEnabled)
+        if (m_days.at(i).wakeEnabled)
             enabled.append(i);
     }
     QString sentence;
     if (enabled.isEmpty()) {
-        sentence = lang.fGetText(184, QStringLiteral("The timer is not activated."));
+        sentence = lang.text(TextId::TimerNotActivated, QStringLiteral("The timer is not activated."));
     } else {
         if (m_mode == Hosts)
-            sentence = lang.fGetText(160, false, true, false, QStringLiteral("The Host ")) +
-                       (m_itemIndex >= 0 ? m_inventory.HostTable.at(m_itemIndex).HostName : QString());
+            sentence = lang.text(TextId::HostPrefix, false, true, false, QStringLiteral("The Host ")) +
+                       (m_itemIndex >= 0 ? m_inventory.hostTable.at(m_itemIndex).hostName : QString());
         else
-            sentence = lang.fGetText(213, false, true, false, QStringLiteral("The Group ")) +
-                       m_inventory.GroupTable.at(m_itemIndex).GroupName;
-        sentence += lang.fGetText(161, true, true, false, QStringLiteral(" is started "));
+            sentence = lang.text(TextId::GroupPrefix, false, true, false, QStringLiteral("The Group ")) +
+                       m_inventory.groupTable.at(m_itemIndex).groupName;
+        sentence += lang.text(TextId::IsStarted, true, true, false, QStringLiteral(" is started "));
         for (qsizetype n = 0; n < enabled.size(); ++n) {
             if (n > 0)
                 sentence += n == enabled.size() - 1
-                                ? lang.fGetText(181, true, true, false, QStringLiteral(" and "))
+                                ? lang.text(TextId::And, true, true, false, QStringLiteral(" and "))
                                 : QStringLiteral(", ");
             const WakeDay& day = m_days.at(enabled.at(n));
-            sentence += lang.fGetText(182, false, true, false, QStringLiteral(" on ")) +
+            sentence += lang.text(TextId::On, false, true, false, QStringLiteral(" on ")) +
                         m_dayLines.value(enabled.at(n)) +
-                        lang.fGetText(180, true, true, false, QStringLiteral(" at ")) +
-                        twoDigits(day.WakeHour) + QLatin1Char(':') + twoDigits(day.WakeMinute) +
-                        QLatin1Char(':') + twoDigits(day.WakeSecond);
+                        lang.text(TextId::At, true, true, false, QStringLiteral(" at ")) +
+                        twoDigits(day.wakeHour) + QLatin1Char(':') + twoDigits(day.wakeMinute) +
+                        QLatin1Char(':') + twoDigits(day.wakeSecond);
         }
-        sentence += lang.fGetText(183, true, true, false, QStringLiteral("."));
+        sentence += lang.text(TextId::SentenceEnd, true, true, false, QStringLiteral("."));
         // The pieces each bring their own blanks; where two meet, one is enough.
         while (sentence.contains(QStringLiteral("  ")))
             sentence.replace(QStringLiteral("  "), QStringLiteral(" "));
@@ -175,42 +175,43 @@ QString WakeTimerEditor::UpdateConclusion() const
             sentence.remove(sentence.size() - 2, 1);
     }
     if (!targetTimerActive())
-        sentence +=
-            QStringLiteral("\n") +
-            lang.fGetText(189, QStringLiteral("The timer is switched off at the moment; OK switches it on."));
+        sentence += QStringLiteral("\n") +
+                    lang.text(TextId::TimerSwitchedOff,
+                              QStringLiteral("The timer is switched off at the moment; OK switches it on."));
     return sentence;
 }
 
 void WakeTimerEditor::commit()
 {
     const Language& lang = m_services.lang;
-    const QString activated = lang.fGetText(98, false, true, false, QStringLiteral("Activated timer for: "));
+    const QString activated =
+        lang.text(TextId::ActivatedTimerFor, false, true, false, QStringLiteral("Activated timer for: "));
     bool anyEnabled = false;
     for (const WakeDay& day : m_days)
-        anyEnabled = anyEnabled || day.WakeEnabled;
+        anyEnabled = anyEnabled || day.wakeEnabled;
     if (m_mode == Hosts) {
         for (const qint32 index : std::as_const(m_selectedHosts)) {
-            HostRecord& host = m_inventory.HostTable[index];
+            HostRecord& host = m_inventory.hostTable[index];
             for (int i = 0; i < 7; ++i)
-                host.Timer.at(i + 1) = m_days.at(i);
+                host.timer.at(i + 1) = m_days.at(i);
             // Without an enabled day the host's timer stays as it was.
             if (anyEnabled) {
-                host.WakeOnAlarm = true;
-                host.NeedsRedraw = true;
+                host.wakeOnAlarm = true;
+                host.needsRedraw = true;
             }
-            m_services.log.info(activated + host.HostName);
+            m_services.log.info(activated + host.hostName);
         }
     } else {
         for (const qint32 index : std::as_const(m_selectedGroups)) {
-            GroupRecord& group = m_inventory.GroupTable[index];
+            GroupRecord& group = m_inventory.groupTable[index];
             for (int i = 0; i < 7; ++i)
-                group.Timer.at(i + 1) = m_days.at(i);
-            group.WakeOnAlarm = true;
-            m_services.log.info(activated + group.GroupName);
+                group.timer.at(i + 1) = m_days.at(i);
+            group.wakeOnAlarm = true;
+            m_services.log.info(activated + group.groupName);
         }
     }
     if (m_hooks.saveHostsFile)
-        m_hooks.saveHostsFile(m_inventory.CurrentHostsFile);
+        m_hooks.saveHostsFile(m_inventory.currentHostsFile);
     if (m_hooks.refreshStatus)
         m_hooks.refreshStatus(true);
 }

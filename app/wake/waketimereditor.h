@@ -44,10 +44,10 @@ public:
     // The loads return false, and the dialog does not open, when there is nothing to edit: no
     // current or selected host, or no selected entry that names a group ("All" is none).
     // GetCurrentSettings (0): the schedule of the current host; OK goes to every selected host.
-    bool GetCurrentSettingsForHosts(const QList<qint32>& selectedHosts, qint32 currentHost);
+    bool loadCurrentSettingsForHosts(const QList<qint32>& selectedHosts, qint32 currentHost);
     // GetCurrentSettings (1): the schedule of the first selected entry that names a group; OK goes
     // to every selected entry that names one.
-    bool GetCurrentSettingsForGroups(const QStringList& selectedEntries);
+    bool loadCurrentSettingsForGroups(const QStringList& selectedEntries);
 
     qint32 itemIndex() const { return m_itemIndex; }
     // Index 0..6 = Monday..Sunday.
@@ -58,11 +58,11 @@ public:
     void applyPreset(DayPreset preset);
 
     // Copies the Active box and the time to every checked day.
-    void ApplyToCheckedDays(bool active, int hour, int minute, int second);
+    void applyToCheckedDays(bool active, int hour, int minute, int second);
 
     // The lines of the day list, Monday first; the conclusion names the days by them.
     void setDayLines(const QStringList& lines) { m_dayLines = lines; }
-    QString UpdateConclusion() const;
+    QString updateConclusion() const;
 
     // OK: writes the working copy, saves and refreshes.
     void commit();

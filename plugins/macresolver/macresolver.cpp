@@ -8,10 +8,10 @@ namespace {
 const QString SystemRegistryFolder = QStringLiteral("/usr/share/ieee-data");
 }
 
-QString cMacResolver::fQuerryVersion(bool bExtended)
+QString MacResolver::fQuerryVersion(bool extended)
 {
     const QString version = QStringLiteral("1.0.1");
-    if (!bExtended)
+    if (!extended)
         return version;
     const QDate generated = index().generated();
     const QString database =
@@ -22,29 +22,29 @@ QString cMacResolver::fQuerryVersion(bool bExtended)
            QStringLiteral(")") + QStringLiteral(" [Database generated ") + database + QStringLiteral("]");
 }
 
-bool cMacResolver::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+bool MacResolver::fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply)
 {
-    if (lAction == PluginAction::RegisterCommands) {
+    if (action == PluginAction::RegisterCommands) {
         m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
         return false;
     }
-    if (lAction != PluginAction::RunCommand)
+    if (action != PluginAction::RunCommand)
         return false;
-    const std::optional<QVariant> argument = commandArgument(m_commandId, vParams);
+    const std::optional<QVariant> argument = commandArgument(m_commandId, parameters);
     if (!argument)
         return false;
-    vResult = index().lookup(argument->toString());
+    reply = index().lookup(argument->toString());
     return false;
 }
 
-bool cMacResolver::fInitialize(IFramework* framework, qint32 lPlnId)
+bool MacResolver::fInitialize(IFramework* framework, qint32 pluginId)
 {
     m_framework = framework;
-    m_plnId = lPlnId;
+    m_plnId = pluginId;
     return framework != nullptr;
 }
 
-const OuiIndex& cMacResolver::index()
+const OuiIndex& MacResolver::index()
 {
     if (m_index)
         return *m_index;

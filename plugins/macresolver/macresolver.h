@@ -11,7 +11,7 @@
 // a MAC address, from the IEEE registry files in the plug-in's own folder
 // (a build that ships a copy) or else Debian's /usr/share/ieee-data. The
 // index is built on the first look-up and kept.
-class cMacResolver : public QObject, public IPlugin
+class MacResolver : public QObject, public IPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid FILE "macresolver.json")
@@ -20,9 +20,9 @@ class cMacResolver : public QObject, public IPlugin
 public:
     static inline const QString CommandName = QStringLiteral("DornquillMacResolver.GetManufacturer");
 
-    QString fQuerryVersion(bool bExtended) override;
-    bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) override;
-    bool fInitialize(IFramework* framework, qint32 lPlnId) override;
+    QString fQuerryVersion(bool extended) override;
+    bool fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply) override;
+    bool fInitialize(IFramework* framework, qint32 pluginId) override;
     bool fDoPluginConfiguration() override { return false; }
 
 private:

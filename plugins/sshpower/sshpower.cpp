@@ -20,47 +20,47 @@ QString doneText(PowerAction action)
 }
 } // namespace
 
-cSshPower::cSshPower() = default;
+SshPower::SshPower() = default;
 
-QString cSshPower::fQuerryVersion(bool bExtended)
+QString SshPower::fQuerryVersion(bool extended)
 {
     const QString version = QStringLiteral("1.0.0");
-    if (!bExtended)
+    if (!extended)
         return version;
     return QStringLiteral("ZUVO SSH Power plugin v. ") + version + QStringLiteral(" (Build: ") +
            QStringLiteral(ZUVO_BUILD_DATE) + QStringLiteral(" - ") + QStringLiteral(ZUVO_BUILD_TIME) +
            QLatin1Char(')');
 }
 
-bool cSshPower::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+bool SshPower::fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply)
 {
-    if (lAction == PluginAction::RegisterCommands) {
+    if (action == PluginAction::RegisterCommands) {
         m_shutdownId = m_framework->fRegisterCommand(m_plnId, ShutdownCommand);
         m_rebootId = m_framework->fRegisterCommand(m_plnId, RebootCommand);
         m_suspendId = m_framework->fRegisterCommand(m_plnId, SuspendCommand);
         return false;
     }
-    if (lAction != PluginAction::RunCommand)
+    if (action != PluginAction::RunCommand)
         return false;
     for (const auto& [id, action] :
          {std::pair{m_shutdownId, PowerAction::PowerOff}, std::pair{m_rebootId, PowerAction::Reboot},
           std::pair{m_suspendId, PowerAction::Suspend}}) {
-        if (const std::optional<QVariant> argument = commandArgument(id, vParams)) {
-            vResult = act(argument->toString(), action);
+        if (const std::optional<QVariant> argument = commandArgument(id, parameters)) {
+            reply = act(argument->toString(), action);
             return false;
         }
     }
     return false;
 }
 
-bool cSshPower::fInitialize(IFramework* framework, qint32 lPlnId)
+bool SshPower::fInitialize(IFramework* framework, qint32 pluginId)
 {
     m_framework = framework;
-    m_plnId = lPlnId;
+    m_plnId = pluginId;
     return framework != nullptr;
 }
 
-bool cSshPower::fDoPluginConfiguration()
+bool SshPower::fDoPluginConfiguration()
 {
     if (!m_framework->fCanShowWindows()) {
         log(QStringLiteral(
@@ -74,7 +74,7 @@ bool cSshPower::fDoPluginConfiguration()
     return false;
 }
 
-QString cSshPower::act(const QString& host, PowerAction action)
+QString SshPower::act(const QString& host, PowerAction action)
 {
     const QString notDone = QStringLiteral("SSH power plug-in: %1 is not %2: %3");
     // Read at each action: the dialog or a hand edit may have changed them since the plug-in was loaded.
@@ -101,7 +101,7 @@ QString cSshPower::act(const QString& host, PowerAction action)
     return QStringLiteral("ok");
 }
 
-void cSshPower::log(const QString& text, qint16 level)
+void SshPower::log(const QString& text, qint16 level)
 {
     if (m_framework)
         m_framework->fWriteLog(m_plnId, text, level);

@@ -8,7 +8,7 @@
 // Answers "DornquillSshPower.Shutdown", ".Reboot" and ".Suspend" for Linux
 // and macOS hosts: runs OpenSSH's client with a key login and the command
 // of the action. The answer is "ok" only when the host took the command.
-class cSshPower : public QObject, public IPlugin
+class SshPower : public QObject, public IPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid FILE "sshpower.json")
@@ -19,11 +19,11 @@ public:
     static inline const QString RebootCommand = QStringLiteral("DornquillSshPower.Reboot");
     static inline const QString SuspendCommand = QStringLiteral("DornquillSshPower.Suspend");
 
-    cSshPower();
+    SshPower();
 
-    QString fQuerryVersion(bool bExtended) override;
-    bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) override;
-    bool fInitialize(IFramework* framework, qint32 lPlnId) override;
+    QString fQuerryVersion(bool extended) override;
+    bool fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply) override;
+    bool fInitialize(IFramework* framework, qint32 pluginId) override;
     bool fDoPluginConfiguration() override;
 
 private:

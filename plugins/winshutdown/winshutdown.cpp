@@ -5,41 +5,41 @@
 #include "shutdowncredentials.h"
 #include "shutdownrunner.h"
 
-cWinShutdown::cWinShutdown() : m_options(ShutdownOptions::load()) {}
+WinShutdown::WinShutdown() : m_options(ShutdownOptions::load()) {}
 
-QString cWinShutdown::fQuerryVersion(bool bExtended)
+QString WinShutdown::fQuerryVersion(bool extended)
 {
     const QString version = QStringLiteral("1.0.0");
-    if (!bExtended)
+    if (!extended)
         return version;
     return QStringLiteral("ZUVO Windows Shutdown plugin v. ") + version + QStringLiteral(" (Build: ") +
            QStringLiteral(ZUVO_BUILD_DATE) + QStringLiteral(" - ") + QStringLiteral(ZUVO_BUILD_TIME) +
            QLatin1Char(')');
 }
 
-bool cWinShutdown::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+bool WinShutdown::fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply)
 {
-    if (lAction == PluginAction::RegisterCommands) {
+    if (action == PluginAction::RegisterCommands) {
         m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
         return false;
     }
-    if (lAction != PluginAction::RunCommand)
+    if (action != PluginAction::RunCommand)
         return false;
-    const std::optional<QVariant> argument = commandArgument(m_commandId, vParams);
+    const std::optional<QVariant> argument = commandArgument(m_commandId, parameters);
     if (!argument)
         return false;
-    vResult = shutdown(argument->toString());
+    reply = shutdown(argument->toString());
     return false;
 }
 
-bool cWinShutdown::fInitialize(IFramework* framework, qint32 lPlnId)
+bool WinShutdown::fInitialize(IFramework* framework, qint32 pluginId)
 {
     m_framework = framework;
-    m_plnId = lPlnId;
+    m_plnId = pluginId;
     return framework != nullptr;
 }
 
-bool cWinShutdown::fDoPluginConfiguration()
+bool WinShutdown::fDoPluginConfiguration()
 {
     if (!m_framework->fCanShowWindows()) {
         log(QStringLiteral("Windows shutdown plug-in: its options need a window; none can be shown, so they "
@@ -53,7 +53,7 @@ bool cWinShutdown::fDoPluginConfiguration()
     return false;
 }
 
-QString cWinShutdown::shutdown(const QString& host)
+QString WinShutdown::shutdown(const QString& host)
 {
     QStringList notes;
     ShutdownCredentials credentials;
@@ -79,7 +79,7 @@ QString cWinShutdown::shutdown(const QString& host)
     return QStringLiteral("ok");
 }
 
-void cWinShutdown::log(const QString& text, qint16 level)
+void WinShutdown::log(const QString& text, qint16 level)
 {
     if (m_framework)
         m_framework->fWriteLog(m_plnId, text, level);

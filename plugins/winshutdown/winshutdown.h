@@ -9,7 +9,7 @@
 // shut down or restart, through Samba's "net rpc shutdown" on Linux and
 // shutdown.exe on Windows. The answer is "ok" only when the program ran and
 // succeeded.
-class cWinShutdown : public QObject, public IPlugin
+class WinShutdown : public QObject, public IPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid FILE "winshutdown.json")
@@ -20,11 +20,11 @@ public:
     // How long the shutdown program may take before it counts as failed.
     static constexpr int ProgramTimeoutMs = 60000;
 
-    cWinShutdown();
+    WinShutdown();
 
-    QString fQuerryVersion(bool bExtended) override;
-    bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) override;
-    bool fInitialize(IFramework* framework, qint32 lPlnId) override;
+    QString fQuerryVersion(bool extended) override;
+    bool fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply) override;
+    bool fInitialize(IFramework* framework, qint32 pluginId) override;
     bool fDoPluginConfiguration() override;
 
 private:

@@ -9,44 +9,44 @@
 #include <QCoreApplication>
 #include <QDir>
 
-cWmiShutdown::cWmiShutdown() : m_options(WmiOptions::load()) {}
+WmiShutdown::WmiShutdown() : m_options(WmiOptions::load()) {}
 
-QString cWmiShutdown::fQuerryVersion(bool bExtended)
+QString WmiShutdown::fQuerryVersion(bool extended)
 {
     const QString version = QStringLiteral("1.0.0");
-    if (!bExtended)
+    if (!extended)
         return version;
     return QStringLiteral("ZUVO WMI Shutdown plugin v. ") + version + QStringLiteral(" (Build: ") +
            QStringLiteral(ZUVO_BUILD_DATE) + QStringLiteral(" - ") + QStringLiteral(ZUVO_BUILD_TIME) +
            QLatin1Char(')');
 }
 
-bool cWmiShutdown::fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult)
+bool WmiShutdown::fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply)
 {
-    if (lAction == PluginAction::RegisterCommands) {
+    if (action == PluginAction::RegisterCommands) {
         m_commandId = m_framework->fRegisterCommand(m_plnId, CommandName);
         return false;
     }
-    if (lAction != PluginAction::RunCommand)
+    if (action != PluginAction::RunCommand)
         return false;
-    const std::optional<QVariant> argument = commandArgument(m_commandId, vParams);
+    const std::optional<QVariant> argument = commandArgument(m_commandId, parameters);
     if (!argument)
         return false;
-    vResult = shutdown(argument->toString());
+    reply = shutdown(argument->toString());
     return false;
 }
 
-bool cWmiShutdown::fInitialize(IFramework* framework, qint32 lPlnId)
+bool WmiShutdown::fInitialize(IFramework* framework, qint32 pluginId)
 {
     m_framework = framework;
-    m_plnId = lPlnId;
+    m_plnId = pluginId;
     if (!framework)
         return false;
     loadOptions();
     return true;
 }
 
-bool cWmiShutdown::fDoPluginConfiguration()
+bool WmiShutdown::fDoPluginConfiguration()
 {
     if (!m_framework->fCanShowWindows()) {
         log(QStringLiteral("WMI shutdown plug-in: its options need a window; none can be shown, so they are "
@@ -60,14 +60,14 @@ bool cWmiShutdown::fDoPluginConfiguration()
     return false;
 }
 
-void cWmiShutdown::loadOptions()
+void WmiShutdown::loadOptions()
 {
     if (const std::optional<MigrationNote> note = migrateLegacyPassword(m_framework->fSecretStore()))
         log(note->text, note->level);
     m_options = WmiOptions::load();
 }
 
-QString cWmiShutdown::shutdown(const QString& host)
+QString WmiShutdown::shutdown(const QString& host)
 {
     const QString notShutDown = QStringLiteral("WMI shutdown plug-in: %1 is not shut down: %2");
     CredentialsPrompt ask;
@@ -110,7 +110,7 @@ QString cWmiShutdown::shutdown(const QString& host)
     return QStringLiteral("ok");
 }
 
-void cWmiShutdown::log(const QString& text, qint16 level)
+void WmiShutdown::log(const QString& text, qint16 level)
 {
     if (m_framework)
         m_framework->fWriteLog(m_plnId, text, level);

@@ -8,7 +8,7 @@
 // Answers "DornquillWmiShutdown.Shutdown": asks one remote Windows host to power off, reboot or log
 // off by starting pellnor (WMI's Win32Shutdown over WinRM/HTTPS). The answer is "ok" only when
 // pellnor ran and the host accepted the call.
-class cWmiShutdown : public QObject, public IPlugin
+class WmiShutdown : public QObject, public IPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid FILE "wmishutdown.json")
@@ -19,11 +19,11 @@ public:
     // How long pellnor may take beyond its own time-out (start, name look-up) before it counts as failed.
     static constexpr int GraceMs = 10000;
 
-    cWmiShutdown();
+    WmiShutdown();
 
-    QString fQuerryVersion(bool bExtended) override;
-    bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) override;
-    bool fInitialize(IFramework* framework, qint32 lPlnId) override;
+    QString fQuerryVersion(bool extended) override;
+    bool fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply) override;
+    bool fInitialize(IFramework* framework, qint32 pluginId) override;
     bool fDoPluginConfiguration() override;
 
 private:

@@ -44,7 +44,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qint32, value);
         TestServices t;
-        QCOMPARE(AddressStringToLong(t.services, text), value);
+        QCOMPARE(addressToNumber(t.services, text), value);
         QVERIFY(t.prompts.messages.isEmpty()); // a text that is no address is only a 0
     }
 
@@ -72,7 +72,7 @@ private slots:
         QFETCH(bool, allowLastZero);
         QFETCH(bool, valid);
         TestServices t;
-        QCOMPARE(IsValidIp(t.services, text, allowLastZero), valid);
+        QCOMPARE(isValidIpAddress(t.services, text, allowLastZero), valid);
     }
 
     void subnetAddress_data()
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(QString, subnet);
         TestServices t;
-        QCOMPARE(fGetSubnetAddress(t.services, ip, mask), subnet);
+        QCOMPARE(subnetAddressOf(t.services, ip, mask), subnet);
     }
 
     void guessMask_data()
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, ip);
         QFETCH(QString, mask);
         TestServices t;
-        QCOMPARE(fGuessSubnetMaskFromIp(t.services, ip), mask);
+        QCOMPARE(guessSubnetMask(t.services, ip), mask);
     }
 
     void dottedQuad_data()
@@ -137,16 +137,16 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, isQuad);
         TestServices t;
-        QCOMPARE(IsDottedQuad(t.services, text), isQuad);
+        QCOMPARE(isDottedQuad(t.services, text), isQuad);
     }
 
     void dottedQuadToLong()
     {
         TestServices t;
         QString text = QStringLiteral("10.0.0.200");
-        QCOMPARE(DottedQuadToLong(t.services, text), fromBytes(10, 0, 0, 200));
+        QCOMPARE(dottedQuadToNumber(t.services, text), fromBytes(10, 0, 0, 200));
         QCOMPARE(text, QStringLiteral("10.0.0.200"));
-        QCOMPARE(DottedQuadToLong(t.services, QStringLiteral("127.0.0.1")), fromBytes(127, 0, 0, 1));
+        QCOMPARE(dottedQuadToNumber(t.services, QStringLiteral("127.0.0.1")), fromBytes(127, 0, 0, 1));
     }
 
     void reverseLookup_data()
@@ -164,7 +164,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, result);
         TestServices t;
-        QCOMPARE(ReverseLookup(t.services, text), result);
+        QCOMPARE(lookUpName(t.services, text), result);
     }
 
     void forwardLookup()
@@ -173,13 +173,14 @@ private slots:
             QSKIP("cannot make a private network namespace (needs root or user namespaces)");
         TestServices t;
         QString error;
-        QCOMPARE(GetIPAddress(t.services, QStringLiteral(" localhost "), error), QStringLiteral("127.0.0.1"));
+        QCOMPARE(resolveIpAddress(t.services, QStringLiteral(" localhost "), error),
+                 QStringLiteral("127.0.0.1"));
         QVERIFY(error.isEmpty());
 
-        const QString local = GetIPAddress(t.services, QString(), error);
-        QVERIFY2(IsDottedQuad(t.services, local), qPrintable(local));
+        const QString local = resolveIpAddress(t.services, QString(), error);
+        QVERIFY2(isDottedQuad(t.services, local), qPrintable(local));
 
-        QCOMPARE(GetIPAddress(t.services, QStringLiteral("no-such-host.invalid"), error), QString());
+        QCOMPARE(resolveIpAddress(t.services, QStringLiteral("no-such-host.invalid"), error), QString());
         QVERIFY(error.startsWith(QLatin1String("Windows Sockets error  ")));
         QVERIFY(error.contains(QLatin1String(" has occurred. Unable to successfully get Host Name.")));
         // The log line is the error without the line end that closes it.
@@ -190,10 +191,10 @@ private slots:
     void dnsStartLogsItsLine()
     {
         TestServices t;
-        StartDnsLookup(t.services);
+        startDnsLookup(t.services);
         QVERIFY(t.logged(QStringLiteral("DNS lookup started.")));
         QString error;
-        QVERIFY(SocketsInitialize(t.services, error));
+        QVERIFY(socketsInitialize(t.services, error));
     }
 };
 

@@ -8,19 +8,19 @@ namespace {
 GroupRecord group(const QString& name, const QString& comment, bool timer)
 {
     GroupRecord record;
-    record.GroupName = name;
-    record.Comment = comment;
-    record.WakeOnAlarm = timer;
-    record.Timer[2] = WakeDay{7, 0, 0, timer};
+    record.groupName = name;
+    record.comment = comment;
+    record.wakeOnAlarm = timer;
+    record.timer[2] = WakeDay{7, 0, 0, timer};
     return record;
 }
 
 void fill(HostInventory& inventory)
 {
-    inventory.GroupTable = {group(QStringLiteral("office"), QStringLiteral("ground floor"), true),
+    inventory.groupTable = {group(QStringLiteral("office"), QStringLiteral("ground floor"), true),
                             group(QStringLiteral("lab"), QString(), false),
                             group(QStringLiteral("servers"), QStringLiteral("rack"), true), GroupRecord{}};
-    inventory.CurrentHostsFile = QStringLiteral("/data/hosts.xml");
+    inventory.currentHostsFile = QStringLiteral("/data/hosts.xml");
 }
 } // namespace
 
@@ -50,14 +50,14 @@ void TestGroupListEditor::renameMovesToTheEndAndKeepsTimer()
              (QStringList{QStringLiteral("lab"), QStringLiteral("servers"), QStringLiteral("headquarters")}));
     editor.commit();
 
-    const GroupTable& table = inventory.GroupTable;
+    const GroupTable& table = inventory.groupTable;
     QCOMPARE(table.size(), 4);
-    QCOMPARE(table.at(2).GroupName, QStringLiteral("headquarters"));
-    QCOMPARE(table.at(2).Comment, QStringLiteral("ground floor"));
-    QVERIFY(table.at(2).WakeOnAlarm);
-    QCOMPARE(table.at(2).Timer[2], (WakeDay{7, 0, 0, true}));
-    QCOMPARE(table.at(1).Comment, QStringLiteral("rack"));
-    QVERIFY(table.at(1).WakeOnAlarm);
+    QCOMPARE(table.at(2).groupName, QStringLiteral("headquarters"));
+    QCOMPARE(table.at(2).comment, QStringLiteral("ground floor"));
+    QVERIFY(table.at(2).wakeOnAlarm);
+    QCOMPARE(table.at(2).timer[2], (WakeDay{7, 0, 0, true}));
+    QCOMPARE(table.at(1).comment, QStringLiteral("rack"));
+    QVERIFY(table.at(1).wakeOnAlarm);
 }
 
 void TestGroupListEditor::addProposesUntitled()
@@ -73,9 +73,9 @@ void TestGroupListEditor::addProposesUntitled()
     QCOMPARE(test.prompts.proposals, QStringList{QStringLiteral("Untitled")});
     QCOMPARE(editor.rowCount(), 4);
     editor.commit();
-    QCOMPARE(inventory.GroupTable.at(3).GroupName, QStringLiteral("lab"));
-    QVERIFY(!inventory.GroupTable.at(3).WakeOnAlarm);
-    QVERIFY(inventory.GroupTable.at(4).GroupName.isEmpty());
+    QCOMPARE(inventory.groupTable.at(3).groupName, QStringLiteral("lab"));
+    QVERIFY(!inventory.groupTable.at(3).wakeOnAlarm);
+    QVERIFY(inventory.groupTable.at(4).groupName.isEmpty());
 }
 
 void TestGroupListEditor::emptyAnswersChangeNothing()
@@ -113,10 +113,10 @@ void TestGroupListEditor::okWritesTableWithSpareSlot()
     editor.load();
     editor.remove(1);
     editor.commit();
-    QCOMPARE(inventory.GroupTable.size(), 3);
-    QCOMPARE(inventory.GroupTable.at(0).GroupName, QStringLiteral("office"));
-    QCOMPARE(inventory.GroupTable.at(1).GroupName, QStringLiteral("servers"));
-    QVERIFY(inventory.GroupTable.at(2).GroupName.isEmpty());
+    QCOMPARE(inventory.groupTable.size(), 3);
+    QCOMPARE(inventory.groupTable.at(0).groupName, QStringLiteral("office"));
+    QCOMPARE(inventory.groupTable.at(1).groupName, QStringLiteral("servers"));
+    QVERIFY(inventory.groupTable.at(2).groupName.isEmpty());
     QCOMPARE(calls, (QStringList{QStringLiteral("save /data/hosts.xml"), QStringLiteral("All")}));
 }
 
@@ -125,15 +125,15 @@ void TestGroupListEditor::withoutOkNothingIsStored()
     TestServices test;
     HostInventory inventory;
     fill(inventory);
-    const GroupTable before = inventory.GroupTable;
+    const GroupTable before = inventory.groupTable;
     GroupListEditor editor(test.services, inventory);
     editor.load();
     test.prompts.inputs = {QStringLiteral("new")};
     editor.add();
     editor.remove(0);
-    QCOMPARE(inventory.GroupTable.size(), before.size());
+    QCOMPARE(inventory.groupTable.size(), before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
-        QCOMPARE(inventory.GroupTable.at(i).GroupName, before.at(i).GroupName);
+        QCOMPARE(inventory.groupTable.at(i).groupName, before.at(i).groupName);
 }
 
 QTEST_GUILESS_MAIN(TestGroupListEditor)

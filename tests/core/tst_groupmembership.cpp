@@ -11,9 +11,9 @@ HostTable tableOf(const QStringList& groupsOfHosts)
     hosts.resize(groupsOfHosts.size() + 1); // the blank slot stays last
     for (qsizetype i = 0; i < groupsOfHosts.size(); ++i) {
         HostRecord h;
-        h.HostName = u"pc%1"_s.arg(i);
-        h.MACAddress = u"00:11:22:33:44:%1"_s.arg(i, 2, 10, QLatin1Char('0'));
-        h.Groups = groupsOfHosts[i];
+        h.hostName = u"pc%1"_s.arg(i);
+        h.macAddress = u"00:11:22:33:44:%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        h.groups = groupsOfHosts[i];
         hosts.store(i, h);
     }
     return hosts;
@@ -48,7 +48,7 @@ private slots:
         QFETCH(QString, after);
         HostTable hosts = tableOf({groups});
         const qsizetype changed = ::addToGroup(hosts, {0}, added);
-        QCOMPARE(hosts.at(0).Groups, after);
+        QCOMPARE(hosts.at(0).groups, after);
         QCOMPARE(changed, after != groups ? 1 : 0);
     }
 
@@ -56,12 +56,12 @@ private slots:
     {
         HostTable hosts = tableOf({u"a,b"_s, u"c"_s, u"d"_s, u"e"_s});
         QCOMPARE(setGroup(hosts, {2, 0, 1}, QString()), 3);
-        QCOMPARE(hosts.at(0).Groups, QString());
-        QCOMPARE(hosts.at(1).Groups, QString());
-        QCOMPARE(hosts.at(2).Groups, QString());
-        QCOMPARE(hosts.at(3).Groups, u"e"_s);
+        QCOMPARE(hosts.at(0).groups, QString());
+        QCOMPARE(hosts.at(1).groups, QString());
+        QCOMPARE(hosts.at(2).groups, QString());
+        QCOMPARE(hosts.at(3).groups, u"e"_s);
         QCOMPARE(setGroup(hosts, {3}, u"R&D"_s), 1);
-        QCOMPARE(hosts.at(3).Groups, u"R&D"_s);
+        QCOMPARE(hosts.at(3).groups, u"R&D"_s);
     }
 
     void noHostMeansNothingChanged()
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(setGroup(hosts, {}, u"x"_s), 0);
         QCOMPARE(setGroup(hosts, {qint32(blank), -1, 99}, u"x"_s), 0);
         QCOMPARE(::addToGroup(hosts, {qint32(blank)}, u"x"_s), 0);
-        QVERIFY(hosts.at(blank).Groups.isEmpty());
+        QVERIFY(hosts.at(blank).groups.isEmpty());
         QCOMPARE(selectedRealHosts(hosts, {0, 0, qint32(blank), 0}), QList<qint32>{0});
     }
 };

@@ -26,15 +26,15 @@ void fill(HostInventory& inventory, RecordingList& list)
 {
     const char* const names[] = {"server", "PC-Anna", "pc-bert", "printer", "pc-hidden"};
     const char* const addresses[] = {"10.0.0.1", "10.0.0.7", "10.0.0.7", "10.0.0.7", "10.0.0.9"};
-    inventory.HostTable.resize(5);
+    inventory.hostTable.resize(5);
     for (int i = 0; i < 5; ++i) {
-        inventory.HostTable[i].HostName = QString::fromLatin1(names[i]);
-        inventory.HostTable[i].IPAddress = QString::fromLatin1(addresses[i]);
+        inventory.hostTable[i].hostName = QString::fromLatin1(names[i]);
+        inventory.hostTable[i].ipAddress = QString::fromLatin1(addresses[i]);
     }
-    inventory.HostCount = 5;
+    inventory.hostCount = 5;
     // Sorted by name, as the list shows them.
     for (const int i : {1, 2, 3, 0})
-        list.items.append({i, inventory.HostTable.at(i).HostName});
+        list.items.append({i, inventory.hostTable.at(i).hostName});
 }
 } // namespace
 

@@ -9,11 +9,11 @@ namespace {
 HostPropertiesForm validForm()
 {
     HostPropertiesForm form;
-    form.HostName = QStringLiteral("pc1");
-    form.IPAddress = QStringLiteral("192.168.1.17");
-    form.SubnetMask = QStringLiteral("255.255.255.0");
-    form.SubnetAddress = QStringLiteral("192.168.1.0");
-    form.MACAddress = QStringLiteral("00:11:22:33:44:55");
+    form.hostName = QStringLiteral("pc1");
+    form.ipAddress = QStringLiteral("192.168.1.17");
+    form.subnetMask = QStringLiteral("255.255.255.0");
+    form.subnetAddress = QStringLiteral("192.168.1.0");
+    form.macAddress = QStringLiteral("00:11:22:33:44:55");
     return form;
 }
 } // namespace
@@ -83,15 +83,15 @@ void TestHostProperties::okChecks()
     HostInventory inventory;
     HostProperties rules(test.services, inventory);
     HostPropertiesForm form = validForm();
-    form.IsDynamicHost = dynamic;
+    form.isDynamicHost = dynamic;
     if (field == QLatin1String("mac"))
-        form.MACAddress = value;
+        form.macAddress = value;
     else if (field == QLatin1String("name"))
-        form.HostName = value;
+        form.hostName = value;
     else if (field == QLatin1String("ip"))
-        form.IPAddress = value;
+        form.ipAddress = value;
     else if (field == QLatin1String("mask"))
-        form.SubnetMask = value;
+        form.subnetMask = value;
     QCOMPARE(rules.isValid(form), valid);
 }
 
@@ -114,10 +114,10 @@ void TestHostProperties::invalidInputWritesNothing()
     int saves = 0;
     rules.setHooks({[&saves](const QString&) { return ++saves > 0; }, {}});
     HostPropertiesForm form = validForm();
-    form.MACAddress = QStringLiteral("001122334455");
+    form.macAddress = QStringLiteral("001122334455");
     QCOMPARE(rules.commit(form, -1, QString()), -1);
-    QCOMPARE(inventory.HostCount, 0);
-    QVERIFY(inventory.HostTable.at(0).isBlank());
+    QCOMPARE(inventory.hostCount, 0);
+    QVERIFY(inventory.hostTable.at(0).isBlank());
     QCOMPARE(saves, 0);
     QCOMPARE(test.prompts.messages.size(), 1);
     QCOMPARE(test.prompts.messages.at(0).icon, UserPrompts::Icon::Critical);
@@ -130,7 +130,7 @@ void TestHostProperties::newHostsGoBehindTheLast()
 {
     TestServices test;
     HostInventory inventory;
-    inventory.CurrentHostsFile = QStringLiteral("/data/hosts.xml");
+    inventory.currentHostsFile = QStringLiteral("/data/hosts.xml");
     HostProperties rules(test.services, inventory);
     QStringList calls;
     rules.setHooks({[&calls](const QString& path) {
@@ -143,20 +143,20 @@ void TestHostProperties::newHostsGoBehindTheLast()
 
     QCOMPARE(rules.commit(validForm(), -1, QString()), 0);
     HostPropertiesForm second = validForm();
-    second.HostName = QStringLiteral("pc2");
+    second.hostName = QStringLiteral("pc2");
     // The same MAC address is accepted: OK writes without the registry's checks.
     QCOMPARE(rules.commit(second, -1, QStringLiteral("server_on.ico")), 1);
 
-    QCOMPARE(inventory.HostCount, 2);
-    QCOMPARE(inventory.HostTable.size(), 2);
-    const HostRecord& first = inventory.HostTable.at(0);
-    QCOMPARE(first.HostName, QStringLiteral("pc1"));
+    QCOMPARE(inventory.hostCount, 2);
+    QCOMPARE(inventory.hostTable.size(), 2);
+    const HostRecord& first = inventory.hostTable.at(0);
+    QCOMPARE(first.hostName, QStringLiteral("pc1"));
     // No icon chosen: the default icon at once, as the file will hold it after the next load.
-    QCOMPARE(first.IconFile, QStringLiteral("workstation_on.ico"));
-    QCOMPARE(first.Manufacturer, QString());
-    QVERIFY(first.NeedsRedraw);
-    QCOMPARE(inventory.HostTable.at(1).HostName, QStringLiteral("pc2"));
-    QCOMPARE(inventory.HostTable.at(1).IconFile, QStringLiteral("server_on.ico"));
+    QCOMPARE(first.iconFile, QStringLiteral("workstation_on.ico"));
+    QCOMPARE(first.manufacturer, QString());
+    QVERIFY(first.needsRedraw);
+    QCOMPARE(inventory.hostTable.at(1).hostName, QStringLiteral("pc2"));
+    QCOMPARE(inventory.hostTable.at(1).iconFile, QStringLiteral("server_on.ico"));
     QCOMPARE(calls, (QStringList{QStringLiteral("save /data/hosts.xml"), QStringLiteral("refresh"),
                                  QStringLiteral("save /data/hosts.xml"), QStringLiteral("refresh")}));
 }
@@ -165,34 +165,34 @@ void TestHostProperties::existingHostIsWrittenInPlace()
 {
     TestServices test;
     HostInventory inventory;
-    inventory.HostTable.resize(3);
+    inventory.hostTable.resize(3);
     for (int i = 0; i < 3; ++i) {
-        inventory.HostTable[i].HostName = QStringLiteral("host%1").arg(i);
-        inventory.HostTable[i].IconFile = QStringLiteral("laptop_on.ico");
-        inventory.HostTable[i].WakeOnAlarm = true;
-        inventory.HostTable[i].Manufacturer = QStringLiteral("Maker");
+        inventory.hostTable[i].hostName = QStringLiteral("host%1").arg(i);
+        inventory.hostTable[i].iconFile = QStringLiteral("laptop_on.ico");
+        inventory.hostTable[i].wakeOnAlarm = true;
+        inventory.hostTable[i].manufacturer = QStringLiteral("Maker");
     }
-    inventory.HostCount = 3;
+    inventory.hostCount = 3;
     HostProperties rules(test.services, inventory);
     HostPropertiesForm form = rules.formOf(1);
-    QCOMPARE(form.HostName, QStringLiteral("host1"));
+    QCOMPARE(form.hostName, QStringLiteral("host1"));
     form = validForm();
-    form.Comment = QStringLiteral("under the desk");
-    form.Groups = QStringLiteral("office,lab");
-    form.NotifyOnStateChanges = true;
+    form.comment = QStringLiteral("under the desk");
+    form.groups = QStringLiteral("office,lab");
+    form.notifyOnStateChanges = true;
     QCOMPARE(rules.commit(form, 1, QString()), 1);
-    QCOMPARE(inventory.HostCount, 3);
-    const HostRecord& edited = inventory.HostTable.at(1);
-    QCOMPARE(edited.HostName, QStringLiteral("pc1"));
-    QCOMPARE(edited.Comment, QStringLiteral("under the desk"));
-    QCOMPARE(edited.Groups, QStringLiteral("office,lab"));
-    QVERIFY(edited.NotifyOnStateChanges);
+    QCOMPARE(inventory.hostCount, 3);
+    const HostRecord& edited = inventory.hostTable.at(1);
+    QCOMPARE(edited.hostName, QStringLiteral("pc1"));
+    QCOMPARE(edited.comment, QStringLiteral("under the desk"));
+    QCOMPARE(edited.groups, QStringLiteral("office,lab"));
+    QVERIFY(edited.notifyOnStateChanges);
     // Fields the dialog does not edit stay as they were.
-    QCOMPARE(edited.IconFile, QStringLiteral("laptop_on.ico"));
-    QVERIFY(edited.WakeOnAlarm);
-    QCOMPARE(edited.Manufacturer, QStringLiteral("Maker"));
-    QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("host0"));
-    QCOMPARE(inventory.HostTable.at(2).HostName, QStringLiteral("host2"));
+    QCOMPARE(edited.iconFile, QStringLiteral("laptop_on.ico"));
+    QVERIFY(edited.wakeOnAlarm);
+    QCOMPARE(edited.manufacturer, QStringLiteral("Maker"));
+    QCOMPARE(inventory.hostTable.at(0).hostName, QStringLiteral("host0"));
+    QCOMPARE(inventory.hostTable.at(2).hostName, QStringLiteral("host2"));
 }
 
 void TestHostProperties::connectionListMapsToTypes_data()
@@ -218,27 +218,27 @@ void TestHostProperties::connectionListMapsToTypes()
     HostPropertiesForm form = validForm();
     form.connectionIndex = position;
     QCOMPARE(rules.commit(form, -1, QString()), 0);
-    QCOMPARE(inventory.HostTable.at(0).ConnectionType, type);
+    QCOMPARE(inventory.hostTable.at(0).connectionType, type);
 }
 
 void TestHostProperties::iconArrowsWrap()
 {
     IconChooser icons({QStringLiteral("a_on.ico"), QStringLiteral("b.ico"), QStringLiteral("c.ico")});
-    QCOMPARE(icons.iCurrentIcon(), 0);
+    QCOMPARE(icons.currentIcon(), 0);
     QCOMPARE(icons.chosenName(), QString());
     icons.stepDown();
     QCOMPARE(icons.chosenName(), QStringLiteral("a_on.ico"));
     icons.setCurrentIcon(icons.positionOf(QStringLiteral("C.ICO")));
-    QCOMPARE(icons.iCurrentIcon(), 3);
+    QCOMPARE(icons.currentIcon(), 3);
     icons.stepDown(); // past the last: the first
-    QCOMPARE(icons.iCurrentIcon(), 1);
+    QCOMPARE(icons.currentIcon(), 1);
     icons.stepUp(); // before the first: the last
-    QCOMPARE(icons.iCurrentIcon(), 3);
+    QCOMPARE(icons.currentIcon(), 3);
     icons.stepUp();
     QCOMPARE(icons.chosenName(), QStringLiteral("b.ico"));
     icons.setCurrentIcon(0);
     icons.stepUp();
-    QCOMPARE(icons.iCurrentIcon(), 3);
+    QCOMPARE(icons.currentIcon(), 3);
     QCOMPARE(icons.positionOf(QStringLiteral("gone.ico")), 0);
 }
 
@@ -248,10 +248,10 @@ void TestHostProperties::noIconsMeansNothingToChoose()
     QVERIFY(!icons.canStep());
     icons.stepDown();
     icons.stepUp();
-    QCOMPARE(icons.iCurrentIcon(), 0);
+    QCOMPARE(icons.currentIcon(), 0);
     // A stale position (icons loaded before, none now) chooses nothing instead of reading past the end.
     icons.setCurrentIcon(4);
-    QCOMPARE(icons.iCurrentIcon(), 0);
+    QCOMPARE(icons.currentIcon(), 0);
     QCOMPARE(icons.chosenName(), QString());
 }
 
@@ -262,9 +262,9 @@ void TestHostProperties::controlCharactersInANameBecomeBlanks()
     HostInventory inventory;
     HostProperties rules(test.services, inventory);
     HostPropertiesForm form = validForm();
-    form.HostName = QStringLiteral("pc\x1b[2J\t1\u0085x");
+    form.hostName = QStringLiteral("pc\x1b[2J\t1\u0085x");
     QCOMPARE(rules.commit(form, -1, QString()), 0);
-    QCOMPARE(inventory.HostTable.at(0).HostName, QStringLiteral("pc [2J 1 x"));
+    QCOMPARE(inventory.hostTable.at(0).hostName, QStringLiteral("pc [2J 1 x"));
 }
 
 QTEST_GUILESS_MAIN(TestHostProperties)

@@ -11,9 +11,9 @@ namespace {
 HostRecord host(const QString& name, const QString& mac, const QString& ip = QStringLiteral("192.168.1.10"))
 {
     HostRecord h;
-    h.HostName = name;
-    h.MACAddress = mac;
-    h.IPAddress = ip;
+    h.hostName = name;
+    h.macAddress = mac;
+    h.ipAddress = ip;
     return h;
 }
 
@@ -27,7 +27,7 @@ public:
     QList<int> selectedRows{-1};
 
     void RefreshHostList() override { ++hostRefreshes; }
-    void RefreshGroupList(bool) override { ++groupRefreshes; }
+    void refreshGroupList(bool) override { ++groupRefreshes; }
     void clearHostSelection() override { ++hostSelectionClears; }
     QStringList groupEntries() const override { return entries; }
     void selectGroupEntries(const QList<int>& rows) override { selectedRows = rows; }
@@ -51,10 +51,10 @@ struct RegistryFixture
         });
     }
 
-    // Adds a copy of `h`; returns the copy as fAddHost left it.
+    // Adds a copy of `h`; returns the copy as addHost left it.
     HostRecord add(HostRecord h, bool overwrite = true)
     {
-        registry.fAddHost(h, overwrite);
+        registry.addHost(h, overwrite);
         return h;
     }
     void add(const QString& name, const QString& mac, bool overwrite = true)
@@ -62,13 +62,13 @@ struct RegistryFixture
         add(host(name, mac), overwrite);
     }
 
-    const HostRecord& at(qsizetype index) const { return inventory.HostTable.at(index); }
+    const HostRecord& at(qsizetype index) const { return inventory.hostTable.at(index); }
 
     QStringList names() const
     {
         QStringList result;
-        for (const HostRecord& h : inventory.HostTable)
-            result.append(h.HostName);
+        for (const HostRecord& h : inventory.hostTable)
+            result.append(h.hostName);
         return result;
     }
 };
@@ -82,29 +82,29 @@ private slots:
     void emptyTablesHoldOneBlankSlot()
     {
         HostInventory inventory;
-        QCOMPARE(inventory.HostTable.size(), 1);
-        QVERIFY(inventory.HostTable.at(0).isBlank());
-        QCOMPARE(inventory.HostCount, 0);
-        QCOMPARE(inventory.GroupTable.size(), 1);
-        QVERIFY(inventory.GroupTable.at(0).GroupName.isEmpty());
+        QCOMPARE(inventory.hostTable.size(), 1);
+        QVERIFY(inventory.hostTable.at(0).isBlank());
+        QCOMPARE(inventory.hostCount, 0);
+        QCOMPARE(inventory.groupTable.size(), 1);
+        QVERIFY(inventory.groupTable.at(0).groupName.isEmpty());
     }
 
     void addFillsDefaults()
     {
         RegistryFixture f;
         HostRecord h;
-        h.IPAddress = QStringLiteral("192.168.1.0");
+        h.ipAddress = QStringLiteral("192.168.1.0");
         const HostRecord given = f.add(h);
         const HostRecord& stored = f.at(0);
-        QCOMPARE(stored.MACAddress, QStringLiteral("No mac address"));
-        QCOMPARE(stored.IPAddress, QStringLiteral("0.0.0.0"));
-        QCOMPARE(stored.HostName, QStringLiteral("0.0.0.0"));
-        QCOMPARE(stored.IconFile, QStringLiteral("workstation_on.ico"));
-        QCOMPARE(stored.SubnetMask, QString()); // no guess for 0.0.0.0
-        QCOMPARE(stored.SubnetAddress, QStringLiteral("255.255.255.255"));
-        QVERIFY(stored.NeedsRedraw);
-        QCOMPARE(given.HostName, stored.HostName); // the defaults are written back into the argument
-        QCOMPARE(f.inventory.HostCount, 1);
+        QCOMPARE(stored.macAddress, QStringLiteral("No mac address"));
+        QCOMPARE(stored.ipAddress, QStringLiteral("0.0.0.0"));
+        QCOMPARE(stored.hostName, QStringLiteral("0.0.0.0"));
+        QCOMPARE(stored.iconFile, QStringLiteral("workstation_on.ico"));
+        QCOMPARE(stored.subnetMask, QString()); // no guess for 0.0.0.0
+        QCOMPARE(stored.subnetAddress, QStringLiteral("255.255.255.255"));
+        QVERIFY(stored.needsRedraw);
+        QCOMPARE(given.hostName, stored.hostName); // the defaults are written back into the argument
+        QCOMPARE(f.inventory.hostCount, 1);
         QVERIFY(f.t.prompts.messages.isEmpty());
     }
 
@@ -112,23 +112,23 @@ private slots:
     {
         RegistryFixture f;
         HostRecord h = host(QString(), QStringLiteral("00:11:22:33:44:55"), QStringLiteral("10.1.2.3"));
-        h.IconFile = QStringLiteral("server.ico");
+        h.iconFile = QStringLiteral("server.ico");
         f.add(h);
-        QCOMPARE(f.at(0).HostName, QStringLiteral("10.1.2.3"));
-        QCOMPARE(f.at(0).SubnetMask, QStringLiteral("255.0.0.0"));
-        QCOMPARE(f.at(0).IconFile, QStringLiteral("server.ico"));
+        QCOMPARE(f.at(0).hostName, QStringLiteral("10.1.2.3"));
+        QCOMPARE(f.at(0).subnetMask, QStringLiteral("255.0.0.0"));
+        QCOMPARE(f.at(0).iconFile, QStringLiteral("server.ico"));
     }
 
     void slotsAndCounts()
     {
         RegistryFixture f;
         f.add(QStringLiteral("a"), QStringLiteral("aa"));
-        QCOMPARE(f.inventory.HostTable.size(), 1);
-        QCOMPARE(f.inventory.HostCount, 1);
+        QCOMPARE(f.inventory.hostTable.size(), 1);
+        QCOMPARE(f.inventory.hostCount, 1);
         f.add(QStringLiteral("b"), QStringLiteral("bb"));
-        QCOMPARE(f.inventory.HostTable.size(), 2);
-        QCOMPARE(f.inventory.HostCount, 2);
-        QCOMPARE(f.at(1).HostName, QStringLiteral("b"));
+        QCOMPARE(f.inventory.hostTable.size(), 2);
+        QCOMPARE(f.inventory.hostCount, 2);
+        QCOMPARE(f.at(1).hostName, QStringLiteral("b"));
     }
 
     // Which hosts share a key: MAC addresses in any letter case do, other
@@ -161,7 +161,7 @@ private slots:
         f.add(QStringLiteral("first"), firstMac);
         f.add(QStringLiteral("second"), secondMac, overwrite);
         QCOMPARE(f.names(), names);
-        QCOMPARE(f.inventory.HostCount, names.size());
+        QCOMPARE(f.inventory.hostCount, names.size());
     }
 
     void invalidAddressesBecomeZero_data()
@@ -177,8 +177,8 @@ private slots:
         QFETCH(QString, ip);
         RegistryFixture f;
         f.add(host(QString(), QStringLiteral("m"), ip));
-        QCOMPARE(f.at(0).IPAddress, QStringLiteral("0.0.0.0"));
-        QCOMPARE(f.at(0).HostName, QStringLiteral("0.0.0.0"));
+        QCOMPARE(f.at(0).ipAddress, QStringLiteral("0.0.0.0"));
+        QCOMPARE(f.at(0).hostName, QStringLiteral("0.0.0.0"));
     }
 
     void manufacturerFromResolver()
@@ -188,13 +188,13 @@ private slots:
             return mac.startsWith(QLatin1String("00:00:0c")) ? QStringLiteral("Cisco") : QString();
         });
         HostRecord noMac = host(QStringLiteral("n"), QString());
-        noMac.Manufacturer = QStringLiteral("given");
+        noMac.manufacturer = QStringLiteral("given");
         f.add(QStringLiteral("k"), QStringLiteral("00:00:0c:01:02:03"));
         f.add(QStringLiteral("u"), QStringLiteral("02:00:00:00:00:01"));
         f.add(noMac);
-        QCOMPARE(f.at(0).Manufacturer, QStringLiteral("Cisco"));
-        QCOMPARE(f.at(1).Manufacturer, QStringLiteral("Unknown"));
-        QCOMPARE(f.at(2).Manufacturer, QStringLiteral("given"));
+        QCOMPARE(f.at(0).manufacturer, QStringLiteral("Cisco"));
+        QCOMPARE(f.at(1).manufacturer, QStringLiteral("Unknown"));
+        QCOMPARE(f.at(2).manufacturer, QStringLiteral("given"));
     }
 
     void failingResolverReportsAndStops()
@@ -203,7 +203,7 @@ private slots:
         f.registry.setManufacturerLookup(
             [](const QString&) -> QString { throw std::runtime_error("resolver down"); });
         f.add(QStringLiteral("h"), QStringLiteral("aa"));
-        QCOMPARE(f.inventory.HostCount, 0);
+        QCOMPARE(f.inventory.hostCount, 0);
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QVERIFY(f.t.prompts.messages.at(0).text.contains(QLatin1String("AddHost()@1")));
         QVERIFY(f.t.prompts.messages.at(0).text.contains(QLatin1String("resolver down")));
@@ -214,23 +214,23 @@ private slots:
         RegistryFixture f;
         for (const char* name : {"a", "b", "c"})
             f.add(QString::fromLatin1(name), QString::fromLatin1(name));
-        QVERIFY(f.registry.fRemoveHost(2));
-        QCOMPARE(f.inventory.HostTable.size(), 2);
-        QCOMPARE(f.inventory.HostCount, 2);
-        QVERIFY(f.registry.fRemoveHost(0));
-        QCOMPARE(f.at(0).HostName, QStringLiteral("b"));
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("B")), 0);
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("a")), -1);
-        QVERIFY(f.registry.fRemoveHost(0));
-        QCOMPARE(f.inventory.HostTable.size(), 1);
+        QVERIFY(f.registry.removeHost(2));
+        QCOMPARE(f.inventory.hostTable.size(), 2);
+        QCOMPARE(f.inventory.hostCount, 2);
+        QVERIFY(f.registry.removeHost(0));
+        QCOMPARE(f.at(0).hostName, QStringLiteral("b"));
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("B")), 0);
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("a")), -1);
+        QVERIFY(f.registry.removeHost(0));
+        QCOMPARE(f.inventory.hostTable.size(), 1);
         QVERIFY(f.at(0).isBlank());
-        QCOMPARE(f.inventory.HostCount, 0);
+        QCOMPARE(f.inventory.hostCount, 0);
     }
 
     void removeOutOfRangeReports()
     {
         RegistryFixture f;
-        QVERIFY(!f.registry.fRemoveHost(5));
+        QVERIFY(!f.registry.removeHost(5));
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QVERIFY(f.t.prompts.messages.at(0).text.contains(QLatin1String("RemoveHost()@2")));
     }
@@ -255,10 +255,10 @@ private slots:
         QFETCH(QList<qint32>, selection);
         QFETCH(QStringList, remaining);
         RegistryFixture f;
-        f.inventory.CurrentHostsFile = QStringLiteral("/tmp/hosts.xml");
+        f.inventory.currentHostsFile = QStringLiteral("/tmp/hosts.xml");
         for (int i = 0; i < 5; ++i)
             f.add(QStringLiteral("h%1").arg(i), QStringLiteral("m%1").arg(i));
-        f.registry.DeleteHost(selection);
+        f.registry.deleteHost(selection);
         QCOMPARE(f.names(), remaining);
         QCOMPARE(f.saved, QStringList{QStringLiteral("/tmp/hosts.xml")});
         QCOMPARE(f.lists.hostRefreshes, 1);
@@ -267,8 +267,8 @@ private slots:
     void findOnEmptyTable()
     {
         RegistryFixture f;
-        QCOMPARE(f.registry.fFindHostByMac(QString()), 0);
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("x")), -1);
+        QCOMPARE(f.registry.findHostByMac(QString()), 0);
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("x")), -1);
     }
 
     // Writing a slot directly (as the dialogs do) must not leave the MAC lookup stale.
@@ -277,28 +277,28 @@ private slots:
         RegistryFixture f;
         f.add(QStringLiteral("a"), QStringLiteral("aa"));
         f.add(QStringLiteral("b"), QStringLiteral("bb"));
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("bb")), 1);
-        f.inventory.HostTable[1].MACAddress = QStringLiteral("cc");
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("bb")), -1);
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("CC")), 1);
-        f.inventory.HostTable[0].MACAddress = QStringLiteral("cc");
-        QCOMPARE(f.registry.fFindHostByMac(QStringLiteral("cc")), 0); // the first match wins
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("bb")), 1);
+        f.inventory.hostTable[1].macAddress = QStringLiteral("cc");
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("bb")), -1);
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("CC")), 1);
+        f.inventory.hostTable[0].macAddress = QStringLiteral("cc");
+        QCOMPARE(f.registry.findHostByMac(QStringLiteral("cc")), 0); // the first match wins
     }
 
     void clearTables()
     {
         RegistryFixture f;
         f.add(QStringLiteral("a"), QStringLiteral("aa"));
-        f.inventory.GroupTable.insert(0, GroupRecord{QStringLiteral("Office"), {}, true, {}});
-        f.registry.ClearHostList();
-        f.registry.ClearGroupList();
-        QCOMPARE(f.inventory.HostTable.size(), 1);
-        QCOMPARE(f.at(0).PingTime, QStringLiteral("0"));
+        f.inventory.groupTable.insert(0, GroupRecord{QStringLiteral("Office"), {}, true, {}});
+        f.registry.clearHostList();
+        f.registry.clearGroupList();
+        QCOMPARE(f.inventory.hostTable.size(), 1);
+        QCOMPARE(f.at(0).pingTime, QStringLiteral("0"));
         QVERIFY(f.at(0).isBlank());
-        QCOMPARE(f.inventory.HostCount, 0);
-        QCOMPARE(f.inventory.GroupTable.size(), 1);
-        QVERIFY(f.inventory.GroupTable.at(0).GroupName.isEmpty());
-        QVERIFY(!f.inventory.GroupTable.at(0).WakeOnAlarm);
+        QCOMPARE(f.inventory.hostCount, 0);
+        QCOMPARE(f.inventory.groupTable.size(), 1);
+        QVERIFY(f.inventory.groupTable.at(0).groupName.isEmpty());
+        QVERIFY(!f.inventory.groupTable.at(0).wakeOnAlarm);
     }
 
     void reselectActiveGroups_data()
@@ -314,9 +314,9 @@ private slots:
         QFETCH(QString, active);
         QFETCH(QList<int>, selected);
         RegistryFixture f;
-        f.inventory.ActiveGroups = active;
+        f.inventory.activeGroups = active;
         f.lists.entries = {QStringLiteral("All"), QStringLiteral("Lab"), QStringLiteral("Office")};
-        f.registry.fReselectLastActiveGroups();
+        f.registry.reselectLastActiveGroups();
         QCOMPARE(f.lists.groupRefreshes, 1);
         QList<int> rows = f.lists.selectedRows;
         std::sort(rows.begin(), rows.end());
@@ -351,9 +351,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, text);
         TestServices t;
-        QCOMPARE(isState ? fGetStatusAsString(t.services, value)
-                         : fGetConnectionTypeAsString(t.services, value),
-                 text);
+        QCOMPARE(isState ? stateText(t.services, value) : connectionTypeText(t.services, value), text);
     }
 
     void stateTextsFollowTheLanguageFile()
@@ -364,12 +362,12 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("29=aus\r\n228=Kabel\r\n");
         file.close();
-        t.lang.LoadLanguageFile(file.fileName());
-        QCOMPARE(fGetStatusAsString(t.services, 0), QStringLiteral("Aus")); // capital flag
-        QCOMPARE(fGetConnectionTypeAsString(t.services, 0), QStringLiteral("Kabel"));
+        t.lang.loadLanguageFile(file.fileName());
+        QCOMPARE(stateText(t.services, 0), QStringLiteral("Aus")); // capital flag
+        QCOMPARE(connectionTypeText(t.services, 0), QStringLiteral("Kabel"));
         // Texts the file does not hold keep their built-in wording.
-        QCOMPARE(fGetStatusAsString(t.services, 1), QStringLiteral("Online"));
-        QCOMPARE(fGetConnectionTypeAsString(t.services, 4), QStringLiteral("VPN"));
+        QCOMPARE(stateText(t.services, 1), QStringLiteral("Online"));
+        QCOMPARE(connectionTypeText(t.services, 4), QStringLiteral("VPN"));
     }
 };
 

@@ -60,7 +60,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, inView);
         TestServices t;
-        t.log.WriteLog(QStringLiteral("x"), false, static_cast<qint16>(level));
+        t.log.writeLog(QStringLiteral("x"), false, static_cast<qint16>(level));
         QCOMPARE(t.lines, QStringList{text});
         QCOMPARE(t.log.view()->rowCount(), inView ? 1 : 0);
         if (inView)
@@ -91,7 +91,7 @@ private slots:
         t.log.setLogLevel(static_cast<qint16>(threshold));
         t.log.debug(QStringLiteral("d"));
         t.log.info(QStringLiteral("i"));
-        t.log.WriteLog(QStringLiteral("kept out"), true, LogWriter::Error);
+        t.log.writeLog(QStringLiteral("kept out"), true, LogWriter::Error);
         t.log.warning(QStringLiteral("w"));
         t.log.error(QStringLiteral("e"));
         QStringList texts;
@@ -207,7 +207,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QVariant, args);
         QFETCH(QString, result);
-        QCOMPARE(FormatText(text, args), result);
+        QCOMPARE(fillPlaceholders(text, args), result);
     }
 
     void errorReportThroughPrompts()
@@ -217,7 +217,7 @@ private slots:
             throw ZuvoError(static_cast<qint32>(0x800407D1u), QStringLiteral("CMagicPacket.NicAddress(Let)"),
                             QStringLiteral("Invalid Nic Address"));
         } catch (...) {
-            ShowErrorReport(t.services, QStringLiteral("ZUVO()@3"), std::current_exception());
+            showErrorReport(t.services, QStringLiteral("ZUVO()@3"), std::current_exception());
         }
         QCOMPARE(t.prompts.messages.size(), 1);
         const auto& message = t.prompts.messages.first();

@@ -27,7 +27,7 @@ QSet<int> usedIds()
     const QSet<int> unused = {40,  62,  65,  70,  80,  99,  107, 108, 115, 117, 141, 142, 143, 144,
                               145, 146, 147, 148, 149, 163, 164, 168, 198, 233, 234, 235, 254, 276};
     QSet<int> ids;
-    for (int id = 0; id <= 294; ++id) {
+    for (int id = 0; id <= 296; ++id) {
         if (!unused.contains(id))
             ids.insert(id);
     }
@@ -35,7 +35,7 @@ QSet<int> usedIds()
 }
 
 // Ids whose callers add the blank themselves; the files must not carry it too.
-const QSet<int> LeadingBlankIds = {2, 15, 18, 19, 27, 38, 45, 161, 171, 180, 181, 183, 196};
+const QSet<int> LeadingBlankIds = {2, 15, 18, 19, 27, 38, 45, 161, 171, 180, 181, 183, 196, 295};
 const QSet<int> TrailingBlankIds = {10,  26,  44,  47,  50,  51,  54,  98,  154, 160,
                                     161, 180, 181, 182, 183, 195, 197, 213, 221};
 
@@ -44,7 +44,7 @@ QSet<int> idsWithText(const Language& lang)
     const QString unset = u"\x1Funset"_s;
     QSet<int> ids;
     for (int id = 0; id <= 32767; ++id) {
-        if (lang.fGetText(static_cast<qint16>(id), unset) != unset)
+        if (lang.text(static_cast<TextId>(id), unset) != unset)
             ids.insert(id);
     }
     return ids;
@@ -137,9 +137,9 @@ void TestLanguage::entries()
     QFETCH(bool, failed);
 
     Language lang;
-    lang.LoadLanguageFile(writeFile(content));
-    QCOMPARE(lang.fGetText(static_cast<qint16>(id), Default), expected);
-    QCOMPARE(lang.LanguageLoadFailed(), failed);
+    lang.loadLanguageFile(writeFile(content));
+    QCOMPARE(lang.text(static_cast<TextId>(id), Default), expected);
+    QCOMPARE(lang.languageLoadFailed(), failed);
 }
 
 void TestLanguage::flags_data()
@@ -178,22 +178,22 @@ void TestLanguage::flags()
     QFETCH(QString, expected);
 
     Language lang;
-    lang.LoadLanguageFile(
+    lang.loadLanguageFile(
         writeFile(u"1=text\r\n2=\r\n3=ärger\r\n4=hello world\r\n54=language\r\n"_s.toUtf8()));
-    QVERIFY(!lang.LanguageLoadFailed());
-    QCOMPARE(lang.fGetText(static_cast<qint16>(id), lead, trail, cap, defaultText), expected);
+    QVERIFY(!lang.languageLoadFailed());
+    QCOMPARE(lang.text(static_cast<TextId>(id), lead, trail, cap, defaultText), expected);
 }
 
 void TestLanguage::fallBackWithoutFile()
 {
     Language lang;
-    QVERIFY(!lang.LanguageLoadFailed());
-    QCOMPARE(lang.fGetText(0, true, true, true, u"Ok"_s), u"Ok"_s);
-    QCOMPARE(lang.fGetText(0, Language::Missing), u"Translation Error!"_s);
+    QVERIFY(!lang.languageLoadFailed());
+    QCOMPARE(lang.text(static_cast<TextId>(0), true, true, true, u"Ok"_s), u"Ok"_s);
+    QCOMPARE(lang.text(static_cast<TextId>(0), Language::Missing), u"Translation Error!"_s);
 
-    lang.ClearLanguageTable();
-    QCOMPARE(lang.fGetText(0, u"Ok"_s), u"Ok"_s);
-    QCOMPARE(lang.fGetText(0, Language::Missing), u"Translation Error!"_s);
+    lang.clearLanguageTable();
+    QCOMPARE(lang.text(static_cast<TextId>(0), u"Ok"_s), u"Ok"_s);
+    QCOMPARE(lang.text(static_cast<TextId>(0), Language::Missing), u"Translation Error!"_s);
 }
 
 void TestLanguage::translatorLine_data()
@@ -216,32 +216,32 @@ void TestLanguage::translatorLine()
     QFETCH(QString, name);
 
     Language lang;
-    lang.LoadLanguageFile(writeFile(content));
-    QCOMPARE(lang.TranslatorName(), name);
-    QVERIFY(!lang.LanguageLoadFailed());
+    lang.loadLanguageFile(writeFile(content));
+    QCOMPARE(lang.translatorName(), name);
+    QVERIFY(!lang.languageLoadFailed());
 }
 
 void TestLanguage::missingFileEmptiesTable()
 {
     Language lang;
-    lang.LoadLanguageFile(writeFile("[Translation By: Anna]\r\n1=one\r\n"_ba));
-    QCOMPARE(lang.fGetText(1, Default), u"one"_s);
+    lang.loadLanguageFile(writeFile("[Translation By: Anna]\r\n1=one\r\n"_ba));
+    QCOMPARE(lang.text(static_cast<TextId>(1), Default), u"one"_s);
 
     const QString missing = m_dir.filePath(u"NoSuchLanguage.lng"_s);
-    lang.LoadLanguageFile(missing);
-    QVERIFY(lang.LanguageLoadFailed());
-    QCOMPARE(lang.fGetText(1, Default), Default);
-    QCOMPARE(lang.TranslatorName(), QString());
-    QCOMPARE(lang.CurrentLanguageFile(), missing);
+    lang.loadLanguageFile(missing);
+    QVERIFY(lang.languageLoadFailed());
+    QCOMPARE(lang.text(static_cast<TextId>(1), Default), Default);
+    QCOMPARE(lang.translatorName(), QString());
+    QCOMPARE(lang.currentLanguageFile(), missing);
 }
 
 void TestLanguage::cleanLoadClearsFailure()
 {
     Language lang;
-    lang.LoadLanguageFile(writeFile("x=bad\r\n"_ba));
-    QVERIFY(lang.LanguageLoadFailed());
-    lang.LoadLanguageFile(writeFile("1=good\r\n"_ba));
-    QVERIFY(!lang.LanguageLoadFailed());
+    lang.loadLanguageFile(writeFile("x=bad\r\n"_ba));
+    QVERIFY(lang.languageLoadFailed());
+    lang.loadLanguageFile(writeFile("1=good\r\n"_ba));
+    QVERIFY(!lang.languageLoadFailed());
 }
 
 void TestLanguage::encoding_data()
@@ -267,9 +267,9 @@ void TestLanguage::encoding()
     QFETCH(QString, expected);
 
     Language lang;
-    lang.LoadLanguageFile(QStringLiteral(ZUVO_TEST_DATA_DIR "/lang/") + file);
-    QVERIFY(!lang.LanguageLoadFailed());
-    QCOMPARE(lang.fGetText(static_cast<qint16>(id), Default), expected);
+    lang.loadLanguageFile(QStringLiteral(ZUVO_TEST_DATA_DIR "/lang/") + file);
+    QVERIFY(!lang.languageLoadFailed());
+    QCOMPARE(lang.text(static_cast<TextId>(id), Default), expected);
 }
 
 void TestLanguage::decodeLineBreaks_data()
@@ -286,7 +286,7 @@ void TestLanguage::decodeLineBreaks()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(fDecodeLineBreaks(text), expected);
+    QCOMPARE(expandLineBreaks(text), expected);
 }
 
 void TestLanguage::shippedFiles_data()
@@ -309,23 +309,23 @@ void TestLanguage::shippedFiles()
     QVERIFY2(!utf8.hasError(), "not UTF-8");
 
     Language lang;
-    lang.LoadLanguageFile(path);
-    QVERIFY(!lang.LanguageLoadFailed());
-    QVERIFY(!lang.TranslatorName().isEmpty());
+    lang.loadLanguageFile(path);
+    QVERIFY(!lang.languageLoadFailed());
+    QVERIFY(!lang.translatorName().isEmpty());
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 267);
+    QCOMPARE(expected.size(), 269);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));
 
     for (const int id : LeadingBlankIds) {
-        const QString text = lang.fGetText(static_cast<qint16>(id), Default);
+        const QString text = lang.text(static_cast<TextId>(id), Default);
         QVERIFY2(!text.startsWith(u' '), qPrintable(u"id %1 starts with a blank"_s.arg(id)));
     }
     for (const int id : TrailingBlankIds) {
-        const QString text = lang.fGetText(static_cast<qint16>(id), Default);
+        const QString text = lang.text(static_cast<TextId>(id), Default);
         QVERIFY2(!text.endsWith(u' '), qPrintable(u"id %1 ends with a blank"_s.arg(id)));
     }
 }
@@ -333,12 +333,13 @@ void TestLanguage::shippedFiles()
 void TestLanguage::shippedTranslationKeepsPlaceholders()
 {
     Language english;
-    english.LoadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
+    english.loadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
     Language german;
-    german.LoadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/German.lng"));
+    german.loadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/German.lng"));
     for (const int id : usedIds()) {
         const auto i = static_cast<qint16>(id);
-        QVERIFY2(placeholders(english.fGetText(i, Default)) == placeholders(german.fGetText(i, Default)),
+        QVERIFY2(placeholders(english.text(static_cast<TextId>(i), Default)) ==
+                     placeholders(german.text(static_cast<TextId>(i), Default)),
                  qPrintable(u"id %1"_s.arg(id)));
     }
 }

@@ -81,14 +81,14 @@ private slots:
     {
         QFETCH(QString, file);
         Language lang;
-        lang.LoadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/") + file);
-        QVERIFY(!lang.LanguageLoadFailed());
-        const QString firstStart = lang.fGetText(6, Language::Missing);
+        lang.loadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/") + file);
+        QVERIFY(!lang.languageLoadFailed());
+        const QString firstStart = lang.text(TextId::FirstStartQuestion, Language::Missing);
         const QString firstSentence = firstStart.section(QLatin1Char('.'), 0, 0);
         QVERIFY(!firstSentence.isEmpty());
         QCOMPARE(firstStart.count(firstSentence), 1);
-        const QString timer = lang.fGetText(127, Language::Missing);
-        const QString wake = lang.fGetText(272, Language::Missing);
+        const QString timer = lang.text(TextId::SetTimerMenu, Language::Missing);
+        const QString wake = lang.text(TextId::WakeUp, Language::Missing);
         QVERIFY2(!wake.contains(timer, Qt::CaseInsensitive), qPrintable(timer + u" / "_s + wake));
     }
 
@@ -105,9 +105,9 @@ private slots:
         QFETCH(int, id);
         QFETCH(QString, text);
         Language lang;
-        lang.LoadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
-        QVERIFY(!lang.LanguageLoadFailed());
-        QCOMPARE(lang.fGetText(qint16(id), Language::Missing), text);
+        lang.loadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
+        QVERIFY(!lang.languageLoadFailed());
+        QCOMPARE(lang.text(static_cast<TextId>(id), Language::Missing), text);
     }
 
     void availableListsShippedFiles()

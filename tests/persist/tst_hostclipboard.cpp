@@ -17,10 +17,10 @@ struct Tables
     {
         for (int n = 0; n < hosts; ++n) {
             HostRecord h;
-            h.HostName = u"host %1"_s.arg(n);
-            h.IPAddress = u"10.0.0.%1"_s.arg(n + 1);
-            h.MACAddress = u"00:00:00:00:00:0%1"_s.arg(n);
-            registry.fAddHost(h, true);
+            h.hostName = u"host %1"_s.arg(n);
+            h.ipAddress = u"10.0.0.%1"_s.arg(n + 1);
+            h.macAddress = u"00:00:00:00:00:0%1"_s.arg(n);
+            registry.addHost(h, true);
         }
     }
 };
@@ -35,8 +35,8 @@ private slots:
     {
         TestServices t;
         Tables tables(t, 4);
-        const HostTable& hosts = tables.inventory.HostTable;
-        fCopySelectedHostsToClipboard(t.services, hosts, {2, 0, 3, 0});
+        const HostTable& hosts = tables.inventory.hostTable;
+        copySelectedHostsToClipboard(t.services, hosts, {2, 0, 3, 0});
         QCOMPARE(t.prompts.clipboard, u"#Dornquill Hosts\r\n"_s + hostTextLine(hosts.at(0)) + u"\r\n"_s +
                                           hostTextLine(hosts.at(3)) + u"\r\n"_s + hostTextLine(hosts.at(0)) +
                                           u"\r\n"_s + hostTextLine(hosts.at(2)));
@@ -47,7 +47,7 @@ private slots:
         TestServices t;
         Tables tables(t, 2);
         t.prompts.clipboard = u"something"_s;
-        fCopySelectedHostsToClipboard(t.services, tables.inventory.HostTable, {});
+        copySelectedHostsToClipboard(t.services, tables.inventory.hostTable, {});
         QCOMPARE(t.prompts.clipboard, QString());
     }
 
@@ -56,7 +56,7 @@ private slots:
         TestServices t;
         Tables tables(t, 2);
         t.prompts.clipboard = u"kept"_s;
-        fCopySelectedHostsToClipboard(t.services, tables.inventory.HostTable, {0, 7});
+        copySelectedHostsToClipboard(t.services, tables.inventory.hostTable, {0, 7});
         QCOMPARE(t.prompts.clipboard, u"kept"_s);
         QCOMPARE(t.prompts.messages.size(), 1);
         QVERIFY(t.prompts.messages.first().text.contains(u"CopySelectedHostsToClipboard@0"_s));
@@ -66,17 +66,17 @@ private slots:
     {
         TestServices t;
         Tables source(t, 5);
-        fCopySelectedHostsToClipboard(t.services, source.inventory.HostTable, {1, 2, 4});
+        copySelectedHostsToClipboard(t.services, source.inventory.hostTable, {1, 2, 4});
 
         Tables other(t, 1);
-        fPasteValidHostsFromClipboard(t.services, other.registry);
-        QCOMPARE(other.inventory.HostCount, 4);
-        QCOMPARE(other.inventory.HostTable.at(3).HostName, u"host 1"_s);
+        pasteValidHostsFromClipboard(t.services, other.registry);
+        QCOMPARE(other.inventory.hostCount, 4);
+        QCOMPARE(other.inventory.hostTable.at(3).hostName, u"host 1"_s);
 
-        source.inventory.HostTable[2].HostName = u"renamed"_s;
-        fPasteValidHostsFromClipboard(t.services, source.registry);
-        QCOMPARE(source.inventory.HostCount, 5);
-        QCOMPARE(source.inventory.HostTable.at(2).HostName, u"host 2"_s);
+        source.inventory.hostTable[2].hostName = u"renamed"_s;
+        pasteValidHostsFromClipboard(t.services, source.registry);
+        QCOMPARE(source.inventory.hostCount, 5);
+        QCOMPARE(source.inventory.hostTable.at(2).hostName, u"host 2"_s);
         QVERIFY(t.prompts.messages.isEmpty());
     }
 
@@ -103,8 +103,8 @@ private slots:
         TestServices t;
         Tables tables(t, 2);
         t.prompts.clipboard = clipboard;
-        fPasteValidHostsFromClipboard(t.services, tables.registry);
-        QTEST(tables.inventory.HostCount - 2, "added");
+        pasteValidHostsFromClipboard(t.services, tables.registry);
+        QTEST(tables.inventory.hostCount - 2, "added");
         QVERIFY(t.prompts.messages.isEmpty());
     }
 };

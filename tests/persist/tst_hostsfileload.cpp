@@ -125,14 +125,14 @@ private slots:
         QVERIFY(!path.isEmpty());
         const QByteArray before = fileBytes(path);
         HostsFileFixture f;
-        f.inventory.CurrentHostsFile = u"/previous/hosts.xml"_s;
-        QCOMPARE(f.hostsFile.LoadFile(path, false), loaded);
-        QCOMPARE(f.inventory.HostCount, hosts);
-        QCOMPARE(f.inventory.CurrentHostsFile, loaded ? path : QString());
+        f.inventory.currentHostsFile = u"/previous/hosts.xml"_s;
+        QCOMPARE(f.hostsFile.loadFile(path, false), loaded);
+        QCOMPARE(f.inventory.hostCount, hosts);
+        QCOMPARE(f.inventory.currentHostsFile, loaded ? path : QString());
         if (!loaded) {
             // A file that was not read whole is never saved over.
-            QVERIFY(!f.hostsFile.SaveHostsList(f.inventory.CurrentHostsFile, f.inventory.HostTable,
-                                               f.inventory.GroupTable));
+            QVERIFY(!f.hostsFile.saveHostsList(f.inventory.currentHostsFile, f.inventory.hostTable,
+                                               f.inventory.groupTable));
             QCOMPARE(fileBytes(path), before);
         }
 
@@ -163,33 +163,33 @@ private slots:
     void valuesOfTheFixtures()
     {
         HostsFileFixture f;
-        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"HostWithoutOptionalFields.xml"_s), false));
-        const HostRecord& h = f.inventory.HostTable.at(0);
-        QCOMPARE(h.IsDynamicHost, false);
-        QCOMPARE(h.Comment, QString());
-        QCOMPARE(h.ConnectionType, qint32(ConnectionLan));
+        QVERIFY(f.hostsFile.loadFile(copyOfFixture(u"HostWithoutOptionalFields.xml"_s), false));
+        const HostRecord& h = f.inventory.hostTable.at(0);
+        QCOMPARE(h.isDynamicHost, false);
+        QCOMPARE(h.comment, QString());
+        QCOMPARE(h.connectionType, qint32(ConnectionLan));
         // Filled in as for every new host.
-        QCOMPARE(h.SubnetAddress, u"255.255.255.255"_s);
-        QCOMPARE(h.IconFile, u"workstation_on.ico"_s);
+        QCOMPARE(h.subnetAddress, u"255.255.255.255"_s);
+        QCOMPARE(h.iconFile, u"workstation_on.ico"_s);
 
-        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"SameMacDifferentCase.xml"_s), false));
-        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"later"_s);
+        QVERIFY(f.hostsFile.loadFile(copyOfFixture(u"SameMacDifferentCase.xml"_s), false));
+        QCOMPARE(f.inventory.hostTable.at(0).hostName, u"later"_s);
 
-        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"Windows1252Declared.xml"_s), false));
-        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"Büro"_s);
+        QVERIFY(f.hostsFile.loadFile(copyOfFixture(u"Windows1252Declared.xml"_s), false));
+        QCOMPARE(f.inventory.hostTable.at(0).hostName, u"Büro"_s);
 
-        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"Windows1252.mp"_s), false));
-        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"Büro"_s);
-        QCOMPARE(f.inventory.HostTable.at(0).Comment, u"Käse €"_s);
+        QVERIFY(f.hostsFile.loadFile(copyOfFixture(u"Windows1252.mp"_s), false));
+        QCOMPARE(f.inventory.hostTable.at(0).hostName, u"Büro"_s);
+        QCOMPARE(f.inventory.hostTable.at(0).comment, u"Käse €"_s);
 
-        QVERIFY(f.hostsFile.LoadFile(copyOfFixture(u"Utf8NonLatinNames.mp"_s), false));
-        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"Сервер-東京"_s);
-        QCOMPARE(f.inventory.HostTable.at(0).Comment, u"Ελληνικά"_s);
+        QVERIFY(f.hostsFile.loadFile(copyOfFixture(u"Utf8NonLatinNames.mp"_s), false));
+        QCOMPARE(f.inventory.hostTable.at(0).hostName, u"Сервер-東京"_s);
+        QCOMPARE(f.inventory.hostTable.at(0).comment, u"Ελληνικά"_s);
 
         f.t.lines.clear();
         const QString threeColumns = copyOfFixture(u"ThreeColumnsOnly.mp"_s);
-        QVERIFY(f.hostsFile.LoadFile(threeColumns, false));
-        QCOMPARE(f.inventory.HostTable.at(0).MACAddress, u"00:11:22:33:44:55"_s);
+        QVERIFY(f.hostsFile.loadFile(threeColumns, false));
+        QCOMPARE(f.inventory.hostTable.at(0).macAddress, u"00:11:22:33:44:55"_s);
         // A warning that names the file and the line.
         QCOMPARE(f.t.lines
                      .filter(u"Warning: "_s + threeColumns +
@@ -197,8 +197,8 @@ private slots:
                      .size(),
                  1);
 
-        QVERIFY(!f.hostsFile.LoadFile(copyOfFixture(u"SecondHostWithoutTimer.xml"_s), false));
-        QCOMPARE(f.inventory.HostTable.at(0).HostName, u"first"_s);
+        QVERIFY(!f.hostsFile.loadFile(copyOfFixture(u"SecondHostWithoutTimer.xml"_s), false));
+        QCOMPARE(f.inventory.hostTable.at(0).hostName, u"first"_s);
     }
 
     void thousandsOfHostsWithOneMacAddressBecomeOne_data()
@@ -233,8 +233,8 @@ private slots:
         const QString path = m_dir.filePath(name);
         QVERIFY(writeFile(path, head + line.repeated(20000) + tail));
         HostsFileFixture f;
-        QVERIFY(f.hostsFile.LoadFile(path, false));
-        QCOMPARE(f.inventory.HostCount, 1);
+        QVERIFY(f.hostsFile.loadFile(path, false));
+        QCOMPARE(f.inventory.hostCount, 1);
         // The loss is never silent.
         QCOMPARE(f.t.lines
                      .filter(u"Warning: "_s + path +
@@ -267,7 +267,7 @@ private slots:
         Recorder recorder;
         HostsFileFixture f;
         f.hostsFile.setHooks(recorder.hooks());
-        f.hostsFile.LoadFile(copyOfFixture(fixture), import);
+        f.hostsFile.loadFile(copyOfFixture(fixture), import);
         QTEST(recorder.calls, "calls");
     }
 
@@ -327,8 +327,8 @@ private slots:
         QVERIFY(contents.bytes().isEmpty());
 
         HostsFileFixture f;
-        QVERIFY(!f.hostsFile.LoadFile(path, false));
-        QVERIFY(f.inventory.CurrentHostsFile.isEmpty());
+        QVERIFY(!f.hostsFile.loadFile(path, false));
+        QVERIFY(f.inventory.currentHostsFile.isEmpty());
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QVERIFY2(f.t.prompts.messages.first().text.contains(path),
                  qPrintable(f.t.prompts.messages.first().text));
@@ -347,15 +347,15 @@ private slots:
         QVERIFY(writeFile(path, "10.0.0.1\tpc\taa-bb\r\n"));
         HostsFileFixture f;
         HostRecord h;
-        h.MACAddress = u"aa-cc"_s;
-        f.registry.fAddHost(h, true);
+        h.macAddress = u"aa-cc"_s;
+        f.registry.addHost(h, true);
         // Reported as a file that cannot be read, so that a script sees the failure.
-        QVERIFY(!f.hostsFile.LoadFile(path, false));
-        QCOMPARE(f.inventory.HostCount, 0);
-        QCOMPARE(f.inventory.CurrentHostsFile, QString());
+        QVERIFY(!f.hostsFile.loadFile(path, false));
+        QCOMPARE(f.inventory.hostCount, 0);
+        QCOMPARE(f.inventory.currentHostsFile, QString());
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QCOMPARE(f.t.prompts.messages.first().text, u"Could not open the file %1!"_s.arg(path));
-        QVERIFY(!f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QVERIFY(!f.hostsFile.saveHostsList(path, f.inventory.hostTable, f.inventory.groupTable));
         QCOMPARE(fileBytes(path), QByteArray("10.0.0.1\tpc\taa-bb\r\n"));
     }
 
@@ -363,53 +363,53 @@ private slots:
     {
         HostsFileFixture other;
         HostRecord imported;
-        imported.MACAddress = u"00:11:22:33:44:55"_s;
-        imported.HostName = u"imported"_s;
-        other.registry.fAddHost(imported, true);
-        other.inventory.GroupTable = {GroupRecord{u"Lab"_s, u"theirs"_s, true, {}},
+        imported.macAddress = u"00:11:22:33:44:55"_s;
+        imported.hostName = u"imported"_s;
+        other.registry.addHost(imported, true);
+        other.inventory.groupTable = {GroupRecord{u"Lab"_s, u"theirs"_s, true, {}},
                                       GroupRecord{u"Garage"_s, QString(), false, {}}, GroupRecord{}};
-        other.inventory.ActiveGroups = u"Garage"_s;
+        other.inventory.activeGroups = u"Garage"_s;
         const QString path = m_dir.filePath(u"import.xml"_s);
-        QVERIFY(other.hostsFile.SaveHostsList(path, other.inventory.HostTable, other.inventory.GroupTable));
+        QVERIFY(other.hostsFile.saveHostsList(path, other.inventory.hostTable, other.inventory.groupTable));
 
         HostsFileFixture f;
         HostRecord mine;
-        mine.MACAddress = u"aa:aa:aa:aa:aa:aa"_s;
-        f.registry.fAddHost(mine, true);
+        mine.macAddress = u"aa:aa:aa:aa:aa:aa"_s;
+        f.registry.addHost(mine, true);
         HostRecord replaced;
-        replaced.MACAddress = u"00:11:22:33:44:55"_s;
-        replaced.HostName = u"old name"_s;
-        f.registry.fAddHost(replaced, true);
-        f.inventory.GroupTable = {GroupRecord{u"Office"_s, QString(), false, {}},
+        replaced.macAddress = u"00:11:22:33:44:55"_s;
+        replaced.hostName = u"old name"_s;
+        f.registry.addHost(replaced, true);
+        f.inventory.groupTable = {GroupRecord{u"Office"_s, QString(), false, {}},
                                   GroupRecord{u"Lab"_s, u"mine"_s, false, {}}, GroupRecord{}};
-        f.inventory.ActiveGroups = u"Office"_s;
-        f.inventory.CurrentHostsFile = u"/home/me/hosts.xml"_s;
+        f.inventory.activeGroups = u"Office"_s;
+        f.inventory.currentHostsFile = u"/home/me/hosts.xml"_s;
 
-        QVERIFY(f.hostsFile.LoadFile(path, true));
-        QCOMPARE(f.inventory.HostCount, 2);
-        QCOMPARE(f.inventory.HostTable.at(1).HostName, u"imported"_s);
-        const GroupTable& groups = f.inventory.GroupTable;
+        QVERIFY(f.hostsFile.loadFile(path, true));
+        QCOMPARE(f.inventory.hostCount, 2);
+        QCOMPARE(f.inventory.hostTable.at(1).hostName, u"imported"_s);
+        const GroupTable& groups = f.inventory.groupTable;
         QCOMPARE(groups.size(), 4);
-        QCOMPARE(groups.at(0).GroupName, u"Office"_s);
-        QCOMPARE(groups.at(1).GroupName, u"Lab"_s);
-        QCOMPARE(groups.at(1).Comment, u"mine"_s);
-        QCOMPARE(groups.at(2).GroupName, u"Garage"_s);
-        QVERIFY(groups.at(3).GroupName.isEmpty());
-        QCOMPARE(f.inventory.ActiveGroups, u"Office"_s);
-        QCOMPARE(f.inventory.CurrentHostsFile, u"/home/me/hosts.xml"_s);
+        QCOMPARE(groups.at(0).groupName, u"Office"_s);
+        QCOMPARE(groups.at(1).groupName, u"Lab"_s);
+        QCOMPARE(groups.at(1).comment, u"mine"_s);
+        QCOMPARE(groups.at(2).groupName, u"Garage"_s);
+        QVERIFY(groups.at(3).groupName.isEmpty());
+        QCOMPARE(f.inventory.activeGroups, u"Office"_s);
+        QCOMPARE(f.inventory.currentHostsFile, u"/home/me/hosts.xml"_s);
     }
 
     void failedImportKeepsTheTablesAndTheCurrentFile()
     {
         HostsFileFixture f;
         HostRecord mine;
-        mine.MACAddress = u"aa:aa:aa:aa:aa:aa"_s;
-        f.registry.fAddHost(mine, true);
-        f.inventory.CurrentHostsFile = u"/home/me/hosts.xml"_s;
-        QVERIFY(!f.hostsFile.LoadFile(copyOfFixture(u"TruncatedHostElement.xml"_s), true));
-        QCOMPARE(f.inventory.HostCount, 1);
-        QCOMPARE(f.inventory.HostTable.at(0).MACAddress, u"aa:aa:aa:aa:aa:aa"_s);
-        QCOMPARE(f.inventory.CurrentHostsFile, u"/home/me/hosts.xml"_s);
+        mine.macAddress = u"aa:aa:aa:aa:aa:aa"_s;
+        f.registry.addHost(mine, true);
+        f.inventory.currentHostsFile = u"/home/me/hosts.xml"_s;
+        QVERIFY(!f.hostsFile.loadFile(copyOfFixture(u"TruncatedHostElement.xml"_s), true));
+        QCOMPARE(f.inventory.hostCount, 1);
+        QCOMPARE(f.inventory.hostTable.at(0).macAddress, u"aa:aa:aa:aa:aa:aa"_s);
+        QCOMPARE(f.inventory.currentHostsFile, u"/home/me/hosts.xml"_s);
     }
 
     void missingFileIsReported_data()
@@ -425,12 +425,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, warning);
         HostsFileFixture f;
-        QVERIFY(!f.hostsFile.LoadFile(m_dir.filePath(name), false));
+        QVERIFY(!f.hostsFile.loadFile(m_dir.filePath(name), false));
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QCOMPARE(f.t.prompts.messages.first().icon,
                  warning ? UserPrompts::Icon::Warning : UserPrompts::Icon::Critical);
         QVERIFY(warning || f.reported(u"LoadFile@1"_s));
-        QVERIFY(f.inventory.CurrentHostsFile.isEmpty());
+        QVERIFY(f.inventory.currentHostsFile.isEmpty());
         // Whichever way it is reported, the report names the file.
         QVERIFY(f.t.prompts.messages.first().text.contains(m_dir.filePath(name)));
     }

@@ -10,44 +10,44 @@ namespace {
 HostRecord host(int n)
 {
     HostRecord h;
-    h.HostName = u"Сервер-東京 %1"_s.arg(n);
-    h.IPAddress = u"192.168.%1.%2"_s.arg(n / 200).arg(n % 200 + 1);
-    h.MACAddress = u"00:1A:2B:3C:4D:%1"_s.arg(n, 2, 16, QLatin1Char('0'));
-    h.SubnetAddress = u"192.168.1.255"_s;
-    h.SubnetMask = u"255.255.255.0"_s;
-    h.Comment = u" <Bü & ro> \"quoted\" 'x' # ; "_s;
-    h.Groups = u"Office,Floor 2"_s;
-    h.IconFile = u"server_on.ico"_s;
-    h.ConnectionType = n % 2 ? ConnectionOther : ConnectionVpn;
-    h.GridPositionX = qint16(-32768 + n);
-    h.GridPositionY = 32767;
-    h.IsDynamicHost = n % 2;
-    h.WakeOnAlarm = true;
-    h.NotifyOnStateChanges = n % 3 == 0;
+    h.hostName = u"Сервер-東京 %1"_s.arg(n);
+    h.ipAddress = u"192.168.%1.%2"_s.arg(n / 200).arg(n % 200 + 1);
+    h.macAddress = u"00:1A:2B:3C:4D:%1"_s.arg(n, 2, 16, QLatin1Char('0'));
+    h.subnetAddress = u"192.168.1.255"_s;
+    h.subnetMask = u"255.255.255.0"_s;
+    h.comment = u" <Bü & ro> \"quoted\" 'x' # ; "_s;
+    h.groups = u"Office,Floor 2"_s;
+    h.iconFile = u"server_on.ico"_s;
+    h.connectionType = n % 2 ? ConnectionOther : ConnectionVpn;
+    h.gridPositionX = qint16(-32768 + n);
+    h.gridPositionY = 32767;
+    h.isDynamicHost = n % 2;
+    h.wakeOnAlarm = true;
+    h.notifyOnStateChanges = n % 3 == 0;
     for (int d = 1; d <= 7; ++d)
-        h.Timer[d] = WakeDay{qint16(d), qint16(59 - d), qint16(d * 3), d % 2 == 1};
+        h.timer[d] = WakeDay{qint16(d), qint16(59 - d), qint16(d * 3), d % 2 == 1};
     // Never stored: must come back as zero.
-    h.Timer[0] = WakeDay{5, 5, 5, true};
+    h.timer[0] = WakeDay{5, 5, 5, true};
     return h;
 }
 
 GroupRecord group(const QString& name, bool wake, int hour)
 {
     GroupRecord g{name, u"comment of "_s + name, wake, {}};
-    g.Timer[3] = WakeDay{qint16(hour), 15, 0, true};
+    g.timer[3] = WakeDay{qint16(hour), 15, 0, true};
     return g;
 }
 
 // The fields a hosts file keeps, as one comparable text.
 QString stored(const HostRecord& h)
 {
-    QStringList parts{h.HostName,   h.IPAddress, h.MACAddress, h.SubnetAddress,
-                      h.SubnetMask, h.Comment,   h.Groups,     h.IconFile};
-    for (const qint64 v : {qint64(h.ConnectionType), qint64(h.GridPositionX), qint64(h.GridPositionY),
-                           qint64(h.IsDynamicHost), qint64(h.WakeOnAlarm), qint64(h.NotifyOnStateChanges)})
+    QStringList parts{h.hostName,   h.ipAddress, h.macAddress, h.subnetAddress,
+                      h.subnetMask, h.comment,   h.groups,     h.iconFile};
+    for (const qint64 v : {qint64(h.connectionType), qint64(h.gridPositionX), qint64(h.gridPositionY),
+                           qint64(h.isDynamicHost), qint64(h.wakeOnAlarm), qint64(h.notifyOnStateChanges)})
         parts.append(QString::number(v));
-    for (const WakeDay& d : h.Timer)
-        parts.append(u"%1:%2:%3:%4"_s.arg(d.WakeHour).arg(d.WakeMinute).arg(d.WakeSecond).arg(d.WakeEnabled));
+    for (const WakeDay& d : h.timer)
+        parts.append(u"%1:%2:%3:%4"_s.arg(d.wakeHour).arg(d.wakeMinute).arg(d.wakeSecond).arg(d.wakeEnabled));
     return parts.join(u'|');
 }
 } // namespace
@@ -77,18 +77,18 @@ private slots:
         HostsFileFixture saved;
         for (int n = 0; n < 3; ++n) {
             HostRecord h = host(n);
-            saved.registry.fAddHost(h, true);
+            saved.registry.addHost(h, true);
         }
-        QVERIFY(saved.hostsFile.SaveHostsList(path(), saved.inventory.HostTable, saved.inventory.GroupTable));
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
 
         HostsFileFixture loaded;
-        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
         QVERIFY(loaded.t.prompts.messages.isEmpty());
-        QCOMPARE(loaded.inventory.HostCount, 3);
+        QCOMPARE(loaded.inventory.hostCount, 3);
         for (int n = 0; n < 3; ++n) {
-            HostRecord expected = saved.inventory.HostTable.at(n);
-            expected.Timer[0] = WakeDay{};
-            QCOMPARE(stored(loaded.inventory.HostTable.at(n)), stored(expected));
+            HostRecord expected = saved.inventory.hostTable.at(n);
+            expected.timer[0] = WakeDay{};
+            QCOMPARE(stored(loaded.inventory.hostTable.at(n)), stored(expected));
         }
     }
 
@@ -113,25 +113,25 @@ private slots:
         QFETCH(QString, kept);
         HostsFileFixture saved;
         HostRecord h = host(1);
-        h.HostName = name;
-        saved.registry.fAddHost(h, true);
-        QCOMPARE(saved.inventory.HostTable.at(0).HostName, kept);
-        QVERIFY(saved.hostsFile.SaveHostsList(path(), saved.inventory.HostTable, saved.inventory.GroupTable));
+        h.hostName = name;
+        saved.registry.addHost(h, true);
+        QCOMPARE(saved.inventory.hostTable.at(0).hostName, kept);
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
         HostsFileFixture loaded;
-        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
-        QCOMPARE(loaded.inventory.HostTable.at(0).HostName, kept);
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(loaded.inventory.hostTable.at(0).hostName, kept);
     }
 
     void emptyTableSavesNoHost()
     {
         HostsFileFixture saved;
-        QVERIFY(saved.hostsFile.SaveHostsList(path(), saved.inventory.HostTable, saved.inventory.GroupTable));
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
         HostsFileFixture loaded;
         HostRecord stale = host(9);
-        loaded.registry.fAddHost(stale, true);
-        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
-        QCOMPARE(loaded.inventory.HostCount, 0);
-        QVERIFY(loaded.inventory.HostTable.at(0).isBlank());
+        loaded.registry.addHost(stale, true);
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(loaded.inventory.hostCount, 0);
+        QVERIFY(loaded.inventory.hostTable.at(0).isBlank());
         QCOMPARE(loaded.t.lines.filter(u" (0 Hosts)"_s).size(), 1);
     }
 
@@ -139,30 +139,30 @@ private slots:
     {
         QFETCH_GLOBAL(QString, extension);
         HostsFileFixture saved;
-        saved.inventory.GroupTable = {group(u"Office"_s, true, 7), group(u"Lab & Test"_s, false, 22),
+        saved.inventory.groupTable = {group(u"Office"_s, true, 7), group(u"Lab & Test"_s, false, 22),
                                       GroupRecord{}};
-        saved.inventory.ActiveGroups = u"Lab & Test,Office"_s;
-        QVERIFY(saved.hostsFile.SaveHostsList(path(), saved.inventory.HostTable, saved.inventory.GroupTable));
+        saved.inventory.activeGroups = u"Lab & Test,Office"_s;
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
 
         HostsFileFixture loaded;
-        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
         if (extension == u"mp") {
             // MP files keep hosts only.
-            QCOMPARE(loaded.inventory.GroupTable.size(), 1);
-            QVERIFY(loaded.inventory.ActiveGroups.isEmpty());
+            QCOMPARE(loaded.inventory.groupTable.size(), 1);
+            QVERIFY(loaded.inventory.activeGroups.isEmpty());
             return;
         }
-        const GroupTable& groups = loaded.inventory.GroupTable;
+        const GroupTable& groups = loaded.inventory.groupTable;
         QCOMPARE(groups.size(), 3);
         for (int i = 0; i < 2; ++i) {
-            const GroupRecord& expected = saved.inventory.GroupTable.at(i);
-            QCOMPARE(groups.at(i).GroupName, expected.GroupName);
-            QCOMPARE(groups.at(i).Comment, expected.Comment);
-            QCOMPARE(groups.at(i).WakeOnAlarm, expected.WakeOnAlarm);
-            QVERIFY(groups.at(i).Timer == expected.Timer);
+            const GroupRecord& expected = saved.inventory.groupTable.at(i);
+            QCOMPARE(groups.at(i).groupName, expected.groupName);
+            QCOMPARE(groups.at(i).comment, expected.comment);
+            QCOMPARE(groups.at(i).wakeOnAlarm, expected.wakeOnAlarm);
+            QVERIFY(groups.at(i).timer == expected.timer);
         }
-        QVERIFY(groups.at(2).GroupName.isEmpty());
-        QCOMPARE(loaded.inventory.ActiveGroups, saved.inventory.ActiveGroups);
+        QVERIFY(groups.at(2).groupName.isEmpty());
+        QCOMPARE(loaded.inventory.activeGroups, saved.inventory.activeGroups);
     }
 
     void savingAgainReplacesTheFile()
@@ -170,16 +170,16 @@ private slots:
         HostsFileFixture f;
         for (int n = 0; n < 5; ++n) {
             HostRecord h = host(n);
-            f.registry.fAddHost(h, true);
+            f.registry.addHost(h, true);
         }
-        QVERIFY(f.hostsFile.SaveHostsList(path(), f.inventory.HostTable, f.inventory.GroupTable));
-        f.registry.fRemoveHost(4);
-        f.registry.fRemoveHost(0);
-        QVERIFY(f.hostsFile.SaveHostsList(path(), f.inventory.HostTable, f.inventory.GroupTable));
+        QVERIFY(f.hostsFile.saveHostsList(path(), f.inventory.hostTable, f.inventory.groupTable));
+        f.registry.removeHost(4);
+        f.registry.removeHost(0);
+        QVERIFY(f.hostsFile.saveHostsList(path(), f.inventory.hostTable, f.inventory.groupTable));
         HostsFileFixture loaded;
-        QVERIFY(loaded.hostsFile.LoadFile(path(), false));
-        QCOMPARE(loaded.inventory.HostCount, 3);
-        QCOMPARE(loaded.inventory.HostTable.at(0).MACAddress, host(1).MACAddress);
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(loaded.inventory.hostCount, 3);
+        QCOMPARE(loaded.inventory.hostTable.at(0).macAddress, host(1).macAddress);
         QVERIFY(f.t.logged(u"Saved file: "_s + path() + u"."_s));
     }
 };

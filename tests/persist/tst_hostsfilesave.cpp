@@ -16,11 +16,11 @@ void addHosts(HostsFileFixture& f, int count)
 {
     for (int n = 0; n < count; ++n) {
         HostRecord h;
-        h.HostName = u"Сервер %1"_s.arg(n);
-        h.IPAddress = u"10.0.%1.%2"_s.arg(n / 250).arg(n % 250 + 1);
-        h.MACAddress = u"00:00:00:00:%1:%2"_s.arg(n / 256, 2, 16, QLatin1Char('0'))
+        h.hostName = u"Сервер %1"_s.arg(n);
+        h.ipAddress = u"10.0.%1.%2"_s.arg(n / 250).arg(n % 250 + 1);
+        h.macAddress = u"00:00:00:00:%1:%2"_s.arg(n / 256, 2, 16, QLatin1Char('0'))
                            .arg(n % 256, 2, 16, QLatin1Char('0'));
-        f.registry.fAddHost(h, true);
+        f.registry.addHost(h, true);
     }
 }
 } // namespace
@@ -55,14 +55,14 @@ private slots:
         HostsFileFixture f;
         addHosts(f, 300);
         FailDevice roomy(qint64(1) << 30);
-        QVERIFY(XmlHostsFile::write(roomy, f.inventory.HostTable, f.inventory.GroupTable, QString()));
+        QVERIFY(XmlHostsFile::write(roomy, f.inventory.hostTable, f.inventory.groupTable, QString()));
         const qint64 size = roomy.written().size();
         if (limit == -2)
             limit = size / 2;
         else if (limit == -1)
             limit = size - 1;
         FailDevice full(limit);
-        QVERIFY(!XmlHostsFile::write(full, f.inventory.HostTable, f.inventory.GroupTable, QString()));
+        QVERIFY(!XmlHostsFile::write(full, f.inventory.hostTable, f.inventory.groupTable, QString()));
         QVERIFY(roomy.written().startsWith(full.written()));
     }
 
@@ -85,7 +85,7 @@ private slots:
             QFile::remove(m_tiny + u'/' + file);
         HostsFileFixture small;
         addHosts(small, 2);
-        QVERIFY(small.hostsFile.SaveHostsList(path, small.inventory.HostTable, small.inventory.GroupTable));
+        QVERIFY(small.hostsFile.saveHostsList(path, small.inventory.hostTable, small.inventory.groupTable));
         const QByteArray before = fileBytes(path);
         // The rest of the file system is taken, so that even a file of a few KiB, which
         // stays in Qt's write buffer until the end, cannot be written.
@@ -95,7 +95,7 @@ private slots:
         HostsFileFixture large;
         addHosts(large, 12);
         const bool saved =
-            large.hostsFile.SaveHostsList(path, large.inventory.HostTable, large.inventory.GroupTable);
+            large.hostsFile.saveHostsList(path, large.inventory.hostTable, large.inventory.groupTable);
         QFile::remove(filler);
         QVERIFY(!saved);
         QCOMPARE(fileBytes(path), before);
@@ -131,14 +131,14 @@ private slots:
         const QString path = dir.filePath(name);
         HostsFileFixture small;
         addHosts(small, 2);
-        QVERIFY(small.hostsFile.SaveHostsList(path, small.inventory.HostTable, small.inventory.GroupTable));
+        QVERIFY(small.hostsFile.saveHostsList(path, small.inventory.hostTable, small.inventory.groupTable));
         const QByteArray before = fileBytes(path);
 
         HostsFileFixture large;
         addHosts(large, 40);
         const QString measure = dir.filePath(u"measure."_s + QFileInfo(name).suffix());
         QVERIFY(
-            large.hostsFile.SaveHostsList(measure, large.inventory.HostTable, large.inventory.GroupTable));
+            large.hostsFile.saveHostsList(measure, large.inventory.hostTable, large.inventory.groupTable));
         const qint64 size = QFileInfo(measure).size();
         QVERIFY(QFile::remove(measure));
         large.hostsFile.setSizeLimit(size - overLimit);
@@ -146,13 +146,13 @@ private slots:
         large.t.lines.clear();
 
         const bool saved =
-            large.hostsFile.SaveHostsList(path, large.inventory.HostTable, large.inventory.GroupTable);
+            large.hostsFile.saveHostsList(path, large.inventory.hostTable, large.inventory.groupTable);
         QCOMPARE(saved, overLimit == 0);
         if (saved) {
             HostsFileFixture reloaded;
             reloaded.hostsFile.setSizeLimit(size);
-            QVERIFY(reloaded.hostsFile.LoadFile(path, false));
-            QCOMPARE(reloaded.inventory.HostCount, 40);
+            QVERIFY(reloaded.hostsFile.loadFile(path, false));
+            QCOMPARE(reloaded.inventory.hostCount, 40);
             return;
         }
         QCOMPARE(fileBytes(path), before);
@@ -171,7 +171,7 @@ private slots:
         HostsFileFixture f;
         addHosts(f, 1);
         const QString path = m_dir.filePath(u"hosts.mp"_s);
-        QVERIFY(f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QVERIFY(f.hostsFile.saveHostsList(path, f.inventory.hostTable, f.inventory.groupTable));
         const QByteArray expected =
             "# This file is created by the Quorvel utility.  It contains the\r\n"
             "# mappings of IP address to sHostName and to physical address.\r\n"
@@ -194,24 +194,24 @@ private slots:
     void activeGroupsComeFromTheGroupListInReverse()
     {
         HostsFileFixture f;
-        f.inventory.GroupTable = {GroupRecord{u"A"_s, {}, false, {}}, GroupRecord{u"B"_s, {}, false, {}}, {}};
-        f.inventory.ActiveGroups = u"stale"_s;
+        f.inventory.groupTable = {GroupRecord{u"A"_s, {}, false, {}}, GroupRecord{u"B"_s, {}, false, {}}, {}};
+        f.inventory.activeGroups = u"stale"_s;
         f.hostsFile.setHooks({{}, {}, {}, {}, [] {
                                   return QStringList{u"All"_s, u"A"_s, u"B"_s};
                               }});
         const QString path = m_dir.filePath(u"groups.xml"_s);
-        QVERIFY(f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QVERIFY(f.hostsFile.saveHostsList(path, f.inventory.hostTable, f.inventory.groupTable));
         QVERIFY(fileBytes(path).contains("<ActiveGroups>B,A</ActiveGroups>"));
         HostsFileFixture loaded;
-        QVERIFY(loaded.hostsFile.LoadFile(path, false));
-        QCOMPARE(loaded.inventory.ActiveGroups, u"B,A"_s);
+        QVERIFY(loaded.hostsFile.loadFile(path, false));
+        QCOMPARE(loaded.inventory.activeGroups, u"B,A"_s);
     }
 
     void emptyTablesWriteEmptyElements()
     {
         HostsFileFixture f;
         const QString path = m_dir.filePath(u"empty.xml"_s);
-        QVERIFY(f.hostsFile.SaveHostsList(path, f.inventory.HostTable, f.inventory.GroupTable));
+        QVERIFY(f.hostsFile.saveHostsList(path, f.inventory.hostTable, f.inventory.groupTable));
         QCOMPARE(fileBytes(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                                              "<Dornquill>\n\t<Hosts/>\n\t<Groups>\n\t\t<ActiveGroups/>\n"
                                              "\t</Groups>\n</Dornquill>\n"));

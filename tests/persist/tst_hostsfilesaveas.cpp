@@ -32,10 +32,10 @@ struct SaveAsFixture
     SaveAsFixture()
     {
         HostRecord h;
-        h.MACAddress = u"00:11:22:33:44:55"_s;
-        h.HostName = u"pc"_s;
-        registry.fAddHost(h, true);
-        inventory.GroupTable = {GroupRecord{u"Office"_s, QString(), false, {}}, GroupRecord{}};
+        h.macAddress = u"00:11:22:33:44:55"_s;
+        h.hostName = u"pc"_s;
+        registry.addHost(h, true);
+        inventory.groupTable = {GroupRecord{u"Office"_s, QString(), false, {}}, GroupRecord{}};
         hostsFile.setHooks({{}, {}, {}, [this](const QString& c) { captions << c; }, {}});
     }
 };
@@ -95,11 +95,11 @@ private slots:
         SaveAsFixture f;
         if (!chosen.isEmpty())
             QFile::remove(chosen);
-        f.inventory.CurrentHostsFile = current;
+        f.inventory.currentHostsFile = current;
         f.prompts.saveFiles = {chosen};
-        QCOMPARE(SaveHostsFileAs(f.services, f.hostsFile, format), !startOfFile.isEmpty());
+        QCOMPARE(saveHostsFileAs(f.services, f.hostsFile, format), !startOfFile.isEmpty());
         QCOMPARE(f.prompts.asked, asked.isEmpty() ? QStringList() : QStringList{asked});
-        QCOMPARE(f.inventory.CurrentHostsFile, currentAfter);
+        QCOMPARE(f.inventory.currentHostsFile, currentAfter);
         QVERIFY(f.captions.isEmpty());
         if (startOfFile.isEmpty()) {
             QVERIFY(chosen.isEmpty() || !QFile::exists(chosen));
@@ -107,10 +107,10 @@ private slots:
         }
         QVERIFY(fileBytes(chosen).startsWith(startOfFile));
         HostsFileFixture reloaded;
-        QVERIFY(reloaded.hostsFile.LoadFile(chosen, false));
-        QCOMPARE(reloaded.inventory.HostTable.at(0).HostName, u"pc"_s);
+        QVERIFY(reloaded.hostsFile.loadFile(chosen, false));
+        QCOMPARE(reloaded.inventory.hostTable.at(0).hostName, u"pc"_s);
         // Only XML keeps the groups.
-        QCOMPARE(reloaded.inventory.GroupTable.size(), startOfFile == "<?xml" ? 2 : 1);
+        QCOMPARE(reloaded.inventory.groupTable.size(), startOfFile == "<?xml" ? 2 : 1);
     }
 
     // A name typed without ".mp" or ".xml" gets the chosen format's extension instead of saving
@@ -146,22 +146,22 @@ private slots:
         if (!replace.isEmpty())
             QVERIFY(writeFile(path, "theirs"));
         SaveAsFixture f;
-        f.inventory.CurrentHostsFile = dir.filePath(u"hosts.mp"_s);
+        f.inventory.currentHostsFile = dir.filePath(u"hosts.mp"_s);
         f.prompts.saveFiles = {dir.filePath(typed)};
         f.prompts.yesNoAnswers = replace;
-        QCOMPARE(SaveHostsFileAs(f.services, f.hostsFile, format), !startOfFile.isEmpty());
+        QCOMPARE(saveHostsFileAs(f.services, f.hostsFile, format), !startOfFile.isEmpty());
         QCOMPARE(f.prompts.questions.size(), replace.size());
         QVERIFY(!QFile::exists(dir.filePath(typed)));
         if (startOfFile.isEmpty()) {
             QCOMPARE(fileBytes(path), QByteArray("theirs"));
-            QCOMPARE(f.inventory.CurrentHostsFile, dir.filePath(u"hosts.mp"_s));
+            QCOMPARE(f.inventory.currentHostsFile, dir.filePath(u"hosts.mp"_s));
             return;
         }
         QVERIFY(fileBytes(path).startsWith(startOfFile));
-        QCOMPARE(f.inventory.CurrentHostsFile, path);
+        QCOMPARE(f.inventory.currentHostsFile, path);
         HostsFileFixture reloaded;
-        QVERIFY(reloaded.hostsFile.LoadFile(path, false));
-        QCOMPARE(reloaded.inventory.HostTable.at(0).HostName, u"pc"_s);
+        QVERIFY(reloaded.hostsFile.loadFile(path, false));
+        QCOMPARE(reloaded.inventory.hostTable.at(0).hostName, u"pc"_s);
     }
 };
 

@@ -19,7 +19,7 @@ public:
     int hostRefreshes = 0;
     int groupRefreshes = 0;
     void RefreshHostList() override { ++hostRefreshes; }
-    void RefreshGroupList(bool) override { ++groupRefreshes; }
+    void refreshGroupList(bool) override { ++groupRefreshes; }
     void clearHostSelection() override {}
     QStringList groupEntries() const override { return {}; }
     void selectGroupEntries(const QList<int>&) override {}
@@ -28,9 +28,9 @@ public:
 HostRecord host(const QString& name, const QString& mac)
 {
     HostRecord h;
-    h.HostName = name;
-    h.MACAddress = mac;
-    h.IPAddress = u"192.0.2.7"_s;
+    h.hostName = name;
+    h.macAddress = mac;
+    h.ipAddress = u"192.0.2.7"_s;
     return h;
 }
 
@@ -59,10 +59,10 @@ struct FolderFixture : HostsFileFixture
         HostInventory other;
         HostRegistry otherRegistry(other, t.services);
         for (HostRecord h : hosts)
-            otherRegistry.fAddHost(h, true);
+            otherRegistry.addHost(h, true);
         HostsFile writer(t.services, otherRegistry, other);
         const QString path = folder.filePath(name);
-        writer.SaveHostsList(path, other.HostTable, other.GroupTable);
+        writer.saveHostsList(path, other.hostTable, other.groupTable);
         return path;
     }
 };
@@ -197,12 +197,12 @@ private slots:
         QVERIFY(!s.useAsStandard(QString()));
         QCOMPARE(f.settingsSaves, 0);
         QVERIFY(s.useAsStandard(u"office.xml"_s));
-        QCOMPARE(f.settings.StandartHostsFile, f.folder.filePath(u"office.xml"_s));
+        QCOMPARE(f.settings.standardHostsFile, f.folder.filePath(u"office.xml"_s));
         QCOMPARE(s.chosenFile(), f.folder.filePath(u"office.xml"_s));
         QCOMPARE(s.standardFileText(), u"office.xml"_s);
         QCOMPARE(f.settingsSaves, 1);
         s.useWizard();
-        QCOMPARE(f.settings.StandartHostsFile, QString());
+        QCOMPARE(f.settings.standardHostsFile, QString());
         QCOMPARE(s.standardFileText(), u"None"_s);
         QCOMPARE(f.settingsSaves, 2);
     }
@@ -220,7 +220,7 @@ private slots:
         s.cancel();
         QCOMPARE(s.chosenFile(), QString());
         // The standard file chosen before Cancel stays chosen for the next start.
-        QCOMPARE(f.settings.StandartHostsFile, f.folder.filePath(u"office.xml"_s));
+        QCOMPARE(f.settings.standardHostsFile, f.folder.filePath(u"office.xml"_s));
     }
 
     void switchingSavesFirstAndCancelKeepsTheOldFile()
@@ -228,27 +228,27 @@ private slots:
         FolderFixture f;
         const QString first = f.file(u"first.xml"_s, {host(u"pc1"_s, u"00:11:22:33:44:01"_s)});
         const QString second = f.file(u"second.xml"_s, {host(u"nas"_s, u"00:11:22:33:44:02"_s)});
-        QVERIFY(f.hostsFile.LoadFile(first, false));
+        QVERIFY(f.hostsFile.loadFile(first, false));
         HostRecord added = host(u"pc2"_s, u"00:11:22:33:44:03"_s);
-        f.registry.fAddHost(added, true);
+        f.registry.addHost(added, true);
         HostsFileCommands commands(f.t.services, f.hostsFile, f.folder);
         CountingLists lists;
         commands.setListSeam(&lists);
 
-        commands.GetNewHostsFile([] { return QString(); });
-        QCOMPARE(f.inventory.CurrentHostsFile, first);
-        QCOMPARE(f.inventory.HostCount, 2);
+        commands.chooseNewHostsFile([] { return QString(); });
+        QCOMPARE(f.inventory.currentHostsFile, first);
+        QCOMPARE(f.inventory.hostCount, 2);
         QVERIFY(fileBytes(first).contains("pc2")); // saved before the window showed
 
         QString currentWhileChoosing = u"unset"_s;
-        commands.GetNewHostsFile([&] {
-            currentWhileChoosing = f.inventory.CurrentHostsFile;
+        commands.chooseNewHostsFile([&] {
+            currentWhileChoosing = f.inventory.currentHostsFile;
             return second;
         });
         QCOMPARE(currentWhileChoosing, QString());
-        QCOMPARE(f.inventory.CurrentHostsFile, second);
-        QCOMPARE(f.inventory.HostCount, 1);
-        QCOMPARE(f.inventory.HostTable[0].HostName, u"nas"_s);
+        QCOMPARE(f.inventory.currentHostsFile, second);
+        QCOMPARE(f.inventory.hostCount, 1);
+        QCOMPARE(f.inventory.hostTable[0].hostName, u"nas"_s);
         QCOMPARE(lists.groupRefreshes, 2);
     }
 
@@ -259,19 +259,19 @@ private slots:
                                                           host(u"pc2"_s, u"00:11:22:33:44:02"_s)});
         const QString other = f.file(u"other.xml"_s, {host(u"pc2-renamed"_s, u"00:11:22:33:44:02"_s),
                                                       host(u"pc3"_s, u"00:11:22:33:44:03"_s)});
-        QVERIFY(f.hostsFile.LoadFile(current, false));
+        QVERIFY(f.hostsFile.loadFile(current, false));
         HostsFileCommands commands(f.t.services, f.hostsFile, f.folder);
         CountingLists lists;
         commands.setListSeam(&lists);
 
-        QVERIFY(!commands.fImportHostsFile()); // the dialog cancelled
-        QCOMPARE(f.inventory.HostCount, 2);
+        QVERIFY(!commands.importHostsFile()); // the dialog cancelled
+        QCOMPARE(f.inventory.hostCount, 2);
         QCOMPARE(lists.hostRefreshes, 0);
 
         f.t.prompts.openFiles = {other};
-        QVERIFY(commands.fImportHostsFile());
-        QCOMPARE(f.inventory.HostCount, 3);
-        QCOMPARE(f.inventory.CurrentHostsFile, current);
+        QVERIFY(commands.importHostsFile());
+        QCOMPARE(f.inventory.hostCount, 3);
+        QCOMPARE(f.inventory.currentHostsFile, current);
         const QByteArray saved = fileBytes(current);
         QVERIFY(saved.contains("pc2-renamed"));
         QVERIFY(saved.contains("pc3"));
@@ -279,8 +279,8 @@ private slots:
         QCOMPARE(lists.hostRefreshes, 1);
         QCOMPARE(lists.groupRefreshes, 1);
 
-        QVERIFY(!commands.fImportHostsFile()); // cancelled again after an import: nothing
-        QCOMPARE(f.inventory.HostCount, 3);
+        QVERIFY(!commands.importHostsFile()); // cancelled again after an import: nothing
+        QCOMPARE(f.inventory.hostCount, 3);
     }
 
     void newFileNeverEmptiesAnExistingOneUnasked()
@@ -288,28 +288,28 @@ private slots:
         FolderFixture f;
         const QString current = f.file(u"current.xml"_s, {host(u"pc1"_s, u"00:11:22:33:44:01"_s)});
         const QString other = f.file(u"other.xml"_s, {host(u"pc2"_s, u"00:11:22:33:44:02"_s)});
-        QVERIFY(f.hostsFile.LoadFile(current, false));
+        QVERIFY(f.hostsFile.loadFile(current, false));
         HostsFileCommands commands(f.t.services, f.hostsFile, f.folder);
         const QByteArray currentBefore = fileBytes(current);
         const QByteArray otherBefore = fileBytes(other);
 
         f.t.prompts.inputs = {u"current"_s};
         f.t.prompts.yesNoAnswers = {true};
-        QVERIFY(!commands.NewHostsFile());
+        QVERIFY(!commands.newHostsFile());
         QCOMPARE(fileBytes(current), currentBefore);
-        QCOMPARE(f.inventory.CurrentHostsFile, current);
-        QCOMPARE(f.inventory.HostCount, 1);
+        QCOMPARE(f.inventory.currentHostsFile, current);
+        QCOMPARE(f.inventory.hostCount, 1);
 
         QCOMPARE(f.t.prompts.yesNoAnswers.size(), 1); // refused before any question
         f.t.prompts.yesNoAnswers.clear();
         f.t.prompts.inputs = {u"other"_s}; // no answer to the question: No
-        QVERIFY(!commands.NewHostsFile());
+        QVERIFY(!commands.newHostsFile());
         QCOMPARE(fileBytes(other), otherBefore);
 
         f.t.prompts.inputs = {u"fresh"_s};
-        QVERIFY(commands.NewHostsFile());
-        QCOMPARE(f.inventory.CurrentHostsFile, f.folder.filePath(u"fresh.xml"_s));
-        QCOMPARE(f.inventory.HostCount, 0);
+        QVERIFY(commands.newHostsFile());
+        QCOMPARE(f.inventory.currentHostsFile, f.folder.filePath(u"fresh.xml"_s));
+        QCOMPARE(f.inventory.hostCount, 0);
         QCOMPARE(fileBytes(current), currentBefore);
     }
 };

@@ -13,20 +13,20 @@ const QString NoTimer = u"False;0;0;0;"_s.repeated(7);
 HostRecord sampleHost()
 {
     HostRecord h;
-    h.IPAddress = u"192.168.1.20"_s;
-    h.HostName = u"nas"_s;
-    h.MACAddress = u"00:11:32:aa:bb:cc"_s;
-    h.IsDynamicHost = true;
-    h.SubnetAddress = u"192.168.1.255"_s;
-    h.SubnetMask = u"255.255.255.0"_s;
-    h.Comment = u"cellar"_s;
-    h.Groups = u"Storage,Office"_s;
-    h.ConnectionType = ConnectionOther;
-    h.IconFile = u"server_on.ico"_s;
-    h.GridPositionX = -3;
-    h.GridPositionY = 12;
-    h.NotifyOnStateChanges = true;
-    h.Timer[1] = WakeDay{7, 30, 5, true};
+    h.ipAddress = u"192.168.1.20"_s;
+    h.hostName = u"nas"_s;
+    h.macAddress = u"00:11:32:aa:bb:cc"_s;
+    h.isDynamicHost = true;
+    h.subnetAddress = u"192.168.1.255"_s;
+    h.subnetMask = u"255.255.255.0"_s;
+    h.comment = u"cellar"_s;
+    h.groups = u"Storage,Office"_s;
+    h.connectionType = ConnectionOther;
+    h.iconFile = u"server_on.ico"_s;
+    h.gridPositionX = -3;
+    h.gridPositionY = 12;
+    h.notifyOnStateChanges = true;
+    h.timer[1] = WakeDay{7, 30, 5, true};
     return h;
 }
 } // namespace
@@ -60,16 +60,16 @@ private slots:
     {
         QFETCH(QString, comment);
         HostRecord h = sampleHost();
-        h.Comment = comment;
-        h.HostName = comment;
+        h.comment = comment;
+        h.hostName = comment;
         QString problem;
         const HostRecord back = parseHostTextLine(hostTextLine(h), &problem);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QCOMPARE(back.Comment, u"a b"_s);
-        QCOMPARE(back.HostName, u"a b"_s);
+        QCOMPARE(back.comment, u"a b"_s);
+        QCOMPARE(back.hostName, u"a b"_s);
         // The later columns stay where they belong.
-        QCOMPARE(back.Groups, h.Groups);
-        QCOMPARE(back.NotifyOnStateChanges, true);
+        QCOMPARE(back.groups, h.groups);
+        QCOMPARE(back.notifyOnStateChanges, true);
     }
 
     void readsColumns_data()
@@ -125,15 +125,15 @@ private slots:
         QString found;
         const HostRecord h = parseHostTextLine(line, &found);
         QCOMPARE(!found.isEmpty(), problem);
-        QCOMPARE(h.IPAddress, u"10.0.0.1"_s);
-        QCOMPARE(h.HostName, u"pc"_s);
-        QCOMPARE(h.MACAddress, u"aa-bb"_s);
-        QTEST(h.IsDynamicHost, "isDynamic");
-        QTEST(h.ConnectionType, "connection");
-        QTEST(h.GridPositionX, "gridX");
-        QTEST(h.Timer[1], "monday");
-        QTEST(h.Timer[7], "sunday");
-        QCOMPARE(h.Timer[0], WakeDay{});
+        QCOMPARE(h.ipAddress, u"10.0.0.1"_s);
+        QCOMPARE(h.hostName, u"pc"_s);
+        QCOMPARE(h.macAddress, u"aa-bb"_s);
+        QTEST(h.isDynamicHost, "isDynamic");
+        QTEST(h.connectionType, "connection");
+        QTEST(h.gridPositionX, "gridX");
+        QTEST(h.timer[1], "monday");
+        QTEST(h.timer[7], "sunday");
+        QCOMPARE(h.timer[0], WakeDay{});
     }
 
     void extraColumnsAreIgnored()
@@ -142,7 +142,7 @@ private slots:
         const HostRecord h =
             parseHostTextLine(QString(hostTextLine(sampleHost()) + u"\tmore\tcolumns"_s), &problem);
         QVERIFY(problem.isEmpty());
-        QCOMPARE(h.NotifyOnStateChanges, true);
+        QCOMPARE(h.notifyOnStateChanges, true);
     }
 
     // A line with problems still gives a record: what could be read, defaults for the rest,
@@ -150,15 +150,15 @@ private slots:
     void deserializingWithErrorsStillGivesARecord()
     {
         TestServices t;
-        const HostRecord h = fDeserializeHost(t.services, u"10.0.0.1\tpc\taa-bb\tyes"_s);
-        QCOMPARE(h.IPAddress, u"10.0.0.1"_s);
-        QCOMPARE(h.HostName, u"pc"_s);
-        QCOMPARE(h.MACAddress, u"aa-bb"_s);
-        QCOMPARE(h.IsDynamicHost, HostRecord{}.IsDynamicHost);
-        QCOMPARE(h.IconFile, HostRecord{}.IconFile);
-        QCOMPARE(h.Timer[1], WakeDay{});
+        const HostRecord h = deserializeHost(t.services, u"10.0.0.1\tpc\taa-bb\tyes"_s);
+        QCOMPARE(h.ipAddress, u"10.0.0.1"_s);
+        QCOMPARE(h.hostName, u"pc"_s);
+        QCOMPARE(h.macAddress, u"aa-bb"_s);
+        QCOMPARE(h.isDynamicHost, HostRecord{}.isDynamicHost);
+        QCOMPARE(h.iconFile, HostRecord{}.iconFile);
+        QCOMPARE(h.timer[1], WakeDay{});
         QVERIFY(t.prompts.messages.isEmpty());
-        const HostRecord whole = fDeserializeHost(t.services, hostTextLine(sampleHost()));
+        const HostRecord whole = deserializeHost(t.services, hostTextLine(sampleHost()));
         QCOMPARE(hostTextLine(whole), hostTextLine(sampleHost()));
     }
 
@@ -166,7 +166,7 @@ private slots:
     {
         TestServices t;
         HostTable table;
-        QVERIFY(fSerializeHost(t.services, table, 3).isEmpty());
+        QVERIFY(serializeHost(t.services, table, 3).isEmpty());
         QCOMPARE(t.prompts.messages.size(), 1);
         QVERIFY(t.prompts.messages.first().text.contains(u"SerializeHost()@0"_s));
     }

@@ -18,8 +18,8 @@ struct OptionsFixture
 
     OptionsFixture()
     {
-        settings.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
-        tools.fAddExternalTool(test.services, QStringLiteral("ssh|xterm -e ssh %1"));
+        settings.shutdownPlugin = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        tools.addExternalTool(test.services, QStringLiteral("ssh|xterm -e ssh %1"));
         ProgramOptions::Hooks hooks;
         hooks.pluginId = [](const QString& progId) {
             return progId == QLatin1String("DornquillWinShutdown.cWinShutdown") ? 1 : -1;
@@ -91,10 +91,10 @@ void TestProgramOptions::refreshIntervalShown()
 void TestProgramOptions::storedValuesOutsideSlidersAreClamped()
 {
     OptionsFixture f;
-    f.settings.Ping_TimeOut = 5;
-    f.settings.ZUVO_TimeOut = 9999;
-    f.settings.RefreshTime = 2500;
-    f.settings.ThreadPriority = 9;
+    f.settings.pingTimeout = 5;
+    f.settings.zuvoTimeout = 9999;
+    f.settings.refreshTime = 2500;
+    f.settings.threadPriority = 9;
     const ProgramOptionsForm form = f.options.formOfSettings();
     QCOMPARE(form.pingTimeout, 10);
     QCOMPARE(form.zuvoTimeout, 480);
@@ -152,25 +152,25 @@ void TestProgramOptions::okWritesAppliesAndSavesInOrder()
     form.pingTimeout = 250;
     form.zuvoTimeout = 90;
     form.languageFile = QStringLiteral("German.lng");
-    form.DisableSplashscreen = true;
-    form.bEvtBeforeWake = true;
-    form.EvtBeforeWake = QStringLiteral("/usr/local/bin/before-wake");
+    form.disableSplashScreen = true;
+    form.runEventBeforeWake = true;
+    form.eventBeforeWake = QStringLiteral("/usr/local/bin/before-wake");
     form.portText = QStringLiteral("4000");
     form.shutdownPageEnabled = true;
     form.tools = {QStringLiteral("ping|ping -c 3 %1"), QStringLiteral("ssh|ssh %1")};
     QVERIFY(f.options.commit(form));
 
-    QCOMPARE(f.settings.RefreshTime, 7000);
-    QCOMPARE(f.settings.Ping_TimeOut, 250);
-    QCOMPARE(f.settings.ZUVO_TimeOut, 90);
-    QCOMPARE(f.settings.Language, QStringLiteral("German.lng"));
-    QVERIFY(f.settings.DisableSplashscreen);
-    QVERIFY(f.settings.bEvtBeforeWake);
-    QCOMPARE(f.settings.EvtBeforeWake, QStringLiteral("/usr/local/bin/before-wake"));
-    QCOMPARE(f.settings.ZuvoDestinationPort, 4000);
-    QCOMPARE(f.settings.ShutdownPln, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+    QCOMPARE(f.settings.refreshTime, 7000);
+    QCOMPARE(f.settings.pingTimeout, 250);
+    QCOMPARE(f.settings.zuvoTimeout, 90);
+    QCOMPARE(f.settings.language, QStringLiteral("German.lng"));
+    QVERIFY(f.settings.disableSplashScreen);
+    QVERIFY(f.settings.runEventBeforeWake);
+    QCOMPARE(f.settings.eventBeforeWake, QStringLiteral("/usr/local/bin/before-wake"));
+    QCOMPARE(f.settings.zuvoDestinationPort, 4000);
+    QCOMPARE(f.settings.shutdownPlugin, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
     QCOMPARE(f.tools.entries().size(), 2);
-    QCOMPARE(f.tools.entries().at(1).ToolCommand, QStringLiteral("ssh %1"));
+    QCOMPARE(f.tools.entries().at(1).toolCommand, QStringLiteral("ssh %1"));
     QCOMPARE(f.calls, (QStringList{QStringLiteral("refresh 7000"), QStringLiteral("language German.lng"),
                                    QStringLiteral("save"), QStringLiteral("groups")}));
     QVERIFY(f.test.prompts.messages.isEmpty()); // the address did not change
@@ -213,8 +213,8 @@ void TestProgramOptions::badInputKeepsEverySetting()
     // Changes on every page, none of which may reach the settings.
     form.refreshInterval = 12;
     form.languageFile = QStringLiteral("German.lng");
-    form.MinimizeToTray = false;
-    form.EvtStateChange = QStringLiteral("notify-send changed");
+    form.minimizeToTray = false;
+    form.eventOnStateChange = QStringLiteral("notify-send changed");
     form.bindAddress = address;
     form.portText = port;
     form.shutdownPageEnabled = true;
@@ -223,13 +223,13 @@ void TestProgramOptions::badInputKeepsEverySetting()
     QVERIFY(!f.options.commit(form));
 
     const AppSettings defaults = AppSettings::defaults();
-    QCOMPARE(f.settings.RefreshTime, defaults.RefreshTime);
-    QCOMPARE(f.settings.Language, defaults.Language);
-    QCOMPARE(f.settings.MinimizeToTray, defaults.MinimizeToTray);
-    QCOMPARE(f.settings.EvtStateChange, QString());
-    QCOMPARE(f.settings.BindToAddress, QString());
-    QCOMPARE(f.settings.ZuvoDestinationPort, 9);
-    QCOMPARE(f.settings.ShutdownPln, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+    QCOMPARE(f.settings.refreshTime, defaults.refreshTime);
+    QCOMPARE(f.settings.language, defaults.language);
+    QCOMPARE(f.settings.minimizeToTray, defaults.minimizeToTray);
+    QCOMPARE(f.settings.eventOnStateChange, QString());
+    QCOMPARE(f.settings.bindToAddress, QString());
+    QCOMPARE(f.settings.zuvoDestinationPort, 9);
+    QCOMPARE(f.settings.shutdownPlugin, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
     QCOMPARE(f.tools.entries().size(), 1);
     QVERIFY(f.calls.isEmpty());
     QCOMPARE(f.test.prompts.messages.size(), 1);
@@ -245,7 +245,7 @@ void TestProgramOptions::noneStoresEmptyPlugin()
     form.shutdownPageEnabled = true;
     form.shutdownPlugin = QStringLiteral("(None)");
     QVERIFY(f.options.commit(form));
-    QCOMPARE(f.settings.ShutdownPln, QString());
+    QCOMPARE(f.settings.shutdownPlugin, QString());
 }
 
 void TestProgramOptions::withoutFrameworkThePluginIsKept()
@@ -255,7 +255,7 @@ void TestProgramOptions::withoutFrameworkThePluginIsKept()
     ProgramOptionsForm form = f.options.formOfSettings();
     form.shutdownPageEnabled = false;
     QVERIFY(f.options.commit(form));
-    QCOMPARE(f.settings.ShutdownPln, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
+    QCOMPARE(f.settings.shutdownPlugin, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
 }
 
 void TestProgramOptions::bindAddressChangeIsAnnounced()
@@ -264,7 +264,7 @@ void TestProgramOptions::bindAddressChangeIsAnnounced()
     ProgramOptionsForm form = f.options.formOfSettings();
     form.bindAddress = QStringLiteral("127.0.0.1");
     QVERIFY(f.options.commit(form));
-    QCOMPARE(f.settings.BindToAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(f.settings.bindToAddress, QStringLiteral("127.0.0.1"));
     QCOMPARE(f.test.prompts.messages.size(), 1);
     QCOMPARE(f.test.prompts.messages.at(0).text,
              QStringLiteral("Changes to the IP Address come active after restarting the ZUVO Tool."));
@@ -301,13 +301,13 @@ void TestProgramOptions::bindAddressMustBeThisMachines()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     OptionsFixture f;
-    f.settings.BindToAddress = stored;
+    f.settings.bindToAddress = stored;
     ProgramOptionsForm form = f.options.formOfSettings();
     form.bindAddress = typed;
     form.refreshInterval = 12;
     QCOMPARE(f.options.commit(form), accepted);
-    QCOMPARE(f.settings.BindToAddress, accepted ? typed : stored);
-    QCOMPARE(f.settings.RefreshTime, accepted ? 12000 : AppSettings::defaults().RefreshTime);
+    QCOMPARE(f.settings.bindToAddress, accepted ? typed : stored);
+    QCOMPARE(f.settings.refreshTime, accepted ? 12000 : AppSettings::defaults().refreshTime);
     if (!accepted) {
         QCOMPARE(f.test.prompts.messages.size(), 1);
         QCOMPARE(f.test.prompts.messages.at(0).icon, UserPrompts::Icon::Critical);
@@ -323,10 +323,10 @@ void TestProgramOptions::initialValuesOfFailSafeStart()
     QCOMPARE(form.zuvoTimeout, 120);
     QCOMPARE(form.refreshInterval, 5);
     QCOMPARE(form.threadPriorityIndex, 2);
-    QVERIFY(form.CheckForUpdate && form.ShowTooltipsInListview && form.ShowOnlineState &&
-            form.ShowActiveTimer && form.ShowConnectionType && form.MinimizeToTray);
-    QVERIFY(!form.UseMutiThreading && !form.DisableInstanceCheck && !form.DisableSplashscreen &&
-            !form.DisplayStateChangedNotification && !form.bEvtStateChange);
+    QVERIFY(form.checkForUpdate && form.showTooltipsInListView && form.showOnlineState &&
+            form.showActiveTimer && form.showConnectionType && form.minimizeToTray);
+    QVERIFY(!form.useMultiThreading && !form.disableInstanceCheck && !form.disableSplashScreen &&
+            !form.displayStateChangedNotification && !form.runEventOnStateChange);
     QCOMPARE(form.portText, QStringLiteral("9"));
     QCOMPARE(form.shutdownPlugin, QStringLiteral("(None)"));
 }

@@ -72,8 +72,8 @@ private slots:
     void emptyStoreGivesDefaults()
     {
         Fixture f;
-        f.inventory.SelectedHost = 4;
-        f.store.fLoadSettings();
+        f.inventory.selectedHost = 4;
+        f.store.loadSettings();
         const AppSettings d = AppSettings::defaults();
         for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
             if (setting.fallback != SettingsTable::Fallback::Table)
@@ -85,14 +85,14 @@ private slots:
                 d, setting.field, [](const auto& value) { return QVariant::fromValue(value).toString(); });
             QVERIFY2(loaded == built, setting.key);
         }
-        QCOMPARE(f.inventory.SelectedHost, -1);
+        QCOMPARE(f.inventory.selectedHost, -1);
         // A centred window of 12000 x 8000 twips.
         const QRectF geometry = f.window.windowGeometry();
         QCOMPARE(geometry.size(), QSizeF(12000, 8000));
         QCOMPARE(geometry.center(),
                  QPointF(f.window.screenSize().width() / 2, f.window.screenSize().height() / 2));
         QCOMPARE(f.tools.entries().size(), 1);
-        QVERIFY(f.tools.entries().first().ToolName.isEmpty());
+        QVERIFY(f.tools.entries().first().toolName.isEmpty());
         QVERIFY(f.t.logged(QStringLiteral("Language English.lng loaded.")));
         QVERIFY(f.t.prompts.messages.isEmpty());
     }
@@ -100,58 +100,58 @@ private slots:
     void roundTripKeepsEveryValue()
     {
         Fixture first;
-        first.store.fLoadSettings();
+        first.store.loadSettings();
         AppSettings& s = first.settings;
-        s.StandartHostsFile = QStringLiteral("/home/me/Hosts.xml");
-        s.Ping_TimeOut = 250;
-        s.ZUVO_TimeOut = 90;
-        s.RefreshTime = 2000;
-        s.UseMutiThreading = false;
-        s.ThreadPriority = 4;
-        s.DisableInstanceCheck = true;
-        s.CheckForUpdate = false;
-        s.ListType = 3;
-        s.OneIconPerHost = true;
-        s.Language = QStringLiteral("German.lng");
-        s.EvtStateChange = QStringLiteral("notify-send %name%");
-        s.bEvtStateChange = true;
-        s.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
-        s.ZuvoDestinationPort = 7;
-        s.BindToAddress = QStringLiteral("127.0.0.1");
+        s.standardHostsFile = QStringLiteral("/home/me/Hosts.xml");
+        s.pingTimeout = 250;
+        s.zuvoTimeout = 90;
+        s.refreshTime = 2000;
+        s.useMultiThreading = false;
+        s.threadPriority = 4;
+        s.disableInstanceCheck = true;
+        s.checkForUpdate = false;
+        s.listType = 3;
+        s.oneIconPerHost = true;
+        s.language = QStringLiteral("German.lng");
+        s.eventOnStateChange = QStringLiteral("notify-send %name%");
+        s.runEventOnStateChange = true;
+        s.shutdownPlugin = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        s.zuvoDestinationPort = 7;
+        s.bindToAddress = QStringLiteral("127.0.0.1");
         first.window.applyShowLog(true);
         first.window.applyWindowSize(9000, 6000);
         first.window.applyWindowPosition(300, 450);
         first.window.applyColumnWidths({100, 200, 300, 400, 500, 600});
-        first.tools.fAddExternalTool(first.t.services, QStringLiteral("Ping|ping %ip%"));
-        first.tools.fAddExternalTool(first.t.services, QStringLiteral("SSH|ssh %name%"));
-        first.store.fSaveSettings();
+        first.tools.addExternalTool(first.t.services, QStringLiteral("Ping|ping %ip%"));
+        first.tools.addExternalTool(first.t.services, QStringLiteral("SSH|ssh %name%"));
+        first.store.saveSettings();
         QVERIFY(first.t.prompts.messages.isEmpty());
 
         Fixture second;
-        second.store.fLoadSettings();
+        second.store.loadSettings();
         const AppSettings& r = second.settings;
-        QCOMPARE(r.StandartHostsFile, s.StandartHostsFile);
-        QCOMPARE(r.Ping_TimeOut, 250);
-        QCOMPARE(r.ZUVO_TimeOut, 90);
-        QCOMPARE(r.RefreshTime, 2000);
-        QVERIFY(!r.UseMutiThreading);
-        QCOMPARE(r.ThreadPriority, qint16(4));
-        QVERIFY(r.DisableInstanceCheck);
-        QVERIFY(!r.CheckForUpdate);
-        QVERIFY(r.ShowLog);
-        QCOMPARE(r.ListType, qint16(3));
-        QVERIFY(r.OneIconPerHost);
-        QCOMPARE(r.Language, QStringLiteral("German.lng"));
-        QCOMPARE(r.EvtStateChange, s.EvtStateChange);
-        QVERIFY(r.bEvtStateChange);
-        QCOMPARE(r.ShutdownPln, s.ShutdownPln);
-        QCOMPARE(r.ZuvoDestinationPort, 7);
-        QCOMPARE(r.BindToAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(r.standardHostsFile, s.standardHostsFile);
+        QCOMPARE(r.pingTimeout, 250);
+        QCOMPARE(r.zuvoTimeout, 90);
+        QCOMPARE(r.refreshTime, 2000);
+        QVERIFY(!r.useMultiThreading);
+        QCOMPARE(r.threadPriority, qint16(4));
+        QVERIFY(r.disableInstanceCheck);
+        QVERIFY(!r.checkForUpdate);
+        QVERIFY(r.showLog);
+        QCOMPARE(r.listType, qint16(3));
+        QVERIFY(r.oneIconPerHost);
+        QCOMPARE(r.language, QStringLiteral("German.lng"));
+        QCOMPARE(r.eventOnStateChange, s.eventOnStateChange);
+        QVERIFY(r.runEventOnStateChange);
+        QCOMPARE(r.shutdownPlugin, s.shutdownPlugin);
+        QCOMPARE(r.zuvoDestinationPort, 7);
+        QCOMPARE(r.bindToAddress, QStringLiteral("127.0.0.1"));
         QCOMPARE(second.window.windowGeometry(), QRectF(300, 450, 9000, 6000));
-        QCOMPARE(r.Header, (std::array<double, 6>{100, 200, 300, 400, 500, 600}));
+        QCOMPARE(r.header, (std::array<double, 6>{100, 200, 300, 400, 500, 600}));
         QCOMPARE(second.tools.entries().size(), 2);
-        QCOMPARE(second.tools.entries().at(1).ToolCommand, QStringLiteral("ssh %name%"));
-        QVERIFY(r.FirstStart); // never written by a save
+        QCOMPARE(second.tools.entries().at(1).toolCommand, QStringLiteral("ssh %name%"));
+        QVERIFY(r.firstStart); // never written by a save
 
         // The store keeps booleans as 1/0 in the [Settings] group.
         QSettings raw(storePath(), QSettings::IniFormat);
@@ -177,10 +177,10 @@ private slots:
         QFETCH(bool, result);
         writeStore("[Settings]\nShowLog=" + value + "\nOneIconPerHost=" + value + "\n");
         Fixture f;
-        f.store.fLoadSettings();
-        QCOMPARE(f.settings.ShowLog, result);
+        f.store.loadSettings();
+        QCOMPARE(f.settings.showLog, result);
         QCOMPARE(f.window.showLogChecked(), result);
-        QCOMPARE(f.settings.OneIconPerHost, result);
+        QCOMPARE(f.settings.oneIconPerHost, result);
         QVERIFY(f.t.prompts.messages.isEmpty());
     }
 
@@ -188,28 +188,28 @@ private slots:
     {
         writeStore("[Settings]\nTools\\Tool0=Ping|ping %ip%\nTools\\Tool2=Trace|traceroute %ip%\n");
         Fixture f;
-        f.store.fLoadSettings();
+        f.store.loadSettings();
         QCOMPARE(f.tools.entries().size(), 1);
-        QCOMPARE(f.tools.entries().first().ToolName, QStringLiteral("Ping"));
+        QCOMPARE(f.tools.entries().first().toolName, QStringLiteral("Ping"));
     }
 
     void invalidToolTextsAreSkipped()
     {
         writeStore("[Settings]\nTools\\Tool0=no bar\nTools\\Tool1=a|b|c\nTools\\Tool2=Ok|cmd\n");
         Fixture f;
-        f.store.fLoadSettings();
+        f.store.loadSettings();
         QCOMPARE(f.tools.entries().size(), 1);
-        QCOMPARE(f.tools.entries().first().ToolName, QStringLiteral("Ok"));
+        QCOMPARE(f.tools.entries().first().toolName, QStringLiteral("Ok"));
     }
 
     void saveDropsStaleTools()
     {
         writeStore("[Settings]\nTools\\Tool0=A|a\nTools\\Tool1=B|b\nTools\\Tool2=C|c\n");
         Fixture f;
-        f.store.fLoadSettings();
-        f.tools.fClearExternalTools(f.t.services);
-        f.tools.fAddExternalTool(f.t.services, QStringLiteral("Only|one"));
-        f.store.fSaveSettings();
+        f.store.loadSettings();
+        f.tools.clearExternalTools(f.t.services);
+        f.tools.addExternalTool(f.t.services, QStringLiteral("Only|one"));
+        f.store.saveSettings();
         QSettings raw(storePath(), QSettings::IniFormat);
         raw.beginGroup(QStringLiteral("Settings/Tools"));
         QCOMPARE(raw.childKeys(), QStringList{QStringLiteral("Tool0")});
@@ -220,8 +220,8 @@ private slots:
     {
         writeStore("[Settings]\nWindowState=1\n");
         Fixture f;
-        f.store.fLoadSettings();
-        QCOMPARE(f.settings.WindowState, qint16(1));
+        f.store.loadSettings();
+        QCOMPARE(f.settings.windowState, qint16(1));
         QCOMPARE(f.window.windowState(), qint16(0));
     }
 
@@ -230,10 +230,10 @@ private slots:
         writeStore("[Settings]\nWindowPos_Left=100\nWindowPos_Top=200\nWindowPos_Width=7000\nWindowPos_"
                    "Height=5000\n");
         Fixture f;
-        f.store.fLoadSettings();
+        f.store.loadSettings();
         f.window.applyWindowState(2);
         f.window.applyWindowSize(99999, 99999); // what a maximised window would report
-        f.store.fSaveSettings();
+        f.store.saveSettings();
         QSettings raw(storePath(), QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Settings/WindowPos_Width")).toString(), QStringLiteral("7000"));
         QCOMPARE(raw.value(QStringLiteral("Settings/WindowState")).toString(), QStringLiteral("2"));
@@ -244,13 +244,13 @@ private slots:
     {
         writeStore("[Settings]\nPing_TimeOut=250\nRefreshTime=fast\nListType=2\n");
         Fixture f;
-        f.store.fLoadSettings();
-        QCOMPARE(f.settings.Ping_TimeOut, 250);
-        QVERIFY(f.settings.ShowLog == false);
-        QCOMPARE(f.settings.RefreshTime, 0);
-        QCOMPARE(f.settings.ListType, qint16(0));
-        QCOMPARE(f.settings.ZuvoDestinationPort, 0);
-        QVERIFY(f.settings.Language.isEmpty());
+        f.store.loadSettings();
+        QCOMPARE(f.settings.pingTimeout, 250);
+        QVERIFY(f.settings.showLog == false);
+        QCOMPARE(f.settings.refreshTime, 0);
+        QCOMPARE(f.settings.listType, qint16(0));
+        QCOMPARE(f.settings.zuvoDestinationPort, 0);
+        QVERIFY(f.settings.language.isEmpty());
         QVERIFY(f.tools.entries().isEmpty());
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("LoadSettings@1")));
@@ -263,11 +263,11 @@ private slots:
         writeStore("[Settings]\nRefreshTime=abc\nZuvoDestinationPort=40009\nEvtAfterWake=keep me, a,b; c\n"
                    "WindowPos_Left=1500\nHeader2=900\nLanguage=German.lng\nTools\\Tool0=ed|/usr/bin/ed\n");
         Fixture f;
-        f.store.fLoadSettings();
-        QCOMPARE(f.settings.ZuvoDestinationPort, 0);
+        f.store.loadSettings();
+        QCOMPARE(f.settings.zuvoDestinationPort, 0);
         f.window.applyColumnWidths({1, 2, 3, 4, 5, 6});
-        f.settings.Ping_TimeOut = 300; // read before the bad key: the run's value is stored
-        f.store.fSaveSettings();
+        f.settings.pingTimeout = 300; // read before the bad key: the run's value is stored
+        f.store.saveSettings();
 
         QSettings raw(storePath(), QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("Settings/RefreshTime")).toString(), QStringLiteral("abc"));
@@ -313,8 +313,8 @@ private slots:
             {u"EvtAfterWake"_s, u"keep me"_s},      {u"ZuvoDestinationPort"_s, u"4000"_s},
             {u"Tools/Tool0"_s, u"ed|/usr/bin/ed"_s}};
         Fixture f;
-        f.store.fLoadSettings();
-        QCOMPARE(f.settings.ZUVO_TimeOut, 0); // never read
+        f.store.loadSettings();
+        QCOMPARE(f.settings.zuvoTimeout, 0); // never read
         ProgramOptions options(f.t.services, f.settings, f.tools);
         ProgramOptionsForm form = options.formOfSettings();
         form.portText = u"4000"_s; // a port is needed for OK; 0 was never read either
@@ -322,13 +322,13 @@ private slots:
         if (edit == u"zuvoTimeout")
             form.zuvoTimeout = 90;
         else if (edit == u"EvtAfterWake")
-            form.EvtAfterWake = value;
+            form.eventAfterWake = value;
         else if (edit == u"MinimizeToTray")
-            form.MinimizeToTray = true;
+            form.minimizeToTray = true;
         else if (edit == u"tools")
             form.tools = QStringList{value};
         QVERIFY(options.commit(form));
-        f.store.fSaveSettings();
+        f.store.saveSettings();
 
         QSettings raw(storePath(), QSettings::IniFormat);
         QCOMPARE(raw.value(u"Settings/Ping_TimeOut"_s).toString(), u"abc"_s);
@@ -361,13 +361,13 @@ private slots:
         writeStore("[Settings]\nEvtAfterWake=" + line + "\nTools\\Tool0=t|" + line + "\n");
         for (int run = 0; run < 2; ++run) {
             Fixture f;
-            f.store.fLoadSettings();
-            QCOMPARE(f.settings.EvtAfterWake, value);
+            f.store.loadSettings();
+            QCOMPARE(f.settings.eventAfterWake, value);
             // Quoted as a whole, the tool's line keeps its quotes: they are not around the whole value.
-            QCOMPARE(f.tools.entries().first().ToolCommand,
+            QCOMPARE(f.tools.entries().first().toolCommand,
                      line.startsWith('"') ? QString::fromUtf8(line) : value);
             QVERIFY(f.t.prompts.messages.isEmpty());
-            f.store.fSaveSettings(); // the second run reads what the first wrote
+            f.store.saveSettings(); // the second run reads what the first wrote
         }
     }
 
@@ -385,9 +385,9 @@ private slots:
         QFETCH(QByteArray, ini);
         writeStore("[Settings]\n" + ini + "\n");
         Fixture f;
-        f.store.fLoadSettings();
-        QCOMPARE(f.settings.Ping_TimeOut, 100);
-        QCOMPARE(f.settings.ZuvoDestinationPort, 9);
+        f.store.loadSettings();
+        QCOMPARE(f.settings.pingTimeout, 100);
+        QCOMPARE(f.settings.zuvoDestinationPort, 9);
         QCOMPARE(f.t.lines.filter(QStringLiteral("Warning: The setting ") + QString::fromLatin1(ini)).size(),
                  1);
         QVERIFY(f.t.prompts.messages.isEmpty());
@@ -397,7 +397,7 @@ private slots:
     {
         writeStore("[Settings]\nWindowState=70000\n");
         Fixture f;
-        f.store.fLoadSettings();
+        f.store.loadSettings();
         QCOMPARE(f.t.prompts.messages.size(), 1);
         QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("LoadSettings@1")));
     }
@@ -405,12 +405,12 @@ private slots:
     void pluginSectionsShareTheStore()
     {
         Fixture f;
-        f.store.fSaveSettings();
+        f.store.saveSettings();
         {
             const auto store = SettingsStore::openStore();
             store->setValue(QStringLiteral("WinShutdownSettings/Force"), QStringLiteral("1"));
         }
-        f.store.fSaveSettings();
+        f.store.saveSettings();
         QSettings raw(storePath(), QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("WinShutdownSettings/Force")).toString(), QStringLiteral("1"));
     }
@@ -422,12 +422,12 @@ private slots:
             QSKIP("needs a private tmpfs (Linux, CAP_SYS_ADMIN)");
         writeStore("[Settings]\nRefreshTime=2000\nShowLog=1\n");
         Fixture f;
-        f.store.fLoadSettings();
+        f.store.loadSettings();
         const QByteArray before = fileBytes(storePath());
         const QString filler = storeFolder() + QStringLiteral("/filler");
         fillUp(filler);
-        f.settings.RefreshTime = 9000;
-        f.store.fSaveSettings();
+        f.settings.refreshTime = 9000;
+        f.store.saveSettings();
         QFile::remove(filler);
         QCOMPARE(fileBytes(storePath()), before);
         QCOMPARE(f.t.prompts.messages.size(), 1);
@@ -440,8 +440,8 @@ private slots:
     {
         Fixture f;
         f.store.writeFirstStartDone();
-        f.store.fLoadSettings();
-        QVERIFY(!f.settings.FirstStart);
+        f.store.loadSettings();
+        QVERIFY(!f.settings.firstStart);
     }
 };
 

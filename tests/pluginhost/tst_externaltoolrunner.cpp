@@ -13,12 +13,12 @@ namespace {
 HostRecord host(const QString& ip, const QString& comment = {})
 {
     HostRecord record;
-    record.HostName = QStringLiteral("pc-") + ip.section(QLatin1Char('.'), 3);
-    record.IPAddress = ip;
-    record.MACAddress = QStringLiteral("00:11:22:33:44:55");
-    record.SubnetAddress = QStringLiteral("10.0.0.255");
-    record.SubnetMask = QStringLiteral("255.255.255.0");
-    record.Comment = comment;
+    record.hostName = QStringLiteral("pc-") + ip.section(QLatin1Char('.'), 3);
+    record.ipAddress = ip;
+    record.macAddress = QStringLiteral("00:11:22:33:44:55");
+    record.subnetAddress = QStringLiteral("10.0.0.255");
+    record.subnetMask = QStringLiteral("255.255.255.0");
+    record.comment = comment;
     return record;
 }
 } // namespace
@@ -131,7 +131,7 @@ private slots:
         QFETCH(QString, comment);
         QFETCH(QString, refusedWord);
         HostRecord record = host(QStringLiteral("10.0.0.1"), comment);
-        record.HostName = name;
+        record.hostName = name;
         const ExternalToolRunner::Invocation invocation = ExternalToolRunner::commandForHost(command, record);
         if (refusedWord.isEmpty())
             QCOMPARE(invocation.refusal, QString());
@@ -146,21 +146,21 @@ private slots:
         TestServices test;
         HostInventory inventory;
         HostRecord attacker = host(QStringLiteral("10.0.0.1"));
-        attacker.HostName = QStringLiteral("-oProxyCommand=touch ") + m_dir.path() + QStringLiteral("/pwned");
-        inventory.HostTable.store(0, attacker);
-        inventory.HostTable.resize(2);
-        inventory.HostTable.store(1, host(QStringLiteral("10.0.0.2")));
-        inventory.HostCount = 2;
+        attacker.hostName = QStringLiteral("-oProxyCommand=touch ") + m_dir.path() + QStringLiteral("/pwned");
+        inventory.hostTable.store(0, attacker);
+        inventory.hostTable.resize(2);
+        inventory.hostTable.store(1, host(QStringLiteral("10.0.0.2")));
+        inventory.hostCount = 2;
         ExternalToolTable tools;
-        QVERIFY(tools.fAddExternalTool(test.services, QStringLiteral("Record|\"") + m_recorder +
-                                                          QStringLiteral("\" %name%")));
+        QVERIFY(tools.addExternalTool(test.services, QStringLiteral("Record|\"") + m_recorder +
+                                                         QStringLiteral("\" %name%")));
         ExternalToolRunner runner(test.services, inventory, tools);
 
-        QVERIFY(!runner.fExecuteExternalTool(0, {0, 1}));
+        QVERIFY(!runner.executeExternalTool(0, {0, 1}));
         const QStringList recorded = waitForRecord(1);
         QCOMPARE(recorded, QStringList{QStringLiteral("[pc-2]")});
         QVERIFY(test.logged(QStringLiteral("Error: The tool Record was not started for ") +
-                            attacker.HostName + QStringLiteral(": the argument \"") + attacker.HostName +
+                            attacker.hostName + QStringLiteral(": the argument \"") + attacker.hostName +
                             QStringLiteral("\" starts with \"-\" and would be read as an option")));
     }
 
@@ -168,16 +168,16 @@ private slots:
     {
         TestServices test;
         HostInventory inventory;
-        inventory.HostTable.store(0, host(QStringLiteral("10.0.0.1"), QStringLiteral("a b; touch pwned")));
-        inventory.HostTable.resize(2);
-        inventory.HostTable.store(1, host(QStringLiteral("10.0.0.2"), QStringLiteral("$(touch pwned)")));
-        inventory.HostCount = 2;
+        inventory.hostTable.store(0, host(QStringLiteral("10.0.0.1"), QStringLiteral("a b; touch pwned")));
+        inventory.hostTable.resize(2);
+        inventory.hostTable.store(1, host(QStringLiteral("10.0.0.2"), QStringLiteral("$(touch pwned)")));
+        inventory.hostCount = 2;
         ExternalToolTable tools;
-        QVERIFY(tools.fAddExternalTool(test.services, QStringLiteral("Record|\"") + m_recorder +
-                                                          QStringLiteral("\" %ip% %comment%")));
+        QVERIFY(tools.addExternalTool(test.services, QStringLiteral("Record|\"") + m_recorder +
+                                                         QStringLiteral("\" %ip% %comment%")));
         ExternalToolRunner runner(test.services, inventory, tools);
 
-        QVERIFY(!runner.fExecuteExternalTool(0, {1, 0}));
+        QVERIFY(!runner.executeExternalTool(0, {1, 0}));
         const QStringList recorded = waitForRecord(2);
         QCOMPARE(recorded.size(), 2);
         QVERIFY(recorded.contains(QStringLiteral("[10.0.0.2][$(touch pwned)]")));
@@ -190,12 +190,12 @@ private slots:
     {
         TestServices test;
         HostInventory inventory;
-        inventory.HostTable.store(0, host(QStringLiteral("10.0.0.1")));
-        inventory.HostCount = 1;
+        inventory.hostTable.store(0, host(QStringLiteral("10.0.0.1")));
+        inventory.hostCount = 1;
         ExternalToolTable tools;
-        QVERIFY(tools.fAddExternalTool(test.services, QStringLiteral("Record|") + m_recorder));
+        QVERIFY(tools.addExternalTool(test.services, QStringLiteral("Record|") + m_recorder));
         ExternalToolRunner runner(test.services, inventory, tools);
-        QVERIFY(!runner.fExecuteExternalTool(0, {}));
+        QVERIFY(!runner.executeExternalTool(0, {}));
         QThread::msleep(200);
         QVERIFY(!QFile::exists(m_record));
     }
@@ -220,12 +220,12 @@ private slots:
         QFETCH(QString, logLine);
         TestServices test;
         HostInventory inventory;
-        inventory.HostTable.store(0, host(QStringLiteral("10.0.0.1")));
-        inventory.HostCount = 1;
+        inventory.hostTable.store(0, host(QStringLiteral("10.0.0.1")));
+        inventory.hostCount = 1;
         ExternalToolTable tools;
-        QVERIFY(tools.fAddExternalTool(test.services, toolString));
+        QVERIFY(tools.addExternalTool(test.services, toolString));
         ExternalToolRunner runner(test.services, inventory, tools);
-        QVERIFY(!runner.fExecuteExternalTool(index, {0}));
+        QVERIFY(!runner.executeExternalTool(index, {0}));
         bool found = false;
         for (const QString& line : std::as_const(test.lines))
             found = found || line.contains(logLine);

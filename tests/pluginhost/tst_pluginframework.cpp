@@ -27,9 +27,9 @@ private slots:
         QVERIFY(f.addText(QStringLiteral("libbroken.so"), "\x7f"
                                                           "ELF but nothing else"));
 
-        QVERIFY(f.host.fStartPlnFramework());
-        QVERIFY(f.host.fIsPlnFrameworkActive());
-        QCOMPARE(f.host.fGetPluginCount(), 1);
+        QVERIFY(f.host.startPluginFramework());
+        QVERIFY(f.host.isPluginFrameworkActive());
+        QCOMPARE(f.host.pluginCount(), 1);
         QVERIFY(
             f.loggedContaining(QStringLiteral("not a library: ") + f.folder + QStringLiteral("/readme.txt")));
         QVERIFY(f.loggedContaining(QStringLiteral("not a Quorvel plug-in: ") + f.folder +
@@ -70,8 +70,8 @@ private slots:
         else
             QVERIFY(QDir().mkdir(junk));
 
-        QVERIFY(f.host.fStartPlnFramework());
-        QCOMPARE(f.host.fGetPluginCount(), 1);
+        QVERIFY(f.host.startPluginFramework());
+        QCOMPARE(f.host.pluginCount(), 1);
         QVERIFY2(f.test.logged(u"Plug-in skipped, %1: %2"_s.arg(line, junk)),
                  qPrintable(f.test.lines.join(u'\n')));
     }
@@ -105,8 +105,8 @@ private slots:
         if (owner != 0 && ::chown(target.constData(), owner, gid_t(-1)) != 0)
             QSKIP("giving a file to another user needs root");
 
-        QVERIFY(f.host.fStartPlnFramework());
-        QCOMPARE(f.host.fGetPluginCount(), 0);
+        QVERIFY(f.host.startPluginFramework());
+        QCOMPARE(f.host.pluginCount(), 0);
         const QString line = onFolder ? u"Warning: Plug-in folder skipped, %1: %2"_s.arg(reason, f.folder)
                                       : u"Warning: Plug-in skipped, %1: %2"_s.arg(reason, plugin);
         QVERIFY2(f.test.logged(line), qPrintable(f.test.lines.join(u'\n')));
@@ -127,12 +127,12 @@ private slots:
         QFETCH(QString, command);
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
 
-        QVERIFY(f.host.fIsPluginInstalled(progId));
-        QCOMPARE(f.host.fGetPluginId(progId), 0);
+        QVERIFY(f.host.isPluginInstalled(progId));
+        QCOMPARE(f.host.findPluginId(progId), 0);
         QVariant answer{QString()};
-        QCOMPARE(f.host.fExecutePluginCommand(command, QStringLiteral("pc1"), answer), QVariant(true));
+        QCOMPARE(f.host.executePluginCommand(command, QStringLiteral("pc1"), answer), QVariant(true));
         QCOMPARE(answer.toString(), QStringLiteral("ok"));
         QVERIFY(f.test.logged(QStringLiteral("fake plug-in asked to shut down pc1")));
         QVERIFY(f.loggedContaining(QStringLiteral("frmWake::fExecutePluginCommand() sCommand = ") + command));
@@ -142,13 +142,13 @@ private slots:
     {
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
-        QVERIFY(!f.host.fIsPluginInstalled(QStringLiteral("DornquillWinShutdown.cWinShutdown")));
-        QVERIFY(f.host.fGetPluginId(QString()) < 0);
+        QVERIFY(f.host.startPluginFramework());
+        QVERIFY(!f.host.isPluginInstalled(QStringLiteral("DornquillWinShutdown.cWinShutdown")));
+        QVERIFY(f.host.findPluginId(QString()) < 0);
         QVariant answer = QStringLiteral("untouched");
         QVERIFY(!f.host
-                     .fExecutePluginCommand(QStringLiteral("DornquillWinShutdown.Shutdown"),
-                                            QStringLiteral("pc1"), answer)
+                     .executePluginCommand(QStringLiteral("DornquillWinShutdown.Shutdown"),
+                                           QStringLiteral("pc1"), answer)
                      .isValid());
         QCOMPARE(answer.toString(), QStringLiteral("untouched"));
     }
@@ -157,11 +157,11 @@ private slots:
     {
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         QVariant answer;
         QVERIFY(!f.host
-                     .fExecutePluginCommand(QStringLiteral("DornquillWmiShutdown.Shutdown"),
-                                            QStringLiteral("throw"), answer)
+                     .executePluginCommand(QStringLiteral("DornquillWmiShutdown.Shutdown"),
+                                           QStringLiteral("throw"), answer)
                      .isValid());
         QVERIFY(f.loggedContaining(
             QStringLiteral("Error in frmWake.fExecutePluginCommand(): the fake plug-in failed - ")));
@@ -171,13 +171,13 @@ private slots:
     {
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         const QStringList list = f.host.pluginInformationList(true);
         QCOMPARE(list.size(), 1);
         QVERIFY(list.first().startsWith(QStringLiteral(
             "DornquillWMIShutdown.cWmiShutdown - Quorvel test plug-in - Fake plug-in v. 0.1.0")));
-        QCOMPARE(f.host.fGetPluginInformation(1, false), QString());
-        QVERIFY(f.host.fGetFrameworkInformation(true).contains(QStringLiteral("1 plug-ins, 1 commands")));
+        QCOMPARE(f.host.pluginInformation(1, false), QString());
+        QVERIFY(f.host.frameworkInformation(true).contains(QStringLiteral("1 plug-ins, 1 commands")));
     }
 
     void firstFolderHoldingAProgIdWins()
@@ -188,8 +188,8 @@ private slots:
         f.folders.append(installed);
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN), QStringLiteral("libcopy.so"), installed));
-        QVERIFY(f.host.fStartPlnFramework());
-        QCOMPARE(f.host.fGetPluginCount(), 1);
+        QVERIFY(f.host.startPluginFramework());
+        QCOMPARE(f.host.pluginCount(), 1);
         QVERIFY(f.loggedContaining(QStringLiteral("DornquillWMIShutdown.cWmiShutdown is loaded already: ") +
                                    installed));
     }
@@ -198,8 +198,8 @@ private slots:
     {
         PluginsFixture f;
         f.folders = {f.dir.path() + QStringLiteral("/nowhere")};
-        QVERIFY(f.host.fStartPlnFramework());
-        QCOMPARE(f.host.fGetPluginCount(), 0);
+        QVERIFY(f.host.startPluginFramework());
+        QCOMPARE(f.host.pluginCount(), 0);
         QVERIFY(f.host.pluginInformationList(false).isEmpty());
     }
 
@@ -207,33 +207,33 @@ private slots:
     {
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_FAKE_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         // A core application, as under "/Close": no window can be shown.
-        QVERIFY(!f.host.fConfigurePlugin(0));
+        QVERIFY(!f.host.configurePlugin(0));
         QVERIFY(!f.test.logged(QStringLiteral("fake plug-in configured")));
         QVERIFY(
             f.loggedContaining(QStringLiteral("The configuration of DornquillWMIShutdown.cWmiShutdown needs "
                                               "a window; none can be shown, so it is cancelled.")));
-        QVERIFY(!f.host.fConfigurePlugin(5));
+        QVERIFY(!f.host.configurePlugin(5));
     }
 
     void withoutFrameworkEverythingAnswersEmpty()
     {
         TestServices test;
         PluginHost host(test.services, [] { return std::unique_ptr<IFrameworkControl>(); });
-        QVERIFY(!host.fStartPlnFramework());
+        QVERIFY(!host.startPluginFramework());
         bool logged = false;
         for (const QString& line : std::as_const(test.lines))
             logged =
                 logged || line.contains(QStringLiteral("frmWake.fStartPlnFramework(): Can not create plugin "
                                                        "framework: no plug-in framework is available - "));
         QVERIFY(logged);
-        QVERIFY(!host.fIsPlnFrameworkActive());
-        QCOMPARE(host.fGetPluginCount(), 0);
-        QVERIFY(!host.fIsPluginInstalled(QStringLiteral("DornquillWMIShutdown.cWmiShutdown")));
-        QVERIFY(host.fGetPluginId(QStringLiteral("DornquillWMIShutdown.cWmiShutdown")) < 0);
-        QVERIFY(!host.fConfigurePlugin(0));
-        QCOMPARE(host.fGetFrameworkInformation(true), QString());
+        QVERIFY(!host.isPluginFrameworkActive());
+        QCOMPARE(host.pluginCount(), 0);
+        QVERIFY(!host.isPluginInstalled(QStringLiteral("DornquillWMIShutdown.cWmiShutdown")));
+        QVERIFY(host.findPluginId(QStringLiteral("DornquillWMIShutdown.cWmiShutdown")) < 0);
+        QVERIFY(!host.configurePlugin(0));
+        QCOMPARE(host.frameworkInformation(true), QString());
         QCOMPARE(host.runTextCommand(QStringLiteral("DornquillWmiShutdown.Shutdown"), QStringLiteral("pc1")),
                  QString());
     }

@@ -16,34 +16,34 @@ struct ShutdownFixture : PluginsFixture
 
     explicit ShutdownFixture(bool withPlugin = true)
     {
-        settings.ShutdownPln = QStringLiteral("DornquillWMIShutdown.cWmiShutdown");
+        settings.shutdownPlugin = QStringLiteral("DornquillWMIShutdown.cWmiShutdown");
         if (withPlugin)
             add(QStringLiteral(ZUVO_FAKE_PLUGIN));
-        host.fStartPlnFramework();
+        host.startPluginFramework();
         dispatch.setHostChangedHook([this](qint32 index) { shownHosts.append(index); });
     }
 
     qint32 addHost(const QString& name, const QString& groups = {})
     {
         HostRecord record;
-        record.HostName = name;
-        record.Groups = groups;
-        record.State = StateOnline;
-        record.WaitSeconds = 7;
-        const qint32 index = inventory.HostCount;
+        record.hostName = name;
+        record.groups = groups;
+        record.state = StateOnline;
+        record.waitSeconds = 7;
+        const qint32 index = inventory.hostCount;
         if (index > 0)
-            inventory.HostTable.resize(index + 1);
-        inventory.HostTable.store(index, record);
-        inventory.HostCount = index + 1;
+            inventory.hostTable.resize(index + 1);
+        inventory.hostTable.store(index, record);
+        inventory.hostCount = index + 1;
         return index;
     }
     void addGroup(const QString& name)
     {
         GroupRecord group;
-        group.GroupName = name;
-        inventory.GroupTable.insert(inventory.GroupTable.size() - 1, group);
+        group.groupName = name;
+        inventory.groupTable.insert(inventory.groupTable.size() - 1, group);
     }
-    qint32 state(qint32 index) const { return inventory.HostTable.at(index).State; }
+    qint32 state(qint32 index) const { return inventory.hostTable.at(index).state; }
     qsizetype asked(const QString& name) const
     {
         QMutexLocker lock(&test.linesMutex);
@@ -80,10 +80,10 @@ private slots:
         ShutdownFixture f;
         const qint32 index = f.addHost(host);
 
-        QCOMPARE(f.dispatch.ShutdownHost(index, false), shutDown);
+        QCOMPARE(f.dispatch.shutdownHost(index, false), shutDown);
         QCOMPARE(f.asked(host), 1);
         QCOMPARE(f.state(index), shutDown ? StateShuttingDown : StateOnline);
-        QCOMPARE(f.inventory.HostTable.at(index).WaitSeconds, 7);
+        QCOMPARE(f.inventory.hostTable.at(index).waitSeconds, 7);
         QCOMPARE(f.shownHosts, shutDown ? QList<qint32>{index} : QList<qint32>{});
         QVERIFY(
             f.loggedContaining(QStringLiteral("frmWake::ShutdownHost() lIndex = ") + QString::number(index)));
@@ -102,7 +102,7 @@ private slots:
     {
         ShutdownFixture f;
         const qint32 index = f.addHost(QStringLiteral("pc-empty"));
-        QVERIFY(!f.dispatch.ShutdownHost(index, true));
+        QVERIFY(!f.dispatch.shutdownHost(index, true));
         QVERIFY(f.test.prompts.messages.isEmpty());
     }
 
@@ -133,17 +133,17 @@ private slots:
         QFETCH(qint32, index);
         QFETCH(QString, logLine);
         ShutdownFixture f;
-        f.settings.ShutdownPln = progId;
+        f.settings.shutdownPlugin = progId;
         f.addHost(QStringLiteral("pc-ok"));
         if (index == 2) {
             f.addHost(QStringLiteral("pc-ok"));
             f.addHost(QString());
         } else {
             // The table's blank slot behind the last host.
-            f.inventory.HostTable.resize(f.inventory.HostCount + 1);
+            f.inventory.hostTable.resize(f.inventory.hostCount + 1);
         }
 
-        QVERIFY(!f.dispatch.ShutdownHost(index, false));
+        QVERIFY(!f.dispatch.shutdownHost(index, false));
         QVERIFY(f.loggedContaining(logLine));
         QCOMPARE(f.asked(QStringLiteral("pc-ok")) + f.asked(QString()), 0);
         QVERIFY(f.test.prompts.messages.isEmpty());
@@ -153,10 +153,10 @@ private slots:
     {
         ShutdownFixture f;
         f.folders = {f.dir.path() + QStringLiteral("/nowhere")};
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
         const qint32 index = f.addHost(QStringLiteral("pc-ok"));
-        QVERIFY(!f.dispatch.ShutdownHost(index, false));
-        QVERIFY(!f.dispatch.ShutdownHost(-1, false));
+        QVERIFY(!f.dispatch.shutdownHost(index, false));
+        QVERIFY(!f.dispatch.shutdownHost(-1, false));
         QCOMPARE(f.state(index), StateOnline);
         QVERIFY(f.test.prompts.messages.isEmpty());
     }
@@ -165,7 +165,7 @@ private slots:
     {
         ShutdownFixture f(false);
         const qint32 index = f.addHost(QStringLiteral("pc-ok"));
-        QVERIFY(!f.dispatch.ShutdownHost(index, false));
+        QVERIFY(!f.dispatch.shutdownHost(index, false));
         QCOMPARE(f.test.prompts.messages.size(), 1);
     }
 
@@ -182,7 +182,7 @@ private slots:
         ShutdownFixture f;
         const qint32 ok = f.addHost(QStringLiteral("pc-ok"));
         const qint32 empty = f.addHost(QStringLiteral("pc-empty"));
-        f.dispatch.fShutdownSelectedHosts({empty, ok}, false);
+        f.dispatch.shutdownSelectedHosts({empty, ok}, false);
         QCOMPARE(f.state(ok), StateShuttingDown);
         QCOMPARE(f.state(empty), StateOnline);
         QCOMPARE(f.test.prompts.messages.size(), 1);
@@ -198,15 +198,15 @@ private slots:
         const qint32 b = f.addHost(QStringLiteral("pc-empty"), QStringLiteral("lab,office"));
         const qint32 c = f.addHost(QStringLiteral("pc-other"), QStringLiteral("Office"));
 
-        QCOMPARE(f.dispatch.ShutdownGroupByName(QStringLiteral("LAB"), true), 1);
+        QCOMPARE(f.dispatch.shutdownGroupByName(QStringLiteral("LAB"), true), 1);
         QCOMPARE(f.state(a), StateShuttingDown);
         QCOMPARE(f.state(b), StateOnline);
         QCOMPARE(f.asked(QStringLiteral("pc-other")), 0);
         QCOMPARE(f.state(c), StateOnline);
         // Group shutdown is quiet.
         QVERIFY(f.test.prompts.messages.isEmpty());
-        QCOMPARE(f.dispatch.ShutdownGroupByName(QStringLiteral("LAB"), false), 0);
-        QCOMPARE(f.dispatch.ShutdownGroupByName(QStringLiteral("nope"), true), 0);
+        QCOMPARE(f.dispatch.shutdownGroupByName(QStringLiteral("LAB"), false), 0);
+        QCOMPARE(f.dispatch.shutdownGroupByName(QStringLiteral("nope"), true), 0);
     }
 
     void emptyGroupNameMatchesNothing()
@@ -214,8 +214,8 @@ private slots:
         ShutdownFixture f;
         f.addHost(QStringLiteral("pc-ok"), QStringLiteral("Lab"));
         // The spare slot of the group table has an empty name.
-        QCOMPARE(f.dispatch.ShutdownGroupByName(QString(), true), 0);
-        QCOMPARE(f.dispatch.ShutdownGroup(qint32(f.inventory.GroupTable.size()) - 1), 0);
+        QCOMPARE(f.dispatch.shutdownGroupByName(QString(), true), 0);
+        QCOMPARE(f.dispatch.ShutdownGroup(qint32(f.inventory.groupTable.size()) - 1), 0);
         QCOMPARE(f.asked(QStringLiteral("pc-ok")), 0);
     }
 
@@ -227,7 +227,7 @@ private slots:
         f.addHost(QStringLiteral("a"), QStringLiteral("Lab"));
         f.addHost(QStringLiteral("b"), QStringLiteral("lab"));
         f.addHost(QStringLiteral("c"), QStringLiteral("Lab"));
-        f.dispatch.mnuPopGroupShutdown_Click({QStringLiteral("Lab"), QStringLiteral("Unknown")});
+        f.dispatch.shutDownSelectedGroups({QStringLiteral("Lab"), QStringLiteral("Unknown")});
         QVERIFY(f.loggedContaining(QStringLiteral("Group shutdown: Lab (2 Hosts)")));
         QVERIFY(!f.loggedContaining(QStringLiteral("Group shutdown: Unknown")));
         QVERIFY(f.test.prompts.messages.isEmpty());
@@ -239,8 +239,8 @@ private slots:
         f.addHost(QStringLiteral("pc-ok"));
         f.addHost(QStringLiteral("pc-empty"));
         f.addHost(QStringLiteral("pc-other"));
-        f.inventory.HostTable.resize(f.inventory.HostCount + 1); // the blank slot is never asked
-        f.dispatch.mnuPopGroupShutdown_Click({QStringLiteral("All")});
+        f.inventory.hostTable.resize(f.inventory.hostCount + 1); // the blank slot is never asked
+        f.dispatch.shutDownSelectedGroups({QStringLiteral("All")});
         QCOMPARE(f.asked(QStringLiteral("pc-ok")), 1);
         QCOMPARE(f.asked(QString()), 0);
         QCOMPARE(f.test.prompts.messages.size(), 2);

@@ -123,8 +123,8 @@ private slots:
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_MACRESOLVER_PLUGIN)));
         QVERIFY(f.addText(QStringLiteral("oui.txt"), CrLfRegistry));
-        QVERIFY(f.host.fStartPlnFramework());
-        QVERIFY(f.host.fIsPluginInstalled(QStringLiteral("DornquillMacResolver.cMacResolver")));
+        QVERIFY(f.host.startPluginFramework());
+        QVERIFY(f.host.isPluginInstalled(QStringLiteral("DornquillMacResolver.cMacResolver")));
         // The copy beside the plug-in is used, not the system's registry.
         QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillMacResolver.GetManufacturer"),
                                        QStringLiteral("00-0c-29-00-00-01")),
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillMacResolver.GetManufacturer"),
                                        QStringLiteral("00:1B:21:00:00:01")),
                  QString());
-        const QString version = f.host.fGetPluginInformation(0, true);
+        const QString version = f.host.pluginInformation(0, true);
         QVERIFY2(version.contains(
                      QStringLiteral("Quorvel Mac Resolver Plugin - ZUVO MAC resolver v. 1.0.1 (Build: ")),
                  qPrintable(version));
@@ -149,7 +149,7 @@ private slots:
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_MACRESOLVER_PLUGIN)));
         QVERIFY(f.addText(QStringLiteral("oui.txt"), CrLfRegistry));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         QPluginLoader loader(f.folder + QStringLiteral("/zuvo_macresolver.so"));
         auto* plugin = qobject_cast<IPlugin*>(loader.instance());
         QVERIFY(plugin);

@@ -246,13 +246,13 @@ private slots:
 
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         QCOMPARE(f.host.runTextCommand(command, HostName), QStringLiteral("ok"));
         QCOMPARE(s.ssh.recorded(), QStringList{QString(recorded).replace(QStringLiteral("%1"), marker)});
         // The command went to the remote shell as text: nothing of it ran here.
         QVERIFY(!QFile::exists(marker));
         QCOMPARE(f.loggedContaining(QStringLiteral("took the command and closed the connection")), dropped);
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
     }
 
     // Refused logins and failing commands: never "ok", always with ssh's own words, and nothing arrives.
@@ -297,7 +297,7 @@ private slots:
 
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName), QString());
         const QString prefix = QStringLiteral("SSH power plug-in: linuxbox is not shut down: ");
         QVERIFY2(f.loggedContaining(prefix) && f.loggedContaining(message),
@@ -305,7 +305,7 @@ private slots:
         if (message.startsWith(QLatin1String("Host key")))
             QVERIFY(f.loggedContaining(QStringLiteral("trust it with \"Trust this host\"")));
         QCOMPARE(s.ssh.recorded().size(), arrives ? 1 : 0);
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
     }
 
     // A host that takes the connection but never speaks SSH, or stops after its greeting: ssh's connect
@@ -345,10 +345,10 @@ private slots:
 
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName), QString());
         QVERIFY2(f.loggedContaining(message), qPrintable(f.test.lines.join(QLatin1Char('\n'))));
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
     }
 
     // Host names and comments from the hosts file never reach a shell here: names that are not host
@@ -362,34 +362,34 @@ private slots:
         const QString marker = m_config.filePath(QStringLiteral("marker"));
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         const QStringList names{
             QStringLiteral("-oProxyCommand=touch ") + marker, QStringLiteral("linuxbox;touch ") + marker,
             QStringLiteral("$(touch %1)").arg(marker), QStringLiteral("`touch %1`").arg(marker), HostName};
         HostInventory inventory;
-        inventory.HostTable.resize(names.size() + 1);
+        inventory.hostTable.resize(names.size() + 1);
         for (int i = 0; i < names.size(); ++i) {
             HostRecord record;
-            record.HostName = names.at(i);
-            record.Comment = QStringLiteral("$(touch %1); touch %1 `touch %1`").arg(marker);
-            record.State = StateOnline;
-            inventory.HostTable.store(i, record);
+            record.hostName = names.at(i);
+            record.comment = QStringLiteral("$(touch %1); touch %1 `touch %1`").arg(marker);
+            record.state = StateOnline;
+            inventory.hostTable.store(i, record);
         }
-        inventory.HostCount = qint32(names.size());
+        inventory.hostCount = qint32(names.size());
         AppSettings settings;
-        settings.ShutdownPln = QStringLiteral("DornquillSshPower.cSshPower");
+        settings.shutdownPlugin = QStringLiteral("DornquillSshPower.cSshPower");
         ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
         for (int i = 0; i < names.size() - 1; ++i) {
-            QVERIFY(!dispatch.ShutdownHost(i, true));
-            QCOMPARE(inventory.HostTable.at(i).State, StateOnline);
+            QVERIFY(!dispatch.shutdownHost(i, true));
+            QCOMPARE(inventory.hostTable.at(i).state, StateOnline);
             QVERIFY(f.loggedContaining(
                 QStringLiteral("the host name '%1' cannot be an SSH host name").arg(names.at(i))));
         }
-        QVERIFY(dispatch.ShutdownHost(qint32(names.size() - 1), true));
-        QCOMPARE(inventory.HostTable.at(names.size() - 1).State, StateShuttingDown);
+        QVERIFY(dispatch.shutdownHost(qint32(names.size() - 1), true));
+        QCOMPARE(inventory.hostTable.at(names.size() - 1).state, StateShuttingDown);
         QCOMPARE(s.ssh.recorded(), QStringList{QStringLiteral("[-c][sudo -n systemctl poweroff]")});
         QVERIFY(!QFile::exists(marker));
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
     }
 
     // The host menu's Reboot and Suspend go through the dispatch to the plug-in's own commands, and only
@@ -402,40 +402,40 @@ private slots:
         trustByHand(s);
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         HostInventory inventory;
-        inventory.HostTable.resize(2);
+        inventory.hostTable.resize(2);
         HostRecord record;
-        record.HostName = HostName;
-        record.State = StateOnline;
-        inventory.HostTable.store(0, record);
-        inventory.HostCount = 1;
+        record.hostName = HostName;
+        record.state = StateOnline;
+        inventory.hostTable.store(0, record);
+        inventory.hostCount = 1;
         AppSettings settings;
-        settings.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        settings.shutdownPlugin = QStringLiteral("DornquillWinShutdown.cWinShutdown");
         ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
         QVERIFY(!dispatch.offersRebootAndSuspend());
         QVERIFY(!dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, true));
         QVERIFY(s.ssh.recorded().isEmpty());
 
-        settings.ShutdownPln = QStringLiteral("DornquillSshPower.cSshPower");
+        settings.shutdownPlugin = QStringLiteral("DornquillSshPower.cSshPower");
         QVERIFY(dispatch.offersRebootAndSuspend());
         QVERIFY(dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, true));
-        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
-        inventory.HostTable[0].State = StateOnline;
+        QCOMPARE(inventory.hostTable.at(0).state, StateShuttingDown);
+        inventory.hostTable[0].state = StateOnline;
         dispatch.powerSelectedHosts({0}, ShutdownDispatch::PowerAction::Suspend, false);
-        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
+        QCOMPARE(inventory.hostTable.at(0).state, StateShuttingDown);
         QCOMPARE(s.ssh.recorded(), (QStringList{QStringLiteral("[-c][sudo -n systemctl reboot]"),
                                                 QStringLiteral("[-c][sudo -n systemctl suspend]")}));
 
         // A refused command keeps the host's state and says so in the window's words.
         writeSshSettings(settingsFile(), {{QStringLiteral("RebootCommand"), QStringLiteral("refuse")}});
-        inventory.HostTable[0].State = StateOnline;
+        inventory.hostTable[0].state = StateOnline;
         QVERIFY(!dispatch.powerHost(0, ShutdownDispatch::PowerAction::Reboot, false));
-        QCOMPARE(inventory.HostTable.at(0).State, StateOnline);
+        QCOMPARE(inventory.hostTable.at(0).state, StateOnline);
         QCOMPARE(f.test.prompts.messages.size(), 1);
         QCOMPARE(f.test.prompts.messages.at(0).text,
                  QStringLiteral("The host 'linuxbox' could not be rebooted."));
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
     }
 
     // The options dialog's trust step against the real server: the fingerprint is shown, nothing is
@@ -499,10 +499,10 @@ private slots:
 
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_SSHPOWER_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName),
                  QStringLiteral("ok"));
-        f.host.fStopPlnFramework();
+        f.host.stopPluginFramework();
     }
 
     // OK stores what was typed; a user name that could be an option is refused and nothing is stored.

@@ -171,26 +171,26 @@ private slots:
         PluginsFixture f;
         f.secrets.secrets.insert(QStringLiteral("WinShutdownSettings/root"), Password);
         QVERIFY(f.add(QStringLiteral(ZUVO_WINSHUTDOWN_PLUGIN)));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
         HostInventory inventory;
         HostRecord record;
-        record.HostName = QStringLiteral("winpc");
-        record.State = StateOnline;
-        inventory.HostTable.store(0, record);
-        inventory.HostCount = 1;
+        record.hostName = QStringLiteral("winpc");
+        record.state = StateOnline;
+        inventory.hostTable.store(0, record);
+        inventory.hostCount = 1;
         AppSettings settings;
-        settings.ShutdownPln = QStringLiteral("DornquillWinShutdown.cWinShutdown");
+        settings.shutdownPlugin = QStringLiteral("DornquillWinShutdown.cWinShutdown");
         ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
 
-        QVERIFY2(dispatch.ShutdownHost(0, true), qPrintable(f.test.lines.join(QLatin1Char('\n'))));
-        QCOMPARE(inventory.HostTable.at(0).State, StateShuttingDown);
+        QVERIFY2(dispatch.shutdownHost(0, true), qPrintable(f.test.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(inventory.hostTable.at(0).state, StateShuttingDown);
         QCOMPARE(samba.recorded(), QStringList{QStringLiteral("-r Backup")});
 
         // A wrong password fails, and the host keeps its state.
         f.secrets.secrets.insert(QStringLiteral("WinShutdownSettings/root"), QStringLiteral("wrong"));
-        inventory.HostTable[0].State = StateOnline;
-        QVERIFY(!dispatch.ShutdownHost(0, true));
-        QCOMPARE(inventory.HostTable.at(0).State, StateOnline);
+        inventory.hostTable[0].state = StateOnline;
+        QVERIFY(!dispatch.shutdownHost(0, true));
+        QCOMPARE(inventory.hostTable.at(0).state, StateOnline);
         QCOMPARE(samba.recorded().size(), 1);
         QVERIFY(f.loggedContaining(
             QStringLiteral("Windows shutdown plug-in: winpc is not shut down: net failed")));

@@ -60,7 +60,7 @@ class TestWmiShutdown : public QObject
     {
         return f.add(QStringLiteral(ZUVO_WMISHUTDOWN_PLUGIN)) &&
                (!withPellnor || f.add(QStringLiteral(ZUVO_BIN_DIR "/pellnor"))) &&
-               f.host.fStartPlnFramework();
+               f.host.startPluginFramework();
     }
 
 private slots:
@@ -299,18 +299,18 @@ private slots:
         QVERIFY(loadPlugin(f));
         HostInventory inventory;
         HostRecord record;
-        record.HostName = QStringLiteral("localhost");
-        record.State = StateOnline;
-        inventory.HostTable.store(0, record);
-        inventory.HostCount = 1;
+        record.hostName = QStringLiteral("localhost");
+        record.state = StateOnline;
+        inventory.hostTable.store(0, record);
+        inventory.hostCount = 1;
         AppSettings settings;
-        settings.ShutdownPln = QStringLiteral("DornquillWMIShutdown.cWmiShutdown");
+        settings.shutdownPlugin = QStringLiteral("DornquillWMIShutdown.cWmiShutdown");
         ShutdownDispatch dispatch(f.test.services, inventory, settings, f.host);
 
-        const bool shutDown = dispatch.ShutdownHost(0, true);
+        const bool shutDown = dispatch.shutdownHost(0, true);
         const QString log = f.test.lines.join(QLatin1Char('\n'));
         QCOMPARE(shutDown, logged.isEmpty());
-        QCOMPARE(inventory.HostTable.at(0).State, shutDown ? StateShuttingDown : StateOnline);
+        QCOMPARE(inventory.hostTable.at(0).state, shutDown ? StateShuttingDown : StateOnline);
         if (!shutDown)
             QVERIFY2(
                 log.contains(QStringLiteral("WMI shutdown plug-in: localhost is not shut down: ") + logged),
@@ -332,8 +332,8 @@ private slots:
         PluginsFixture f;
         QVERIFY(loadPlugin(f, false));
         QVariant answer = QStringLiteral("untouched");
-        f.host.fExecutePluginCommand(QStringLiteral("DornquillWMIShutdown.Shutdown"),
-                                     QStringLiteral("localhost"), answer);
+        f.host.executePluginCommand(QStringLiteral("DornquillWMIShutdown.Shutdown"),
+                                    QStringLiteral("localhost"), answer);
         QCOMPARE(answer.toString(), QString());
         QVERIFY(f.loggedContaining(QStringLiteral("localhost is not shut down: pellnor is not in ")));
         QVERIFY(server.requests.isEmpty());
@@ -343,16 +343,15 @@ private slots:
     {
         PluginsFixture f;
         QVERIFY(loadPlugin(f, false));
-        const qint32 id = f.host.fGetPluginId(QStringLiteral("DornquillWMIShutdown.cWmiShutdown"));
+        const qint32 id = f.host.findPluginId(QStringLiteral("DornquillWMIShutdown.cWmiShutdown"));
         QVERIFY(id >= 0);
-        QCOMPARE(f.host.fGetPluginInformation(id, false),
-                 QStringLiteral("DornquillWMIShutdown.cWmiShutdown"));
+        QCOMPARE(f.host.pluginInformation(id, false), QStringLiteral("DornquillWMIShutdown.cWmiShutdown"));
         static const QRegularExpression extended(
             QStringLiteral("Quorvel WMI Shutdown Plugin - ZUVO WMI Shutdown plugin v\\. 1\\.0\\.0 \\(Build: "
                            "\\d{4}-\\d\\d-\\d\\d - "
                            "\\d\\d:\\d\\d:\\d\\d\\)"));
-        QVERIFY2(extended.match(f.host.fGetPluginInformation(id, true)).hasMatch(),
-                 qPrintable(f.host.fGetPluginInformation(id, true)));
+        QVERIFY2(extended.match(f.host.pluginInformation(id, true)).hasMatch(),
+                 qPrintable(f.host.pluginInformation(id, true)));
     }
 
     // The built program without a display: "/Shutdown localhost /Close" with the WMI plug-in chosen,

@@ -394,7 +394,7 @@ private slots:
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_WMISHUTDOWN_PLUGIN)));
         QVERIFY(f.add(QStringLiteral(ZUVO_BIN_DIR "/pellnor")));
-        QVERIFY(f.host.fStartPlnFramework());
+        QVERIFY(f.host.startPluginFramework());
 
         whenShown(
             QStringLiteral("Security"),
@@ -405,8 +405,8 @@ private slots:
             },
             button);
         QVariant answer;
-        f.host.fExecutePluginCommand(QStringLiteral("DornquillWMIShutdown.Shutdown"),
-                                     QStringLiteral("localhost"), answer);
+        f.host.executePluginCommand(QStringLiteral("DornquillWMIShutdown.Shutdown"),
+                                    QStringLiteral("localhost"), answer);
         const bool ok = button == QDialogButtonBox::Ok;
         QCOMPARE(answer.toString(), ok ? QStringLiteral("ok") : QString());
         QCOMPARE(server.requests.size(), ok ? 1 : 0);

@@ -190,11 +190,11 @@ void TestNetworkScanner::saveUsesFoundHostsNotTheirText()
     HostInventory inventory;
     HostRegistry registry(inventory, t.services);
     HostsFile file(t.services, registry, inventory);
-    QVERIFY(file.LoadFile(dir.filePath(QStringLiteral("hosts/lan.xml")), false));
+    QVERIFY(file.loadFile(dir.filePath(QStringLiteral("hosts/lan.xml")), false));
     QMap<QString, std::pair<QString, QString>> saved; // name -> (MAC, address)
-    for (qint32 i = 0; i < inventory.HostCount; ++i) {
-        const HostRecord& host = inventory.HostTable.at(i);
-        saved.insert(host.HostName, {host.MACAddress, host.IPAddress});
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        const HostRecord& host = inventory.hostTable.at(i);
+        saved.insert(host.hostName, {host.macAddress, host.ipAddress});
     }
     QCOMPARE(saved.value(name), std::make_pair(pc->macAddress.toUpper(), pc->address));
     QCOMPARE(saved.value(QStringLiteral("typed")),

@@ -94,15 +94,15 @@ void TestScanResultLine::recordOfLine()
     QFETCH(QString, address);
     const HostRecord record = recordOfScanLine(
         {QStringLiteral("pc1"), QStringLiteral("00:11:22:AA:BB:CC"), address}, QStringLiteral("192.168.1.0"));
-    QCOMPARE(record.HostName, QStringLiteral("pc1"));
-    QCOMPARE(record.IPAddress, address);
-    QCOMPARE(record.MACAddress, QStringLiteral("00:11:22:AA:BB:CC"));
-    QTEST(record.SubnetAddress, "subnet");
-    QCOMPARE(record.SubnetMask, QStringLiteral("255.255.255.0"));
-    QVERIFY(!record.IsDynamicHost);
-    QVERIFY(!record.WakeOnAlarm);
-    QVERIFY(record.Groups.isEmpty());
-    QCOMPARE(record.State, qint32(StateOffline));
+    QCOMPARE(record.hostName, QStringLiteral("pc1"));
+    QCOMPARE(record.ipAddress, address);
+    QCOMPARE(record.macAddress, QStringLiteral("00:11:22:AA:BB:CC"));
+    QTEST(record.subnetAddress, "subnet");
+    QCOMPARE(record.subnetMask, QStringLiteral("255.255.255.0"));
+    QVERIFY(!record.isDynamicHost);
+    QVERIFY(!record.wakeOnAlarm);
+    QVERIFY(record.groups.isEmpty());
+    QCOMPARE(record.state, qint32(StateOffline));
 }
 
 void TestScanResultLine::macLengthDecidesTheQuestion_data()

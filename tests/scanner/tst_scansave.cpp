@@ -45,6 +45,7 @@ private slots:
     void nameWithSeparatorRefused();
     void nothingToSaveOrNoName();
     void unreadableLineSkipped();
+    void ownTitleWithTheShippedTexts();
     void foundHostSavedWithItsOwnValues_data();
     void foundHostSavedWithItsOwnValues();
     void symbolicLinkRefused_data();
@@ -86,11 +87,11 @@ QList<HostRecord> TestScanSave::readBack(const QString& path)
     HostInventory inventory;
     HostRegistry registry(inventory, t.services);
     HostsFile file(t.services, registry, inventory);
-    if (!file.LoadFile(path, false))
+    if (!file.loadFile(path, false))
         return {};
     QList<HostRecord> hosts;
-    for (qint32 i = 0; i < inventory.HostCount; ++i)
-        hosts.append(inventory.HostTable.at(i));
+    for (qint32 i = 0; i < inventory.hostCount; ++i)
+        hosts.append(inventory.hostTable.at(i));
     return hosts;
 }
 
@@ -106,7 +107,7 @@ void TestScanSave::unknownMacAskedFirst()
     QFETCH(bool, yes);
     m_t->prompts.inputs = {QStringLiteral("office")};
     m_t->prompts.yesNoAnswers = {yes};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QString path;
     QCOMPARE(save.saveInFolder(typed({Pc1, NoMac}), folder(), Network, &path), ScanSave::Outcome::Saved);
     QCOMPARE(path, QDir(folder()).filePath(QStringLiteral("office.xml")));
@@ -120,21 +121,21 @@ void TestScanSave::unknownMacAskedFirst()
                  "Save it anyways?"));
     const QList<HostRecord> hosts = readBack(path);
     QCOMPARE(hosts.size(), yes ? 2 : 1);
-    QCOMPARE(hosts.at(0).HostName, QStringLiteral("pc1"));
-    QCOMPARE(hosts.at(0).IPAddress, QStringLiteral("192.168.1.5"));
-    QCOMPARE(hosts.at(0).MACAddress, QStringLiteral("02:00:00:00:00:01"));
-    QCOMPARE(hosts.at(0).SubnetAddress, Network);
-    QCOMPARE(hosts.at(0).SubnetMask, QStringLiteral("255.255.255.0"));
-    QVERIFY(!hosts.at(0).IsDynamicHost);
-    QVERIFY(!hosts.at(0).WakeOnAlarm);
+    QCOMPARE(hosts.at(0).hostName, QStringLiteral("pc1"));
+    QCOMPARE(hosts.at(0).ipAddress, QStringLiteral("192.168.1.5"));
+    QCOMPARE(hosts.at(0).macAddress, QStringLiteral("02:00:00:00:00:01"));
+    QCOMPARE(hosts.at(0).subnetAddress, Network);
+    QCOMPARE(hosts.at(0).subnetMask, QStringLiteral("255.255.255.0"));
+    QVERIFY(!hosts.at(0).isDynamicHost);
+    QVERIFY(!hosts.at(0).wakeOnAlarm);
     if (yes)
-        QCOMPARE(hosts.at(1).MACAddress, QStringLiteral("???"));
+        QCOMPARE(hosts.at(1).macAddress, QStringLiteral("???"));
 }
 
 void TestScanSave::savingTwiceWritesEachSavesLines()
 {
     m_t->prompts.inputs = {QStringLiteral("first"), QStringLiteral("second")};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QString first;
     QString second;
     QCOMPARE(save.saveInFolder(typed({Pc1, Pc2}), folder(), Network, &first), ScanSave::Outcome::Saved);
@@ -142,7 +143,7 @@ void TestScanSave::savingTwiceWritesEachSavesLines()
     QCOMPARE(readBack(first).size(), 2);
     const QList<HostRecord> again = readBack(second);
     QCOMPARE(again.size(), 1);
-    QCOMPARE(again.at(0).HostName, QStringLiteral("pc2"));
+    QCOMPARE(again.at(0).hostName, QStringLiteral("pc2"));
 }
 
 void TestScanSave::existingFileAskedAbout_data()
@@ -167,10 +168,10 @@ void TestScanSave::existingFileAskedAbout()
         file.write("kept");
     }
     if (current)
-        m_inventory->CurrentHostsFile = path;
+        m_inventory->currentHostsFile = path;
     m_t->prompts.inputs = {QStringLiteral("office")};
     m_t->prompts.yesNoAnswers = {yes};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network),
              yes ? ScanSave::Outcome::Saved : ScanSave::Outcome::Cancelled);
     QCOMPARE(m_t->prompts.questions.size(), 2);
@@ -198,7 +199,7 @@ void TestScanSave::nameWithSeparatorRefused()
 {
     QFETCH(QString, name);
     m_t->prompts.inputs = {name};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network), ScanSave::Outcome::Refused);
     QCOMPARE(m_t->prompts.messages.size(), 1);
     // Nothing written anywhere under the temporary folder.
@@ -207,7 +208,7 @@ void TestScanSave::nameWithSeparatorRefused()
 
 void TestScanSave::nothingToSaveOrNoName()
 {
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QCOMPARE(save.saveInFolder(typed({}), folder(), Network), ScanSave::Outcome::NothingToSave);
     QVERIFY(m_t->prompts.questions.isEmpty());
     // The input box cancelled, then answered empty.
@@ -220,13 +221,13 @@ void TestScanSave::nothingToSaveOrNoName()
 void TestScanSave::unreadableLineSkipped()
 {
     m_t->prompts.inputs = {QStringLiteral("office")};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QString path;
     QCOMPARE(save.saveInFolder(typed({QStringLiteral("pc9 without marks"), Pc2}), folder(), Network, &path),
              ScanSave::Outcome::Saved);
     const QList<HostRecord> hosts = readBack(path);
     QCOMPARE(hosts.size(), 1);
-    QCOMPARE(hosts.at(0).HostName, QStringLiteral("pc2"));
+    QCOMPARE(hosts.at(0).hostName, QStringLiteral("pc2"));
     QVERIFY(std::any_of(m_t->lines.cbegin(), m_t->lines.cend(),
                         [](const QString& l) { return l.contains(QStringLiteral("pc9 without marks")); }));
 }
@@ -253,7 +254,7 @@ void TestScanSave::foundHostSavedWithItsOwnValues()
     QFETCH(QString, savedName);
     m_t->prompts.inputs = {QStringLiteral("office")};
     const ScanLine found{name, QStringLiteral("02:00:00:00:00:07"), QStringLiteral("192.168.1.7")};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QString path;
     // The entry's text is what the list shows; the host itself is what is saved.
     QCOMPARE(save.saveInFolder({{QStringLiteral("Found: ") + name +
@@ -264,10 +265,10 @@ void TestScanSave::foundHostSavedWithItsOwnValues()
              ScanSave::Outcome::Saved);
     const QList<HostRecord> hosts = readBack(path);
     QCOMPARE(hosts.size(), 1);
-    QCOMPARE(hosts.at(0).HostName, savedName);
-    QCOMPARE(hosts.at(0).MACAddress, found.macAddress);
-    QCOMPARE(hosts.at(0).IPAddress, found.address);
-    QCOMPARE(hosts.at(0).SubnetAddress, Network);
+    QCOMPARE(hosts.at(0).hostName, savedName);
+    QCOMPARE(hosts.at(0).macAddress, found.macAddress);
+    QCOMPARE(hosts.at(0).ipAddress, found.address);
+    QCOMPARE(hosts.at(0).subnetAddress, Network);
 }
 
 void TestScanSave::symbolicLinkRefused_data()
@@ -292,7 +293,7 @@ void TestScanSave::symbolicLinkRefused()
     QVERIFY(QFile::link(target, link));
     m_t->prompts.inputs = {QStringLiteral("office")};
     m_t->prompts.yesNoAnswers = {true, true};
-    ScanSave save(m_t->services, *m_hostsFile, m_inventory->GroupTable);
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
     QCOMPARE(save.saveInFolder(typed({Pc1}), folder(), Network), ScanSave::Outcome::Refused);
     QCOMPARE(save.saveToPath(typed({Pc1}), link, Network), ScanSave::Outcome::Refused);
     QCOMPARE(QFileInfo(target).exists(), !dangling);
@@ -306,6 +307,23 @@ void TestScanSave::symbolicLinkRefused()
     QVERIFY(m_t->logged(QStringLiteral("Warning: Scan: The file %1 is a symbolic link; the scan is saved "
                                        "only to a plain file.")
                             .arg(link)));
+}
+
+// Save File asks under its own title; it once borrowed the hosts-file window's "Create empty file".
+void TestScanSave::ownTitleWithTheShippedTexts()
+{
+    m_t->lang.loadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
+    QVERIFY(!m_t->lang.languageLoadFailed());
+    QDir().mkpath(folder());
+    QFile existing(QDir(folder()).filePath(QStringLiteral("office.xml")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    m_t->prompts.inputs = {QStringLiteral("office")};
+    ScanSave save(m_t->services, *m_hostsFile, m_inventory->groupTable);
+    QCOMPARE(save.saveInFolder({Pc1}, folder(), Network), ScanSave::Outcome::Cancelled);
+    QVERIFY(!m_t->prompts.questions.isEmpty());
+    const QString replace = m_t->prompts.questions.constLast();
+    QVERIFY2(replace.startsWith(QStringLiteral("Save file: ")), qPrintable(replace));
 }
 
 QTEST_GUILESS_MAIN(TestScanSave)

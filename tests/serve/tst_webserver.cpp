@@ -453,15 +453,15 @@ void TestWebServer::eventStreamReportsStateChangeOnTheLan()
 
     ServeFixture f;
     HostRecord host;
-    host.HostName = QStringLiteral("lanpc");
-    host.IPAddress = pc->address;
-    host.MACAddress = pc->macAddress;
-    host.SubnetAddress = QStringLiteral("192.0.2.255");
-    host.SubnetMask = QStringLiteral("255.255.255.0");
-    host.State = StateOffline;
-    f.wake.inventory.HostTable.resize(f.wake.inventory.HostCount + 1);
-    f.wake.inventory.HostTable.store(f.wake.inventory.HostCount, host);
-    ++f.wake.inventory.HostCount;
+    host.hostName = QStringLiteral("lanpc");
+    host.ipAddress = pc->address;
+    host.macAddress = pc->macAddress;
+    host.subnetAddress = QStringLiteral("192.0.2.255");
+    host.subnetMask = QStringLiteral("255.255.255.0");
+    host.state = StateOffline;
+    f.wake.inventory.hostTable.resize(f.wake.inventory.hostCount + 1);
+    f.wake.inventory.hostTable.store(f.wake.inventory.hostCount, host);
+    ++f.wake.inventory.hostCount;
     f.states->check();
 
     AppSettings settings = AppSettings::defaults();
@@ -472,12 +472,12 @@ void TestWebServer::eventStreamReportsStateChangeOnTheLan()
     events.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
     QVERIFY(events.readUntil(": connected\n\n").contains(": connected\n\n"));
 
-    status.RefreshStatusThread();
+    status.refreshStatusThread();
     const QByteArray online = "event: state\ndata: {\"name\":\"lanpc\",\"state\":\"online\"}\n\n";
     QVERIFY2(events.readUntil(online).contains(online), events.readUntil(online).constData());
 
     QVERIFY(lan.setLinkUp(*pc, false));
-    status.RefreshStatusThread();
+    status.refreshStatusThread();
     const QByteArray offline = "event: state\ndata: {\"name\":\"lanpc\",\"state\":\"offline\"}\n\n";
     QVERIFY2(events.readUntil(offline).contains(offline), events.readUntil(offline).constData());
     // The hosts on loopback addresses came online in the first pass and stayed so: said once.

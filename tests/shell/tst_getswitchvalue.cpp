@@ -53,7 +53,7 @@ void TestGetSwitchValue::findsSwitchesAndValues()
     QFETCH(bool, caseSensitive);
     QFETCH(QString, defaultValue);
     QFETCH(QString, expected);
-    QCOMPARE(GetSwitchValue(sw, commandLine, hasValue, caseSensitive, defaultValue, QStringLiteral(" ")),
+    QCOMPARE(switchValue(sw, commandLine, hasValue, caseSensitive, defaultValue, QStringLiteral(" ")),
              expected);
 }
 

@@ -31,7 +31,7 @@ void TestInstanceLock::secondHolderIsRefused()
 {
     TestServices t;
     InstanceLock first(t.services);
-    QVERIFY(first.fRegisterMutex());
+    QVERIFY(first.registerMutex());
     QVERIFY(first.held());
     // The file names its holder, so that a later start can tell a live one from a dead one.
     QFile file(InstanceLock::lockFilePath());
@@ -43,7 +43,7 @@ void TestInstanceLock::secondHolderIsRefused()
     QLockFile other(InstanceLock::lockFilePath());
     QVERIFY(!other.tryLock(0));
 
-    first.fUnregisterMutex();
+    first.unregisterMutex();
     QVERIFY(!first.held());
     QVERIFY(other.tryLock(0));
     other.unlock();
@@ -64,8 +64,8 @@ void TestInstanceLock::lockOfDeadProcessIsTakenOver()
 
     TestServices t;
     InstanceLock lock(t.services);
-    QVERIFY(lock.fRegisterMutex());
-    lock.fUnregisterMutex();
+    QVERIFY(lock.registerMutex());
+    lock.unregisterMutex();
     QVERIFY(!QFile::exists(InstanceLock::lockFilePath()));
 }
 

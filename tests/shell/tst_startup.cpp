@@ -154,8 +154,8 @@ void TestStartup::firstStartMessageComesBeforeHostsFileChoice()
              QStringLiteral("You have to select a hosts file in order to use this utility!"));
     QCOMPARE(storedSetting(QStringLiteral("FirstStart")), QStringLiteral("0"));
     QVERIFY(run.exit.ended());
-    QVERIFY(run.app.flags.ExitRequested);
-    QVERIFY(!run.app.flags.StartupComplete);
+    QVERIFY(run.app.flags.exitRequested);
+    QVERIFY(!run.app.flags.startupComplete);
     QVERIFY(!run.frontend.calls.contains(QStringLiteral("showMainWindow")));
     QVERIFY(!QFile::exists(InstanceLock::lockFilePath()));
 }
@@ -167,13 +167,13 @@ void TestStartup::chosenHostsFileCompletesStartup()
     run.frontend.hostsFileAnswer = emptyHostsFile();
     QVERIFY(run.start());
 
-    QCOMPARE(run.app.inventory.CurrentHostsFile, run.frontend.hostsFileAnswer);
+    QCOMPARE(run.app.inventory.currentHostsFile, run.frontend.hostsFileAnswer);
     QCOMPARE(run.frontend.calls,
              (QStringList{QStringLiteral("showSplash"), QStringLiteral("prepareWindow"),
                           QStringLiteral("showWelcome"), QStringLiteral("hideSplashNow"),
                           QStringLiteral("chooseHostsFile"), QStringLiteral("refreshHostList"),
                           QStringLiteral("showMainWindow"), QStringLiteral("hideSplash")}));
-    QVERIFY(run.app.flags.StartupComplete);
+    QVERIFY(run.app.flags.startupComplete);
     QVERIFY(run.app.status().startupComplete());
     QVERIFY(run.app.status().statusTimerEnabled());
     QVERIFY(run.app.instanceLock().held());
@@ -203,7 +203,7 @@ void TestStartup::quietUpdateCheckRunsInTheBackground()
     run.frontend.hostsFileAnswer = emptyHostsFile();
     QSignalSpy checked(&run.app.updateCheck(), &UpdateCheck::finished);
     QVERIFY(run.start());
-    QVERIFY(run.app.flags.StartupComplete);
+    QVERIFY(run.app.flags.startupComplete);
     QVERIFY(lines.filter(QStringLiteral("Searching for update...")).size() == 1);
     QCOMPARE(checked.size(), 0);
     const qsizetype messages = run.prompts.messages.size();
@@ -237,7 +237,7 @@ void TestStartup::standardFileLoadedOnce()
     run.app.log.addSink([&](const QString& text, qint16) { lines.append(text); });
     QVERIFY(run.start());
     QCOMPARE(lines.filter(QStringLiteral("modMain::LoadFile() FileName = ") + standard).size(), loads);
-    QCOMPARE(run.app.inventory.CurrentHostsFile, standard);
+    QCOMPARE(run.app.inventory.currentHostsFile, standard);
 }
 
 void TestStartup::secondInstanceQuestion_data()
@@ -264,7 +264,7 @@ void TestStartup::secondInstanceQuestion()
     QVERIFY(!run.app.instanceLock().held());
     QCOMPARE(run.exit.ended(), !answer);
     // Refused before any hosts file was loaded, so none is written.
-    QCOMPARE(run.app.inventory.CurrentHostsFile.isEmpty(), !answer);
+    QCOMPARE(run.app.inventory.currentHostsFile.isEmpty(), !answer);
     QVERIFY(first.isLocked());
 }
 
@@ -284,7 +284,7 @@ void TestStartup::closingHidesInTrayOnlyWithTray()
     Run run;
     run.frontend.trayAvailable = tray;
     QVERIFY(run.start());
-    QCOMPARE(run.exit.fInitShutdown(), tray);
+    QCOMPARE(run.exit.initShutdown(), tray);
     QCOMPARE(run.frontend.calls.contains(QStringLiteral("hideInTray")), tray);
     QCOMPARE(run.exit.ended(), !tray);
     QCOMPARE(run.app.instanceLock().held(), tray);
@@ -311,12 +311,12 @@ void TestStartup::failSafeStoresDefaultsOnlyWhenConfirmed()
     Run run({QStringLiteral("/FailSafe")});
     run.frontend.confirmDefaults = confirm;
     QVERIFY(!run.start());
-    QVERIFY(run.app.flags.FailSafeMode);
+    QVERIFY(run.app.flags.failSafeMode);
     QVERIFY(run.exit.ended());
     QCOMPARE(run.prompts.messages.last().text, lastMessage);
     QCOMPARE(storedSetting(QStringLiteral("RefreshTime")), refreshTime);
     // Nothing of the normal start ran.
-    QVERIFY(run.app.inventory.CurrentHostsFile.isEmpty());
+    QVERIFY(run.app.inventory.currentHostsFile.isEmpty());
     QVERIFY(!run.frontend.calls.contains(QStringLiteral("prepareWindow")));
 }
 
@@ -355,14 +355,14 @@ void TestStartup::exitDuringAStartupMessageEndsStartup()
         if (!inDialog || exits++ > 0)
             return;
         run.exit.requestExit();
-        run.exit.fInitShutdown();
+        run.exit.initShutdown();
     };
     QVERIFY(!run.start());
     QCOMPARE(exits, 1);
     QVERIFY(run.exit.ended());
     QVERIFY(!run.frontend.calls.contains(QStringLiteral("showMainWindow")));
     QVERIFY(!run.app.status().statusTimerEnabled());
-    QVERIFY(!run.app.flags.StartupComplete);
+    QVERIFY(!run.app.flags.startupComplete);
     QCOMPARE(run.frontend.calls.count(QStringLiteral("closeWindows")), 1);
     QVERIFY(!QFile::exists(InstanceLock::lockFilePath()));
 }

@@ -42,7 +42,7 @@ class TestUpdateCheck : public QObject
     // Runs one check of the file at `path` and waits for its end.
     void runCheck(const QByteArray& path, bool interactive)
     {
-        m_settings.UpdateAddress = m_server->url(QString::fromLatin1(path)).toString();
+        m_settings.updateAddress = m_server->url(QString::fromLatin1(path)).toString();
         QSignalSpy done(m_check.get(), &UpdateCheck::finished);
         m_check->check(interactive);
         QVERIFY(done.wait(10000));
@@ -310,7 +310,7 @@ private slots:
             // A port that was just given up: nothing answers there, as without a network.
             const QUrl address = m_server->url(QStringLiteral("/q.ver"));
             m_server.reset();
-            m_settings.UpdateAddress = address.toString();
+            m_settings.updateAddress = address.toString();
             QSignalSpy done(m_check.get(), &UpdateCheck::finished);
             m_check->check(true);
             QVERIFY(done.wait(10000));
@@ -354,10 +354,10 @@ private slots:
         QVERIFY(!fetch.fetch(QUrl(QStringLiteral("file:///etc/hostname"))));
         QVERIFY(!fetch.isRunning());
 
-        m_settings.UpdateAddress = plain.url(QStringLiteral("/q.ver")).toString();
+        m_settings.updateAddress = plain.url(QStringLiteral("/q.ver")).toString();
         QCOMPARE(m_check->address(), QUrl(QLatin1String(UpdateCheck::builtInAddress)));
         QVERIFY(loggedContaining(QStringLiteral("is not an https address")));
-        m_settings.UpdateAddress = m_server->url(QStringLiteral("/q.ver")).toString();
+        m_settings.updateAddress = m_server->url(QStringLiteral("/q.ver")).toString();
         QCOMPARE(m_check->address(), m_server->url(QStringLiteral("/q.ver")));
         QVERIFY(plain.requestedPaths.isEmpty());
     }
@@ -366,7 +366,7 @@ private slots:
     void checkWhileRunningIsDropped()
     {
         m_server->setFile("/q.ver", "Current Version=1.3.7\nDownload=https://d.example/\n");
-        m_settings.UpdateAddress = m_server->url(QStringLiteral("/q.ver")).toString();
+        m_settings.updateAddress = m_server->url(QStringLiteral("/q.ver")).toString();
         QSignalSpy done(m_check.get(), &UpdateCheck::finished);
         m_check->check(true);
         m_check->check(true);

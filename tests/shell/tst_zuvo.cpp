@@ -574,12 +574,12 @@ void TestZuvo::closeRunProbesNoHost()
     QFETCH(QStringList, args);
     QFETCH(bool, probes);
     ZUVO_REQUIRE_LAN();
-    constexpr int HostCount = 20;
+    constexpr int hostCount = 20;
     ZuvoHome home;
     PacketReceiver receiver;
     home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
     QList<ZuvoHome::Host> hosts;
-    for (int n = 1; n <= HostCount; ++n)
+    for (int n = 1; n <= hostCount; ++n)
         hosts.append({QStringLiteral("pc%1").arg(n),
                       QStringLiteral("02:00:00:00:01:%1").arg(n, 2, 10, QLatin1Char('0')),
                       QStringLiteral("Office"), QStringLiteral("127.0.0.%1").arg(n + 1)});
@@ -592,7 +592,7 @@ void TestZuvo::closeRunProbesNoHost()
     QVERIFY(home.run(args, [&] { receiver.collect(); }) >= 0);
     const int requests = echoes.take();
     if (probes)
-        QVERIFY2(requests >= HostCount, qPrintable(QString::number(requests)));
+        QVERIFY2(requests >= hostCount, qPrintable(QString::number(requests)));
     else
         QCOMPARE(requests, 0);
 }

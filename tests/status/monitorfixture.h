@@ -16,26 +16,26 @@ struct MonitorFixture
     AppSettings settings = AppSettings::defaults();
     StatusMonitor monitor{t.services, inventory, settings};
 
-    // Fills the table with hosts (slot 0 first) as fAddHost leaves them.
+    // Fills the table with hosts (slot 0 first) as addHost leaves them.
     void setHosts(const QList<HostRecord>& hosts)
     {
-        inventory.HostTable.resize(hosts.size());
+        inventory.hostTable.resize(hosts.size());
         for (qsizetype i = 0; i < hosts.size(); ++i) {
             HostRecord host = hosts.at(i);
-            host.NeedsRedraw = true;
-            inventory.HostTable.store(i, host);
+            host.needsRedraw = true;
+            inventory.hostTable.store(i, host);
         }
-        inventory.HostCount = static_cast<qint32>(hosts.size());
+        inventory.hostCount = static_cast<qint32>(hosts.size());
     }
 
     // One timer tick, and the end of the pass it started.
     void tick()
     {
-        monitor.tmrPing_Timer();
-        monitor.fWaitForPingThreadToFinish();
+        monitor.runStatusTick();
+        monitor.waitForPingThreadToFinish();
     }
 
-    const HostRecord& host(qsizetype index) const { return inventory.HostTable.at(index); }
+    const HostRecord& host(qsizetype index) const { return inventory.hostTable.at(index); }
 
     // Lines are also written by the worker and look-up threads.
     qsizetype linesStartingWith(const QString& start) const
@@ -49,8 +49,8 @@ struct MonitorFixture
 inline HostRecord lanHost(const QString& name, const QString& address, const QString& mac)
 {
     HostRecord host;
-    host.HostName = name;
-    host.IPAddress = address;
-    host.MACAddress = mac;
+    host.hostName = name;
+    host.ipAddress = address;
+    host.macAddress = mac;
     return host;
 }

@@ -104,7 +104,7 @@ void TestEchoProbe::ping()
     TestServices t;
     EchoProber prober(t.services);
     qint32 roundTrip = -7;
-    QCOMPARE(prober.Ping(address, roundTrip, TimeoutMs), status);
+    QCOMPARE(prober.ping(address, roundTrip, TimeoutMs), status);
     if (status == PingSuccess)
         QVERIFY2(roundTrip >= 0 && roundTrip <= TimeoutMs, qPrintable(QString::number(roundTrip)));
     else

@@ -9,11 +9,11 @@ namespace {
 HostRecord host(const QString& name, const QString& mac, qint32 state = StateOffline)
 {
     HostRecord h;
-    h.HostName = name;
-    h.IPAddress = u"192.0.2.11"_s;
-    h.MACAddress = mac;
-    h.State = state;
-    h.PreviousState = state;
+    h.hostName = name;
+    h.ipAddress = u"192.0.2.11"_s;
+    h.macAddress = mac;
+    h.state = state;
+    h.previousState = state;
     return h;
 }
 
@@ -97,14 +97,14 @@ void TestProbePass::transitions()
     QFETCH(QString, newPing);
 
     HostRecord h = host(u"pc1"_s, u"m1"_s, state);
-    h.PreviousState = StateOnline;
-    h.WaitSeconds = wait;
-    h.PingTime = u"7"_s;
+    h.previousState = StateOnline;
+    h.waitSeconds = wait;
+    h.pingTime = u"7"_s;
     applyTransition(h, answered ? Answered : Silent, 5, timeout);
-    QCOMPARE(h.PreviousState, state);
-    QCOMPARE(h.State, newState);
-    QCOMPARE(h.WaitSeconds, newWait);
-    QCOMPARE(h.PingTime, newPing);
+    QCOMPARE(h.previousState, state);
+    QCOMPARE(h.state, newState);
+    QCOMPARE(h.waitSeconds, newWait);
+    QCOMPARE(h.pingTime, newPing);
 }
 
 void TestProbePass::snapshotSkipsTheBlankSlotAndUsesNamesOfDynamicHosts()
@@ -116,7 +116,7 @@ void TestProbePass::snapshotSkipsTheBlankSlotAndUsesNamesOfDynamicHosts()
     table.store(0, host(u"pc1"_s, u"m1"_s));
     table.resize(2);
     HostRecord dynamic = host(u"nas.lan"_s, u"m2"_s, StateStarting);
-    dynamic.IsDynamicHost = true;
+    dynamic.isDynamicHost = true;
     table.store(1, dynamic);
 
     const ProbeSnapshot snapshot = takeProbeSnapshot(table);
@@ -137,14 +137,14 @@ void TestProbePass::resultsForChangedSlotsAreDropped()
     const ProbeSnapshot snapshot = takeProbeSnapshot(table);
 
     // While the pass ran: pc3 was woken, slot 1 got another host, the table lost nothing yet.
-    table[2].State = StateStarting;
+    table[2].state = StateStarting;
     table.store(1, host(u"other"_s, u"m9"_s));
     applyProbeResults(table, snapshot, {Answered, Answered, Answered}, 5, 60);
 
-    QCOMPARE(table.at(2).State, qint32(StateStarting));
-    QCOMPARE(table.at(2).PreviousState, qint32(StateOffline)); // the wake is still to be reported
-    QCOMPARE(table.at(1).State, qint32(StateOffline));
-    QCOMPARE(table.at(0).State, qint32(StateOnline));
+    QCOMPARE(table.at(2).state, qint32(StateStarting));
+    QCOMPARE(table.at(2).previousState, qint32(StateOffline)); // the wake is still to be reported
+    QCOMPARE(table.at(1).state, qint32(StateOffline));
+    QCOMPARE(table.at(0).state, qint32(StateOnline));
     QCOMPARE(table.indexOfMac(u"M9"_s), 1); // the MAC index survived the writes
 
     // A table that shrank during the pass takes no result for the slots that went.
@@ -152,7 +152,7 @@ void TestProbePass::resultsForChangedSlotsAreDropped()
     table.resize(1);
     applyProbeResults(table, before, {Silent, Silent, Silent}, 5, 60);
     QCOMPARE(table.size(), 1);
-    QCOMPARE(table.at(0).State, qint32(StateOffline));
+    QCOMPARE(table.at(0).state, qint32(StateOffline));
 }
 
 // A host the system refused to send to is not known to be offline: nothing of it changes.
@@ -162,16 +162,16 @@ void TestProbePass::hostsNotProbedKeepTheirState()
     table.store(0, host(u"online"_s, u"m1"_s, StateOnline));
     table.resize(2);
     table.store(1, host(u"starting"_s, u"m2"_s, StateStarting));
-    table[0].PingTime = u"4"_s;
-    table[1].WaitSeconds = 10;
+    table[0].pingTime = u"4"_s;
+    table[1].waitSeconds = 10;
     const HostTable before = table;
     const PingResult notProbed{PingNotProbed, 0};
     applyProbeResults(table, takeProbeSnapshot(table), {notProbed, notProbed}, 5, 60);
     for (qsizetype i = 0; i < 2; ++i) {
-        QCOMPARE(table.at(i).State, before.at(i).State);
-        QCOMPARE(table.at(i).PreviousState, before.at(i).PreviousState);
-        QCOMPARE(table.at(i).PingTime, before.at(i).PingTime);
-        QCOMPARE(table.at(i).WaitSeconds, before.at(i).WaitSeconds);
+        QCOMPARE(table.at(i).state, before.at(i).state);
+        QCOMPARE(table.at(i).previousState, before.at(i).previousState);
+        QCOMPARE(table.at(i).pingTime, before.at(i).pingTime);
+        QCOMPARE(table.at(i).waitSeconds, before.at(i).waitSeconds);
     }
 }
 

@@ -77,25 +77,25 @@ void TestStateChanges::wokenHostReportsTwoChanges()
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     MonitorFixture f;
-    f.settings.UseMutiThreading = worker;
-    f.settings.bEvtStateChange = true;
-    f.settings.EvtStateChange = script + u" "_s + calls + u" %1 %2 %3 %4 %5"_s;
+    f.settings.useMultiThreading = worker;
+    f.settings.runEventOnStateChange = true;
+    f.settings.eventOnStateChange = script + u" "_s + calls + u" %1 %2 %3 %4 %5"_s;
     f.setHosts({lanHost(u"pc1"_s, m_pc1->address, m_pc1->macAddress)});
     QVERIFY(m_lan->setAnswersEcho(*m_pc1, false)); // still asleep
     f.monitor.runStartupRefresh();
     f.monitor.setStartupComplete(true);
-    QCOMPARE(f.host(0).State, qint32(StateOffline));
+    QCOMPARE(f.host(0).state, qint32(StateOffline));
 
     // What a wake does, and the host comes up.
-    f.inventory.HostTable[0].State = StateStarting;
-    f.inventory.HostTable[0].WaitSeconds = 0;
+    f.inventory.hostTable[0].state = StateStarting;
+    f.inventory.hostTable[0].waitSeconds = 0;
     QVERIFY(m_lan->setAnswersEcho(*m_pc1, true));
 
     const QString tail = u"|192.0.2.11|"_s + m_pc1->macAddress + u"|"_s;
     f.tick();
     QCOMPARE(f.linesStartingWith(u"The state of host pc1(192.0.2.11) changed from Offline to Starting."_s),
              1);
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
     QTRY_COMPARE(fileLines(calls), QStringList{u"pc1|Starting|Offline"_s + tail});
 
     f.tick();
@@ -128,18 +128,18 @@ void TestStateChanges::silentHostWaitsUntilTheTimeOut()
     QFETCH(QStringList, statusTexts);
 
     MonitorFixture f;
-    f.settings.RefreshTime = refreshTime;
-    f.settings.ZUVO_TimeOut = 15;
+    f.settings.refreshTime = refreshTime;
+    f.settings.zuvoTimeout = 15;
     HostRecord woken = lanHost(u"pc9"_s, Absent, u"00:00:5e:00:53:99"_s);
-    woken.State = StateStarting;
+    woken.state = StateStarting;
     f.setHosts({woken});
 
     for (qsizetype i = 0; i < waits.size(); ++i) {
         f.tick();
         const qint32 wait = waits.at(i);
-        QCOMPARE(f.host(0).State, qint32(wait < 0 ? StateOffline : StateStarting));
-        QCOMPARE(f.host(0).WaitSeconds, qint16(qMax(wait, 0)));
-        QCOMPARE(f.host(0).StatusText, statusTexts.at(i));
+        QCOMPARE(f.host(0).state, qint32(wait < 0 ? StateOffline : StateStarting));
+        QCOMPARE(f.host(0).waitSeconds, qint16(qMax(wait, 0)));
+        QCOMPARE(f.host(0).statusText, statusTexts.at(i));
     }
 }
 
@@ -148,18 +148,18 @@ void TestStateChanges::dynamicHostIsFollowedThroughItsName()
     MonitorFixture f;
     QVERIFY(LanSandbox::setHostsEntries({{u"nas.lan"_s, m_pc1->address}}));
     HostRecord dynamic = lanHost(u"nas.lan"_s, m_pc1->address, u"m1"_s);
-    dynamic.IsDynamicHost = true;
+    dynamic.isDynamicHost = true;
     f.setHosts({dynamic, lanHost(u"nas-by-address"_s, m_pc1->address, u"m2"_s)});
-    f.monitor.RefreshStatusThread();
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
-    QCOMPARE(f.host(1).State, qint32(StateOnline));
+    f.monitor.refreshStatusThread();
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
+    QCOMPARE(f.host(1).state, qint32(StateOnline));
 
     // A new lease: the name moves with the host, the stored address does not.
     QVERIFY(m_lan->changeAddress(*m_pc1, u"192.0.2.21"_s));
     QVERIFY(LanSandbox::setHostsEntries({{u"nas.lan"_s, m_pc1->address}}));
-    f.monitor.RefreshStatusThread();
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
-    QCOMPARE(f.host(1).State, qint32(StateOffline));
+    f.monitor.refreshStatusThread();
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
+    QCOMPARE(f.host(1).state, qint32(StateOffline));
 
     // The command line's probe of one host reports the address it reached.
     const StatusMonitor::HostProbe byName = f.monitor.probeHost(f.host(0));
@@ -176,11 +176,11 @@ void TestStateChanges::dynamicHostIsFollowedThroughItsName()
 void TestStateChanges::startupHoldsBackCommandsAndNotifications()
 {
     MonitorFixture f;
-    f.settings.bEvtStateChange = true;
+    f.settings.runEventOnStateChange = true;
     // A program that cannot start: its log line shows at once that it was tried.
-    f.settings.EvtStateChange = u"/nonexistent/on-change %1"_s;
+    f.settings.eventOnStateChange = u"/nonexistent/on-change %1"_s;
     HostRecord pc1 = lanHost(u"pc1"_s, m_pc1->address, m_pc1->macAddress);
-    pc1.NotifyOnStateChanges = true;
+    pc1.notifyOnStateChanges = true;
     f.setHosts({pc1});
     QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
     const QString tried = u"The command /nonexistent/on-change pc1 could not be executed: "_s;

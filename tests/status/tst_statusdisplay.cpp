@@ -12,12 +12,12 @@ namespace {
 HostRecord host(const QString& name, const QString& ip, qint32 state, qint32 previous)
 {
     HostRecord h;
-    h.HostName = name;
-    h.IPAddress = ip;
-    h.MACAddress = u"00:11:22:33:44:"_s + ip.section(u'.', 3);
-    h.State = state;
-    h.PreviousState = previous;
-    h.PingTime = u"-1"_s;
+    h.hostName = name;
+    h.ipAddress = ip;
+    h.macAddress = u"00:11:22:33:44:"_s + ip.section(u'.', 3);
+    h.state = state;
+    h.previousState = previous;
+    h.pingTime = u"-1"_s;
     return h;
 }
 
@@ -31,11 +31,11 @@ struct Display
 
     explicit Display(const QList<HostRecord>& hosts)
     {
-        inventory.HostTable.resize(hosts.size());
+        inventory.hostTable.resize(hosts.size());
         for (qsizetype i = 0; i < hosts.size(); ++i)
-            inventory.HostTable.store(i, hosts.at(i));
+            inventory.hostTable.store(i, hosts.at(i));
     }
-    const HostRecord& at(qsizetype i) const { return inventory.HostTable.at(i); }
+    const HostRecord& at(qsizetype i) const { return inventory.hostTable.at(i); }
     qsizetype count(const QString& text) const
     {
         QMutexLocker lock(&t.linesMutex);
@@ -70,25 +70,25 @@ private slots:
 void TestStatusDisplay::onlyChangedHostsAreRedrawn()
 {
     HostRecord redraw = host(u"pc3"_s, u"192.0.2.13"_s, StateOnline, StateOnline);
-    redraw.NeedsRedraw = true;
+    redraw.needsRedraw = true;
     Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline),
                host(u"pc2"_s, u"192.0.2.12"_s, StateOnline, StateOnline), redraw});
     QSignalSpy icons(&d.display, &StatusDisplay::hostIconChanged);
     QSignalSpy columns(&d.display, &StatusDisplay::hostStateTextChanged);
 
-    d.display.RefreshStatus(false);
+    d.display.refreshStatus(false);
     QCOMPARE(icons.size(), 2);
     QCOMPARE(icons.at(0).at(0).toInt(), 2); // from the upper bound down
     QCOMPARE(icons.at(1).at(0).toInt(), 0);
     QCOMPARE(columns.at(1), (QVariantList{0, u"Online"_s}));
-    QCOMPARE(d.at(0).StatusText, u"pc1 is online."_s);
-    QCOMPARE(d.at(0).PreviousState, qint32(StateOnline));
-    QVERIFY(!d.at(2).NeedsRedraw);
-    QVERIFY(d.at(1).StatusText.isEmpty());
+    QCOMPARE(d.at(0).statusText, u"pc1 is online."_s);
+    QCOMPARE(d.at(0).previousState, qint32(StateOnline));
+    QVERIFY(!d.at(2).needsRedraw);
+    QVERIFY(d.at(1).statusText.isEmpty());
     QCOMPARE(d.count(Change), 1);
     QVERIFY(!d.anyLineStartsWith(u"The state of host pc3"_s)); // a redraw is no change
 
-    d.display.RefreshStatus(false);
+    d.display.refreshStatus(false);
     QCOMPARE(icons.size(), 2);
     QCOMPARE(d.count(Change), 1);
 }
@@ -98,16 +98,16 @@ void TestStatusDisplay::waitingTextsCountOnEveryPass()
     Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateStarting, StateStarting),
                host(u"pc2"_s, u"192.0.2.12"_s, StateShuttingDown, StateOnline)});
     QSignalSpy icons(&d.display, &StatusDisplay::hostIconChanged);
-    d.inventory.HostTable[0].WaitSeconds = 10;
-    d.inventory.HostTable[1].WaitSeconds = 5;
-    d.display.RefreshStatus(true);
-    QCOMPARE(d.at(0).StatusText, u"Waiting since 10 seconds for pc1 to appear."_s);
-    QCOMPARE(d.at(1).StatusText, u"Waiting since 5 seconds for pc2 to shut down."_s);
+    d.inventory.hostTable[0].waitSeconds = 10;
+    d.inventory.hostTable[1].waitSeconds = 5;
+    d.display.refreshStatus(true);
+    QCOMPARE(d.at(0).statusText, u"Waiting since 10 seconds for pc1 to appear."_s);
+    QCOMPARE(d.at(1).statusText, u"Waiting since 5 seconds for pc2 to shut down."_s);
     QCOMPARE(icons.size(), 1);
 
-    d.inventory.HostTable[0].WaitSeconds = 15;
-    d.display.RefreshStatus(true);
-    QCOMPARE(d.at(0).StatusText, u"Waiting since 15 seconds for pc1 to appear."_s);
+    d.inventory.hostTable[0].waitSeconds = 15;
+    d.display.refreshStatus(true);
+    QCOMPARE(d.at(0).statusText, u"Waiting since 15 seconds for pc1 to appear."_s);
     QCOMPARE(icons.size(), 1);
 }
 
@@ -132,15 +132,15 @@ void TestStatusDisplay::tooltips()
     QFETCH(QString, tooltip);
 
     HostRecord first = host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline);
-    first.PingTime = u"4"_s;
-    first.Manufacturer = manufacturer;
+    first.pingTime = u"4"_s;
+    first.manufacturer = manufacturer;
     if (!merged.isEmpty()) {
-        first.SharesListItem = true;
-        first.MergedHosts = std::make_shared<QList<qint32>>(merged); // index 7 no longer exists
+        first.sharesListItem = true;
+        first.mergedHosts = std::make_shared<QList<qint32>>(merged); // index 7 no longer exists
     }
     Display d({first, host(u"pc1"_s, u"192.0.2.12"_s, StateOffline, StateOffline)});
-    d.display.RefreshStatus(true);
-    QCOMPARE(d.at(0).TooltipText, tooltip);
+    d.display.refreshStatus(true);
+    QCOMPARE(d.at(0).tooltipText, tooltip);
 }
 
 void TestStatusDisplay::selectedHostLine()
@@ -148,12 +148,12 @@ void TestStatusDisplay::selectedHostLine()
     Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateOffline, StateOnline)});
     QSignalSpy line(&d.display, &StatusDisplay::selectedHostStatusChanged);
     QSignalSpy refreshed(&d.display, &StatusDisplay::statusRefreshed);
-    d.display.RefreshStatus(false);
+    d.display.refreshStatus(false);
     QCOMPARE(line.size(), 0);
     QCOMPARE(refreshed.size(), 1);
 
-    d.inventory.SelectedHost = 0;
-    d.display.RefreshStatus(false);
+    d.inventory.selectedHost = 0;
+    d.display.refreshStatus(false);
     QCOMPARE(line.size(), 1);
     QCOMPARE(line.at(0).at(0).toString(), u"pc1 is offline. IP: 192.0.2.11 - MAC: 00:11:22:33:44:11"_s);
 }
@@ -189,15 +189,15 @@ void TestStatusDisplay::changeReports()
     QFETCH(bool, notified);
 
     HostRecord changed = host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline);
-    changed.NotifyOnStateChanges = hostNotifies;
+    changed.notifyOnStateChanges = hostNotifies;
     Display d({changed});
-    d.settings.bEvtStateChange = commandOn;
-    d.settings.EvtStateChange = command;
-    d.settings.DisplayStateChangedNotification = notificationsOn;
+    d.settings.runEventOnStateChange = commandOn;
+    d.settings.eventOnStateChange = command;
+    d.settings.displayStateChangedNotification = notificationsOn;
     d.display.setStartupComplete(startupComplete);
     QSignalSpy notification(&d.display, &StatusDisplay::notificationRequested);
 
-    d.display.RefreshStatus(false);
+    d.display.refreshStatus(false);
     QCOMPARE(d.count(Change), 1);
     // A command that cannot start is logged at once, so its line shows that it was tried.
     QCOMPARE(d.anyLineStartsWith(u"The command /nonexistent/state-change pc1 Online Offline could not"_s),
@@ -212,11 +212,11 @@ void TestStatusDisplay::noNotificationPassOnlyCatchesUp()
     Display d({host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline)});
     d.display.setStartupComplete(true);
     QSignalSpy icons(&d.display, &StatusDisplay::hostIconChanged);
-    d.display.RefreshStatus(true);
+    d.display.refreshStatus(true);
     QCOMPARE(icons.size(), 1);
     QCOMPARE(d.count(Change), 0);
-    QCOMPARE(d.at(0).PreviousState, qint32(StateOnline));
-    d.display.RefreshStatus(false); // the change is not reported later either
+    QCOMPARE(d.at(0).previousState, qint32(StateOnline));
+    d.display.refreshStatus(false); // the change is not reported later either
     QCOMPARE(d.count(Change), 0);
 }
 

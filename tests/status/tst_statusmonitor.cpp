@@ -111,8 +111,8 @@ void TestStatusMonitor::cycleRunsOnTheTimer()
     ZUVO_REQUIRE_LAN();
     QFETCH(bool, worker);
     MonitorFixture f;
-    f.settings.UseMutiThreading = worker;
-    f.settings.RefreshTime = 50;
+    f.settings.useMultiThreading = worker;
+    f.settings.refreshTime = 50;
     f.setHosts({lanHost(u"pc1"_s, m_pc1->address, m_pc1->macAddress),
                 lanHost(u"gone"_s, u"192.0.2.99"_s, u"00:00:5e:00:53:99"_s)});
     QSignalSpy columns(&f.monitor, &StatusMonitor::hostStateTextChanged);
@@ -121,18 +121,18 @@ void TestStatusMonitor::cycleRunsOnTheTimer()
     f.monitor.startStatusTimer();
     QVERIFY(f.monitor.statusTimerEnabled());
     QTRY_VERIFY(columns.contains(QVariantList{0, u"Online"_s}));
-    QCOMPARE(f.host(0).PreviousState, qint32(StateOnline)); // shown by a display pass
-    QCOMPARE(f.host(1).PingTime, u"-1"_s);
+    QCOMPARE(f.host(0).previousState, qint32(StateOnline)); // shown by a display pass
+    QCOMPARE(f.host(1).pingTime, u"-1"_s);
     QVERIFY(f.monitor.statusTimerEnabled());
 
     f.monitor.stopStatusTimer();
-    f.monitor.fWaitForPingThreadToFinish();
+    f.monitor.waitForPingThreadToFinish();
     // With the worker a tick only starts the pass and returns; without it the tick is the pass.
     const qsizetype before = passes.size();
-    f.monitor.tmrPing_Timer();
+    f.monitor.runStatusTick();
     QCOMPARE(f.monitor.workerPassRunning(), worker);
     QCOMPARE(passes.size(), worker ? before : before + 1);
-    f.monitor.fWaitForPingThreadToFinish();
+    f.monitor.waitForPingThreadToFinish();
     QCOMPARE(passes.size(), before + 1);
     const qsizetype done = passes.size();
     QTest::qWait(300);
@@ -156,9 +156,9 @@ void TestStatusMonitor::workerPriority()
     QFETCH(qint16, setting);
     QFETCH(QThread::Priority, priority);
     MonitorFixture f; // the empty table: the pass probes nothing
-    f.settings.ThreadPriority = 0;
+    f.settings.threadPriority = 0;
     f.tick();
-    f.settings.ThreadPriority = setting;
+    f.settings.threadPriority = setting;
     f.tick();
     QCOMPARE(f.monitor.workerPriority(), priority);
 }
@@ -192,8 +192,8 @@ void TestStatusMonitor::intervalBelowOneSecondIsRaised()
 {
     QFETCH(qint32, refreshTime);
     MonitorFixture f;
-    f.settings.UseMutiThreading = false;
-    f.settings.RefreshTime = refreshTime;
+    f.settings.useMultiThreading = false;
+    f.settings.refreshTime = refreshTime;
     QSignalSpy passes(&f.monitor, &StatusMonitor::probePassApplied);
     f.monitor.startStatusTimer();
     QTest::qWait(300);
@@ -207,7 +207,7 @@ void TestStatusMonitor::failedWorkerStartIsRetried()
 {
     ZUVO_REQUIRE_LAN();
     MonitorFixture f;
-    f.settings.RefreshTime = 600000; // the test ticks by hand
+    f.settings.refreshTime = 600000; // the test ticks by hand
     f.setHosts({lanHost(u"pc1"_s, m_pc1->address, m_pc1->macAddress)});
     f.monitor.startStatusTimer();
 
@@ -220,16 +220,16 @@ void TestStatusMonitor::failedWorkerStartIsRetried()
     QVERIFY(tight.rlim_cur > 2 * 1024 * 1024);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"QThread::start"_s));
     QVERIFY(::setrlimit(RLIMIT_AS, &tight) == 0);
-    f.monitor.tmrPing_Timer();
+    f.monitor.runStatusTick();
     ::setrlimit(RLIMIT_AS, &saved);
 
     QVERIFY(f.t.prompts.messages.isEmpty()); // only the log knows
     QVERIFY(!f.monitor.workerPassRunning());
     QVERIFY(f.monitor.statusTimerEnabled()); // so the next tick tries again
-    QCOMPARE(f.host(0).State, qint32(StateOffline));
+    QCOMPARE(f.host(0).state, qint32(StateOffline));
 
     f.tick();
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
 }
 
 void TestStatusMonitor::pauseAndResumeAroundALoad_data()
@@ -244,16 +244,16 @@ void TestStatusMonitor::pauseAndResumeAroundALoad()
     ZUVO_REQUIRE_LAN();
     QFETCH(bool, timerWasOn);
     MonitorFixture f;
-    f.settings.RefreshTime = 600000;
+    f.settings.refreshTime = 600000;
     f.setHosts({lanHost(u"pc1"_s, m_pc1->address, m_pc1->macAddress)});
     if (timerWasOn)
         f.monitor.startStatusTimer();
 
-    f.monitor.tmrPing_Timer();
+    f.monitor.runStatusTick();
     QVERIFY(f.monitor.workerPassRunning());
     f.monitor.pauseForLoad();
     QVERIFY(!f.monitor.workerPassRunning());
-    QCOMPARE(f.host(0).State, qint32(StateOnline)); // the running pass was not lost
+    QCOMPARE(f.host(0).state, qint32(StateOnline)); // the running pass was not lost
     QVERIFY(!f.monitor.statusTimerEnabled());
 
     // The load replaces the table.
@@ -261,9 +261,9 @@ void TestStatusMonitor::pauseAndResumeAroundALoad()
                 lanHost(u"gone"_s, u"192.0.2.99"_s, u"00:00:5e:00:53:99"_s)});
     QSignalSpy icons(&f.monitor, &StatusMonitor::hostIconChanged);
     f.monitor.resumeAfterLoad();
-    QCOMPARE(f.host(0).State, qint32(StateOnline));
-    QCOMPARE(f.host(0).PreviousState, qint32(StateOnline));
-    QCOMPARE(f.host(0).StatusText, u"pc2 is online."_s);
+    QCOMPARE(f.host(0).state, qint32(StateOnline));
+    QCOMPARE(f.host(0).previousState, qint32(StateOnline));
+    QCOMPARE(f.host(0).statusText, u"pc2 is online."_s);
     QCOMPARE(icons.size(), 2);
     QCOMPARE(f.linesStartingWith(u"The state of host pc2"_s), 0); // loading reports no changes
     QCOMPARE(f.monitor.statusTimerEnabled(), timerWasOn);

@@ -56,10 +56,10 @@ private:
 inline HostRecord host(const QString& name, const QString& ip)
 {
     HostRecord record;
-    record.HostName = name;
-    record.IPAddress = ip;
-    record.SubnetMask = QStringLiteral("255.255.255.0");
-    record.MACAddress = QStringLiteral("00:11:22:33:44:5") + name.right(1);
+    record.hostName = name;
+    record.ipAddress = ip;
+    record.subnetMask = QStringLiteral("255.255.255.0");
+    record.macAddress = QStringLiteral("00:11:22:33:44:5") + name.right(1);
     return record;
 }
 

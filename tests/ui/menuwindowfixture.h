@@ -31,7 +31,7 @@ struct MenuWindowFixture
     MenuWindowFixture()
     {
         app.settings = AppSettings::defaults();
-        app.inventory.CurrentHostsFile = dir.filePath(QStringLiteral("hosts.xml"));
+        app.inventory.currentHostsFile = dir.filePath(QStringLiteral("hosts.xml"));
         app.log.addSink([this](const QString& text, qint16) {
             if (text.contains(QStringLiteral("Saved file: ")))
                 ++saves;
@@ -44,8 +44,8 @@ struct MenuWindowFixture
     void addHost(const QString& name, const QString& groups)
     {
         HostRecord host = dialogtest::host(name, QStringLiteral("127.0.0.1"));
-        host.Groups = groups;
-        app.registry().fAddHost(host, false);
+        host.groups = groups;
+        app.registry().addHost(host, false);
     }
 
     void selectRow(int row)

@@ -52,7 +52,7 @@ class TestDialogCommands : public QObject
     {
         auto app =
             std::make_unique<AppContext>([](LogWriter&) { return std::make_unique<RecordingPrompts>(); });
-        app->inventory.CurrentHostsFile = m_home.filePath(QStringLiteral("hosts.xml"));
+        app->inventory.currentHostsFile = m_home.filePath(QStringLiteral("hosts.xml"));
         return app;
     }
 
@@ -68,44 +68,44 @@ private slots:
         auto app = makeApp();
         DialogCommands commands(*app, {});
         whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
-            dialog.txtHostName->setText(QStringLiteral("nas"));
-            dialog.txtIPAdress->setText(QStringLiteral("192.168.1.40"));
-            dialog.TxtSubnetMask->setText(QStringLiteral("255.255.255.0"));
-            dialog.txtMacAdress->setText(QStringLiteral("00:11:22:33:44:40"));
+            dialog.hostNameEdit->setText(QStringLiteral("nas"));
+            dialog.ipAddressEdit->setText(QStringLiteral("192.168.1.40"));
+            dialog.subnetMaskEdit->setText(QStringLiteral("255.255.255.0"));
+            dialog.macAddressEdit->setText(QStringLiteral("00:11:22:33:44:40"));
             dialog.okButton()->click();
         });
-        QVERIFY(commands.OpenNewHostDlg());
-        QCOMPARE(app->inventory.HostCount, 1);
-        QFile saved(app->inventory.CurrentHostsFile);
+        QVERIFY(commands.openNewHostDialog());
+        QCOMPARE(app->inventory.hostCount, 1);
+        QFile saved(app->inventory.currentHostsFile);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray written = saved.readAll();
         QVERIFY(written.contains("nas"));
         // No icon was chosen: the window and the file both have the default icon from the start.
-        QCOMPARE(app->inventory.HostTable.at(0).IconFile, QStringLiteral("workstation_on.ico"));
+        QCOMPARE(app->inventory.hostTable.at(0).iconFile, QStringLiteral("workstation_on.ico"));
         QVERIFY(written.contains("<IconFile>workstation_on.ico</IconFile>"));
 
         // Properties of that host; Cancel changes nothing.
         whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("nas (192.168.1.40)"));
-            dialog.txtHostName->setText(QStringLiteral("other"));
+            dialog.hostNameEdit->setText(QStringLiteral("other"));
             dialog.cancelButton()->click();
         });
-        QVERIFY(!commands.OpenHostPropertiesDlg(0, QStringLiteral("nas")));
-        QCOMPARE(app->inventory.HostTable.at(0).HostName, QStringLiteral("nas"));
-        QVERIFY(!commands.OpenHostPropertiesDlg(5, QStringLiteral("gone")));
+        QVERIFY(!commands.openHostPropertiesDialog(0, QStringLiteral("nas")));
+        QCOMPARE(app->inventory.hostTable.at(0).hostName, QStringLiteral("nas"));
+        QVERIFY(!commands.openHostPropertiesDialog(5, QStringLiteral("gone")));
     }
 
     // The find dialog stays loaded: a second opening shows the last search.
     void findKeepsItsTextBetweenOpenings()
     {
         auto app = makeApp();
-        app->inventory.HostTable.resize(1);
-        app->inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
-        app->inventory.HostCount = 1;
+        app->inventory.hostTable.resize(1);
+        app->inventory.hostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+        app->inventory.hostCount = 1;
         NoItems list;
         DialogCommands commands(*app, {});
         whenShown<FindDialog>([](FindDialog& dialog) {
-            dialog.txtHostName->setText(QStringLiteral("pc"));
+            dialog.hostNameEdit->setText(QStringLiteral("pc"));
             dialog.okButton()->click();
             QVERIFY(dialog.isVisible());
             dialog.cancelButton()->click();
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1); // the host is filtered out of the list: "Not found"
         QString shown;
         whenShown<FindDialog>([&shown](FindDialog& dialog) {
-            shown = dialog.txtHostName->text();
+            shown = dialog.hostNameEdit->text();
             dialog.reject();
         });
         commands.openFind(list);
@@ -136,21 +136,21 @@ private slots:
     void timerForHostsSavesAtOnce()
     {
         auto app = makeApp();
-        app->inventory.HostTable.resize(1);
-        app->inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
-        app->inventory.HostCount = 1;
+        app->inventory.hostTable.resize(1);
+        app->inventory.hostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+        app->inventory.hostCount = 1;
         DialogCommands commands(*app, {});
         whenShown<WakeTimerDialog>([](WakeTimerDialog& dialog) {
             dialog.dayMenu->actions().at(1)->trigger(); // Weekend
-            dialog.chkEnabled->setChecked(true);
-            dialog.cboHour2->setCurrentIndex(9);
-            dialog.cmdActivate->click();
+            dialog.enabledCheckBox->setChecked(true);
+            dialog.hour2Combo->setCurrentIndex(9);
+            dialog.activateButton->click();
             dialog.okButton()->click();
         });
         QVERIFY(commands.openTimerForHosts({0}, 0));
-        QVERIFY(app->inventory.HostTable.at(0).WakeOnAlarm);
-        QCOMPARE(app->inventory.HostTable.at(0).Timer[7], (WakeDay{9, 0, 0, true}));
-        QVERIFY(QFile::exists(app->inventory.CurrentHostsFile));
+        QVERIFY(app->inventory.hostTable.at(0).wakeOnAlarm);
+        QCOMPARE(app->inventory.hostTable.at(0).timer[7], (WakeDay{9, 0, 0, true}));
+        QVERIFY(QFile::exists(app->inventory.currentHostsFile));
     }
 
     void optionsSaveThroughTheSettingsHook()
@@ -164,11 +164,11 @@ private slots:
         };
         DialogCommands commands(*app, environment);
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
-            dialog.sldRefreshIntervall->setValue(7);
+            dialog.refreshIntervalSlider->setValue(7);
             dialog.okButton()->click();
         });
         QVERIFY(commands.openOptions());
-        QCOMPARE(app->settings.RefreshTime, 7000);
+        QCOMPARE(app->settings.refreshTime, 7000);
         QCOMPARE(saves, 1);
     }
 
@@ -194,7 +194,7 @@ private slots:
         DialogCommands commands(*app, {});
         bool stillOpen = false;
         whenShown<ProgramOptionsDialog>([&stillOpen, address](ProgramOptionsDialog& dialog) {
-            dialog.txtBindAddress->setText(address);
+            dialog.bindAddressEdit->setText(address);
             dialog.okButton()->click();
             stillOpen = dialog.isVisible();
             if (stillOpen)
@@ -202,7 +202,7 @@ private slots:
         });
         QCOMPARE(commands.openOptions(), accepted);
         QCOMPARE(stillOpen, !accepted);
-        QCOMPARE(app->settings.BindToAddress, accepted ? address : QString());
+        QCOMPARE(app->settings.bindToAddress, accepted ? address : QString());
         // The refusal, or the note that a restart applies a changed address.
         QCOMPARE(prompts.messages.size(), address.isEmpty() ? 0 : 1);
         if (!address.isEmpty())
@@ -223,22 +223,22 @@ private slots:
     {
         QFETCH(bool, keep);
         auto app = makeApp();
-        app->settings.DoNotUnloadForms = keep;
+        app->settings.doNotUnloadForms = keep;
         DialogCommands commands(*app, {});
         QPointer<HostPropertiesDialog> first;
         whenShown<HostPropertiesDialog>([&first](HostPropertiesDialog& dialog) {
             first = &dialog;
-            dialog.txtHostName->setText(QStringLiteral("nas"));
-            dialog.txtIPAdress->setText(QStringLiteral("192.168.1.40"));
-            dialog.TxtSubnetMask->setText(QStringLiteral("255.255.255.0"));
-            dialog.txtMacAdress->setText(QStringLiteral("00:11:22:33:44:40"));
-            dialog.txtComment->setText(QStringLiteral("rack 2"));
-            dialog.txtGroups->setText(QStringLiteral("Office"));
-            dialog.cboConnection->setCurrentIndex(4);
-            dialog.chkShowNotification->setChecked(true);
+            dialog.hostNameEdit->setText(QStringLiteral("nas"));
+            dialog.ipAddressEdit->setText(QStringLiteral("192.168.1.40"));
+            dialog.subnetMaskEdit->setText(QStringLiteral("255.255.255.0"));
+            dialog.macAddressEdit->setText(QStringLiteral("00:11:22:33:44:40"));
+            dialog.commentEdit->setText(QStringLiteral("rack 2"));
+            dialog.groupsEdit->setText(QStringLiteral("Office"));
+            dialog.connectionCombo->setCurrentIndex(4);
+            dialog.showNotificationCheckBox->setChecked(true);
             dialog.okButton()->click();
         });
-        QVERIFY(commands.OpenNewHostDlg());
+        QVERIFY(commands.openNewHostDialog());
         QCOMPARE(!first.isNull(), keep);
 
         HostPropertiesForm shown;
@@ -248,15 +248,15 @@ private slots:
             shown = dialog.form();
             dialog.cancelButton()->click();
         });
-        QVERIFY(!commands.OpenNewHostDlg());
+        QVERIFY(!commands.openNewHostDialog());
         QCOMPARE(sameDialog, keep);
-        QCOMPARE(shown.HostName, QString());
-        QCOMPARE(shown.MACAddress, QString());
-        QCOMPARE(shown.Comment, keep ? QStringLiteral("rack 2") : QString());
-        QCOMPARE(shown.Groups, keep ? QStringLiteral("Office") : QString());
+        QCOMPARE(shown.hostName, QString());
+        QCOMPARE(shown.macAddress, QString());
+        QCOMPARE(shown.comment, keep ? QStringLiteral("rack 2") : QString());
+        QCOMPARE(shown.groups, keep ? QStringLiteral("Office") : QString());
         QCOMPARE(shown.connectionIndex, keep ? 4 : 0);
-        QCOMPARE(shown.NotifyOnStateChanges, keep);
-        QCOMPARE(app->inventory.HostCount, 1);
+        QCOMPARE(shown.notifyOnStateChanges, keep);
+        QCOMPARE(app->inventory.hostCount, 1);
     }
 
     // A kept dialog shows the tables and settings as they are at its next opening: not the groups of
@@ -265,29 +265,29 @@ private slots:
     {
         auto app = makeApp();
         app->settings = AppSettings::defaults();
-        app->settings.DoNotUnloadForms = true;
+        app->settings.doNotUnloadForms = true;
         DialogCommands commands(*app, {});
-        GroupTable& groups = app->inventory.GroupTable;
+        GroupTable& groups = app->inventory.groupTable;
         groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
 
         whenShown<GroupsDialog>([](GroupsDialog& dialog) {
-            QCOMPARE(dialog.lstGroups->count(), 1);
+            QCOMPARE(dialog.groupList->count(), 1);
             dialog.reject();
         });
         QVERIFY(!commands.openEditGroups());
         groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Lab"), {}, false, {}});
         QStringList listed;
         whenShown<GroupsDialog>([&listed](GroupsDialog& dialog) {
-            for (int row = 0; row < dialog.lstGroups->count(); ++row)
-                listed << dialog.lstGroups->item(row)->text();
+            for (int row = 0; row < dialog.groupList->count(); ++row)
+                listed << dialog.groupList->item(row)->text();
             dialog.okButton()->click();
         });
         QVERIFY(commands.openEditGroups());
         QCOMPARE(listed, (QStringList{QStringLiteral("Office"), QStringLiteral("Lab")}));
-        QCOMPARE(groups.at(1).GroupName, QStringLiteral("Lab"));
+        QCOMPARE(groups.at(1).groupName, QStringLiteral("Lab"));
 
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
-            dialog.sldRefreshIntervall->setValue(9);
+            dialog.refreshIntervalSlider->setValue(9);
             dialog.tabs->setCurrentIndex(2);
             dialog.reject();
         });
@@ -295,14 +295,14 @@ private slots:
         int slider = 0;
         int page = 0;
         whenShown<ProgramOptionsDialog>([&](ProgramOptionsDialog& dialog) {
-            slider = dialog.sldRefreshIntervall->value();
+            slider = dialog.refreshIntervalSlider->value();
             page = dialog.tabs->currentIndex();
             dialog.reject();
         });
         QVERIFY(!commands.openOptions());
         QCOMPARE(slider, 5);
         QCOMPARE(page, 2);
-        QCOMPARE(app->settings.RefreshTime, 5000);
+        QCOMPARE(app->settings.refreshTime, 5000);
     }
 
     // The hosts-file window of the first start offers the network scanner, as the one of File > Open does.
@@ -329,7 +329,7 @@ private slots:
     void failSafeStartShowsOptions()
     {
         auto app = makeApp();
-        app->flags.FailSafeMode = true;
+        app->flags.failSafeMode = true;
         app->settings = AppSettings::defaults();
         HostImageList images(app->log);
         MainWindow window({app->services(), app->inventory, app->settings, images});
@@ -341,8 +341,8 @@ private slots:
             dialog.okButton()->click();
         });
         QVERIFY(frontend.confirmDefaultSettings(app->settings));
-        QCOMPARE(app->settings.ZUVO_TimeOut, 120);
-        QCOMPARE(app->settings.RefreshTime, 5000);
+        QCOMPARE(app->settings.zuvoTimeout, 120);
+        QCOMPARE(app->settings.refreshTime, 5000);
 
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) { dialog.reject(); });
         QVERIFY(!frontend.confirmDefaultSettings(app->settings));

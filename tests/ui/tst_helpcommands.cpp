@@ -31,13 +31,13 @@ private slots:
         QFETCH(bool, complains);
         TestServices t;
         AppSettings settings;
-        settings.HelpFile = helpFile;
+        settings.helpFile = helpFile;
         QList<QUrl> opened;
         HelpCommands help(t.services, settings, [&opened](const QUrl& url) {
             opened << url;
             return true;
         });
-        QCOMPARE(help.mnuHelpHelp_Click(), opens);
+        QCOMPARE(help.openHelp(), opens);
         QCOMPARE(opened.size(), opens ? 1 : 0);
         QCOMPARE(t.prompts.messages.size(), complains ? 1 : 0);
         if (opens) {
@@ -55,7 +55,7 @@ private slots:
             opened << url;
             return true;
         });
-        QVERIFY(help.mnuHelpChangeHistory_Click());
+        QVERIFY(help.openChangeHistory());
         QCOMPARE(opened.size(), 1);
         QFile file(opened.first().toLocalFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -67,7 +67,7 @@ private slots:
         TestServices t;
         AppSettings settings;
         HelpCommands help(t.services, settings, [](const QUrl&) { return false; });
-        QVERIFY(!help.mnuHelpChangeHistory_Click());
+        QVERIFY(!help.openChangeHistory());
         QVERIFY(std::any_of(t.lines.cbegin(), t.lines.cend(),
                             [](const QString& l) { return l.contains(u"No program could open"_s); }));
     }

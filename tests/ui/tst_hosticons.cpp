@@ -43,10 +43,10 @@ private slots:
         QFile(folder.path() + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly);
 
         HostImageList images(t.log);
-        QVERIFY(images.fLoadOverlays(folder.path()));
-        images.fLoadIcons(folder.path());
+        QVERIFY(images.loadOverlays(folder.path()));
+        images.loadIcons(folder.path());
 
-        QStringList names = images.IconNames();
+        QStringList names = images.iconNames();
         names.sort();
         QCOMPARE(names, strings({"laptop_off.png", "my_online_box.ico", "nas_on.ico", "pc_on.ico",
                                  "printer_office.ico", "server.ico"}));
@@ -63,12 +63,12 @@ private slots:
         QCOMPARE(composed.pixel(31, 31), QColor(Qt::green).rgb());
         QVERIFY(!images.contains(QStringLiteral("pc_off.ico_online")));
 
-        QCOMPARE(images.GetHostIconIndex(QStringLiteral("server.ico")),
-                 qint16(images.IconNames().indexOf(QStringLiteral("server.ico")) + 1));
-        QCOMPARE(images.GetHostIconIndex(QStringLiteral("Server.ICO")), qint16(0));
+        QCOMPARE(images.hostIconIndex(QStringLiteral("server.ico")),
+                 qint16(images.iconNames().indexOf(QStringLiteral("server.ico")) + 1));
+        QCOMPARE(images.hostIconIndex(QStringLiteral("Server.ICO")), qint16(0));
         HostRecord host;
-        host.IconFile = QStringLiteral("Server.ICO"); // another case than the loaded name
-        QCOMPARE(images.GetHostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_offline"));
+        host.iconFile = QStringLiteral("Server.ICO"); // another case than the loaded name
+        QCOMPARE(images.hostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_offline"));
     }
 
     void missingOverlayLoadsNoIcon()
@@ -78,12 +78,12 @@ private slots:
         folder.writeOverlays();
         QFile::remove(folder.path() + QStringLiteral("/Overlays/overlay_vpn.ico"));
         HostImageList images(t.log);
-        QVERIFY(!images.fLoadOverlays(folder.path()));
+        QVERIFY(!images.loadOverlays(folder.path()));
         // The built-in pictures still stand in for every host.
         HostRecord host;
-        host.IconFile = QStringLiteral("workstation_on.ico");
-        host.State = StateOnline;
-        QCOMPARE(images.GetHostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_online"));
+        host.iconFile = QStringLiteral("workstation_on.ico");
+        host.state = StateOnline;
+        QCOMPARE(images.hostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_online"));
         QVERIFY(!images.icon(QStringLiteral("img_online")).isNull());
     }
 
@@ -93,14 +93,14 @@ private slots:
         IconFixture folder;
         folder.writeOverlays();
         HostImageList images(t.log);
-        QVERIFY(images.fLoadOverlays(folder.path()));
-        images.fLoadIcons(folder.path());
-        QVERIFY(images.IconNames().isEmpty());
+        QVERIFY(images.loadOverlays(folder.path()));
+        images.loadIcons(folder.path());
+        QVERIFY(images.iconNames().isEmpty());
         // Hosts are drawn with the built-in pictures instead.
         HostRecord host;
-        host.IconFile = QStringLiteral("workstation_on.ico");
-        host.State = StateOnline;
-        QCOMPARE(images.GetHostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_online"));
+        host.iconFile = QStringLiteral("workstation_on.ico");
+        host.state = StateOnline;
+        QCOMPARE(images.hostIcon(oneHost(host), 0, IconDisplay{}, false), QStringLiteral("img_online"));
         QVERIFY(!images.icon(QStringLiteral("img_online")).isNull());
     }
 
@@ -160,16 +160,16 @@ private slots:
         folder.writeOverlays();
         folder.writeIcon(QStringLiteral("pc_on.ico"), Qt::green);
         HostImageList images(t.log);
-        QVERIFY(images.fLoadOverlays(folder.path()));
-        images.fLoadIcons(folder.path());
+        QVERIFY(images.loadOverlays(folder.path()));
+        images.loadIcons(folder.path());
         HostRecord host;
-        host.IconFile = QStringLiteral("pc_on.ico");
-        host.State = state;
-        host.WakeOnAlarm = timer;
-        host.ConnectionType = connection;
+        host.iconFile = QStringLiteral("pc_on.ico");
+        host.state = state;
+        host.wakeOnAlarm = timer;
+        host.connectionType = connection;
         const IconDisplay display{showState, showTimer, showConnection};
-        QCOMPARE(images.GetHostIcon(oneHost(host), 0, display, allOverlays), key);
-        QCOMPARE(images.GetHostIcon(host, display, allOverlays), key);
+        QCOMPARE(images.hostIcon(oneHost(host), 0, display, allOverlays), key);
+        QCOMPARE(images.hostIcon(host, display, allOverlays), key);
     }
 
     void mergedItemTakesOnlineAndTimerFromItsHosts()
@@ -177,14 +177,14 @@ private slots:
         HostTable table;
         table.resize(2);
         HostRecord owner;
-        owner.IconFile = QStringLiteral("pc_on.ico");
-        owner.SharesListItem = true;
-        owner.MergedHosts = std::make_shared<QList<qint32>>(QList<qint32>{1});
+        owner.iconFile = QStringLiteral("pc_on.ico");
+        owner.sharesListItem = true;
+        owner.mergedHosts = std::make_shared<QList<qint32>>(QList<qint32>{1});
         HostRecord other = owner;
-        other.SharesListItem = false;
-        other.MergedHosts.reset();
-        other.State = StateOnline;
-        other.WakeOnAlarm = true;
+        other.sharesListItem = false;
+        other.mergedHosts.reset();
+        other.state = StateOnline;
+        other.wakeOnAlarm = true;
         table.store(0, owner);
         table.store(1, other);
         QCOMPARE(hostIconKey(table, 0, IconDisplay{}, false), QStringLiteral("pc_on.ico_online_timer_group"));
@@ -217,10 +217,10 @@ private slots:
         TestServices t;
         HostImageList images(t.log);
         HostRecord host;
-        host.IconFile = QStringLiteral("missing.ico");
-        host.State = state;
-        host.WakeOnAlarm = timer;
-        QCOMPARE(images.GetHostIcon(oneHost(host), 0, IconDisplay{}, false), key);
+        host.iconFile = QStringLiteral("missing.ico");
+        host.state = state;
+        host.wakeOnAlarm = timer;
+        QCOMPARE(images.hostIcon(oneHost(host), 0, IconDisplay{}, false), key);
         if (!key.isEmpty())
             QVERIFY(!images.icon(key).pixmap(16, 16).isNull());
     }

@@ -32,31 +32,31 @@ struct ModelFixture
         folder.writeOverlays();
         folder.writeIcon(QStringLiteral("pc_on.ico"), Qt::green);
         folder.writeIcon(QStringLiteral("pc_off.ico"), Qt::red);
-        images.fLoadOverlays(folder.path());
-        images.fLoadIcons(folder.path());
+        images.loadOverlays(folder.path());
+        images.loadIcons(folder.path());
     }
 
     void add(const QString& name, const QString& ip, const QString& mac, qint32 state = StateOffline)
     {
         HostRecord host;
-        host.HostName = name;
-        host.IPAddress = ip;
-        host.MACAddress = mac;
-        host.State = state;
-        host.PreviousState = state;
-        host.IconFile = QStringLiteral("pc_on.ico");
-        HostTable& table = inventory.HostTable;
+        host.hostName = name;
+        host.ipAddress = ip;
+        host.macAddress = mac;
+        host.state = state;
+        host.previousState = state;
+        host.iconFile = QStringLiteral("pc_on.ico");
+        HostTable& table = inventory.hostTable;
         const qsizetype slot = table.at(0).isBlank() ? 0 : table.size();
         if (slot >= table.size())
             table.resize(slot + 1);
         table.store(slot, host);
-        inventory.HostCount = qint32(table.size());
+        inventory.hostCount = qint32(table.size());
     }
 
     void rebuild()
     {
-        model.setRows(buildHostRows(inventory.HostTable, inventory.GroupTable, GroupFilter{true, {}},
-                                    settings.OneIconPerHost));
+        model.setRows(buildHostRows(inventory.hostTable, inventory.groupTable, GroupFilter{true, {}},
+                                    settings.oneIconPerHost));
     }
 
     QStringList column(int column) const
@@ -131,7 +131,7 @@ private slots:
     void mergedItemFollowsEveryHost()
     {
         ModelFixture f;
-        f.settings.OneIconPerHost = true;
+        f.settings.oneIconPerHost = true;
         f.add(QStringLiteral("pc"), QStringLiteral("10.0.0.1"), QStringLiteral("00:00:00:00:00:01"));
         f.add(QStringLiteral("pc"), QStringLiteral("10.0.0.2"), QStringLiteral("00:00:00:00:00:02"));
         f.rebuild();
@@ -147,12 +147,12 @@ private slots:
         QObject::connect(&display, &StatusDisplay::hostStateTextChanged, &f.model,
                          &HostListModel::setStateText);
         QObject::connect(&display, &StatusDisplay::statusRefreshed, &f.model, &HostListModel::flushChanges);
-        display.RefreshStatus(true); // settles the NeedsRedraw of the rebuild
+        display.refreshStatus(true); // settles the NeedsRedraw of the rebuild
         QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-        HostRecord second = f.inventory.HostTable.at(1);
-        second.State = StateOnline;
-        f.inventory.HostTable.store(1, second);
-        display.RefreshStatus(true);
+        HostRecord second = f.inventory.hostTable.at(1);
+        second.state = StateOnline;
+        f.inventory.hostTable.store(1, second);
+        display.refreshStatus(true);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(item.data(Qt::DecorationRole).value<QIcon>().pixmap(32).toImage().pixel(16, 16),
                  QColor(Qt::green).rgb());
@@ -184,30 +184,30 @@ private slots:
         f.add(QStringLiteral("b"), QStringLiteral("10.0.0.2"), QStringLiteral("00:00:00:00:00:02"));
         f.add(QStringLiteral("c"), QStringLiteral("10.0.0.3"), QStringLiteral("00:00:00:00:00:03"));
         f.rebuild();
-        QVERIFY(registry.fRemoveHost(1));
+        QVERIFY(registry.removeHost(1));
         QCOMPARE(f.column(0), strings({"a", "c"}));
         // Keys follow the shifted table.
         QCOMPARE(f.model.index(1, 0).data(HostListModel::ItemKeyRole).toString(), QStringLiteral("HOST1"));
         QCOMPARE(f.model.rowOfHost(1), 1);
 
         QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-        HostRecord renamed = f.inventory.HostTable.at(1);
-        renamed.Comment = QStringLiteral("rack 4");
-        f.inventory.HostTable.store(1, renamed);
+        HostRecord renamed = f.inventory.hostTable.at(1);
+        renamed.comment = QStringLiteral("rack 4");
+        f.inventory.hostTable.store(1, renamed);
         QTRY_COMPARE(changed.size(), 1);
         QCOMPARE(f.model.index(1, HostListModel::CommentColumn).data().toString(), QStringLiteral("rack 4"));
 
         // A copy never takes the observer along; assigning one back (a failed load) resets the list.
-        HostTable copy = f.inventory.HostTable;
+        HostTable copy = f.inventory.hostTable;
         QCOMPARE(copy.observer(), nullptr);
         f.rebuild();
         QCOMPARE(f.model.rowCount(), 2);
-        f.inventory.HostTable = copy;
+        f.inventory.hostTable = copy;
         QCOMPARE(f.model.rowCount(), 0);
-        QCOMPARE(f.inventory.HostTable.observer(), &f.model);
+        QCOMPARE(f.inventory.hostTable.observer(), &f.model);
 
         f.rebuild();
-        registry.ClearHostList();
+        registry.clearHostList();
         QCOMPARE(f.model.rowCount(), 0);
     }
 };

@@ -77,8 +77,8 @@ private slots:
         // Each host wakes at its own hour on Mondays, so the timer dialog shows whose timer it holds.
         for (int i = 1; i <= 3; ++i) {
             HostRecord host = dialogtest::host(u"pc%1"_s.arg(i), u"127.0.0.1"_s);
-            host.Timer[1].WakeHour = qint16(10 + i);
-            f.app.registry().fAddHost(host, false);
+            host.timer[1].wakeHour = qint16(10 + i);
+            f.app.registry().addHost(host, false);
         }
         f.window.hostList().setListType(view);
         f.window.hostList().RefreshHostList();
@@ -88,7 +88,7 @@ private slots:
         const HostListModel& model = f.window.hostList().model();
         const QModelIndex item = model.index(1, 0);
         const qint32 host = model.hostAt(1);
-        const HostRecord& record = f.app.inventory.HostTable.at(host);
+        const HostRecord& record = f.app.inventory.hostTable.at(host);
         QTRY_VERIFY(!list->visualRect(item).isEmpty());
         const QPoint point = list->visualRect(item).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
@@ -102,10 +102,10 @@ private slots:
                 QAction* action = f.action(popup, entry);
                 QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
             } else if (auto* properties = qobject_cast<HostPropertiesDialog*>(modal)) {
-                shown = u"properties of "_s + properties->txtHostName->text();
+                shown = u"properties of "_s + properties->hostNameEdit->text();
                 properties->reject();
             } else if (auto* timerDialog = qobject_cast<WakeTimerDialog*>(modal)) {
-                shown = u"timer at "_s + QString::number(timerDialog->cboHour2->currentIndex());
+                shown = u"timer at "_s + QString::number(timerDialog->hour2Combo->currentIndex());
                 timerDialog->reject();
             }
         });
@@ -137,8 +137,8 @@ private slots:
             QTest::mouseClick(list->viewport(), Qt::RightButton, {}, point);
             break;
         }
-        const QString expected = timer ? u"timer at "_s + QString::number(record.Timer[1].WakeHour)
-                                       : u"properties of "_s + record.HostName;
+        const QString expected = timer ? u"timer at "_s + QString::number(record.timer[1].wakeHour)
+                                       : u"properties of "_s + record.hostName;
         QTRY_COMPARE(shown, expected);
         QCOMPARE(f.saves, 0);
     }

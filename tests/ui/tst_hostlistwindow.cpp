@@ -39,18 +39,18 @@ struct WindowFixture
     void addHost(const QString& name, const QString& mac, const QString& groups = {})
     {
         HostRecord host;
-        host.HostName = name;
-        host.MACAddress = mac;
-        host.IPAddress = QStringLiteral("127.0.0.1");
-        host.SubnetAddress = QStringLiteral("127.0.0.1");
-        host.SubnetMask = QStringLiteral("255.255.255.255");
-        host.Groups = groups;
-        app.registry().fAddHost(host, false);
+        host.hostName = name;
+        host.macAddress = mac;
+        host.ipAddress = QStringLiteral("127.0.0.1");
+        host.subnetAddress = QStringLiteral("127.0.0.1");
+        host.subnetMask = QStringLiteral("255.255.255.255");
+        host.groups = groups;
+        app.registry().addHost(host, false);
     }
 
     void addGroup(const QString& name, bool timer = false)
     {
-        GroupTable& groups = app.inventory.GroupTable;
+        GroupTable& groups = app.inventory.groupTable;
         groups.insert(groups.size() - 1, GroupRecord{name, {}, timer, {}});
     }
 
@@ -84,27 +84,27 @@ private slots:
         f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"));
         f.addHost(QStringLiteral("pc3"), QStringLiteral("00:00:00:00:00:03"));
         f.window.listSeam().RefreshHostList();
-        HostRecord first = f.app.inventory.HostTable.at(1);
-        first.StatusText = QStringLiteral("pc2 is offline.");
-        f.app.inventory.HostTable.store(1, first);
+        HostRecord first = f.app.inventory.hostTable.at(1);
+        first.statusText = QStringLiteral("pc2 is offline.");
+        f.app.inventory.hostTable.store(1, first);
 
         f.selectRows({1});
         QCOMPARE(f.window.statusPanelText(1),
                  QStringLiteral("pc2 is offline. IP: 127.0.0.1 - MAC: 00:00:00:00:00:02"));
-        QCOMPARE(f.app.inventory.SelectedHost, 1);
+        QCOMPARE(f.app.inventory.selectedHost, 1);
         f.selectRows({0, 1, 2});
         QCOMPARE(f.window.statusPanelText(1), QStringLiteral("3 hosts selected"));
-        QCOMPARE(f.app.inventory.SelectedHost, 0);
+        QCOMPARE(f.app.inventory.selectedHost, 0);
         // The status pass speaks of one host; it does not replace the count of three.
-        f.app.status().RefreshStatus(true);
+        f.app.status().refreshStatus(true);
         QCOMPARE(f.window.statusPanelText(1), QStringLiteral("3 hosts selected"));
         // Neither an empty selection nor a rebuild leaves a host that is no longer selected.
         f.view().clearSelection();
-        QCOMPARE(f.app.inventory.SelectedHost, -1);
+        QCOMPARE(f.app.inventory.selectedHost, -1);
         QCOMPARE(f.window.statusPanelText(1), QString());
         f.selectRows({2});
         f.window.listSeam().RefreshHostList();
-        QCOMPARE(f.app.inventory.SelectedHost, -1);
+        QCOMPARE(f.app.inventory.selectedHost, -1);
         QCOMPARE(f.window.statusPanelText(1), QString());
     }
 
@@ -112,7 +112,7 @@ private slots:
     {
         WindowFixture f;
         PacketReceiver receiver;
-        f.app.settings.ZuvoDestinationPort = receiver.port();
+        f.app.settings.zuvoDestinationPort = receiver.port();
         f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"));
         f.addHost(QStringLiteral("pc3"), QStringLiteral("00:00:00:00:00:03"));
@@ -169,7 +169,7 @@ private slots:
         f.selectRows({1, 3});
         f.view().iconView()->selectionModel()->isSelected(f.model().index(3, 0));
         QVERIFY(f.view().detailsView()->selectionModel()->isSelected(f.model().index(3, 0)));
-        QCOMPARE(f.app.settings.ListType, qint16(HostListView::LargeIcons));
+        QCOMPARE(f.app.settings.listType, qint16(HostListView::LargeIcons));
     }
 
     void headerClicksSortTheDetails()
@@ -202,7 +202,7 @@ private slots:
         f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"), QStringLiteral("Lab"));
         GroupListWidget& groups = f.window.groupList();
 
-        f.window.listSeam().RefreshGroupList(false);
+        f.window.listSeam().refreshGroupList(false);
         QCOMPARE(groups.entries(), strings({"All", "Office", "R&D <i>lab</i>", "Lab"}));
         QVERIFY(groups.item(0)->font().bold());
         QVERIFY(!groups.item(1)->font().bold());
@@ -216,7 +216,7 @@ private slots:
 
         // One rebuild of the host list, not one per restored entry.
         QSignalSpy rebuilds(&f.model(), &QAbstractItemModel::modelReset);
-        f.window.listSeam().RefreshGroupList(true);
+        f.window.listSeam().refreshGroupList(true);
         QCOMPARE(groups.selectedEntries(), strings({"Lab"}));
         QCOMPARE(rebuilds.size(), 1);
         QCOMPARE(f.model().rowCount(), 1);
@@ -235,25 +235,25 @@ private slots:
         f.addGroup(QStringLiteral("Lab"));
         f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"), QStringLiteral("Office"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"), QStringLiteral("Lab"));
-        f.window.listSeam().RefreshGroupList(false);
+        f.window.listSeam().refreshGroupList(false);
         f.window.groupList().selectRows({2});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hosts.xml"));
-        QVERIFY(f.app.hostsFile().SaveHostsList(path, f.app.inventory.HostTable, f.app.inventory.GroupTable));
+        QVERIFY(f.app.hostsFile().saveHostsList(path, f.app.inventory.hostTable, f.app.inventory.groupTable));
 
-        f.window.listSeam().RefreshGroupList(false);
+        f.window.listSeam().refreshGroupList(false);
         QCOMPARE(f.model().rowCount(), 2);
         QSignalSpy reset(&f.model(), &QAbstractItemModel::modelReset);
-        QVERIFY(f.app.hostsFile().LoadFile(path, false));
+        QVERIFY(f.app.hostsFile().loadFile(path, false));
         QVERIFY(!reset.isEmpty());
-        f.app.registry().fReselectLastActiveGroups();
+        f.app.registry().reselectLastActiveGroups();
         QCOMPARE(f.window.groupList().selectedEntries(), strings({"Lab"}));
         QCOMPARE(f.model().rowCount(), 1);
         QCOMPARE(f.model().index(0, 0).data().toString(), QStringLiteral("pc2"));
 
         // Switching a group's timer off redraws the group list and keeps its selection.
         const qint64 timerIcon = f.window.groupList().item(1)->icon().cacheKey();
-        f.app.timerCommands().mnuPopGroupDisableTimer_Click({QStringLiteral("Office")});
+        f.app.timerCommands().disableTimersOfSelectedGroups({QStringLiteral("Office")});
         QVERIFY(f.window.groupList().item(1)->icon().cacheKey() != timerIcon);
         QCOMPARE(f.window.groupList().selectedEntries(), strings({"Lab"}));
     }
@@ -261,31 +261,31 @@ private slots:
     void draggedPositionsAreKept()
     {
         WindowFixture f;
-        f.app.settings.AutoArrangeIcons = false;
-        f.app.settings.ListType = HostListView::LargeIcons;
+        f.app.settings.autoArrangeIcons = false;
+        f.app.settings.listType = HostListView::LargeIcons;
         for (int i = 1; i <= 3; ++i)
             f.addHost(QStringLiteral("pc%1").arg(i), QStringLiteral("00:00:00:00:00:0%1").arg(i));
-        HostRecord moved = f.app.inventory.HostTable.at(2);
-        moved.GridPositionX = 300 * 15;
-        moved.GridPositionY = 200 * 15;
-        f.app.inventory.HostTable.store(2, moved);
+        HostRecord moved = f.app.inventory.hostTable.at(2);
+        moved.gridPositionX = 300 * 15;
+        moved.gridPositionY = 200 * 15;
+        f.app.inventory.hostTable.store(2, moved);
         f.window.listSeam().RefreshHostList();
         QCOMPARE(f.view().rowPosition(2), QPoint(300, 200));
         // Hosts never placed keep their own places in the flow rather than all sitting at (0, 0).
         QVERIFY(f.view().rowPosition(0) != f.view().rowPosition(1));
 
         f.window.hostList().arrangeIcons();
-        const HostRecord arranged = f.app.inventory.HostTable.at(2);
-        QCOMPARE(QPoint(arranged.GridPositionX / 15, arranged.GridPositionY / 15), f.view().rowPosition(2));
-        QVERIFY(arranged.GridPositionX != 300 * 15 || arranged.GridPositionY != 200 * 15);
+        const HostRecord arranged = f.app.inventory.hostTable.at(2);
+        QCOMPARE(QPoint(arranged.gridPositionX / 15, arranged.gridPositionY / 15), f.view().rowPosition(2));
+        QVERIFY(arranged.gridPositionX != 300 * 15 || arranged.gridPositionY != 200 * 15);
 
         // With automatic arrangement on, arranging once does nothing.
-        f.app.settings.AutoArrangeIcons = true;
-        HostRecord again = f.app.inventory.HostTable.at(2);
-        again.GridPositionX = 1;
-        f.app.inventory.HostTable.store(2, again);
+        f.app.settings.autoArrangeIcons = true;
+        HostRecord again = f.app.inventory.hostTable.at(2);
+        again.gridPositionX = 1;
+        f.app.inventory.hostTable.store(2, again);
         f.window.hostList().arrangeIcons();
-        QCOMPARE(f.app.inventory.HostTable.at(2).GridPositionX, qint16(1));
+        QCOMPARE(f.app.inventory.hostTable.at(2).gridPositionX, qint16(1));
     }
 
     void longNamesStayInTheirPlace_data()

@@ -29,14 +29,14 @@ private slots:
     void init()
     {
         m_inventory = HostInventory{};
-        m_inventory.HostTable.resize(2);
-        m_inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
-        m_inventory.HostTable[1] = host(QStringLiteral("pc2"), QStringLiteral("192.168.1.18"));
-        m_inventory.HostTable[1].IconFile = QStringLiteral("c.ico");
-        m_inventory.HostTable[1].StatusText = QStringLiteral("pc2 is online.");
-        m_inventory.HostTable[1].State = StateOnline;
-        m_inventory.HostCount = 2;
-        m_inventory.CurrentHostsFile = QStringLiteral("/data/hosts.xml");
+        m_inventory.hostTable.resize(2);
+        m_inventory.hostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+        m_inventory.hostTable[1] = host(QStringLiteral("pc2"), QStringLiteral("192.168.1.18"));
+        m_inventory.hostTable[1].iconFile = QStringLiteral("c.ico");
+        m_inventory.hostTable[1].statusText = QStringLiteral("pc2 is online.");
+        m_inventory.hostTable[1].state = StateOnline;
+        m_inventory.hostCount = 2;
+        m_inventory.currentHostsFile = QStringLiteral("/data/hosts.xml");
         m_saved.clear();
         m_rules.setHooks({[this](const QString& path) {
                               m_saved.append(path);
@@ -44,7 +44,7 @@ private slots:
                           },
                           {}});
         m_test.prompts.messages.clear();
-        m_test.lang.ClearLanguageTable();
+        m_test.lang.clearLanguageTable();
     }
 
     // No icons loaded: the arrows are off and OK gives the default icon; Enter in the comment box is OK.
@@ -53,29 +53,29 @@ private slots:
         IconFolderPictures none{QString()};
         HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
         dialog.prepareNewHost();
-        QVERIFY(!dialog.cmdIcUp->isEnabled());
-        QVERIFY(!dialog.cmdIcDown->isEnabled());
+        QVERIFY(!dialog.iconUpButton->isEnabled());
+        QVERIFY(!dialog.iconDownButton->isEnabled());
         dialog.show();
-        QTest::keyClicks(dialog.txtHostName, QStringLiteral("pc3"));
-        QTest::keyClicks(dialog.txtIPAdress, QStringLiteral("192.168.1.19"));
-        QTest::keyClicks(dialog.TxtSubnetMask, QStringLiteral("255.255.255.0"));
-        QTest::keyClicks(dialog.txtMacAdress, QStringLiteral("00-11-22-33-44-59"));
-        dialog.cboConnection->setCurrentIndex(5);
-        QTest::mouseClick(dialog.cmdCalcSubnetAddr, Qt::LeftButton);
-        QCOMPARE(dialog.txtSubnetAddress->text(), QStringLiteral("192.168.1.0"));
-        QTest::keyClicks(dialog.txtComment, QStringLiteral("new"));
-        QTest::keyClick(dialog.txtComment, Qt::Key_Return);
+        QTest::keyClicks(dialog.hostNameEdit, QStringLiteral("pc3"));
+        QTest::keyClicks(dialog.ipAddressEdit, QStringLiteral("192.168.1.19"));
+        QTest::keyClicks(dialog.subnetMaskEdit, QStringLiteral("255.255.255.0"));
+        QTest::keyClicks(dialog.macAddressEdit, QStringLiteral("00-11-22-33-44-59"));
+        dialog.connectionCombo->setCurrentIndex(5);
+        QTest::mouseClick(dialog.calculateSubnetButton, Qt::LeftButton);
+        QCOMPARE(dialog.subnetAddressEdit->text(), QStringLiteral("192.168.1.0"));
+        QTest::keyClicks(dialog.commentEdit, QStringLiteral("new"));
+        QTest::keyClick(dialog.commentEdit, Qt::Key_Return);
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_inventory.HostCount, 3);
-        const HostRecord& added = m_inventory.HostTable.at(2);
-        QCOMPARE(added.HostName, QStringLiteral("pc3"));
-        QCOMPARE(added.SubnetAddress, QStringLiteral("192.168.1.0"));
-        QCOMPARE(added.Comment, QStringLiteral("new"));
-        QCOMPARE(added.ConnectionType, qint32(ConnectionOther));
-        QCOMPARE(added.IconFile, QStringLiteral("workstation_on.ico"));
+        QCOMPARE(m_inventory.hostCount, 3);
+        const HostRecord& added = m_inventory.hostTable.at(2);
+        QCOMPARE(added.hostName, QStringLiteral("pc3"));
+        QCOMPARE(added.subnetAddress, QStringLiteral("192.168.1.0"));
+        QCOMPARE(added.comment, QStringLiteral("new"));
+        QCOMPARE(added.connectionType, qint32(ConnectionOther));
+        QCOMPARE(added.iconFile, QStringLiteral("workstation_on.ico"));
         QCOMPARE(m_saved, QStringList{QStringLiteral("/data/hosts.xml")});
-        QCOMPARE(dialog.iCurrentHost(), -1);
+        QCOMPARE(dialog.currentHost(), -1);
     }
 
     // The arrows step through the loaded icons, wrapping, and OK stores the chosen one.
@@ -88,27 +88,27 @@ private slots:
         HostPropertiesDialog dialog(m_test.services, m_rules, pictures, false);
         dialog.prepareHost(1, QStringLiteral("pc2"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("pc2 (192.168.1.18)"));
-        QCOMPARE(dialog.iCurrentHost(), 1);
-        QCOMPARE(dialog.lblIconName->text(), QStringLiteral("c.ico"));
-        QCOMPARE(dialog.lblInfo->text(), QStringLiteral("pc2 is online."));
-        QVERIFY(!dialog.picHostIcon->pixmap().isNull());
+        QCOMPARE(dialog.currentHost(), 1);
+        QCOMPARE(dialog.iconNameLabel->text(), QStringLiteral("c.ico"));
+        QCOMPARE(dialog.infoLabel->text(), QStringLiteral("pc2 is online."));
+        QVERIFY(!dialog.hostIconPicture->pixmap().isNull());
         dialog.show();
-        QTest::mouseClick(dialog.cmdIcDown, Qt::LeftButton);
-        QCOMPARE(dialog.lblIconName->text(), QStringLiteral("a_on.ico"));
-        QTest::mouseClick(dialog.cmdIcUp, Qt::LeftButton);
-        QTest::mouseClick(dialog.cmdIcUp, Qt::LeftButton);
-        QCOMPARE(dialog.lblIconName->text(), QStringLiteral("b.ico"));
-        QVERIFY(!dialog.picIconPreview->pixmap().isNull());
+        QTest::mouseClick(dialog.iconDownButton, Qt::LeftButton);
+        QCOMPARE(dialog.iconNameLabel->text(), QStringLiteral("a_on.ico"));
+        QTest::mouseClick(dialog.iconUpButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.iconUpButton, Qt::LeftButton);
+        QCOMPARE(dialog.iconNameLabel->text(), QStringLiteral("b.ico"));
+        QVERIFY(!dialog.iconPreviewPicture->pixmap().isNull());
 
         // The status pass shows the host's new line while the dialog is open.
-        m_inventory.HostTable[1].StatusText = QStringLiteral("pc2 is offline.");
-        dialog.fRefreshPropertyDlgInformation();
-        QCOMPARE(dialog.lblInfo->text(), QStringLiteral("pc2 is offline."));
+        m_inventory.hostTable[1].statusText = QStringLiteral("pc2 is offline.");
+        dialog.refreshPropertiesDialog();
+        QCOMPARE(dialog.infoLabel->text(), QStringLiteral("pc2 is offline."));
 
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_inventory.HostTable.at(1).IconFile, QStringLiteral("b.ico"));
-        QCOMPARE(m_inventory.HostCount, 2);
+        QCOMPARE(m_inventory.hostTable.at(1).iconFile, QStringLiteral("b.ico"));
+        QCOMPARE(m_inventory.hostCount, 2);
     }
 
     // Enter in any text box or on the dynamic box is OK; Tab walks the form from top to bottom.
@@ -125,9 +125,9 @@ private slots:
         HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
         dialog.prepareHost(0, QStringLiteral("pc1"));
         dialog.show();
-        QWidget* const controls[] = {dialog.txtHostName,      dialog.txtIPAdress,  dialog.TxtSubnetMask,
-                                     dialog.txtSubnetAddress, dialog.txtMacAdress, dialog.txtComment,
-                                     dialog.txtGroups,        dialog.chkDynIP};
+        QWidget* const controls[] = {dialog.hostNameEdit,      dialog.ipAddressEdit,    dialog.subnetMaskEdit,
+                                     dialog.subnetAddressEdit, dialog.macAddressEdit,   dialog.commentEdit,
+                                     dialog.groupsEdit,        dialog.dynamicIpCheckBox};
         QTest::keyClick(controls[control], Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_saved.size(), 1);
@@ -137,10 +137,11 @@ private slots:
     {
         IconFolderPictures none{QString()};
         HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
-        const QList<QWidget*> expected = {
-            dialog.txtHostName,      dialog.txtIPAdress,       dialog.chkDynIP,     dialog.TxtSubnetMask,
-            dialog.txtSubnetAddress, dialog.cmdCalcSubnetAddr, dialog.txtMacAdress, dialog.txtComment,
-            dialog.txtGroups,        dialog.cboConnection};
+        const QList<QWidget*> expected = {dialog.hostNameEdit,      dialog.ipAddressEdit,
+                                          dialog.dynamicIpCheckBox, dialog.subnetMaskEdit,
+                                          dialog.subnetAddressEdit, dialog.calculateSubnetButton,
+                                          dialog.macAddressEdit,    dialog.commentEdit,
+                                          dialog.groupsEdit,        dialog.connectionCombo};
         QWidget* widget = expected.first();
         for (qsizetype i = 1; i < expected.size(); ++i) {
             widget = widget->nextInFocusChain();
@@ -156,11 +157,11 @@ private slots:
         HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
         dialog.prepareHost(0, QStringLiteral("pc1"));
         dialog.show();
-        dialog.txtMacAdress->setText(QStringLiteral("001122334455"));
-        QTest::keyClick(dialog.txtMacAdress, Qt::Key_Return);
+        dialog.macAddressEdit->setText(QStringLiteral("001122334455"));
+        QTest::keyClick(dialog.macAddressEdit, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(m_test.prompts.messages.size(), 1);
-        QCOMPARE(m_inventory.HostTable.at(0).MACAddress, QStringLiteral("00:11:22:33:44:51"));
+        QCOMPARE(m_inventory.hostTable.at(0).macAddress, QStringLiteral("00:11:22:33:44:51"));
         QVERIFY(m_saved.isEmpty());
     }
 
@@ -170,32 +171,32 @@ private slots:
         HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
         dialog.prepareHost(0, QStringLiteral("pc1"));
         dialog.show();
-        dialog.txtHostName->setText(QStringLiteral("renamed"));
-        QTest::keyClick(dialog.txtHostName, Qt::Key_Escape);
+        dialog.hostNameEdit->setText(QStringLiteral("renamed"));
+        QTest::keyClick(dialog.hostNameEdit, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(dialog.iCurrentHost(), -1);
-        QCOMPARE(m_inventory.HostTable.at(0).HostName, QStringLiteral("pc1"));
+        QCOMPARE(dialog.currentHost(), -1);
+        QCOMPARE(m_inventory.hostTable.at(0).hostName, QStringLiteral("pc1"));
         QVERIFY(m_saved.isEmpty());
     }
 
     void germanCaptionsAndFailSafe()
     {
-        m_test.lang.LoadLanguageFile(languageFile("German.lng"));
-        QVERIFY(!m_test.lang.LanguageLoadFailed());
+        m_test.lang.loadLanguageFile(languageFile("German.lng"));
+        QVERIFY(!m_test.lang.languageLoadFailed());
         IconFolderPictures none{QString()};
         {
             HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
             dialog.prepareNewHost();
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Neuer Host"));
             QCOMPARE(dialog.headingLabel()->text(), QStringLiteral("Quorvel - Host-Eigenschaften"));
-            QCOMPARE(dialog.cboConnection->itemText(5), QStringLiteral("Andere"));
+            QCOMPARE(dialog.connectionCombo->itemText(5), QStringLiteral("Andere"));
             QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Abbrechen"));
         }
         {
             HostPropertiesDialog dialog(m_test.services, m_rules, none, true);
             QCOMPARE(dialog.headingLabel()->text(), QStringLiteral("Quorvel - Host properties"));
             QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
-            QCOMPARE(dialog.cboConnection->count(), 6);
+            QCOMPARE(dialog.connectionCombo->count(), 6);
         }
     }
 };

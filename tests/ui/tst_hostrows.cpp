@@ -1,14 +1,17 @@
 #include "ui/hostlist/hostrows.h"
 
+#include "support/testservices.h"
+#include "ui/hostlist/selectionstatus.h"
+
 #include <QTest>
 
 namespace {
 HostRecord host(const QString& name, const QString& mac, const QString& groups = {})
 {
     HostRecord record;
-    record.HostName = name;
-    record.MACAddress = mac;
-    record.Groups = groups;
+    record.hostName = name;
+    record.macAddress = mac;
+    record.groups = groups;
     return record;
 }
 
@@ -105,18 +108,18 @@ private slots:
         QList<HostRow> rows = buildHostRows(table, groups, GroupFilter{true, {}}, true);
         QCOMPARE(hostsOf(rows), (QList<qint32>{0, 1, 3})); // names compare with case
         QCOMPARE(rows.at(0).merged, (QList<qint32>{2, 4}));
-        QVERIFY(table.at(0).SharesListItem);
-        QVERIFY(table.at(0).NeedsRedraw);
-        QCOMPARE(*table.at(0).MergedHosts, (QList<qint32>{2, 4}));
-        QVERIFY(!table.at(1).SharesListItem);
-        QVERIFY(!table.at(1).MergedHosts);
+        QVERIFY(table.at(0).sharesListItem);
+        QVERIFY(table.at(0).needsRedraw);
+        QCOMPARE(*table.at(0).mergedHosts, (QList<qint32>{2, 4}));
+        QVERIFY(!table.at(1).sharesListItem);
+        QVERIFY(!table.at(1).mergedHosts);
 
         // Switched off: one item per host again, and no host keeps the shared flags.
         rows = buildHostRows(table, groups, GroupFilter{true, {}}, false);
         QCOMPARE(hostsOf(rows), (QList<qint32>{0, 1, 2, 3, 4}));
         for (const HostRecord& record : table) {
-            QVERIFY(!record.SharesListItem);
-            QVERIFY(!record.MergedHosts);
+            QVERIFY(!record.sharesListItem);
+            QVERIFY(!record.mergedHosts);
         }
     }
 
@@ -128,12 +131,23 @@ private slots:
              host(QStringLiteral("pc"), QStringLiteral("00:00:00:00:00:02"), QStringLiteral("Office"))});
         const GroupTable groups = groupsNamed({QStringLiteral("Office"), QStringLiteral("Lab")});
         buildHostRows(table, groups, GroupFilter{true, {}}, true);
-        QVERIFY(table.at(0).SharesListItem);
+        QVERIFY(table.at(0).sharesListItem);
         const QList<HostRow> rows =
             buildHostRows(table, groups, GroupFilter{false, {QStringLiteral("Office")}}, true);
         QCOMPARE(hostsOf(rows), QList<qint32>{1});
-        QVERIFY(!table.at(0).SharesListItem);
-        QVERIFY(!table.at(1).SharesListItem);
+        QVERIFY(!table.at(0).sharesListItem);
+        QVERIFY(!table.at(1).sharesListItem);
+    }
+
+    // Panel 1 counts the selected hosts with a text of its own; it once borrowed the "Hosts" of the
+    // loaded-file message, so with the shipped English texts it read "3 Hosts".
+    void selectionCountWithTheShippedTexts()
+    {
+        TestServices t;
+        t.lang.loadLanguageFile(QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/English.lng"));
+        QVERIFY(!t.lang.languageLoadFailed());
+        const HostTable table;
+        QCOMPARE(selectionStatus(t.services, table, {0, 1, 2}).line, QStringLiteral("3 hosts selected"));
     }
 };
 

@@ -172,13 +172,13 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(label, u"office.xml"_s);
         QCOMPARE(chosen, f.folder.filePath(u"office.xml"_s));
-        QCOMPARE(f.settings.StandartHostsFile, f.folder.filePath(u"office.xml"_s));
+        QCOMPARE(f.settings.standardHostsFile, f.folder.filePath(u"office.xml"_s));
         QCOMPARE(f.settingsSaves, 1);
 
         w = f.window();
         QCOMPARE(w->findChild<QLabel*>(u"lblStandart"_s)->text(), u"office.xml"_s);
         button(w.get(), "Command4")->click();
-        QCOMPARE(f.settings.StandartHostsFile, QString());
+        QCOMPARE(f.settings.standardHostsFile, QString());
         QCOMPARE(w->findChild<QLabel*>(u"lblStandart"_s)->text(), u"None"_s);
         QCOMPARE(f.settingsSaves, 2);
     }

@@ -38,9 +38,9 @@ struct MenusFixture
     {
         for (int i = 0; i < 2; ++i) {
             HostRecord h;
-            h.HostName = u"pc%1"_s.arg(i);
-            h.MACAddress = u"02:00:00:00:00:0%1"_s.arg(i + 1);
-            app.registry().fAddHost(h, true);
+            h.hostName = u"pc%1"_s.arg(i);
+            h.macAddress = u"02:00:00:00:00:0%1"_s.arg(i + 1);
+            app.registry().addHost(h, true);
         }
         MainMenus::Commands dialogs;
         dialogs.options = recorder(u"options"_s);
@@ -63,10 +63,10 @@ struct MenusFixture
 
     void setGroups(const QStringList& names)
     {
-        app.inventory.GroupTable.clear();
+        app.inventory.groupTable.clear();
         for (const QString& name : names)
-            app.inventory.GroupTable.append(GroupRecord{name, QString(), false, {}});
-        app.inventory.GroupTable.append(GroupRecord{});
+            app.inventory.groupTable.append(GroupRecord{name, QString(), false, {}});
+        app.inventory.groupTable.append(GroupRecord{});
     }
 
     QStringList texts(QMenu* menu) const
@@ -91,12 +91,12 @@ private slots:
     {
         MenusFixture f;
         f.setGroups({});
-        f.menus->fInitEditMenu();
+        f.menus->initEditMenu();
         QVERIFY(!f.menus->setGroupMenu()->menuAction()->isVisible());
         QVERIFY(!f.menus->addToGroupMenu()->menuAction()->isVisible());
 
         f.setGroups({u"Office"_s, u"R&D"_s});
-        f.menus->fInitEditMenu();
+        f.menus->initEditMenu();
         QVERIFY(f.menus->setGroupMenu()->menuAction()->isVisible());
         QVERIFY(f.menus->addToGroupMenu()->menuAction()->isVisible());
         // "&" is doubled so the menu shows "R&D" and takes no mnemonic from it.
@@ -105,12 +105,12 @@ private slots:
 
         f.selected = {0, 1};
         f.menus->addToGroupMenu()->actions().at(1)->trigger();
-        QCOMPARE(f.app.inventory.HostTable.at(0).Groups, u"R&D"_s);
+        QCOMPARE(f.app.inventory.hostTable.at(0).groups, u"R&D"_s);
         f.menus->setGroupMenu()->actions().at(0)->trigger(); // None
-        QCOMPARE(f.app.inventory.HostTable.at(1).Groups, QString());
+        QCOMPARE(f.app.inventory.hostTable.at(1).groups, QString());
 
         f.setGroups({u"Lab"_s}); // rebuilt on every opening
-        f.menus->fInitEditMenu();
+        f.menus->initEditMenu();
         QCOMPARE(f.texts(f.menus->setGroupMenu()), (QStringList{u"None"_s, u"Lab"_s}));
     }
 
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(f.action("mnuEditDel")->isEnabled());
         QVERIFY(f.action("mnuEditWake")->isEnabled());
         QVERIFY(f.action("mnuEditPaste")->isEnabled());
-        f.app.registry().ClearHostList(); // one blank slot: its index is no host
+        f.app.registry().clearHostList(); // one blank slot: its index is no host
         f.selected = {0};
         f.menus->updateEnabled();
         QVERIFY(!f.action("mnuEditDel")->isEnabled());
@@ -158,7 +158,7 @@ private slots:
             f.action("mnuEditOptions")->trigger();
             f.menus->editMenu()->close();
         });
-        const int ran = f.menus->fOpenEditMenu(f.window.mapToGlobal(QPoint(20, 20)));
+        const int ran = f.menus->openEditMenu(f.window.mapToGlobal(QPoint(20, 20)));
         QVERIFY(popupWasUp);
         QCOMPARE(ran, int(MainMenus::OptionsDialog));
         QCOMPARE(f.opened, QStringList{u"options"_s});

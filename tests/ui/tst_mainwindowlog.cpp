@@ -33,8 +33,8 @@ private slots:
         HostImageList images(app.log);
         MainWindow window({app.services(), app.inventory, app.settings, images});
         SettingsStore store(app.services(), {app.settings, window, app.tools, app.inventory, app.language});
-        store.fLoadSettings();
-        window.setSettingsSaver([&store] { store.fSaveSettings(); });
+        store.loadSettings();
+        window.setSettingsSaver([&store] { store.saveSettings(); });
         window.show();
         QVERIFY(!window.logViewVisible());
 

@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(showLog, 1);
 
         f.app.tools.setEntries({{QStringLiteral("Ping"), QStringLiteral("ping")}});
-        f.app.flags.ShutdownAvailable = true;
+        f.app.flags.shutdownAvailable = true;
         f.wiring->applyStartupState();
         QCOMPARE(f.menuTitles(), (QStringList{u"File"_s, u"Edit"_s, u"View"_s, u"Tools"_s, u"Help"_s}));
         QVERIFY(f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
@@ -70,11 +70,11 @@ private slots:
     void editMenuActsOnTheSelection()
     {
         MenuWindowFixture f;
-        GroupTable& groups = f.app.inventory.GroupTable;
+        GroupTable& groups = f.app.inventory.groupTable;
         groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
         f.addHost(QStringLiteral("pc1"), QStringLiteral("Office"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("Office"));
-        f.window.listSeam().RefreshGroupList(false);
+        f.window.listSeam().refreshGroupList(false);
         f.window.hostList().RefreshHostList();
         QMenu* edit = f.wiring->menus().editMenu();
         QAction* del = f.action(edit, "mnuEditDel");
@@ -91,11 +91,11 @@ private slots:
         f.action(f.wiring->menus().setGroupMenu(), "mnuEditSetGroupItem_0")->trigger();
 
         QCOMPARE(f.saves, 1);
-        for (int i = 0; i < f.app.inventory.HostTable.size(); ++i) {
-            const HostRecord& host = f.app.inventory.HostTable.at(i);
-            if (host.HostName.isEmpty())
+        for (int i = 0; i < f.app.inventory.hostTable.size(); ++i) {
+            const HostRecord& host = f.app.inventory.hostTable.at(i);
+            if (host.hostName.isEmpty())
                 continue;
-            QCOMPARE(host.Groups.isEmpty(), i == chosen);
+            QCOMPARE(host.groups.isEmpty(), i == chosen);
         }
     }
 
@@ -104,8 +104,8 @@ private slots:
     void languageChoiceTranslatesEveryMenu()
     {
         MenuWindowFixture f;
-        f.app.settings.Language = QStringLiteral("English.lng");
-        f.app.flags.ShutdownAvailable = true;
+        f.app.settings.language = QStringLiteral("English.lng");
+        f.app.flags.shutdownAvailable = true;
         f.app.tools.setEntries({{QStringLiteral("Ping"), QStringLiteral("ping")}});
         f.wiring->applyStartupState();
         const struct
@@ -124,12 +124,12 @@ private slots:
             f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
             const QString file = QLatin1String(step.file);
             whenShown<ProgramOptionsDialog>([file](ProgramOptionsDialog& dialog) {
-                const QList<QListWidgetItem*> items = dialog.lstLanguage->findItems(file, Qt::MatchExactly);
+                const QList<QListWidgetItem*> items = dialog.languageList->findItems(file, Qt::MatchExactly);
                 QCOMPARE(items.size(), 1);
-                dialog.lstLanguage->setCurrentItem(items.first());
+                dialog.languageList->setCurrentItem(items.first());
                 dialog.okButton()->click();
             });
-            QTRY_COMPARE(f.app.settings.Language, file);
+            QTRY_COMPARE(f.app.settings.language, file);
             const QStringList captions{
                 f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->text(),
                 f.action(f.wiring->menus().groupMenu(), "mnuPopGroupShutdown")->text(),
@@ -151,24 +151,23 @@ private slots:
         icons.writeOverlays();
         icons.writeIcon(u"workstation_on.ico"_s, Qt::blue);
         icons.writeIcon(u"workstation_off.ico"_s, Qt::gray);
-        QVERIFY(f.images.fLoadOverlays(icons.path()));
-        f.images.fLoadIcons(icons.path());
+        QVERIFY(f.images.loadOverlays(icons.path()));
+        f.images.loadIcons(icons.path());
         HostRecord sample;
-        sample.IconFile = u"workstation_on.ico"_s;
-        sample.State = StateOnline;
-        sample.WakeOnAlarm = true;
-        sample.ConnectionType = 1;
+        sample.iconFile = u"workstation_on.ico"_s;
+        sample.state = StateOnline;
+        sample.wakeOnAlarm = true;
+        sample.connectionType = 1;
         const QImage composed =
-            f.images.icon(f.images.GetHostIcon(sample, IconDisplay{}, true)).pixmap(32).toImage();
+            f.images.icon(f.images.hostIcon(sample, IconDisplay{}, true)).pixmap(32).toImage();
         const IconDisplay noOverlays{false, false, false};
-        const QImage bare =
-            f.images.icon(f.images.GetHostIcon(sample, noOverlays, false)).pixmap(32).toImage();
+        const QImage bare = f.images.icon(f.images.hostIcon(sample, noOverlays, false)).pixmap(32).toImage();
         QVERIFY(composed != bare);
 
         QImage shown;
         f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
         whenShown<ProgramOptionsDialog>([&shown](ProgramOptionsDialog& dialog) {
-            shown = dialog.picPreview->pixmap().toImage();
+            shown = dialog.previewPicture->pixmap().toImage();
             dialog.reject();
         });
         QTRY_VERIFY(!shown.isNull());
@@ -185,14 +184,14 @@ private slots:
         MenuWindowFixture f;
         f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
         QVERIFY(f.app.startPlugins());
-        f.app.settings.ShutdownPln = u"DornquillWinShutdown.cWinShutdown"_s;
+        f.app.settings.shutdownPlugin = u"DornquillWinShutdown.cWinShutdown"_s;
         QStringList offered;
         QString shown;
         f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
         whenShown<ProgramOptionsDialog>([&](ProgramOptionsDialog& dialog) {
-            for (int i = 0; i < dialog.cboShutdownPlugin->count(); ++i)
-                offered.append(dialog.cboShutdownPlugin->itemText(i));
-            shown = dialog.cboShutdownPlugin->currentText();
+            for (int i = 0; i < dialog.shutdownPluginCombo->count(); ++i)
+                offered.append(dialog.shutdownPluginCombo->itemText(i));
+            shown = dialog.shutdownPluginCombo->currentText();
             dialog.reject();
         });
         QTRY_VERIFY(!shown.isEmpty());
@@ -220,7 +219,7 @@ private slots:
         };
         QVERIFY(!visibleButtons().contains(u"Shut down"_s));
 
-        f.app.flags.ShutdownAvailable = true;
+        f.app.flags.shutdownAvailable = true;
         f.wiring->applyStartupState();
         QCOMPARE(visibleButtons().size(), 8);
         QCOMPARE(visibleButtons().constLast(), u"Shut down"_s);
@@ -235,7 +234,7 @@ private slots:
         // down: the command ran on it, and nothing was sent anywhere.
         f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
         QVERIFY(f.app.startPlugins());
-        f.app.settings.ShutdownPln = u"Nobody.cNoShutdown"_s;
+        f.app.settings.shutdownPlugin = u"Nobody.cNoShutdown"_s;
         auto& prompts = static_cast<RecordingPrompts&>(f.app.prompts());
         prompts.messages.clear();
         QTest::mouseClick(toolBar->widgetForAction(button), Qt::LeftButton);
@@ -260,9 +259,9 @@ private slots:
     {
         MenuWindowFixture f;
         f.addHost(QStringLiteral("pc1"), {});
-        const QString file = f.app.inventory.CurrentHostsFile;
-        QVERIFY(f.app.hostsFile().SaveHostsList(file, f.app.inventory.HostTable, f.app.inventory.GroupTable));
-        QVERIFY(f.app.hostsFile().LoadFile(file, false));
+        const QString file = f.app.inventory.currentHostsFile;
+        QVERIFY(f.app.hostsFile().saveHostsList(file, f.app.inventory.hostTable, f.app.inventory.groupTable));
+        QVERIFY(f.app.hostsFile().loadFile(file, false));
         QCOMPARE(f.window.windowTitle(), u"Quorvel: hosts.xml"_s);
 
         bool accepted = false;
@@ -270,14 +269,14 @@ private slots:
             auto* dialog = qobject_cast<ProgramOptionsDialog*>(modal);
             if (!dialog || accepted)
                 return;
-            dialog->lstLanguage->setCurrentItem(
-                dialog->lstLanguage->findItems(u"English.lng"_s, Qt::MatchExactly).value(0));
+            dialog->languageList->setCurrentItem(
+                dialog->languageList->findItems(u"English.lng"_s, Qt::MatchExactly).value(0));
             accepted = true;
             dialog->okButton()->click();
         });
         f.action(f.wiring->menus().editMenu(), "mnuEditOptions")->trigger();
         QTRY_VERIFY(accepted);
-        QTRY_COMPARE(f.app.settings.Language, u"English.lng"_s);
+        QTRY_COMPARE(f.app.settings.language, u"English.lng"_s);
         QCOMPARE(f.action(f.wiring->menus().editMenu(), "mnuEditHost")->text(), u"Edit..."_s);
         QCOMPARE(f.window.windowTitle(), u"Quorvel: hosts.xml"_s);
     }
@@ -302,10 +301,10 @@ private slots:
             auto* options = qobject_cast<ProgramOptionsDialog*>(modal);
             if (stage == Opening && options) {
                 options->tabs->setCurrentIndex(4);
-                options->cboShutdownPlugin->setCurrentText(u"DornquillWinShutdown.cWinShutdown"_s);
-                options->txtPort->setText(u"4000"_s);
+                options->shutdownPluginCombo->setCurrentText(u"DornquillWinShutdown.cWinShutdown"_s);
+                options->portEdit->setText(u"4000"_s);
                 stage = Configuring;
-                QTimer::singleShot(0, options->cmdConfigure, &QPushButton::click);
+                QTimer::singleShot(0, options->configureButton, &QPushButton::click);
             } else if (stage == Configuring && modal && !options) {
                 const auto open = f.window.findChildren<ProgramOptionsDialog*>();
                 optionsShownMeanwhile = !open.isEmpty() && open.first()->isVisible();
@@ -313,7 +312,7 @@ private slots:
                 stage = Back;
                 QTimer::singleShot(0, modal, &QWidget::close);
             } else if (stage == Back && options) {
-                QCOMPARE(options->txtPort->text(), u"4000"_s);
+                QCOMPARE(options->portEdit->text(), u"4000"_s);
                 stage = Done;
                 options->okButton()->click();
             }
@@ -322,7 +321,7 @@ private slots:
         QTRY_COMPARE(stage, Done);
         QVERIFY(pluginDialog.contains(u"Shutdown"_s));
         QVERIFY(!optionsShownMeanwhile);
-        QTRY_COMPARE(f.app.settings.ZuvoDestinationPort, 4000);
+        QTRY_COMPARE(f.app.settings.zuvoDestinationPort, 4000);
     }
 
     // Reboot and Suspend follow Shut down in the host menu only while the chosen plug-in answers them.
@@ -331,7 +330,7 @@ private slots:
         MenuWindowFixture f;
         f.app.pluginFolders = {QStringLiteral(ZUVO_BIN_DIR "/PlugIns")};
         QVERIFY(f.app.startPlugins());
-        f.app.flags.ShutdownAvailable = true;
+        f.app.flags.shutdownAvailable = true;
         QMenu* edit = f.wiring->menus().editMenu();
         QAction* shutdown = f.action(edit, "mnuEditShutdown");
         QAction* reboot = f.action(edit, "mnuEditReboot");
@@ -343,7 +342,7 @@ private slots:
                                                     {u"DornquillWinShutdown.cWinShutdown"_s, false},
                                                     {QString(), false}};
         for (const auto& [progId, offered] : cases) {
-            f.app.settings.ShutdownPln = progId;
+            f.app.settings.shutdownPlugin = progId;
             emit edit->aboutToShow();
             QCOMPARE(reboot->isVisible(), offered);
             QCOMPARE(suspend->isVisible(), offered);

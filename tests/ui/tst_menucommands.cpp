@@ -17,7 +17,7 @@ class CountingLists : public ListSeam
 public:
     int hostRefreshes = 0;
     void RefreshHostList() override { ++hostRefreshes; }
-    void RefreshGroupList(bool) override {}
+    void refreshGroupList(bool) override {}
     void clearHostSelection() override {}
     QStringList groupEntries() const override { return {}; }
     void selectGroupEntries(const QList<int>&) override {}
@@ -54,22 +54,22 @@ struct CommandsFixture
         const QStringList groups{u"Office"_s, u"Office2,Lab"_s, u"lab"_s, QString()};
         for (int i = 0; i < groups.size(); ++i) {
             HostRecord h;
-            h.HostName = u"pc%1"_s.arg(i);
-            h.IPAddress = u"127.0.0.1"_s;
-            h.SubnetAddress = u"127.0.0.1"_s;
-            h.SubnetMask = u"255.255.255.255"_s;
-            h.MACAddress = u"02:00:00:00:00:%1"_s.arg(i + 1, 2, 10, QLatin1Char('0'));
-            h.Groups = groups[i];
-            app.registry().fAddHost(h, true);
+            h.hostName = u"pc%1"_s.arg(i);
+            h.ipAddress = u"127.0.0.1"_s;
+            h.subnetAddress = u"127.0.0.1"_s;
+            h.subnetMask = u"255.255.255.255"_s;
+            h.macAddress = u"02:00:00:00:00:%1"_s.arg(i + 1, 2, 10, QLatin1Char('0'));
+            h.groups = groups[i];
+            app.registry().addHost(h, true);
         }
-        app.inventory.GroupTable = {GroupRecord{u"Office"_s, QString(), false, {}},
+        app.inventory.groupTable = {GroupRecord{u"Office"_s, QString(), false, {}},
                                     GroupRecord{u"R&D"_s, QString(), false, {}}, GroupRecord{}};
-        app.inventory.CurrentHostsFile = dir.filePath(u"hosts.xml"_s);
+        app.inventory.currentHostsFile = dir.filePath(u"hosts.xml"_s);
         commands.setListSeam(&lists);
         app.registry().setListSeam(&lists);
     }
 
-    QString groupsOf(int host) const { return app.inventory.HostTable.at(host).Groups; }
+    QString groupsOf(int host) const { return app.inventory.hostTable.at(host).groups; }
 };
 
 } // namespace
@@ -83,22 +83,22 @@ private slots:
     {
         CommandsFixture f;
         f.selected = {2, 0, 1};
-        f.commands.mnuEditSetGroupItem_Click(0);
+        f.commands.setGroupOfSelection(0);
         QCOMPARE(f.groupsOf(0), QString());
         QCOMPARE(f.groupsOf(1), QString());
         QCOMPARE(f.groupsOf(2), QString());
         QCOMPARE(f.saves, 1);
         QCOMPARE(f.lists.hostRefreshes, 1);
-        QVERIFY(QFile::exists(f.app.inventory.CurrentHostsFile));
+        QVERIFY(QFile::exists(f.app.inventory.currentHostsFile));
     }
 
     void setGroupToANamedGroup()
     {
         CommandsFixture f;
         f.selected = {3};
-        f.commands.mnuEditSetGroupItem_Click(2); // item 2 stands for group 1
+        f.commands.setGroupOfSelection(2); // item 2 stands for group 1
         QCOMPARE(f.groupsOf(3), u"R&D"_s);
-        f.commands.mnuEditSetGroupItem_Click(9); // no such group: nothing
+        f.commands.setGroupOfSelection(9); // no such group: nothing
         QCOMPARE(f.groupsOf(3), u"R&D"_s);
         QCOMPARE(f.saves, 1);
     }
@@ -107,12 +107,12 @@ private slots:
     {
         CommandsFixture f;
         f.selected = {0, 1, 2};
-        f.commands.mnuEditGroup_Click(0); // Office
+        f.commands.addSelectionToGroup(0); // Office
         QCOMPARE(f.groupsOf(0), u"Office"_s);
         QCOMPARE(f.groupsOf(1), u"Office2,Lab,Office"_s);
         QCOMPARE(f.groupsOf(2), u"lab,Office"_s);
         QCOMPARE(f.saves, 1);
-        f.commands.mnuEditGroup_Click(0); // every host is in it now: nothing to save
+        f.commands.addSelectionToGroup(0); // every host is in it now: nothing to save
         QCOMPARE(f.saves, 1);
     }
 
@@ -128,21 +128,21 @@ private slots:
         CommandsFixture f;
         if (blankSlotOnly) {
             // An empty table is one blank slot; its index is no host.
-            f.app.registry().ClearHostList();
+            f.app.registry().clearHostList();
             f.selected = {0};
         }
-        const qint32 count = f.app.inventory.HostCount;
-        f.commands.mnuEditSetGroupItem_Click(0);
-        f.commands.mnuEditGroup_Click(1);
-        f.commands.mnuEditDel_Click();
-        f.commands.mnuEditCut_Click();
-        f.commands.mnuEditCopy_Click();
-        f.commands.mnuEditGroupWakeDisable_Click();
-        f.commands.mnuEditWake_Click();
-        f.commands.mnuPopGroupWake_Click();
+        const qint32 count = f.app.inventory.hostCount;
+        f.commands.setGroupOfSelection(0);
+        f.commands.addSelectionToGroup(1);
+        f.commands.deleteSelectedHosts();
+        f.commands.cutSelectedHosts();
+        f.commands.copySelectedHosts();
+        f.commands.disableTimersOfSelection();
+        f.commands.wakeSelection();
+        f.commands.wakeSelectedGroups();
         QCOMPARE(f.saves, 0);
         QCOMPARE(f.lists.hostRefreshes, 0);
-        QCOMPARE(f.app.inventory.HostCount, count);
+        QCOMPARE(f.app.inventory.hostCount, count);
         QCOMPARE(f.prompts->clipboard, QString());
         QCOMPARE(f.app.wake().pendingPackets(), 0);
         QCOMPARE(f.groupsOf(0), blankSlotOnly ? QString() : u"Office"_s);
@@ -152,12 +152,12 @@ private slots:
     {
         CommandsFixture f;
         f.selected = {1, 3};
-        f.commands.mnuEditCut_Click();
-        QCOMPARE(f.app.inventory.HostCount, 2);
+        f.commands.cutSelectedHosts();
+        QCOMPARE(f.app.inventory.hostCount, 2);
         QVERIFY(f.prompts->clipboard.startsWith(u"#Dornquill Hosts"_s));
         QCOMPARE(f.saves, 1);
-        f.commands.mnuEditPaste_Click();
-        QCOMPARE(f.app.inventory.HostCount, 4);
+        f.commands.pasteHosts();
+        QCOMPARE(f.app.inventory.hostCount, 4);
         QCOMPARE(f.saves, 2);
         QCOMPARE(f.lists.hostRefreshes, 2);
     }
@@ -165,7 +165,7 @@ private slots:
     void exitOnlyAsks()
     {
         CommandsFixture f;
-        f.commands.mnuFileExit_Click();
+        f.commands.exitProgram();
         QCOMPARE(f.exits, 1);
         QCOMPARE(f.saves, 0);
     }

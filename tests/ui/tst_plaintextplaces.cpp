@@ -179,19 +179,19 @@ private slots:
         QFETCH(Place, place);
         QFETCH(QStringList, expected);
         TestServices test;
-        test.lang.LoadLanguageFile(m_language);
-        QVERIFY(!test.lang.LanguageLoadFailed());
+        test.lang.loadLanguageFile(m_language);
+        QVERIFY(!test.lang.languageLoadFailed());
         WidgetPrompts prompts;
         Services services{test.log, test.lang, prompts};
         HostInventory inventory;
-        inventory.HostTable.resize(1);
-        inventory.HostTable[0] = dialogtest::host(HostName, u"192.168.1.17"_s);
-        inventory.HostTable[0].StatusText = HostName + u" is online."_s;
-        inventory.HostTable[0].State = StateOnline;
-        inventory.HostTable[0].IconFile = u"<i>ital<u>x.ico"_s;
-        inventory.HostTable[0].Timer[1] = WakeDay{7, 0, 0, true};
-        inventory.HostTable[0].WakeOnAlarm = true;
-        inventory.HostCount = 1;
+        inventory.hostTable.resize(1);
+        inventory.hostTable[0] = dialogtest::host(HostName, u"192.168.1.17"_s);
+        inventory.hostTable[0].statusText = HostName + u" is online."_s;
+        inventory.hostTable[0].state = StateOnline;
+        inventory.hostTable[0].iconFile = u"<i>ital<u>x.ico"_s;
+        inventory.hostTable[0].timer[1] = WakeDay{7, 0, 0, true};
+        inventory.hostTable[0].wakeOnAlarm = true;
+        inventory.hostCount = 1;
         Shown shown;
 
         const auto inWindow = [&shown](QDialog& window) {
@@ -207,7 +207,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
             AppSettings settings;
-            settings.StandartHostsFile = folder.filePath(FileName);
+            settings.standardHostsFile = folder.filePath(FileName);
             HostsFileWindow window(services, settings, folder, {}, [] {});
             if (place == Place::HostsFileWindow) {
                 inWindow(window);
@@ -245,7 +245,7 @@ private slots:
         }
         case Place::Timer: {
             WakeTimerEditor editor(services, inventory);
-            QVERIFY(editor.GetCurrentSettingsForHosts({0}, 0));
+            QVERIFY(editor.loadCurrentSettingsForHosts({0}, 0));
             WakeTimerDialog dialog(services, editor, false);
             dialog.showLoadedSettings();
             inWindow(dialog);
@@ -278,7 +278,7 @@ private slots:
         }
         case Place::Scanner: {
             AppContext app([](LogWriter&) { return std::make_unique<RecordingPrompts>(); });
-            app.language.LoadLanguageFile(m_language);
+            app.language.loadLanguageFile(m_language);
             ScannerWindow window(app);
             inWindow(window);
             break;

@@ -41,12 +41,12 @@ private slots:
     void init()
     {
         m_settings = AppSettings::defaults();
-        m_settings.RefreshTime = 2500;
-        m_settings.Ping_TimeOut = 5000; // beyond the slider
-        m_tools.fClearExternalTools(m_test.services);
-        m_tools.fAddExternalTool(m_test.services, QStringLiteral("ssh|ssh %1"));
+        m_settings.refreshTime = 2500;
+        m_settings.pingTimeout = 5000; // beyond the slider
+        m_tools.clearExternalTools(m_test.services);
+        m_tools.addExternalTool(m_test.services, QStringLiteral("ssh|ssh %1"));
         m_test.prompts = RecordingPrompts{};
-        m_test.lang.LoadLanguageFile(languageFile("English.lng"));
+        m_test.lang.loadLanguageFile(languageFile("English.lng"));
         m_calls.clear();
         ProgramOptions::Hooks hooks;
         hooks.saveSettings = [this] {
@@ -63,15 +63,15 @@ private slots:
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment());
         QCOMPARE(dialog.tabs->count(), 6);
         QCOMPARE(dialog.tabs->currentIndex(), 0);
-        QCOMPARE(dialog.sldRefreshIntervall->value(), 2);
-        QCOMPARE(dialog.lblRefreshIntervall->text(), QStringLiteral("2 s"));
-        QCOMPARE(dialog.sldPingTimeout->value(), 2000);
-        QCOMPARE(dialog.lblPingTimeout->text(), QStringLiteral("2000 ms"));
-        QCOMPARE(dialog.lstLanguage->currentItem()->text(), QStringLiteral("English.lng"));
-        QCOMPARE(dialog.cboThreadPriority->currentText(), QStringLiteral("Normal"));
-        QCOMPARE(dialog.txtPort->text(), QStringLiteral("9"));
-        QCOMPARE(dialog.lstTools->count(), 1);
-        QCOMPARE(dialog.cboShutdownPlugin->currentText(), QStringLiteral("(None)"));
+        QCOMPARE(dialog.refreshIntervalSlider->value(), 2);
+        QCOMPARE(dialog.refreshIntervalLabel->text(), QStringLiteral("2 s"));
+        QCOMPARE(dialog.pingTimeoutSlider->value(), 2000);
+        QCOMPARE(dialog.pingTimeoutLabel->text(), QStringLiteral("2000 ms"));
+        QCOMPARE(dialog.languageList->currentItem()->text(), QStringLiteral("English.lng"));
+        QCOMPARE(dialog.threadPriorityCombo->currentText(), QStringLiteral("Normal"));
+        QCOMPARE(dialog.portEdit->text(), QStringLiteral("9"));
+        QCOMPARE(dialog.toolList->count(), 1);
+        QCOMPARE(dialog.shutdownPluginCombo->currentText(), QStringLiteral("(None)"));
         // No plug-in framework: the shutdown page is off.
         QVERIFY(!dialog.tabs->widget(4)->isEnabled());
         // The information line follows the page.
@@ -84,15 +84,15 @@ private slots:
     {
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment());
         dialog.show();
-        dialog.sldRefreshIntervall->setValue(7);
-        dialog.lstLanguage->setCurrentRow(1);
+        dialog.refreshIntervalSlider->setValue(7);
+        dialog.languageList->setCurrentRow(1);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_settings.RefreshTime, 7000);
+        QCOMPARE(m_settings.refreshTime, 7000);
         // The ping slider was left where it showed the stored 5000 ms (its end, 2000): the stored
         // value stays, as it does for a key a stopped settings load never read.
-        QCOMPARE(m_settings.Ping_TimeOut, 5000);
-        QCOMPARE(m_settings.Language, QStringLiteral("German.lng"));
+        QCOMPARE(m_settings.pingTimeout, 5000);
+        QCOMPARE(m_settings.language, QStringLiteral("German.lng"));
         QCOMPARE(m_calls, (QStringList{QStringLiteral("German.lng"), QStringLiteral("save")}));
     }
 
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, shown);
         const QStringList loaded{QStringLiteral("DornquillWMIShutdown.cWmiShutdown"),
                                  QStringLiteral("DornquillWinShutdown.cWinShutdown")};
-        m_settings.ShutdownPln = stored;
+        m_settings.shutdownPlugin = stored;
         ProgramOptions::Hooks hooks;
         hooks.pluginId = [&loaded](const QString& progId) {
             return int(loaded.indexOf(progId));
@@ -126,28 +126,28 @@ private slots:
         env.shutdownPlugins = loaded;
         ProgramOptionsDialog dialog(m_test.services, m_rules, env);
         QVERIFY(dialog.tabs->widget(4)->isEnabled());
-        QCOMPARE(dialog.cboShutdownPlugin->count(), 3);
-        QCOMPARE(dialog.cboShutdownPlugin->itemText(0), QStringLiteral("(None)"));
-        QCOMPARE(dialog.cboShutdownPlugin->currentText(), shown);
+        QCOMPARE(dialog.shutdownPluginCombo->count(), 3);
+        QCOMPARE(dialog.shutdownPluginCombo->itemText(0), QStringLiteral("(None)"));
+        QCOMPARE(dialog.shutdownPluginCombo->currentText(), shown);
         dialog.show();
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_settings.ShutdownPln, stored);
+        QCOMPARE(m_settings.shutdownPlugin, stored);
     }
 
     void badPortKeepsDialogOpenAndSettings()
     {
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment());
         dialog.show();
-        dialog.sldRefreshIntervall->setValue(9);
-        dialog.chkMinimizeToTray->setChecked(false);
-        dialog.txtPort->setText(QStringLiteral("99999"));
-        QTest::keyClick(dialog.txtPort, Qt::Key_Return);
+        dialog.refreshIntervalSlider->setValue(9);
+        dialog.minimizeToTrayCheckBox->setChecked(false);
+        dialog.portEdit->setText(QStringLiteral("99999"));
+        QTest::keyClick(dialog.portEdit, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(m_test.prompts.messages.size(), 1);
-        QCOMPARE(m_settings.RefreshTime, 2500);
-        QVERIFY(m_settings.MinimizeToTray);
-        QCOMPARE(m_settings.ZuvoDestinationPort, 9);
+        QCOMPARE(m_settings.refreshTime, 2500);
+        QVERIFY(m_settings.minimizeToTray);
+        QCOMPARE(m_settings.zuvoDestinationPort, 9);
         QVERIFY(m_calls.isEmpty());
         dialog.reject();
     }
@@ -156,14 +156,14 @@ private slots:
     {
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment());
         m_test.prompts.inputs = {QStringLiteral("Name|Command"), QStringLiteral("ping|ping -c 3 %1")};
-        QTest::mouseClick(dialog.cmdAddTool, Qt::LeftButton);
-        QTest::mouseClick(dialog.cmdAddTool, Qt::LeftButton);
+        QTest::mouseClick(dialog.addToolButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.addToolButton, Qt::LeftButton);
         QCOMPARE(m_test.prompts.proposals.first(), QStringLiteral("Name|Command"));
-        QCOMPARE(dialog.lstTools->count(), 2);
-        dialog.lstTools->setCurrentRow(0);
-        QTest::mouseClick(dialog.cmdDeleteTool, Qt::LeftButton);
-        QCOMPARE(dialog.lstTools->count(), 1);
-        QCOMPARE(dialog.lstTools->item(0)->text(), QStringLiteral("ping|ping -c 3 %1"));
+        QCOMPARE(dialog.toolList->count(), 2);
+        dialog.toolList->setCurrentRow(0);
+        QTest::mouseClick(dialog.deleteToolButton, Qt::LeftButton);
+        QCOMPARE(dialog.toolList->count(), 1);
+        QCOMPARE(dialog.toolList->item(0)->text(), QStringLiteral("ping|ping -c 3 %1"));
     }
 
     void overlayPreviewFollowsBoxes()
@@ -177,34 +177,34 @@ private slots:
         ProgramOptionsDialog::Environment env = environment();
         env.pictures = &pictures;
         ProgramOptionsDialog dialog(m_test.services, m_rules, env);
-        const QColor online = dialog.picPreview->pixmap().toImage().pixelColor(24, 24);
-        QTest::mouseClick(dialog.chkShowOnlineState, Qt::LeftButton);
-        const QColor offline = dialog.picPreview->pixmap().toImage().pixelColor(24, 24);
+        const QColor online = dialog.previewPicture->pixmap().toImage().pixelColor(24, 24);
+        QTest::mouseClick(dialog.showOnlineStateCheckBox, Qt::LeftButton);
+        const QColor offline = dialog.previewPicture->pixmap().toImage().pixelColor(24, 24);
         QCOMPARE(online, QColor(Qt::green));
         QCOMPARE(offline, QColor(Qt::gray));
     }
 
     void failSafeShowsInitialValuesUntranslated()
     {
-        m_test.lang.LoadLanguageFile(languageFile("German.lng"));
+        m_test.lang.loadLanguageFile(languageFile("German.lng"));
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment(true));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Program Options"));
         QCOMPARE(dialog.tabs->tabText(0), QStringLiteral("General"));
-        QCOMPARE(dialog.sldZuvoTimeout->value(), 120);
-        QCOMPARE(dialog.sldRefreshIntervall->value(), 5);
-        QCOMPARE(dialog.cboThreadPriority->currentText(), QStringLiteral("0"));
-        QVERIFY(dialog.chkMinimizeToTray->isChecked());
-        QVERIFY(!dialog.chkDisableSplash->isChecked());
-        QCOMPARE(dialog.lstTools->count(), 0);
+        QCOMPARE(dialog.zuvoTimeoutSlider->value(), 120);
+        QCOMPARE(dialog.refreshIntervalSlider->value(), 5);
+        QCOMPARE(dialog.threadPriorityCombo->currentText(), QStringLiteral("0"));
+        QVERIFY(dialog.minimizeToTrayCheckBox->isChecked());
+        QVERIFY(!dialog.disableSplashCheckBox->isChecked());
+        QCOMPARE(dialog.toolList->count(), 0);
     }
 
     void germanCaptions()
     {
-        m_test.lang.LoadLanguageFile(languageFile("German.lng"));
+        m_test.lang.loadLanguageFile(languageFile("German.lng"));
         ProgramOptionsDialog dialog(m_test.services, m_rules, environment());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Programmoptionen"));
         QCOMPARE(dialog.tabs->tabText(5), QStringLiteral("Werkzeuge"));
-        QCOMPARE(dialog.cboShutdownPlugin->itemText(0), QStringLiteral("(Keines)"));
+        QCOMPARE(dialog.shutdownPluginCombo->itemText(0), QStringLiteral("(Keines)"));
     }
 };
 

@@ -36,17 +36,17 @@ public:
 
 void fill(HostInventory& inventory)
 {
-    inventory.HostTable.resize(2);
-    inventory.HostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
-    inventory.HostTable[1] = host(QStringLiteral("pc2"), QStringLiteral("192.168.1.18"));
-    inventory.HostCount = 2;
+    inventory.hostTable.resize(2);
+    inventory.hostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
+    inventory.hostTable[1] = host(QStringLiteral("pc2"), QStringLiteral("192.168.1.18"));
+    inventory.hostCount = 2;
     GroupRecord office;
-    office.GroupName = QStringLiteral("office");
-    office.WakeOnAlarm = true;
-    office.Timer[5] = WakeDay{18, 0, 5, true};
+    office.groupName = QStringLiteral("office");
+    office.wakeOnAlarm = true;
+    office.timer[5] = WakeDay{18, 0, 5, true};
     GroupRecord lab;
-    lab.GroupName = QStringLiteral("lab");
-    inventory.GroupTable = {office, lab, GroupRecord{}};
+    lab.groupName = QStringLiteral("lab");
+    inventory.groupTable = {office, lab, GroupRecord{}};
 }
 } // namespace
 
@@ -62,59 +62,59 @@ private slots:
         HostInventory inventory;
         fill(inventory);
         WakeTimerEditor editor(test.services, inventory);
-        QVERIFY(editor.GetCurrentSettingsForHosts({0, 1}, 0));
+        QVERIFY(editor.loadCurrentSettingsForHosts({0, 1}, 0));
         WakeTimerDialog dialog(test.services, editor, false);
         dialog.showLoadedSettings();
         dialog.show();
         QCOMPARE(
-            dialog.lblConclusion->text(),
+            dialog.conclusionLabel->text(),
             QStringLiteral(
                 "The timer is not activated.\nThe timer is switched off at the moment; OK switches it on."));
         dialog.dayMenu->actions().at(0)->trigger(); // Workdays
-        QCOMPARE(dialog.lstDay->item(4)->checkState(), Qt::Checked);
-        QCOMPARE(dialog.lstDay->item(5)->checkState(), Qt::Unchecked);
-        dialog.lstDay->item(4)->setCheckState(Qt::Unchecked); // the user's own mark counts too
-        dialog.chkEnabled->setChecked(true);
-        dialog.cboHour2->setCurrentIndex(7);
-        dialog.cboMinute2->setCurrentIndex(30);
-        QTest::keyClick(dialog.cboMinute2, Qt::Key_Return); // applies, does not close
+        QCOMPARE(dialog.dayList->item(4)->checkState(), Qt::Checked);
+        QCOMPARE(dialog.dayList->item(5)->checkState(), Qt::Unchecked);
+        dialog.dayList->item(4)->setCheckState(Qt::Unchecked); // the user's own mark counts too
+        dialog.enabledCheckBox->setChecked(true);
+        dialog.hour2Combo->setCurrentIndex(7);
+        dialog.minute2Combo->setCurrentIndex(30);
+        QTest::keyClick(dialog.minute2Combo, Qt::Key_Return); // applies, does not close
         QVERIFY(dialog.isVisible());
         QCOMPARE(editor.day(0), (WakeDay{7, 30, 0, true}));
         QCOMPARE(editor.day(4), WakeDay{});
-        QVERIFY(dialog.lblConclusion->text().startsWith(
+        QVERIFY(dialog.conclusionLabel->text().startsWith(
             QStringLiteral("The Host pc1 is started on Monday at 07:30:00, on Tuesday")));
         // Clicking a day shows its values.
-        dialog.lstDay->setCurrentRow(6);
-        QVERIFY(!dialog.chkEnabled->isChecked());
-        QCOMPARE(dialog.cboHour2->currentIndex(), 0);
+        dialog.dayList->setCurrentRow(6);
+        QVERIFY(!dialog.enabledCheckBox->isChecked());
+        QCOMPARE(dialog.hour2Combo->currentIndex(), 0);
 
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(inventory.HostTable.at(1).Timer[4], (WakeDay{7, 30, 0, true}));
-        QVERIFY(inventory.HostTable.at(1).WakeOnAlarm);
+        QCOMPARE(inventory.hostTable.at(1).timer[4], (WakeDay{7, 30, 0, true}));
+        QVERIFY(inventory.hostTable.at(1).wakeOnAlarm);
     }
 
     void timerDialogInGermanAndEscape()
     {
         TestServices test;
-        test.lang.LoadLanguageFile(languageFile("German.lng"));
+        test.lang.loadLanguageFile(languageFile("German.lng"));
         HostInventory inventory;
         fill(inventory);
         WakeTimerEditor editor(test.services, inventory);
-        QVERIFY(editor.GetCurrentSettingsForGroups({QStringLiteral("office")}));
+        QVERIFY(editor.loadCurrentSettingsForGroups({QStringLiteral("office")}));
         WakeTimerDialog dialog(test.services, editor, false);
         dialog.showLoadedSettings();
-        QCOMPARE(dialog.lstDay->item(2)->text(), QStringLiteral("Mittwoch"));
-        QCOMPARE(dialog.lblConclusion->text(),
+        QCOMPARE(dialog.dayList->item(2)->text(), QStringLiteral("Mittwoch"));
+        QCOMPARE(dialog.conclusionLabel->text(),
                  QStringLiteral("Die Gruppe office wird am Freitag um 18:00:05 gestartet."));
         dialog.show();
         dialog.dayMenu->actions().at(2)->trigger(); // All
-        dialog.chkEnabled->setChecked(false);
-        QTest::mouseClick(dialog.cmdActivate, Qt::LeftButton);
-        QCOMPARE(dialog.lblConclusion->text(), QStringLiteral("Der Timer ist nicht aktiviert."));
+        dialog.enabledCheckBox->setChecked(false);
+        QTest::mouseClick(dialog.activateButton, Qt::LeftButton);
+        QCOMPARE(dialog.conclusionLabel->text(), QStringLiteral("Der Timer ist nicht aktiviert."));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(inventory.GroupTable.at(0).Timer[5], (WakeDay{18, 0, 5, true}));
+        QCOMPARE(inventory.groupTable.at(0).timer[5], (WakeDay{18, 0, 5, true}));
     }
 
     void groupsDialogRenamesByDoubleClick()
@@ -124,23 +124,23 @@ private slots:
         fill(inventory);
         GroupListEditor editor(test.services, inventory);
         GroupsDialog dialog(test.services, editor);
-        QCOMPARE(dialog.lstGroups->count(), 2);
+        QCOMPARE(dialog.groupList->count(), 2);
         test.prompts.inputs = {QStringLiteral("headquarters"), QStringLiteral("Untitled")};
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        const QRect row = dialog.lstGroups->visualItemRect(dialog.lstGroups->item(0));
+        const QRect row = dialog.groupList->visualItemRect(dialog.groupList->item(0));
         // A real double click: a first click, then the second one that the system reports as double.
-        QTest::mouseClick(dialog.lstGroups->viewport(), Qt::LeftButton, {}, row.center());
-        QTest::mousePress(dialog.lstGroups->viewport(), Qt::LeftButton, {}, row.center());
-        QTest::mouseDClick(dialog.lstGroups->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(dialog.lstGroups->item(1)->text(), QStringLiteral("headquarters"));
-        QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
-        QCOMPARE(dialog.lstGroups->count(), 3);
+        QTest::mouseClick(dialog.groupList->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mousePress(dialog.groupList->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(dialog.groupList->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(dialog.groupList->item(1)->text(), QStringLiteral("headquarters"));
+        QTest::mouseClick(dialog.addButton, Qt::LeftButton);
+        QCOMPARE(dialog.groupList->count(), 3);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
-        QCOMPARE(inventory.GroupTable.size(), 4);
-        QCOMPARE(inventory.GroupTable.at(1).GroupName, QStringLiteral("headquarters"));
-        QVERIFY(inventory.GroupTable.at(1).WakeOnAlarm); // the office's timer went along
-        QCOMPARE(inventory.GroupTable.at(2).GroupName, QStringLiteral("Untitled"));
+        QCOMPARE(inventory.groupTable.size(), 4);
+        QCOMPARE(inventory.groupTable.at(1).groupName, QStringLiteral("headquarters"));
+        QVERIFY(inventory.groupTable.at(1).wakeOnAlarm); // the office's timer went along
+        QCOMPARE(inventory.groupTable.at(2).groupName, QStringLiteral("Untitled"));
     }
 
     void findDialogStaysOpen()
@@ -152,17 +152,17 @@ private slots:
         list.items = {{0, QStringLiteral("pc1")}, {1, QStringLiteral("pc2")}};
         FindDialog dialog(test.services, inventory, list, false);
         dialog.show();
-        QVERIFY(dialog.txtHostName->isEnabled());
-        QVERIFY(!dialog.txtIPAdress->isEnabled());
-        QTest::keyClicks(dialog.txtHostName, QStringLiteral("PC"));
-        QTest::keyClick(dialog.txtHostName, Qt::Key_Return);
+        QVERIFY(dialog.hostNameEdit->isEnabled());
+        QVERIFY(!dialog.ipAddressEdit->isEnabled());
+        QTest::keyClicks(dialog.hostNameEdit, QStringLiteral("PC"));
+        QTest::keyClick(dialog.hostNameEdit, Qt::Key_Return);
         QCOMPARE(list.selected, QList<qint32>{0});
         QVERIFY(dialog.isVisible());
-        dialog.Option2->setChecked(true);
-        QVERIFY(dialog.txtIPAdress->isEnabled());
-        QVERIFY(!dialog.txtHostName->isEnabled());
-        QTest::keyClicks(dialog.txtIPAdress, QStringLiteral("10.9.9.9"));
-        QTest::keyClick(dialog.txtIPAdress, Qt::Key_Return);
+        dialog.byAddressOption->setChecked(true);
+        QVERIFY(dialog.ipAddressEdit->isEnabled());
+        QVERIFY(!dialog.hostNameEdit->isEnabled());
+        QTest::keyClicks(dialog.ipAddressEdit, QStringLiteral("10.9.9.9"));
+        QTest::keyClick(dialog.ipAddressEdit, Qt::Key_Return);
         QVERIFY(list.selected.isEmpty());
         QCOMPARE(test.prompts.messages.size(), 1);
         QCOMPARE(test.prompts.messages.at(0).text, QStringLiteral("Not found"));
@@ -172,31 +172,31 @@ private slots:
     void aboutShowsVersionTranslatorAndPlugins()
     {
         TestServices test;
-        test.lang.LoadLanguageFile(languageFile("German.lng"));
+        test.lang.loadLanguageFile(languageFile("German.lng"));
         {
             AboutDialog dialog(test.services, std::nullopt, false);
             dialog.show();
             QVERIFY(QRegularExpression(
                         QStringLiteral(
                             "^Version: \\d+\\.\\d+\\.\\d+ \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\)$"))
-                        .match(dialog.lblVersion->text())
+                        .match(dialog.versionLabel->text())
                         .hasMatch());
-            QCOMPARE(dialog.lblTransInfo->text(), QStringLiteral("Übersetzung von: Quorvel-Team"));
-            QVERIFY(dialog.lstPlugins->isHidden());
-            QVERIFY(dialog.lblLoadedPlugins->isHidden());
+            QCOMPARE(dialog.translatorLabel->text(), QStringLiteral("Übersetzung von: Quorvel-Team"));
+            QVERIFY(dialog.pluginList->isHidden());
+            QVERIFY(dialog.loadedPluginsLabel->isHidden());
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Über Quorvel"));
         }
         {
             AboutDialog dialog(test.services,
                                QStringList{QStringLiteral("Framework 1.0"), QStringLiteral("Resolver")},
                                false);
-            QVERIFY(!dialog.lstPlugins->isHidden());
-            QCOMPARE(dialog.lstPlugins->count(), 2);
-            QCOMPARE(dialog.lblLoadedPlugins->text(), QStringLiteral("Geladene Plug-ins:"));
+            QVERIFY(!dialog.pluginList->isHidden());
+            QCOMPARE(dialog.pluginList->count(), 2);
+            QCOMPARE(dialog.loadedPluginsLabel->text(), QStringLiteral("Geladene Plug-ins:"));
         }
-        test.lang.LoadLanguageFile(QStringLiteral("/nonexistent/None.lng"));
+        test.lang.loadLanguageFile(QStringLiteral("/nonexistent/None.lng"));
         AboutDialog dialog(test.services, std::nullopt, false);
-        QCOMPARE(dialog.lblTransInfo->text(), QStringLiteral("(No language file installed)"));
+        QCOMPARE(dialog.translatorLabel->text(), QStringLiteral("(No language file installed)"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Quorvel"));
     }
 };

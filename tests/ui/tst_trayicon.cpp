@@ -84,7 +84,7 @@ private slots:
     void doubleClickShowsTheHiddenWindowSingleClickDoesNothing()
     {
         TrayFixture f;
-        f.icon.fShowTrayIcon(true);
+        f.icon.showTrayIcon(true);
         QVERIFY(f.tray.visible);
         QCOMPARE(f.tray.tooltip, u"Quorvel: office.xml"_s);
         QVERIFY(!f.window.isVisible());
@@ -100,11 +100,11 @@ private slots:
     void balloonsOnlyAfterStartupForFiveSeconds()
     {
         TrayFixture f;
-        f.icon.fShowTrayIcon(true);
-        QCOMPARE(f.icon.fShowTooltip(u"Quorvel"_s, u"pc1 went online"_s, 1, 5, true), qint16(-1));
+        f.icon.showTrayIcon(true);
+        QCOMPARE(f.icon.showTooltip(u"Quorvel"_s, u"pc1 went online"_s, 1, 5, true), qint16(-1));
         QVERIFY(f.tray.balloons.isEmpty());
         f.startupComplete = true;
-        QCOMPARE(f.icon.fShowTooltip(u"Quorvel"_s, u"pc1 went online"_s, 1, 5, true), qint16(0));
+        QCOMPARE(f.icon.showTooltip(u"Quorvel"_s, u"pc1 went online"_s, 1, 5, true), qint16(0));
         QCOMPARE(f.tray.balloons, QStringList{u"Quorvel|pc1 went online|5000"_s});
     }
 
@@ -114,10 +114,10 @@ private slots:
         f.tray.available = false;
         f.startupComplete = true;
         QVERIFY(!f.icon.available());
-        f.icon.fShowTrayIcon(true);
-        QCOMPARE(f.icon.fShowTooltip(u"Quorvel"_s, u"text"_s, 1, 5, true), qint16(-1));
+        f.icon.showTrayIcon(true);
+        QCOMPARE(f.icon.showTooltip(u"Quorvel"_s, u"text"_s, 1, 5, true), qint16(-1));
         QVERIFY(f.tray.balloons.isEmpty());
-        f.icon.fShowTrayIcon(false);
+        f.icon.showTrayIcon(false);
         QVERIFY(!f.tray.visible);
     }
 };

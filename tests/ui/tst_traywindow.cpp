@@ -62,9 +62,9 @@ private slots:
     void closingHidesInTheTrayWhereThereIsOne()
     {
         WindowRun run;
-        run.app.settings.MinimizeToTray = true;
+        run.app.settings.minimizeToTray = true;
         run.window.show();
-        QVERIFY(run.exit.fInitShutdown());
+        QVERIFY(run.exit.initShutdown());
         QVERIFY(!run.window.isVisible());
         QVERIFY(run.tray.visible);
         QVERIFY(!run.exit.ended());
@@ -75,10 +75,10 @@ private slots:
     void closingExitsWithoutANotificationArea()
     {
         WindowRun run;
-        run.app.settings.MinimizeToTray = true;
+        run.app.settings.minimizeToTray = true;
         run.tray.available = false;
         run.window.show();
-        QVERIFY(!run.exit.fInitShutdown());
+        QVERIFY(!run.exit.initShutdown());
         QVERIFY(run.exit.ended());
     }
 };

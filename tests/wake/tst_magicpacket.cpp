@@ -109,7 +109,7 @@ void TestMagicPacket::normalizesNicAddress()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(CMagicPacket::NormalizeNICAddress(text), expected);
+    QCOMPARE(MagicPacket::normalizeNicAddress(text), expected);
 }
 
 void TestMagicPacket::normalizesIpAddress_data()
@@ -134,7 +134,7 @@ void TestMagicPacket::normalizesIpAddress()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(CMagicPacket::NormalizeIPAddress(text), expected);
+    QCOMPARE(MagicPacket::normalizeIpAddress(text), expected);
 }
 
 void TestMagicPacket::computesBroadcastAddress_data()
@@ -162,7 +162,7 @@ void TestMagicPacket::computesBroadcastAddress()
     QFETCH(QString, address);
     QFETCH(QString, mask);
     QFETCH(QString, expected);
-    QCOMPARE(CMagicPacket::IPSubnetAddressToBroadcastAddress(address, mask), expected);
+    QCOMPARE(MagicPacket::broadcastAddressOf(address, mask), expected);
 }
 
 void TestMagicPacket::settersStoreNormalisedValues_data()
@@ -190,15 +190,15 @@ void TestMagicPacket::settersStoreNormalisedValues()
     QFETCH(QString, storedMask);
     QFETCH(QString, storedAddress);
 
-    CMagicPacket packet;
+    MagicPacket packet;
     packet.setNICAddress(u"00-11-22-aa-bb-cc"_s);
     if (!mask.isNull())
         packet.setIPSubnetMask(mask);
     packet.setIPSubnetAddress(address);
 
-    QCOMPARE(packet.NICAddress(), u"001122AABBCC"_s);
-    QCOMPARE(packet.IPSubnetMask(), storedMask);
-    QCOMPARE(packet.IPSubnetAddress(), storedAddress);
+    QCOMPARE(packet.nicAddress(), u"001122AABBCC"_s);
+    QCOMPARE(packet.ipSubnetMask(), storedMask);
+    QCOMPARE(packet.ipSubnetAddress(), storedAddress);
 }
 
 enum class Property
@@ -246,7 +246,7 @@ void TestMagicPacket::settersRejectInvalidValues()
     QFETCH(QString, source);
     QFETCH(QString, description);
 
-    CMagicPacket packet;
+    MagicPacket packet;
     if (!mask.isNull())
         packet.setIPSubnetMask(mask);
     const auto set = [&](const QString& value) {
@@ -262,11 +262,11 @@ void TestMagicPacket::settersRejectInvalidValues()
     const auto stored = [&] {
         switch (property) {
         case Property::Nic:
-            return packet.NICAddress();
+            return packet.nicAddress();
         case Property::Mask:
-            return packet.IPSubnetMask();
+            return packet.ipSubnetMask();
         case Property::Address:
-            return packet.IPSubnetAddress();
+            return packet.ipSubnetAddress();
         }
         return QString();
     };
@@ -285,7 +285,7 @@ void TestMagicPacket::settersRejectInvalidValues()
 
 void TestMagicPacket::rejectsMissingSocket()
 {
-    CMagicPacket packet;
+    MagicPacket packet;
     const std::optional<ZuvoError> error = errorOf([&] { packet.setWinsockControl(nullptr); });
     QVERIFY(error);
     QCOMPARE(error->number(), qint32(-2147219499));
@@ -318,7 +318,7 @@ void TestMagicPacket::sendsTwoIdenticalPackets()
         QVERIFY(sender.bind(Loopback, 0));
     const quint16 callerPort = sender.localPort();
 
-    CMagicPacket packet;
+    MagicPacket packet;
     packet.setWinsockControl(&sender);
     packet.setNICAddress(u"00:11:22:aa:bb:cc"_s);
     packet.setIPSubnetMask(mask);
@@ -326,7 +326,7 @@ void TestMagicPacket::sendsTwoIdenticalPackets()
     packet.setDestinationPort(m_receiver.localPort());
 
     for (int i = 0; i < 2; ++i) {
-        packet.WakeUp();
+        packet.wakeUp();
         QVERIFY2(packet.lastSendSucceeded(), qPrintable(packet.lastSendError()));
     }
 
@@ -358,13 +358,13 @@ void TestMagicPacket::enablesBroadcastOnCallersSocket()
              0);
     QCOMPARE(broadcastFlag(sender.socketDescriptor()), 0);
 
-    CMagicPacket packet;
+    MagicPacket packet;
     packet.setWinsockControl(&sender);
     packet.setNICAddress(u"001122AABBCC"_s);
     packet.setIPSubnetMask(u"255.255.255.255"_s);
     packet.setIPSubnetAddress(u"127.0.0.1"_s);
     packet.setDestinationPort(m_receiver.localPort());
-    packet.WakeUp();
+    packet.wakeUp();
 
     QVERIFY2(packet.lastSendSucceeded(), qPrintable(packet.lastSendError()));
     QVERIFY(broadcastFlag(sender.socketDescriptor()) != 0);
@@ -394,7 +394,7 @@ void TestMagicPacket::failedWakeIsRecordedNotThrown()
 
     QUdpSocket sender;
     // Everything else points at the receiver, so a send that should not happen would arrive there.
-    CMagicPacket packet;
+    MagicPacket packet;
     if (fault != Fault::NoSocket)
         packet.setWinsockControl(&sender);
     if (fault != Fault::NoNic)
@@ -406,18 +406,18 @@ void TestMagicPacket::failedWakeIsRecordedNotThrown()
     // Cut to 16 bits this port would be the receiver's.
     packet.setDestinationPort(m_receiver.localPort() + (fault == Fault::PortOutOfRange ? 65536 : 0));
 
-    QVERIFY_THROWS_NO_EXCEPTION(packet.WakeUp());
+    QVERIFY_THROWS_NO_EXCEPTION(packet.wakeUp());
     QVERIFY(!packet.lastSendSucceeded());
     QVERIFY(!packet.lastSendError().isEmpty());
 
     // Loopback delivers in order: if the failed wake had sent anything, it would arrive first.
-    CMagicPacket marker;
+    MagicPacket marker;
     marker.setWinsockControl(&sender);
     marker.setNICAddress(u"00:11:22:aa:bb:cc"_s);
     marker.setIPSubnetMask(u"255.255.255.255"_s);
     marker.setIPSubnetAddress(u"127.0.0.1"_s);
     marker.setDestinationPort(m_receiver.localPort());
-    marker.WakeUp();
+    marker.wakeUp();
     QVERIFY2(marker.lastSendSucceeded(), qPrintable(marker.lastSendError()));
     QVERIFY(m_receiver.waitForReadyRead(5000));
     QCOMPARE(m_receiver.receiveDatagram().data(), expectedPacket());

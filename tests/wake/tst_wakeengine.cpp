@@ -76,9 +76,9 @@ void TestWakeEngine::sendsTwoIdenticalPacketsApart()
     QFETCH(QByteArray, bytes);
     WakeFixture f;
     f.addHost(QStringLiteral("pc1"), mac);
-    f.inventory.SelectedHost = 0;
+    f.inventory.selectedHost = 0;
 
-    QVERIFY(f.engine.WakeHost(0, false));
+    QVERIFY(f.engine.wakeHost(0, false));
     QVERIFY(f.receiver.waitFor(2));
     QTest::qWait(300);
     const auto packets = f.receiver.collect();
@@ -88,10 +88,10 @@ void TestWakeEngine::sendsTwoIdenticalPacketsApart()
     const qint64 gap = packets[1].arrivedMs - packets[0].arrivedMs;
     QVERIFY2(gap >= 100 && gap <= 1000, qPrintable(QString::number(gap)));
 
-    const HostRecord& host = f.inventory.HostTable.at(0);
-    QCOMPARE(host.State, qint32(StateStarting));
-    QCOMPARE(host.WaitSeconds, qint16(0));
-    QCOMPARE(f.inventory.SelectedHost, -1);
+    const HostRecord& host = f.inventory.hostTable.at(0);
+    QCOMPARE(host.state, qint32(StateStarting));
+    QCOMPARE(host.waitSeconds, qint16(0));
+    QCOMPARE(f.inventory.selectedHost, -1);
     QVERIFY(f.t.logged(QStringLiteral("pc1: ZUVO package send")));
     // Text 37 has no built-in default, so without a language file its lookup says so.
     QCOMPARE(f.view.statusTexts,
@@ -102,7 +102,7 @@ void TestWakeEngine::secondPacketWaitsForTheEventLoop()
 {
     WakeFixture f;
     f.addHost(QStringLiteral("pc1"), Mac);
-    QVERIFY(f.engine.WakeHost(0, false));
+    QVERIFY(f.engine.wakeHost(0, false));
     // The wake has returned without waiting: only the first packet is out, the second is scheduled.
     QTest::qSleep(300);
     QCOMPARE(f.receiver.collect().size(), 1);
@@ -121,7 +121,7 @@ void TestWakeEngine::manyWakesShareOnePause()
                                                      .arg(i / 256, 2, 16, QLatin1Char('0'))
                                                      .arg(i % 256, 2, 16, QLatin1Char('0')));
     for (int i = 0; i < Hosts; ++i)
-        QVERIFY(f.engine.WakeHost(i, true));
+        QVERIFY(f.engine.wakeHost(i, true));
     QCOMPARE(f.engine.pendingPackets(), Hosts);
     QVERIFY(f.receiver.waitFor(2 * Hosts));
     for (int i = 0; i < Hosts; ++i) {
@@ -136,9 +136,9 @@ void TestWakeEngine::quietWakeWritesNoLine()
 {
     WakeFixture f;
     f.addHost(QStringLiteral("pc1"), Mac);
-    QVERIFY(f.engine.WakeHost(0, true));
+    QVERIFY(f.engine.wakeHost(0, true));
     QVERIFY(!f.t.logged(QStringLiteral("pc1: ZUVO package send")));
-    QCOMPARE(f.inventory.HostTable.at(0).State, qint32(StateStarting));
+    QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateStarting));
 }
 
 void TestWakeEngine::invalidMacSendsNothing_data()
@@ -162,9 +162,9 @@ void TestWakeEngine::invalidMacSendsNothing()
     f.settings.afterWakeCommand =
         recorder + QLatin1Char(' ') + dir.filePath(QStringLiteral("after")) + QStringLiteral(" %1");
 
-    QVERIFY(!f.engine.WakeHost(0, false));
+    QVERIFY(!f.engine.wakeHost(0, false));
     QCOMPARE(f.view.statusTexts, QStringList{QStringLiteral("MAC is invalid!")});
-    QCOMPARE(f.inventory.HostTable.at(0).State, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateOffline));
     // The before-wake command runs ahead of the check, the after-wake command does not.
     QTRY_COMPARE(readLines(dir.filePath(QStringLiteral("before"))), QStringList{QStringLiteral("pc1")});
     QTest::qWait(300);
@@ -195,14 +195,14 @@ void TestWakeEngine::failedSendIsNotReportedAsSuccess()
     QFETCH(QString, reason);
     WakeFixture f;
     f.addHost(QStringLiteral("pc1"), Mac);
-    f.inventory.HostTable[0].SubnetAddress = subnetAddress;
+    f.inventory.hostTable[0].subnetAddress = subnetAddress;
     if (port)
         f.settings.destinationPort = port;
     QCOMPARE(f.socket.bindTo(bindTo), bindTo.isEmpty());
 
-    QVERIFY(!f.engine.WakeHost(0, false));
+    QVERIFY(!f.engine.wakeHost(0, false));
     QCOMPARE(f.view.statusTexts, QStringList{QStringLiteral("Host not found or not ZUVO capable")});
-    QCOMPARE(f.inventory.HostTable.at(0).State, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateOffline));
     QVERIFY(!f.t.logged(QStringLiteral("pc1: ZUVO package send")));
     const QString prefix = QStringLiteral("pc1: Host not found or not ZUVO capable (") + reason;
     QVERIFY2(std::any_of(f.t.lines.cbegin(), f.t.lines.cend(),
@@ -217,11 +217,11 @@ void TestWakeEngine::nonHexMacShowsErrorReport()
 {
     WakeFixture f;
     f.addHost(QStringLiteral("pc1"), QStringLiteral("GG:11:22:33:44:55"));
-    QVERIFY(!f.engine.WakeHost(0, false));
+    QVERIFY(!f.engine.wakeHost(0, false));
     QCOMPARE(f.t.prompts.messages.size(), 1);
     QVERIFY(f.t.prompts.messages[0].text.contains(QStringLiteral("ZUVO()@0")));
     QVERIFY(f.t.prompts.messages[0].text.contains(QStringLiteral("Invalid Nic Address")));
-    QCOMPARE(f.inventory.HostTable.at(0).State, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateOffline));
     QCOMPARE(f.view.statusTexts.last(), QStringLiteral("Host not found or not ZUVO capable"));
 }
 
@@ -237,7 +237,7 @@ void TestWakeEngine::eventCommandsGetHostValues()
         recorder + QLatin1Char(' ') + dir.filePath(QStringLiteral("before")) + args;
     f.settings.afterWakeCommand = recorder + QLatin1Char(' ') + dir.filePath(QStringLiteral("after")) + args;
 
-    QVERIFY(f.engine.WakeHost(0, false));
+    QVERIFY(f.engine.wakeHost(0, false));
     const QStringList common{QStringLiteral("pc 1; x"), QStringLiteral("Starting")};
     const QStringList before =
         common + QStringList{QStringLiteral("Offline"), QStringLiteral("127.0.0.1"), Mac};
@@ -263,16 +263,16 @@ void TestWakeEngine::indexMinusOneTakesLastSelectedHost()
     for (int i = 0; i < 3; ++i)
         f.addHost(QStringLiteral("pc%1").arg(i), QStringLiteral("02:00:00:00:00:0%1").arg(i));
     f.view.selection = selection;
-    QVERIFY(f.engine.WakeHost(-1, false));
+    QVERIFY(f.engine.wakeHost(-1, false));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(f.inventory.HostTable.at(i).State, qint32(i == woken ? StateStarting : StateOffline));
+        QCOMPARE(f.inventory.hostTable.at(i).state, qint32(i == woken ? StateStarting : StateOffline));
 }
 
 void TestWakeEngine::indexOutOfRangeShowsErrorReport()
 {
     WakeFixture f;
     f.addHost(QStringLiteral("pc1"), Mac);
-    QVERIFY(!f.engine.WakeHost(5, false));
+    QVERIFY(!f.engine.wakeHost(5, false));
     QCOMPARE(f.t.prompts.messages.size(), 1);
     QVERIFY(f.t.prompts.messages[0].text.contains(QStringLiteral("WakeHost()@2")));
 }
@@ -286,7 +286,7 @@ void TestWakeEngine::groupWakeMatchesNamePart()
     f.addHost(QStringLiteral("d"), QStringLiteral("No mac address"), QStringLiteral("Lab"));
     f.addGroup(QStringLiteral("Lab"));
     QCOMPARE(f.engine.WakeGroup(0), 2);
-    QCOMPARE(f.inventory.HostTable.at(2).State, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(2).state, qint32(StateOffline));
     // Group members are woken quietly.
     QVERIFY(!f.t.logged(QStringLiteral("a: ZUVO package send")));
     QVERIFY(f.receiver.waitFor(4));
@@ -317,7 +317,7 @@ void TestWakeEngine::groupByNameRespectsCaseFlag()
     f.addHost(QStringLiteral("b"), QStringLiteral("02:00:00:00:00:02"), QStringLiteral("Office"));
     f.addGroup(QStringLiteral("Lab"));
     f.addGroup(QStringLiteral("Office"));
-    QCOMPARE(f.engine.WakeGroupByName(name, caseInsensitive), woken);
+    QCOMPARE(f.engine.wakeGroupByName(name, caseInsensitive), woken);
 }
 
 void TestWakeEngine::groupMenuWakesAllOrNamedGroups()
@@ -328,11 +328,11 @@ void TestWakeEngine::groupMenuWakesAllOrNamedGroups()
     f.addHost(QStringLiteral("c"), QStringLiteral("02:00:00:00:00:03"), QStringLiteral("Office"));
     f.addGroup(QStringLiteral("Lab"));
 
-    f.engine.mnuPopGroupWake_Click({QStringLiteral("Lab")});
+    f.engine.wakeSelectedGroups({QStringLiteral("Lab")});
     QVERIFY(f.t.logged(QStringLiteral("Group waked: Lab (2 Hosts)")));
     QVERIFY(!f.t.logged(QStringLiteral("a: ZUVO package send")));
 
-    f.engine.mnuPopGroupWake_Click({QStringLiteral("All")});
+    f.engine.wakeSelectedGroups({QStringLiteral("All")});
     for (const char* name : {"a", "b", "c"})
         QVERIFY(f.t.logged(QLatin1String(name) + QStringLiteral(": ZUVO package send")));
     QVERIFY(f.receiver.waitFor(10));
@@ -344,12 +344,12 @@ void TestWakeEngine::selectedHostsAreWokenAndRedrawn()
     f.addHost(QStringLiteral("a"), QStringLiteral("02:00:00:00:00:01"));
     f.addHost(QStringLiteral("bad"), QStringLiteral("No mac address"));
     f.addHost(QStringLiteral("c"), QStringLiteral("02:00:00:00:00:03"));
-    f.engine.fWakeSelectedHosts({2, 1});
+    f.engine.wakeSelectedHosts({2, 1});
     QCOMPARE(f.view.shownHosts, (QList<qint32>{2, 1}));
-    QCOMPARE(f.inventory.HostTable.at(2).State, qint32(StateStarting));
+    QCOMPARE(f.inventory.hostTable.at(2).state, qint32(StateStarting));
     // Nothing was sent for it, so it is not shown as starting.
-    QCOMPARE(f.inventory.HostTable.at(1).State, qint32(StateOffline));
-    QCOMPARE(f.inventory.HostTable.at(0).State, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(1).state, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateOffline));
 }
 
 QTEST_GUILESS_MAIN(TestWakeEngine)

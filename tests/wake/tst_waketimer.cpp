@@ -74,18 +74,18 @@ void TestWakeTimer::hostTimerFiresOncePerDueSecond()
     WakeTimer timer(f.t.services, f.inventory, f.engine, clock);
     f.addHost(QStringLiteral("pc1"), QStringLiteral("02:00:00:00:00:01"));
     f.addHost(QStringLiteral("night"), QStringLiteral("02:00:00:00:00:02"));
-    HostRecord& pc1 = f.inventory.HostTable[0];
-    pc1.WakeOnAlarm = wakeOnAlarm;
-    setTimer(pc1.Timer, Wednesday, 6, 0, 0);
+    HostRecord& pc1 = f.inventory.hostTable[0];
+    pc1.wakeOnAlarm = wakeOnAlarm;
+    setTimer(pc1.timer, Wednesday, 6, 0, 0);
     // The other host wakes at midnight into Thursday only in the row that crosses midnight.
-    HostRecord& night = f.inventory.HostTable[1];
-    night.WakeOnAlarm = true;
-    setTimer(night.Timer, Thursday, 0, 0, 0);
+    HostRecord& night = f.inventory.hostTable[1];
+    night.wakeOnAlarm = true;
+    setTimer(night.timer, Thursday, 0, 0, 0);
     const bool crossesMidnight = ticks.last().startsWith(u"2024-01-04");
 
     for (const QString& tick : ticks) {
         clock.time = at(tick.toLatin1().constData());
-        timer.tmrWake_Timer();
+        timer.runWakeTick();
     }
     const QString name = crossesMidnight ? QStringLiteral("night") : QStringLiteral("pc1");
     QCOMPARE(f.t.lines.count(QStringLiteral("Waked by timer: ") + name), wakes);
@@ -106,24 +106,24 @@ void TestWakeTimer::groupTimerWakesMembers()
     f.addHost(QStringLiteral("c"), QStringLiteral("02:00:00:00:00:03"), QStringLiteral("Office"));
     f.addGroup(QStringLiteral("Lab"));
     f.addGroup(QStringLiteral("Office"));
-    GroupRecord& lab = f.inventory.GroupTable[0];
-    lab.WakeOnAlarm = true;
-    setTimer(lab.Timer, Wednesday, 7, 30, 15);
+    GroupRecord& lab = f.inventory.groupTable[0];
+    lab.wakeOnAlarm = true;
+    setTimer(lab.timer, Wednesday, 7, 30, 15);
     // Office's day is set, but its timer as a whole is off.
-    setTimer(f.inventory.GroupTable[1].Timer, Wednesday, 7, 30, 15);
+    setTimer(f.inventory.groupTable[1].timer, Wednesday, 7, 30, 15);
 
     clock.time = at("2024-01-03 07:30:14.700");
-    timer.tmrWake_Timer();
+    timer.runWakeTick();
     clock.time = at("2024-01-03 07:30:15.100");
-    timer.tmrWake_Timer();
+    timer.runWakeTick();
     clock.time = at("2024-01-03 07:30:15.900");
-    timer.tmrWake_Timer();
+    timer.runWakeTick();
 
     QCOMPARE(f.t.lines.count(QStringLiteral("Group waked by timer: Lab (2 Hosts)")), 1);
     QCOMPARE(f.t.lines.filter(QStringLiteral("Group waked by timer")).size(), 1);
-    QCOMPARE(f.inventory.HostTable.at(0).State, qint32(StateStarting));
-    QCOMPARE(f.inventory.HostTable.at(1).State, qint32(StateStarting));
-    QCOMPARE(f.inventory.HostTable.at(2).State, qint32(StateOffline));
+    QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateStarting));
+    QCOMPARE(f.inventory.hostTable.at(1).state, qint32(StateStarting));
+    QCOMPARE(f.inventory.hostTable.at(2).state, qint32(StateOffline));
     QVERIFY(f.receiver.waitFor(4));
 }
 
@@ -139,26 +139,26 @@ void TestWakeTimer::disablingHostTimersKeepsTheirDays()
                        },
                        [&](bool noNotification) { refreshed.append(noNotification); },
                        {}});
-    f.inventory.CurrentHostsFile = QStringLiteral("/tmp/hosts.xml");
+    f.inventory.currentHostsFile = QStringLiteral("/tmp/hosts.xml");
     for (const char* name : {"a", "b", "c"}) {
         const qint32 i = f.addHost(QLatin1String(name), QStringLiteral("02:00:00:00:00:01"));
-        f.inventory.HostTable[i].WakeOnAlarm = true;
-        setTimer(f.inventory.HostTable[i].Timer, Wednesday, 6, 0, 0);
+        f.inventory.hostTable[i].wakeOnAlarm = true;
+        setTimer(f.inventory.hostTable[i].timer, Wednesday, 6, 0, 0);
     }
 
-    commands.mnuEditGroupWakeDisable_Click({2, 0});
-    QVERIFY(!f.inventory.HostTable.at(0).WakeOnAlarm);
-    QVERIFY(f.inventory.HostTable.at(1).WakeOnAlarm);
-    QVERIFY(!f.inventory.HostTable.at(2).WakeOnAlarm);
-    QVERIFY(f.inventory.HostTable.at(2).NeedsRedraw);
-    QVERIFY(f.inventory.HostTable.at(2).Timer[Wednesday].WakeEnabled);
+    commands.disableTimersOfSelection({2, 0});
+    QVERIFY(!f.inventory.hostTable.at(0).wakeOnAlarm);
+    QVERIFY(f.inventory.hostTable.at(1).wakeOnAlarm);
+    QVERIFY(!f.inventory.hostTable.at(2).wakeOnAlarm);
+    QVERIFY(f.inventory.hostTable.at(2).needsRedraw);
+    QVERIFY(f.inventory.hostTable.at(2).timer[Wednesday].wakeEnabled);
     QCOMPARE(f.t.lines.filter(QStringLiteral("Timer disabled for: ")),
              (QStringList{QStringLiteral("Timer disabled for: c"), QStringLiteral("Timer disabled for: a")}));
     QCOMPARE(saved, QStringList{QStringLiteral("/tmp/hosts.xml")});
     QCOMPARE(refreshed, QList<bool>{false});
 
     // A stale index ends in the error report.
-    commands.mnuEditGroupWakeDisable_Click({9});
+    commands.disableTimersOfSelection({9});
     QCOMPARE(f.t.prompts.messages.size(), 1);
     QVERIFY(f.t.prompts.messages[0].text.contains(QStringLiteral("mnuEditGroupWakeDisable.Click()@0")));
 }
@@ -176,15 +176,15 @@ void TestWakeTimer::disablingGroupTimersSkipsOtherEntries()
                        }});
     f.addGroup(QStringLiteral("Lab"));
     f.addGroup(QStringLiteral("Office"));
-    for (GroupRecord& g : f.inventory.GroupTable)
-        g.WakeOnAlarm = true;
+    for (GroupRecord& g : f.inventory.groupTable)
+        g.wakeOnAlarm = true;
 
-    commands.mnuPopGroupDisableTimer_Click({QStringLiteral("All"), QStringLiteral("lab")});
-    for (const GroupRecord& g : f.inventory.GroupTable)
-        QVERIFY(g.WakeOnAlarm);
-    commands.mnuPopGroupDisableTimer_Click({QStringLiteral("Office")});
-    QVERIFY(f.inventory.GroupTable.at(0).WakeOnAlarm);
-    QVERIFY(!f.inventory.GroupTable.at(1).WakeOnAlarm);
+    commands.disableTimersOfSelectedGroups({QStringLiteral("All"), QStringLiteral("lab")});
+    for (const GroupRecord& g : f.inventory.groupTable)
+        QVERIFY(g.wakeOnAlarm);
+    commands.disableTimersOfSelectedGroups({QStringLiteral("Office")});
+    QVERIFY(f.inventory.groupTable.at(0).wakeOnAlarm);
+    QVERIFY(!f.inventory.groupTable.at(1).wakeOnAlarm);
     QVERIFY(f.t.logged(QStringLiteral("Timer disabled: Office")));
     QCOMPARE(saves, 2);
     QCOMPARE(groupListRefreshes, 2);

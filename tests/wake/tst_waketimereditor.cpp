@@ -8,25 +8,25 @@ namespace {
 HostRecord host(const QString& name)
 {
     HostRecord record;
-    record.HostName = name;
-    record.MACAddress = QStringLiteral("00-11-22-33-44-") + name.right(2);
+    record.hostName = name;
+    record.macAddress = QStringLiteral("00-11-22-33-44-") + name.right(2);
     return record;
 }
 
 // Three hosts pc01..pc03 and the groups office and lab (plus the spare slot).
 void fill(HostInventory& inventory)
 {
-    inventory.HostTable.resize(3);
+    inventory.hostTable.resize(3);
     for (int i = 0; i < 3; ++i)
-        inventory.HostTable[i] = host(QStringLiteral("pc0%1").arg(i + 1));
-    inventory.HostCount = 3;
+        inventory.hostTable[i] = host(QStringLiteral("pc0%1").arg(i + 1));
+    inventory.hostCount = 3;
     GroupRecord office;
-    office.GroupName = QStringLiteral("office");
+    office.groupName = QStringLiteral("office");
     GroupRecord lab;
-    lab.GroupName = QStringLiteral("lab");
-    lab.Comment = QStringLiteral("second floor");
-    inventory.GroupTable = {office, lab, GroupRecord{}};
-    inventory.CurrentHostsFile = QStringLiteral("/tmp/hosts.xml");
+    lab.groupName = QStringLiteral("lab");
+    lab.comment = QStringLiteral("second floor");
+    inventory.groupTable = {office, lab, GroupRecord{}};
+    inventory.currentHostsFile = QStringLiteral("/tmp/hosts.xml");
 }
 
 WakeDay day(int hour, int minute, int second, bool enabled = true)
@@ -85,18 +85,18 @@ void TestWakeTimerEditor::conclusionSentence()
     HostInventory inventory;
     fill(inventory);
     const WakeDay times[8] = {{}, day(7, 30, 0), {}, day(6, 0, 0), {}, day(18, 0, 5), {}, day(9, 5, 1)};
-    WakeSchedule& timer = mode == 0 ? inventory.HostTable[0].Timer : inventory.GroupTable[0].Timer;
+    WakeSchedule& timer = mode == 0 ? inventory.hostTable[0].timer : inventory.groupTable[0].timer;
     for (const int d : enabledDays)
         timer[d] = times[d];
     if (mode == 0)
-        inventory.HostTable[0].WakeOnAlarm = timerOn;
+        inventory.hostTable[0].wakeOnAlarm = timerOn;
     else
-        inventory.GroupTable[0].WakeOnAlarm = timerOn;
+        inventory.groupTable[0].wakeOnAlarm = timerOn;
 
     WakeTimerEditor editor(test.services, inventory);
-    QVERIFY(mode == 0 ? editor.GetCurrentSettingsForHosts({0}, 0)
-                      : editor.GetCurrentSettingsForGroups({QStringLiteral("office")}));
-    QCOMPARE(editor.UpdateConclusion(), expected);
+    QVERIFY(mode == 0 ? editor.loadCurrentSettingsForHosts({0}, 0)
+                      : editor.loadCurrentSettingsForGroups({QStringLiteral("office")}));
+    QCOMPARE(editor.updateConclusion(), expected);
 }
 
 void TestWakeTimerEditor::dayPresets_data()
@@ -119,7 +119,7 @@ void TestWakeTimerEditor::dayPresets()
     HostInventory inventory;
     fill(inventory);
     WakeTimerEditor editor(test.services, inventory);
-    QVERIFY(editor.GetCurrentSettingsForHosts({0}, 0));
+    QVERIFY(editor.loadCurrentSettingsForHosts({0}, 0));
     // A preset replaces the marks, whatever was checked before.
     editor.setChecked(6, true);
     editor.setChecked(0, false);
@@ -133,17 +133,17 @@ void TestWakeTimerEditor::applyChangesOnlyCheckedDays()
     TestServices test;
     HostInventory inventory;
     fill(inventory);
-    inventory.HostTable[0].Timer[6] = day(10, 0, 0);
+    inventory.hostTable[0].timer[6] = day(10, 0, 0);
     WakeTimerEditor editor(test.services, inventory);
-    QVERIFY(editor.GetCurrentSettingsForHosts({0}, 0));
+    QVERIFY(editor.loadCurrentSettingsForHosts({0}, 0));
     editor.applyPreset(WakeTimerEditor::DayPreset::Workdays);
-    editor.ApplyToCheckedDays(true, 7, 0, 0);
+    editor.applyToCheckedDays(true, 7, 0, 0);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(editor.day(i), day(7, 0, 0));
     QCOMPARE(editor.day(5), day(10, 0, 0));
     QCOMPARE(editor.day(6), WakeDay{});
     // Only OK writes the table.
-    QCOMPARE(inventory.HostTable[0].Timer[1], WakeDay{});
+    QCOMPARE(inventory.hostTable[0].timer[1], WakeDay{});
 }
 
 void TestWakeTimerEditor::okWritesEverySelectedHost()
@@ -151,7 +151,7 @@ void TestWakeTimerEditor::okWritesEverySelectedHost()
     TestServices test;
     HostInventory inventory;
     fill(inventory);
-    inventory.HostTable[2].Timer[3] = day(6, 0, 0);
+    inventory.hostTable[2].timer[3] = day(6, 0, 0);
     QStringList saved;
     QList<bool> refreshed;
     WakeTimerEditor editor(test.services, inventory);
@@ -163,20 +163,20 @@ void TestWakeTimerEditor::okWritesEverySelectedHost()
                          refreshed.append(noNotification);
                      }});
     // Loaded from the current host pc03, written to all three.
-    QVERIFY(editor.GetCurrentSettingsForHosts({0, 1, 2}, 2));
+    QVERIFY(editor.loadCurrentSettingsForHosts({0, 1, 2}, 2));
     QCOMPARE(editor.day(2), day(6, 0, 0));
     editor.applyPreset(WakeTimerEditor::DayPreset::Weekend);
-    editor.ApplyToCheckedDays(true, 8, 15, 30);
+    editor.applyToCheckedDays(true, 8, 15, 30);
     editor.commit();
 
     for (int i = 0; i < 3; ++i) {
-        const HostRecord& h = inventory.HostTable.at(i);
-        QVERIFY(h.WakeOnAlarm);
-        QVERIFY(h.NeedsRedraw);
-        QCOMPARE(h.Timer[3], day(6, 0, 0));
-        QCOMPARE(h.Timer[6], day(8, 15, 30));
-        QCOMPARE(h.Timer[7], day(8, 15, 30));
-        QVERIFY(test.logged(QStringLiteral("Activated timer for: ") + h.HostName));
+        const HostRecord& h = inventory.hostTable.at(i);
+        QVERIFY(h.wakeOnAlarm);
+        QVERIFY(h.needsRedraw);
+        QCOMPARE(h.timer[3], day(6, 0, 0));
+        QCOMPARE(h.timer[6], day(8, 15, 30));
+        QCOMPARE(h.timer[7], day(8, 15, 30));
+        QVERIFY(test.logged(QStringLiteral("Activated timer for: ") + h.hostName));
     }
     QCOMPARE(saved, QStringList{QStringLiteral("/tmp/hosts.xml")});
     QCOMPARE(refreshed, QList<bool>{true});
@@ -187,16 +187,16 @@ void TestWakeTimerEditor::okWithoutEnabledDayKeepsHostsTimerFlag()
     TestServices test;
     HostInventory inventory;
     fill(inventory);
-    inventory.HostTable[1].WakeOnAlarm = true;
-    inventory.HostTable[1].Timer[1] = day(5, 0, 0);
+    inventory.hostTable[1].wakeOnAlarm = true;
+    inventory.hostTable[1].timer[1] = day(5, 0, 0);
     WakeTimerEditor editor(test.services, inventory);
-    QVERIFY(editor.GetCurrentSettingsForHosts({0, 1}, 1));
+    QVERIFY(editor.loadCurrentSettingsForHosts({0, 1}, 1));
     editor.applyPreset(WakeTimerEditor::DayPreset::All);
-    editor.ApplyToCheckedDays(false, 5, 0, 0);
+    editor.applyToCheckedDays(false, 5, 0, 0);
     editor.commit();
-    QVERIFY(!inventory.HostTable[0].WakeOnAlarm);
-    QVERIFY(inventory.HostTable[1].WakeOnAlarm);
-    QCOMPARE(inventory.HostTable[1].Timer[1], day(5, 0, 0, false));
+    QVERIFY(!inventory.hostTable[0].wakeOnAlarm);
+    QVERIFY(inventory.hostTable[1].wakeOnAlarm);
+    QCOMPARE(inventory.hostTable[1].timer[1], day(5, 0, 0, false));
 }
 
 void TestWakeTimerEditor::okForGroupsSetsTimerAndSkipsAll()
@@ -206,15 +206,15 @@ void TestWakeTimerEditor::okForGroupsSetsTimerAndSkipsAll()
     fill(inventory);
     WakeTimerEditor editor(test.services, inventory);
     // "All" comes first in the group list; the schedule shown is the lab's.
-    inventory.GroupTable[1].Timer[2] = day(12, 0, 0);
-    QVERIFY(editor.GetCurrentSettingsForGroups({QStringLiteral("All"), QStringLiteral("lab")}));
+    inventory.groupTable[1].timer[2] = day(12, 0, 0);
+    QVERIFY(editor.loadCurrentSettingsForGroups({QStringLiteral("All"), QStringLiteral("lab")}));
     QCOMPARE(editor.itemIndex(), 1);
     QCOMPARE(editor.day(1), day(12, 0, 0));
     editor.commit();
-    QVERIFY(inventory.GroupTable[1].WakeOnAlarm); // set although no day is enabled
-    QCOMPARE(inventory.GroupTable[1].Comment, QStringLiteral("second floor"));
-    QVERIFY(!inventory.GroupTable[0].WakeOnAlarm);
-    QVERIFY(!inventory.GroupTable[2].WakeOnAlarm);
+    QVERIFY(inventory.groupTable[1].wakeOnAlarm); // set although no day is enabled
+    QCOMPARE(inventory.groupTable[1].comment, QStringLiteral("second floor"));
+    QVERIFY(!inventory.groupTable[0].wakeOnAlarm);
+    QVERIFY(!inventory.groupTable[2].wakeOnAlarm);
     QVERIFY(test.logged(QStringLiteral("Activated timer for: lab")));
 }
 
@@ -247,8 +247,8 @@ void TestWakeTimerEditor::neverOpensForNothing()
     HostInventory inventory;
     fill(inventory);
     WakeTimerEditor editor(test.services, inventory);
-    QCOMPARE(groups ? editor.GetCurrentSettingsForGroups(entries)
-                    : editor.GetCurrentSettingsForHosts(hosts, current),
+    QCOMPARE(groups ? editor.loadCurrentSettingsForGroups(entries)
+                    : editor.loadCurrentSettingsForHosts(hosts, current),
              opens);
 }
 

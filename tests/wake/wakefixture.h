@@ -40,25 +40,25 @@ struct WakeFixture
     qint32 addHost(const QString& name, const QString& mac, const QString& groups = {})
     {
         HostRecord host;
-        host.HostName = name;
-        host.MACAddress = mac;
-        host.IPAddress = QStringLiteral("127.0.0.1");
-        host.SubnetAddress = QStringLiteral("127.0.0.1");
-        host.SubnetMask = QStringLiteral("255.255.255.255");
-        host.Groups = groups;
-        const qint32 index = inventory.HostCount;
+        host.hostName = name;
+        host.macAddress = mac;
+        host.ipAddress = QStringLiteral("127.0.0.1");
+        host.subnetAddress = QStringLiteral("127.0.0.1");
+        host.subnetMask = QStringLiteral("255.255.255.255");
+        host.groups = groups;
+        const qint32 index = inventory.hostCount;
         if (index > 0)
-            inventory.HostTable.resize(index + 1);
-        inventory.HostTable.store(index, host);
-        inventory.HostCount = index + 1;
+            inventory.hostTable.resize(index + 1);
+        inventory.hostTable.store(index, host);
+        inventory.hostCount = index + 1;
         return index;
     }
 
     void addGroup(const QString& name)
     {
         GroupRecord group;
-        group.GroupName = name;
-        inventory.GroupTable.insert(inventory.GroupTable.size() - 1, group); // before the spare
+        group.groupName = name;
+        inventory.groupTable.insert(inventory.groupTable.size() - 1, group); // before the spare
     }
 
     // "00:11:22:AA:BB:CC" -> its six bytes

@@ -11,17 +11,17 @@ class IApplication
 public:
     virtual ~IApplication() = default;
 
-    virtual bool fAddPluginMenu(qint32 lCommandId, const QString& sCaption) = 0;
-    virtual bool fRemovePluginMenu(qint32 lCommandId) = 0;
-    virtual QVariant fCommandAdded(const QString& sCommandName, qint32 lCommandId, qint32 lPlnId) = 0;
-    virtual QVariant fCommandRemoved(const QString& sCommandName, qint32 lCommandId, qint32 lPlnId) = 0;
-    virtual QVariant fPluginLoaded(const QString& sPluginName, qint32 lPlnId) = 0;
-    virtual QVariant fPluginUnloaded(const QString& sPluginName, qint32 lPlnId) = 0;
-    virtual bool fExecuteCommand(qint32 lCommand, const QVariant& vParams, QVariant& vResult) = 0;
-    virtual bool fQuerryCommand(const QString& sCommand) = 0;
-    virtual QString fQuerryVersion(bool bExtended) = 0;
-    virtual bool fGetPluginDirectory(QString& sDirectory) = 0;
-    virtual bool fGetAppDirectory(QString& sDirectory) = 0;
+    virtual bool fAddPluginMenu(qint32 commandId, const QString& caption) = 0;
+    virtual bool fRemovePluginMenu(qint32 commandId) = 0;
+    virtual QVariant fCommandAdded(const QString& commandName, qint32 commandId, qint32 pluginId) = 0;
+    virtual QVariant fCommandRemoved(const QString& commandName, qint32 commandId, qint32 pluginId) = 0;
+    virtual QVariant fPluginLoaded(const QString& pluginName, qint32 pluginId) = 0;
+    virtual QVariant fPluginUnloaded(const QString& pluginName, qint32 pluginId) = 0;
+    virtual bool fExecuteCommand(qint32 command, const QVariant& parameters, QVariant& reply) = 0;
+    virtual bool fQuerryCommand(const QString& command) = 0;
+    virtual QString fQuerryVersion(bool extended) = 0;
+    virtual bool fGetPluginDirectory(QString& directory) = 0;
+    virtual bool fGetAppDirectory(QString& directory) = 0;
 };
 
 #define IApplication_iid "org.tessvan.Quorvel.IApplication/1.0"

@@ -16,16 +16,16 @@ public:
     // Loads the plug-ins; true when they are usable.
     virtual bool fStartFramework(IApplication* application) = 0;
     virtual void fStopFramework() = 0;
-    virtual bool fOpenPluginConfiguration(qint32 lPlnId) = 0;
+    virtual bool fOpenPluginConfiguration(qint32 pluginId) = 0;
     // Sends the command with its parameters to the plug-in that registered it.
-    virtual bool fRunCommand(qint32 lCommandId, const QVariant& vParams, QVariant& vResult) = 0;
+    virtual bool fRunCommand(qint32 commandId, const QVariant& parameters, QVariant& reply) = 0;
     virtual qint32 fCountPlugins() = 0;
-    virtual qint32 fFindPlugin(const QString& sProgId) = 0;
-    virtual qint32 fFindCommand(const QString& sCommandName) = 0;
-    virtual QString fFrameworkInfo(bool bExtended) = 0;
-    virtual QString fPluginInfo(qint32 lPlnId, bool bExtended) = 0;
-    virtual qint32 fRegisterMessage(const QString& sMessageName) = 0;
-    virtual void fSendMessage(qint32 lMessageId, const QVariant& vParam) = 0;
+    virtual qint32 fFindPlugin(const QString& progId) = 0;
+    virtual qint32 fFindCommand(const QString& commandName) = 0;
+    virtual QString fFrameworkInfo(bool extended) = 0;
+    virtual QString fPluginInfo(qint32 pluginId, bool extended) = 0;
+    virtual qint32 fRegisterMessage(const QString& messageName) = 0;
+    virtual void fSendMessage(qint32 messageId, const QVariant& parameter) = 0;
 };
 
 #define IFrameworkControl_iid "org.tessvan.Quorvel.IFrameworkControl/1.0"

@@ -14,19 +14,19 @@ class IFramework;
 //
 // Actions sent to fExecuteAction:
 // - PluginAction::RegisterCommands: register the plug-in's commands.
-// - PluginAction::RunCommand: vParams is QVariantList{command id, argument};
-//   act only when the id is the plug-in's own and put the answer in vResult.
-// - PluginAction::Message: vParams is QVariantList{message id, parameter}.
+// - PluginAction::RunCommand: parameters is QVariantList{command id, argument};
+//   act only when the id is the plug-in's own and put the answer in reply.
+// - PluginAction::Message: parameters is QVariantList{message id, parameter}.
 // Other actions are ignored.
 class IPlugin
 {
 public:
     virtual ~IPlugin() = default;
 
-    virtual QString fQuerryVersion(bool bExtended) = 0;
-    virtual bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) = 0;
+    virtual QString fQuerryVersion(bool extended) = 0;
+    virtual bool fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply) = 0;
     // Keeps the framework and the plug-in's id; true when ready.
-    virtual bool fInitialize(IFramework* framework, qint32 lPlnId) = 0;
+    virtual bool fInitialize(IFramework* framework, qint32 pluginId) = 0;
     // Runs the plug-in's own configuration dialog; false when it has none or nothing changed.
     virtual bool fDoPluginConfiguration() = 0;
 };
@@ -37,13 +37,13 @@ constexpr qint32 RunCommand = 3;
 constexpr qint32 Message = 4;
 } // namespace PluginAction
 
-// The argument of a RunCommand call meant for `commandId`: vParams must be a list whose first element is
+// The argument of a RunCommand call meant for `commandId`: parameters must be a list whose first element is
 // that id as a number. Empty for a foreign id, a plug-in without a command, or malformed params.
-inline std::optional<QVariant> commandArgument(qint32 commandId, const QVariant& vParams)
+inline std::optional<QVariant> commandArgument(qint32 commandId, const QVariant& parameters)
 {
-    if (commandId < 0 || vParams.typeId() != QMetaType::QVariantList)
+    if (commandId < 0 || parameters.typeId() != QMetaType::QVariantList)
         return std::nullopt;
-    const QVariantList params = vParams.toList();
+    const QVariantList params = parameters.toList();
     bool isNumber = false;
     if (params.size() < 2 || params.at(0).toInt(&isNumber) != commandId || !isNumber)
         return std::nullopt;

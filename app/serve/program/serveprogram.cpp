@@ -98,7 +98,7 @@ int ServeProgram::run(int& argc, char** argv)
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
     applyLogSwitches(app.log, m_commandLine);
-    session.settingsStore.fLoadSettings();
+    session.settingsStore.loadSettings();
     session.settingsLoaded = true;
 
     QHostAddress address(QHostAddress::LocalHost);
@@ -130,41 +130,42 @@ int ServeProgram::run(int& argc, char** argv)
                             .arg(address.toString()));
     }
 
-    if (!app.instanceLock().fRegisterMutex() && !app.settings.DisableInstanceCheck) {
+    if (!app.instanceLock().registerMutex() && !app.settings.disableInstanceCheck) {
         print(stderr, QStringLiteral("zuvo: another zuvo is running; both would write the same hosts file"));
         return CannotServe;
     }
-    StartDnsLookup(app.services());
+    startDnsLookup(app.services());
     session.socketsStarted = true;
     QString bindTo = m_commandLine.value(CommandLine::Switch::BindTo);
     if (bindTo.isEmpty())
-        bindTo = app.settings.BindToAddress;
+        bindTo = app.settings.bindToAddress;
     if (!bindTo.isEmpty())
         app.packetSocket().bindTo(bindTo);
 
     QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
     if (file.isEmpty())
-        file = app.settings.StandartHostsFile;
-    if (file.isEmpty() || !app.hostsFile().LoadFile(file, false)) {
+        file = app.settings.standardHostsFile;
+    if (file.isEmpty() || !app.hostsFile().loadFile(file, false)) {
         print(stderr, file.isEmpty() ? QStringLiteral("zuvo: no hosts file; name one with --wake-file FILE")
                                      : QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(file));
-        app.instanceLock().fUnregisterMutex();
+        app.instanceLock().unregisterMutex();
         return CannotServe;
     }
-    app.flags.ShutdownAvailable = app.startPlugins() && !app.shutdown().installedShutdownPlugins().isEmpty();
+    app.flags.shutdownAvailable = app.startPlugins() && !app.shutdown().installedShutdownPlugins().isEmpty();
 
     StateWatch states(app.inventory);
     QObject::connect(&app.status(), &StatusMonitor::probePassApplied, &states, &StateWatch::check);
     QObject::connect(&app.status(), &StatusMonitor::statusRefreshed, &states, &StateWatch::check);
-    WebServer server({app.inventory, app.wake(), tokens, states, app.log,
-                      [&app] { return app.flags.ShutdownAvailable && !app.settings.ShutdownPln.isEmpty(); },
-                      [&app](qint32 host) {
-                          return app.shutdown().ShutdownHost(host, true);
-                      }},
-                     {});
+    WebServer server(
+        {app.inventory, app.wake(), tokens, states, app.log,
+         [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
+         [&app](qint32 host) {
+             return app.shutdown().shutdownHost(host, true);
+         }},
+        {});
     if (!server.start(address, port, tls)) {
         print(stderr, QStringLiteral("zuvo: ") + server.error());
-        exit.fInitShutdown();
+        exit.initShutdown();
         return CannotServe;
     }
     // Before the address is printed: whoever reads it may ask the program to end at once.
@@ -184,7 +185,7 @@ int ServeProgram::run(int& argc, char** argv)
     app.log.info(
         QStringLiteral("Web access: serving on %1 port %2").arg(address.toString()).arg(server.port()));
 
-    app.flags.StartupComplete = true;
+    app.flags.startupComplete = true;
     app.status().setStartupComplete(true);
     app.status().startStatusTimer();
     app.wakeTimer().start();

@@ -35,7 +35,7 @@ DialogCommands::~DialogCommands() = default;
 
 bool DialogCommands::failSafe() const
 {
-    return m_app.flags.FailSafeMode;
+    return m_app.flags.failSafeMode;
 }
 
 namespace {
@@ -44,14 +44,14 @@ std::function<bool(const QString&)> tableSaver(AppContext& app)
     return [&app](const QString& path) {
         if (path.isEmpty())
             return false;
-        return app.hostsFile().SaveHostsList(path, app.inventory.HostTable, app.inventory.GroupTable);
+        return app.hostsFile().saveHostsList(path, app.inventory.hostTable, app.inventory.groupTable);
     };
 }
 } // namespace
 
 template <class Rules, class Dialog> void DialogCommands::close(Loaded<Rules, Dialog>& loaded)
 {
-    if (!m_app.settings.DoNotUnloadForms)
+    if (!m_app.settings.doNotUnloadForms)
         loaded.unload();
 }
 
@@ -62,7 +62,7 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
         // A kept dialog keeps what was typed last; the connection list is refilled in the current language.
         const HostPropertiesForm typed = loaded.dialog->form();
         if (!failSafe())
-            loaded.dialog->Translate();
+            loaded.dialog->retranslate();
         loaded.dialog->setForm(typed);
         return *loaded.dialog;
     }
@@ -75,11 +75,11 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
                                                            failSafe(), m_env.owner);
     // While it edits a host, every status pass refreshes the host's picture and status line.
     QObject::connect(&m_app.status(), &StatusMonitor::statusRefreshed, loaded.dialog.get(),
-                     &HostPropertiesDialog::fRefreshPropertyDlgInformation);
+                     &HostPropertiesDialog::refreshPropertiesDialog);
     return *loaded.dialog;
 }
 
-bool DialogCommands::OpenNewHostDlg()
+bool DialogCommands::openNewHostDialog()
 {
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareNewHost();
@@ -88,9 +88,9 @@ bool DialogCommands::OpenNewHostDlg()
     return added;
 }
 
-bool DialogCommands::OpenHostPropertiesDlg(qint32 hostIndex, const QString& itemText)
+bool DialogCommands::openHostPropertiesDialog(qint32 hostIndex, const QString& itemText)
 {
-    if (hostIndex < 0 || hostIndex >= m_app.inventory.HostCount)
+    if (hostIndex < 0 || hostIndex >= m_app.inventory.hostCount)
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
@@ -116,13 +116,13 @@ bool DialogCommands::openEditGroups()
     if (loaded.dialog) {
         // The tables may have changed since (another hosts file): a kept dialog shows them as they are.
         loaded.rules->load();
-        loaded.dialog->Translate();
-        loaded.dialog->FillGroupList();
+        loaded.dialog->retranslate();
+        loaded.dialog->fillGroupList();
     } else {
         loaded.rules = std::make_unique<GroupListEditor>(m_app.services(), m_app.inventory);
         loaded.rules->setHooks({tableSaver(m_app), [this](bool keepSelection) {
                                     if (m_env.lists)
-                                        m_env.lists->RefreshGroupList(keepSelection);
+                                        m_env.lists->refreshGroupList(keepSelection);
                                 }});
         loaded.dialog = std::make_unique<GroupsDialog>(m_app.services(), *loaded.rules, m_env.owner);
     }
@@ -137,7 +137,7 @@ bool DialogCommands::openTimer(const std::function<bool(WakeTimerEditor&)>& load
     if (!loaded.rules) {
         loaded.rules = std::make_unique<WakeTimerEditor>(m_app.services(), m_app.inventory);
         loaded.rules->setHooks({tableSaver(m_app), [this](bool noNotification) {
-                                    m_app.status().RefreshStatus(noNotification);
+                                    m_app.status().refreshStatus(noNotification);
                                 }});
     }
     if (!loadSettings(*loaded.rules)) {
@@ -148,7 +148,7 @@ bool DialogCommands::openTimer(const std::function<bool(WakeTimerEditor&)>& load
         loaded.dialog =
             std::make_unique<WakeTimerDialog>(m_app.services(), *loaded.rules, failSafe(), m_env.owner);
     else if (!failSafe())
-        loaded.dialog->Translate();
+        loaded.dialog->retranslate();
     loaded.dialog->showLoadedSettings();
     loaded.dialog->exec();
     close(loaded);
@@ -158,7 +158,7 @@ bool DialogCommands::openTimer(const std::function<bool(WakeTimerEditor&)>& load
 bool DialogCommands::openTimerForHosts(const QList<qint32>& selectedHosts, qint32 currentHost)
 {
     return openTimer([&selectedHosts, currentHost](WakeTimerEditor& editor) {
-        return editor.GetCurrentSettingsForHosts(selectedHosts, currentHost);
+        return editor.loadCurrentSettingsForHosts(selectedHosts, currentHost);
     });
 }
 
@@ -166,10 +166,10 @@ bool DialogCommands::openTimerForGroups(const QStringList& selectedEntries)
 {
     m_app.log.debug(QStringLiteral("frmWake::mnuPopGroupTimer_Click()"));
     const bool shown = openTimer([&selectedEntries](WakeTimerEditor& editor) {
-        return editor.GetCurrentSettingsForGroups(selectedEntries);
+        return editor.loadCurrentSettingsForGroups(selectedEntries);
     });
     if (shown && m_env.lists)
-        m_env.lists->RefreshGroupList(true);
+        m_env.lists->refreshGroupList(true);
     return shown;
 }
 
@@ -179,7 +179,7 @@ bool DialogCommands::openOptions()
     if (loaded.dialog) {
         // A kept dialog stays on its page but shows the settings as they are now, not a cancelled edit.
         if (!failSafe()) {
-            loaded.dialog->Translate();
+            loaded.dialog->retranslate();
             loaded.dialog->setForm(loaded.rules->formOfSettings());
             loaded.dialog->refreshPreview();
         }
@@ -191,7 +191,7 @@ bool DialogCommands::openOptions()
             m_app.status().setRefreshInterval(milliseconds);
         };
         hooks.applyLanguage = [this](const QString& file) {
-            m_app.language.LoadLanguageFile(resolveLanguageFile(file));
+            m_app.language.loadLanguageFile(resolveLanguageFile(file));
             if (m_env.retranslateMainWindow)
                 m_env.retranslateMainWindow();
         };
@@ -201,7 +201,7 @@ bool DialogCommands::openOptions()
         };
         hooks.refreshGroupList = [this] {
             if (m_env.lists)
-                m_env.lists->RefreshGroupList(true);
+                m_env.lists->refreshGroupList(true);
         };
         loaded.rules->setHooks(hooks);
         ProgramOptionsDialog::Environment environment;

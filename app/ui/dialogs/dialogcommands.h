@@ -51,10 +51,10 @@ public:
     DialogCommands(AppContext& app, Environment environment);
     ~DialogCommands();
 
-    // OpenNewHostDlg: true when a host was added.
-    bool OpenNewHostDlg();
-    // OpenHostPropertiesDlg for the host of the list's current item; true when it was changed.
-    bool OpenHostPropertiesDlg(qint32 hostIndex, const QString& itemText);
+    // openNewHostDialog: true when a host was added.
+    bool openNewHostDialog();
+    // openHostPropertiesDialog for the host of the list's current item; true when it was changed.
+    bool openHostPropertiesDialog(qint32 hostIndex, const QString& itemText);
     // The find dialog; it stays loaded, keeping its option and texts, until the commands go.
     void openFind(HostListTarget& list);
     // "Edit Groups": true when OK stored the list.

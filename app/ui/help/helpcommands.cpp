@@ -26,16 +26,16 @@ QString HelpCommands::findProgramFile(const QString& name)
     return {};
 }
 
-bool HelpCommands::mnuHelpHelp_Click()
+bool HelpCommands::openHelp()
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuHelpHelp_Click()"));
-    const QString name = m_settings.HelpFile.trimmed();
+    const QString name = m_settings.helpFile.trimmed();
     if (name.isEmpty() || name.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0)
         return false;
     return openProgramFile(name);
 }
 
-bool HelpCommands::mnuHelpChangeHistory_Click()
+bool HelpCommands::openChangeHistory()
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuHelpChangeHistory_Click()"));
     return openProgramFile(QStringLiteral("change_history.txt"));
@@ -46,7 +46,7 @@ bool HelpCommands::openProgramFile(const QString& name)
     const QString path = findProgramFile(name);
     if (path.isEmpty()) {
         m_services.prompts.showMessage(
-            UserPrompts::Icon::Warning, m_services.lang.fGetText(137, QStringLiteral("Help")),
+            UserPrompts::Icon::Warning, m_services.lang.text(TextId::Help, QStringLiteral("Help")),
             QStringLiteral("The file %1 was not found in the program's folders:\n%2")
                 .arg(name, programDataFolders().join(QLatin1Char('\n'))));
         return false;

@@ -24,9 +24,9 @@ public:
     static QString findProgramFile(const QString& name);
 
     // Help: nothing when HelpFile is "NONE" or empty. True when a document was opened.
-    bool mnuHelpHelp_Click();
+    bool openHelp();
     // Change history: change_history.txt.
-    bool mnuHelpChangeHistory_Click();
+    bool openChangeHistory();
 
 private:
     bool openProgramFile(const QString& name);

@@ -33,7 +33,7 @@ HostListController::HostListController(Services& services, HostInventory& invent
       m_tags(HostListModel::ColumnCount)
 {
     m_view.setModel(m_model);
-    m_view.applyListType(m_settings.ListType, !m_settings.AutoArrangeIcons);
+    m_view.applyListType(m_settings.listType, !m_settings.autoArrangeIcons);
     connect(&m_view, &HostListView::selectionChanged, this, &HostListController::onSelectionChanged);
     connect(&m_view, &HostListView::columnClicked, this, &HostListController::columnClicked);
     connect(&m_view, &HostListView::openPropertiesRequested, this,
@@ -53,19 +53,19 @@ void HostListController::RefreshHostList()
     m_services.log.debug(QStringLiteral("modMain::RefreshHostList"));
     const bool timerWasRunning = m_hooks.pauseStatusTimer && m_hooks.pauseStatusTimer();
 
-    const int listType = std::clamp<int>(m_settings.ListType, 0, 3);
+    const int listType = std::clamp<int>(m_settings.listType, 0, 3);
     const bool iconView = listType == HostListView::LargeIcons || listType == HostListView::SmallIcons;
-    m_view.applyListType(listType, !m_settings.AutoArrangeIcons);
-    m_model->setSortingEnabled(!iconView || m_settings.AutoArrangeIcons);
-    m_model->setShowTooltips(m_settings.ShowTooltipsInListview);
+    m_view.applyListType(listType, !m_settings.autoArrangeIcons);
+    m_model->setSortingEnabled(!iconView || m_settings.autoArrangeIcons);
+    m_model->setShowTooltips(m_settings.showTooltipsInListView);
     m_view.setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
 
     const GroupFilter filter = m_hooks.groupFilter ? m_hooks.groupFilter() : GroupFilter{true, {}};
     // The rebuild drops every item, so no host stays selected.
-    m_inventory.SelectedHost = -1;
+    m_inventory.selectedHost = -1;
     m_model->setRows(
-        buildHostRows(m_inventory.HostTable, m_inventory.GroupTable, filter, m_settings.OneIconPerHost));
-    if (iconView && !m_settings.AutoArrangeIcons)
+        buildHostRows(m_inventory.hostTable, m_inventory.groupTable, filter, m_settings.oneIconPerHost));
+    if (iconView && !m_settings.autoArrangeIcons)
         applyPositions();
 
     if (m_hooks.refreshStatusQuietly)
@@ -78,14 +78,14 @@ void HostListController::RefreshHostList()
 void HostListController::applyPositions()
 {
     m_view.iconView()->doItemsLayout();
-    const HostTable& hosts = m_inventory.HostTable;
+    const HostTable& hosts = m_inventory.hostTable;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const HostRecord& host = hosts.at(m_model->hostAt(row));
         // (0, 0) is a host that was never placed: it keeps its place in the flow
         // instead of piling up with all the others in the corner.
-        if (host.GridPositionX == 0 && host.GridPositionY == 0)
+        if (host.gridPositionX == 0 && host.gridPositionY == 0)
             continue;
-        m_view.placeRow(row, QPoint(toPixels(host.GridPositionX), toPixels(host.GridPositionY)));
+        m_view.placeRow(row, QPoint(toPixels(host.gridPositionX), toPixels(host.gridPositionY)));
     }
 }
 
@@ -94,15 +94,15 @@ void HostListController::storePositions(const QList<int>& rows)
     m_services.log.debug(QStringLiteral("frmWake::ListView1_MouseUp()"));
     if (m_model->sortingEnabled() || !m_view.freePlacement())
         return;
-    HostTable& hosts = m_inventory.HostTable;
+    HostTable& hosts = m_inventory.hostTable;
     for (const int row : rows) {
         const qint32 index = m_model->hostAt(row);
         if (index < 0 || index > hosts.upperBound())
             continue;
         const QPoint position = m_view.rowPosition(row);
         HostRecord host = hosts.at(index);
-        host.GridPositionX = toTwips16(position.x());
-        host.GridPositionY = toTwips16(position.y());
+        host.gridPositionX = toTwips16(position.x());
+        host.gridPositionY = toTwips16(position.y());
         hosts.store(index, host);
     }
 }
@@ -127,17 +127,17 @@ QList<qint32> HostListController::selectedHostIndexes() const
 
 void HostListController::showHostState(qint32 host)
 {
-    if (host < 0 || host > m_inventory.HostTable.upperBound())
+    if (host < 0 || host > m_inventory.hostTable.upperBound())
         return;
     m_model->refreshHostIcon(host);
-    m_model->setStateText(host, fGetStatusAsString(m_services, m_inventory.HostTable.at(host).State));
+    m_model->setStateText(host, stateText(m_services, m_inventory.hostTable.at(host).state));
     m_model->flushChanges();
 }
 
 void HostListController::onSelectionChanged()
 {
-    const SelectionStatus status = selectionStatus(m_services, m_inventory.HostTable, selectedHostIndexes());
-    m_inventory.SelectedHost = status.selectedHost;
+    const SelectionStatus status = selectionStatus(m_services, m_inventory.hostTable, selectedHostIndexes());
+    m_inventory.selectedHost = status.selectedHost;
     emit statusLineChanged(status.line);
 }
 
@@ -153,27 +153,27 @@ void HostListController::columnClicked(int column)
 
 void HostListController::setListType(int listType)
 {
-    m_settings.ListType = static_cast<qint16>(std::clamp(listType, 0, 3));
+    m_settings.listType = static_cast<qint16>(std::clamp(listType, 0, 3));
     RefreshHostList();
     emit listTypeChanged();
 }
 
 void HostListController::toggleAutoArrange()
 {
-    m_settings.AutoArrangeIcons = !m_settings.AutoArrangeIcons;
+    m_settings.autoArrangeIcons = !m_settings.autoArrangeIcons;
     RefreshHostList();
 }
 
 void HostListController::toggleOneIconPerHost()
 {
-    m_settings.OneIconPerHost = !m_settings.OneIconPerHost;
+    m_settings.oneIconPerHost = !m_settings.oneIconPerHost;
     RefreshHostList();
 }
 
 void HostListController::arrangeIcons()
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuViewArrangeIcons_Click()"));
-    if (m_model->rowCount() <= 1 || m_settings.AutoArrangeIcons || !m_view.freePlacement())
+    if (m_model->rowCount() <= 1 || m_settings.autoArrangeIcons || !m_view.freePlacement())
         return;
     m_view.arrangeOnce();
     QList<int> rows(m_model->rowCount());

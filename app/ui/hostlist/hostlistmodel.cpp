@@ -16,7 +16,7 @@
 namespace {
 IconDisplay iconDisplayOf(const AppSettings& settings)
 {
-    return {settings.ShowOnlineState, settings.ShowActiveTimer, settings.ShowConnectionType};
+    return {settings.showOnlineState, settings.showActiveTimer, settings.showConnectionType};
 }
 
 // Host texts are shown as they are: escaped, so "<b>" in a name is never markup.
@@ -36,14 +36,14 @@ HostListModel::HostListModel(Services& services, HostInventory& inventory, const
                                    QStringLiteral("Mac Address"), QStringLiteral("State"),
                                    QStringLiteral("Connection"),  QStringLiteral("Comment")}
 {
-    m_inventory.HostTable.setObserver(this);
+    m_inventory.hostTable.setObserver(this);
     rebuildHostMap();
 }
 
 HostListModel::~HostListModel()
 {
-    if (m_inventory.HostTable.observer() == this)
-        m_inventory.HostTable.setObserver(nullptr);
+    if (m_inventory.hostTable.observer() == this)
+        m_inventory.hostTable.setObserver(nullptr);
 }
 
 int HostListModel::rowCount(const QModelIndex& parent) const
@@ -58,20 +58,20 @@ int HostListModel::columnCount(const QModelIndex& parent) const
 
 QString HostListModel::columnText(int row, int column) const
 {
-    const HostRecord& host = m_inventory.HostTable.at(m_rows.at(row).host);
+    const HostRecord& host = m_inventory.hostTable.at(m_rows.at(row).host);
     switch (column) {
     case NameColumn:
-        return host.HostName;
+        return host.hostName;
     case IpColumn:
-        return host.IPAddress;
+        return host.ipAddress;
     case MacColumn:
-        return host.MACAddress;
+        return host.macAddress;
     case StateColumn:
         return m_stateTexts.at(row);
     case ConnectionColumn:
-        return fGetConnectionTypeAsString(m_services, host.ConnectionType);
+        return connectionTypeText(m_services, host.connectionType);
     case CommentColumn:
-        return host.Comment;
+        return host.comment;
     default:
         return {};
     }
@@ -80,11 +80,12 @@ QString HostListModel::columnText(int row, int column) const
 QString HostListModel::tooltip(int row) const
 {
     const qint32 owner = m_rows.at(row).host;
-    const HostTable& hosts = m_inventory.HostTable;
+    const HostTable& hosts = m_inventory.hostTable;
     const HostRecord& host = hosts.at(owner);
-    QString title = host.HostName + QLatin1Char(' ');
-    if (host.SharesListItem)
-        title += QLatin1Char('(') + m_services.lang.fGetText(256, QStringLiteral("Multiple connections")) +
+    QString title = host.hostName + QLatin1Char(' ');
+    if (host.sharesListItem)
+        title += QLatin1Char('(') +
+                 m_services.lang.text(TextId::MultipleConnections, QStringLiteral("Multiple connections")) +
                  QLatin1Char(')');
     // Built now rather than taken from TooltipText, so an item follows every host it stands for.
     const QString text = buildTooltip(m_services, hosts, owner);
@@ -98,7 +99,7 @@ QVariant HostListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const int row = index.row();
-    if (m_rows.at(row).host > m_inventory.HostTable.upperBound())
+    if (m_rows.at(row).host > m_inventory.hostTable.upperBound())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -150,13 +151,13 @@ void HostListModel::setRows(QList<HostRow> rows)
     m_rows = std::move(rows);
     m_changedRows.clear();
     const IconDisplay display = iconDisplayOf(m_settings);
-    const HostTable& hosts = m_inventory.HostTable;
+    const HostTable& hosts = m_inventory.hostTable;
     m_iconKeys.resize(m_rows.size());
     m_stateTexts.resize(m_rows.size());
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         const qint32 host = m_rows.at(row).host;
-        m_iconKeys[row] = m_images.GetHostIcon(hosts, host, display, false);
-        m_stateTexts[row] = fGetStatusAsString(m_services, hosts.at(host).State);
+        m_iconKeys[row] = m_images.hostIcon(hosts, host, display, false);
+        m_stateTexts[row] = stateText(m_services, hosts.at(host).state);
     }
     if (m_sortingOn)
         sortRows();
@@ -166,7 +167,7 @@ void HostListModel::setRows(QList<HostRow> rows)
 
 void HostListModel::rebuildHostMap()
 {
-    m_rowOfHost.fill(-1, m_inventory.HostTable.size());
+    m_rowOfHost.fill(-1, m_inventory.hostTable.size());
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         const HostRow& item = m_rows.at(row);
         if (item.host >= 0 && item.host < m_rowOfHost.size())
@@ -241,7 +242,7 @@ void HostListModel::refreshHostIcon(qint32 host)
     if (row < 0)
         return;
     const QString key =
-        m_images.GetHostIcon(m_inventory.HostTable, m_rows.at(row).host, iconDisplayOf(m_settings), false);
+        m_images.hostIcon(m_inventory.hostTable, m_rows.at(row).host, iconDisplayOf(m_settings), false);
     if (key != m_iconKeys.at(row)) {
         m_iconKeys[row] = key;
         markChanged(row);
@@ -296,7 +297,7 @@ void HostListModel::flushChanges()
 void HostListModel::hostsInserted(qsizetype, qsizetype)
 {
     // New hosts join the list with the rebuild that follows every addition.
-    m_rowOfHost.resize(m_inventory.HostTable.size(), -1);
+    m_rowOfHost.resize(m_inventory.hostTable.size(), -1);
 }
 
 void HostListModel::hostsRemoved(qsizetype first, qsizetype last)

@@ -20,7 +20,7 @@ bool HostGroupMatcher::passes(const HostRecord& host) const
         return true;
     if (m_noHost)
         return false;
-    const QString groups = host.Groups.toLower();
+    const QString groups = host.groups.toLower();
     for (const QStringView part : QStringView(groups).split(QLatin1Char(','))) {
         const QStringView name = part.trimmed();
         for (const QString& selected : m_names) {
@@ -39,23 +39,23 @@ QList<HostRow> buildHostRows(HostTable& hosts, const GroupTable& groups, const G
     QHash<QString, qsizetype> rowOfName; // first item of each host name
     for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
         // Flags left from an earlier build would draw a group overlay on a host that no longer shares.
-        if (hosts.at(i).SharesListItem || hosts.at(i).MergedHosts) {
+        if (hosts.at(i).sharesListItem || hosts.at(i).mergedHosts) {
             HostRecord cleared = hosts.at(i);
-            cleared.SharesListItem = false;
-            cleared.MergedHosts.reset();
-            cleared.NeedsRedraw = true;
+            cleared.sharesListItem = false;
+            cleared.mergedHosts.reset();
+            cleared.needsRedraw = true;
             hosts.store(i, cleared);
         }
         const HostRecord& host = hosts.at(i);
-        if (host.MACAddress.isEmpty() || !matcher.passes(host))
+        if (host.macAddress.isEmpty() || !matcher.passes(host))
             continue;
         if (oneIconPerHost) {
-            const auto found = rowOfName.constFind(host.HostName);
+            const auto found = rowOfName.constFind(host.hostName);
             if (found != rowOfName.cend()) {
                 rows[*found].merged.append(static_cast<qint32>(i));
                 continue;
             }
-            rowOfName.insert(host.HostName, rows.size());
+            rowOfName.insert(host.hostName, rows.size());
         }
         rows.append(HostRow{static_cast<qint32>(i), {}});
     }
@@ -64,9 +64,9 @@ QList<HostRow> buildHostRows(HostTable& hosts, const GroupTable& groups, const G
         if (row.merged.isEmpty())
             continue;
         HostRecord owner = hosts.at(row.host);
-        owner.SharesListItem = true;
-        owner.NeedsRedraw = true;
-        owner.MergedHosts = std::make_shared<QList<qint32>>(row.merged);
+        owner.sharesListItem = true;
+        owner.needsRedraw = true;
+        owner.mergedHosts = std::make_shared<QList<qint32>>(row.merged);
         hosts.store(row.host, owner);
     }
     return rows;

@@ -18,7 +18,8 @@ SelectionStatus selectionStatus(Services& services, const HostTable& hosts,
     if (selectedHosts.size() == 1 && status.selectedHost >= 0)
         status.line = statusBarLine(hosts.at(status.selectedHost));
     else if (selectedHosts.size() > 1)
-        status.line = QString::number(selectedHosts.size()) +
-                      services.lang.fGetText(171, true, false, false, QStringLiteral(" hosts selected"));
+        status.line =
+            QString::number(selectedHosts.size()) +
+            services.lang.text(TextId::HostsSelected, true, false, false, QStringLiteral(" hosts selected"));
     return status;
 }

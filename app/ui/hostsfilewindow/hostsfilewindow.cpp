@@ -26,7 +26,7 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
 {
     const Language& lang = services.lang;
     setObjectName(QStringLiteral("frmHostsFile"));
-    setWindowTitle(lang.fGetText(173, QStringLiteral("Quorvel")));
+    setWindowTitle(lang.text(TextId::Quorvel, QStringLiteral("Quorvel")));
     setWindowIcon(programIcon());
 
     const auto button = [this](const QString& name, const QString& text) {
@@ -35,30 +35,37 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
         b->setAutoDefault(false);
         return b;
     };
-    m_create = button(QStringLiteral("Command2"), lang.fGetText(92, QStringLiteral("Create File")));
-    m_delete = button(QStringLiteral("Command3"), lang.fGetText(93, QStringLiteral("Delete File")));
-    m_scanButton = button(QStringLiteral("Command5"), lang.fGetText(94, QStringLiteral("Scan Network")));
-    m_useAsStandard = button(QStringLiteral("Command1"),
-                             lang.fGetText(95, QStringLiteral("Do not show this wizard again, and use the "
-                                                              "selected file")));
-    m_useWizard = button(QStringLiteral("Command4"), lang.fGetText(96, QStringLiteral("Use wizard")));
-    m_ok = button(QStringLiteral("OKButton"), lang.fGetText(0, QStringLiteral("OK")));
-    m_cancel = button(QStringLiteral("CancelButton"), lang.fGetText(1, QStringLiteral("Cancel")));
+    m_create =
+        button(QStringLiteral("Command2"), lang.text(TextId::CreateFile, QStringLiteral("Create File")));
+    m_delete =
+        button(QStringLiteral("Command3"), lang.text(TextId::DeleteFile, QStringLiteral("Delete File")));
+    m_scanButton =
+        button(QStringLiteral("Command5"), lang.text(TextId::ScanNetwork, QStringLiteral("Scan Network")));
+    m_useAsStandard = button(
+        QStringLiteral("Command1"),
+        lang.text(TextId::DoNotShowWizardAgain, QStringLiteral("Do not show this wizard again, and use the "
+                                                               "selected file")));
+    m_useWizard =
+        button(QStringLiteral("Command4"), lang.text(TextId::UseWizard, QStringLiteral("Use wizard")));
+    m_ok = button(QStringLiteral("OKButton"), lang.text(TextId::Ok, QStringLiteral("OK")));
+    m_cancel = button(QStringLiteral("CancelButton"), lang.text(TextId::Cancel, QStringLiteral("Cancel")));
     m_ok->setDefault(true);
     m_scanButton->setEnabled(false);
     m_scanButton->setToolTip(QStringLiteral("The network scanner is not available in this version."));
 
-    auto* frame = new QGroupBox(lang.fGetText(88, QStringLiteral("Welcome!")), this);
-    auto* title = new QLabel(lang.fGetText(89, QStringLiteral("Welcome to the Quorvel!")), frame);
+    auto* frame = new QGroupBox(lang.text(TextId::Welcome, QStringLiteral("Welcome!")), this);
+    auto* title =
+        new QLabel(lang.text(TextId::WelcomeToQuorvel, QStringLiteral("Welcome to the Quorvel!")), frame);
     title->setObjectName(QStringLiteral("lblWizName"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     title->setFont(titleFont);
     auto* explanation = new QLabel(
-        lang.fGetText(90, QStringLiteral("Choose a hosts file from the list, create a new empty one with "
-                                         "\"Create File\", or let the network scanner find the hosts of your "
-                                         "network.")),
+        lang.text(TextId::HostsFileWizardIntroduction,
+                  QStringLiteral("Choose a hosts file from the list, create a new empty one with "
+                                 "\"Create File\", or let the network scanner find the hosts of your "
+                                 "network.")),
         frame);
     explanation->setObjectName(QStringLiteral("Label3"));
     explanation->setWordWrap(true);
@@ -75,7 +82,8 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
     listRow->addWidget(m_list, 1);
     listRow->addLayout(side);
     auto* standardRow = new QHBoxLayout;
-    auto* standardCaption = new QLabel(lang.fGetText(97, QStringLiteral("Standart file:")), frame);
+    auto* standardCaption =
+        new QLabel(lang.text(TextId::StandardFile, QStringLiteral("Standart file:")), frame);
     standardCaption->setObjectName(QStringLiteral("Label1"));
     m_standard->setObjectName(QStringLiteral("lblStandart"));
     QFont standardFont = m_standard->font();
@@ -108,14 +116,14 @@ HostsFileWindow::HostsFileWindow(Services& services, AppSettings& settings, cons
     for (QLabel* label : findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
 
-    connect(m_create, &QPushButton::clicked, this, &HostsFileWindow::Command2_Click);
-    connect(m_delete, &QPushButton::clicked, this, &HostsFileWindow::Command3_Click);
-    connect(m_scanButton, &QPushButton::clicked, this, &HostsFileWindow::Command5_Click);
-    connect(m_useAsStandard, &QPushButton::clicked, this, &HostsFileWindow::Command1_Click);
-    connect(m_useWizard, &QPushButton::clicked, this, &HostsFileWindow::Command4_Click);
-    connect(m_ok, &QPushButton::clicked, this, &HostsFileWindow::OKButton_Click);
-    connect(m_cancel, &QPushButton::clicked, this, &HostsFileWindow::CancelButton_Click);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &HostsFileWindow::OKButton_Click);
+    connect(m_create, &QPushButton::clicked, this, &HostsFileWindow::createFile);
+    connect(m_delete, &QPushButton::clicked, this, &HostsFileWindow::deleteFile);
+    connect(m_scanButton, &QPushButton::clicked, this, &HostsFileWindow::scanNetwork);
+    connect(m_useAsStandard, &QPushButton::clicked, this, &HostsFileWindow::useAsStandardFile);
+    connect(m_useWizard, &QPushButton::clicked, this, &HostsFileWindow::useWizard);
+    connect(m_ok, &QPushButton::clicked, this, &HostsFileWindow::acceptSelection);
+    connect(m_cancel, &QPushButton::clicked, this, &HostsFileWindow::cancelSelection);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &HostsFileWindow::acceptSelection);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &HostsFileWindow::updateButtons);
 
     m_standard->setText(m_selection.standardFileText());
@@ -178,19 +186,19 @@ void HostsFileWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void HostsFileWindow::Command2_Click()
+void HostsFileWindow::createFile()
 {
     const QString created = m_selection.createFile();
     refreshList(created);
 }
 
-void HostsFileWindow::Command3_Click()
+void HostsFileWindow::deleteFile()
 {
     if (m_selection.deleteFile(selectedName()))
         refreshList();
 }
 
-void HostsFileWindow::Command5_Click()
+void HostsFileWindow::scanNetwork()
 {
     if (!m_scan)
         return;
@@ -198,7 +206,7 @@ void HostsFileWindow::Command5_Click()
     refreshList();
 }
 
-void HostsFileWindow::Command1_Click()
+void HostsFileWindow::useAsStandardFile()
 {
     if (!m_selection.useAsStandard(selectedName()))
         return;
@@ -206,20 +214,20 @@ void HostsFileWindow::Command1_Click()
     m_standard->setToolTip(plainToolTip(m_selection.standardFilePath()));
 }
 
-void HostsFileWindow::Command4_Click()
+void HostsFileWindow::useWizard()
 {
     m_selection.useWizard();
     m_standard->setText(m_selection.standardFileText());
     m_standard->setToolTip(QString());
 }
 
-void HostsFileWindow::OKButton_Click()
+void HostsFileWindow::acceptSelection()
 {
     if (m_selection.accept(selectedName()))
         accept();
 }
 
-void HostsFileWindow::CancelButton_Click()
+void HostsFileWindow::cancelSelection()
 {
     m_selection.cancel();
     reject();

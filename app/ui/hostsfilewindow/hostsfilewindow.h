@@ -37,13 +37,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Command2_Click();
-    void Command3_Click();
-    void Command5_Click();
-    void Command1_Click();
-    void Command4_Click();
-    void OKButton_Click();
-    void CancelButton_Click();
+    void createFile();
+    void deleteFile();
+    void scanNetwork();
+    void useAsStandardFile();
+    void useWizard();
+    void acceptSelection();
+    void cancelSelection();
     QString selectedName() const;
     void updateButtons();
 

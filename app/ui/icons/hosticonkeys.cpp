@@ -27,20 +27,20 @@ QString connectionSuffix(qint32 type)
 QString hostIconKey(const HostTable& hosts, qsizetype index, const IconDisplay& display, bool allOverlays)
 {
     const HostRecord& host = hosts.at(index);
-    qint32 state = host.State;
-    bool timer = host.WakeOnAlarm;
-    if (host.SharesListItem && host.MergedHosts) {
-        for (const qint32 merged : *host.MergedHosts) {
+    qint32 state = host.state;
+    bool timer = host.wakeOnAlarm;
+    if (host.sharesListItem && host.mergedHosts) {
+        for (const qint32 merged : *host.mergedHosts) {
             if (merged < 0 || merged > hosts.upperBound())
                 continue; // the list may be older than the table
             const HostRecord& other = hosts.at(merged);
-            if (state != StateOnline && other.State == StateOnline)
+            if (state != StateOnline && other.state == StateOnline)
                 state = StateOnline;
-            timer = timer || other.WakeOnAlarm;
+            timer = timer || other.wakeOnAlarm;
         }
     }
-    QString key = host.IconFile;
-    if (allOverlays || display.ShowOnlineState) {
+    QString key = host.iconFile;
+    if (allOverlays || display.showOnlineState) {
         if (state == StateOffline || state == StateStarting)
             key += QStringLiteral("_offline");
         else if (state == StateOnline || state == StateShuttingDown)
@@ -48,20 +48,20 @@ QString hostIconKey(const HostTable& hosts, qsizetype index, const IconDisplay& 
     } else {
         key += QStringLiteral("_offline");
     }
-    if ((allOverlays || display.ShowActiveTimer) && timer)
+    if ((allOverlays || display.showActiveTimer) && timer)
         key += QStringLiteral("_timer");
-    if (host.SharesListItem)
+    if (host.sharesListItem)
         key += QStringLiteral("_group");
-    else if (allOverlays || display.ShowConnectionType)
-        key += connectionSuffix(host.ConnectionType);
+    else if (allOverlays || display.showConnectionType)
+        key += connectionSuffix(host.connectionType);
     return key;
 }
 
 QString fallbackIconKey(const HostRecord& host)
 {
-    if (host.State <= StateOffline || host.State == StateStarting)
-        return host.WakeOnAlarm ? BuiltinPictures::OfflineTimer : BuiltinPictures::Offline;
-    if (host.State == StateOnline || host.State == StateShuttingDown)
-        return host.WakeOnAlarm ? BuiltinPictures::OnlineTimer : BuiltinPictures::Online;
+    if (host.state <= StateOffline || host.state == StateStarting)
+        return host.wakeOnAlarm ? BuiltinPictures::OfflineTimer : BuiltinPictures::Offline;
+    if (host.state == StateOnline || host.state == StateShuttingDown)
+        return host.wakeOnAlarm ? BuiltinPictures::OnlineTimer : BuiltinPictures::Online;
     return {};
 }

@@ -8,9 +8,9 @@ struct HostRecord;
 // The display settings that decide what a host's icon shows.
 struct IconDisplay
 {
-    bool ShowOnlineState = true;
-    bool ShowActiveTimer = true;
-    bool ShowConnectionType = true;
+    bool showOnlineState = true;
+    bool showActiveTimer = true;
+    bool showConnectionType = true;
 };
 
 // The picture key of a host's icon: IconFile, "_online"/"_offline", then

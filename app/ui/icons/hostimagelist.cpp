@@ -76,7 +76,7 @@ HostImageList::Picture HostImageList::compose(const Picture& base, const Picture
     return {draw(base.large, overlay.large), draw(base.small, overlay.small)};
 }
 
-bool HostImageList::fLoadOverlays(const QString& listIconsDir)
+bool HostImageList::loadOverlays(const QString& listIconsDir)
 {
     m_log.debug(QStringLiteral("modMain::fLoadOverlays()"));
     const QDir dir(QDir(listIconsDir).filePath(QStringLiteral("Overlays")));
@@ -89,7 +89,7 @@ bool HostImageList::fLoadOverlays(const QString& listIconsDir)
     return true;
 }
 
-void HostImageList::fLoadIcons(const QString& listIconsDir)
+void HostImageList::loadIcons(const QString& listIconsDir)
 {
     m_log.debug(QStringLiteral("modMain::fLoadIcons()"));
     const QDir dir(listIconsDir);
@@ -117,21 +117,22 @@ void HostImageList::fLoadIcons(const QString& listIconsDir)
             if (!partner.isEmpty()) {
                 // Both files by their real names: the path up to the marker, as written on disk.
                 const QString onPath = entry.filePath();
-                AddNewIcon(name, onPath.chopped(on.size() + extension.size()), true, extension);
+                addNewIcon(name, onPath.chopped(on.size() + extension.size()), true, extension);
                 continue;
             }
-            AddNewIcon(name, entry.filePath(), false);
+            addNewIcon(name, entry.filePath(), false);
         } else if (endsWithMarker(name, off, extension) &&
                    byLowerName.contains(name.chopped(off.size() + extension.size()) + on + extension)) {
             continue; // the offline picture of a pair
         } else {
-            AddNewIcon(name, entry.filePath(), false);
+            addNewIcon(name, entry.filePath(), false);
         }
     }
-    m_log.debug(FormatText(QStringLiteral("fLoadIcons: Found %1 icons."), QVariantList{m_iconNames.size()}));
+    m_log.debug(
+        fillPlaceholders(QStringLiteral("fLoadIcons: Found %1 icons."), QVariantList{m_iconNames.size()}));
 }
 
-bool HostImageList::AddNewIcon(const QString& iconName, const QString& path, bool hasOffPicture,
+bool HostImageList::addNewIcon(const QString& iconName, const QString& path, bool hasOffPicture,
                                const QString& extension)
 {
     m_log.debug(QStringLiteral("modMain::AddNewIcon() sIconName = ") + iconName);
@@ -163,34 +164,34 @@ bool HostImageList::AddNewIcon(const QString& iconName, const QString& path, boo
     else if (m_pictures.contains(onlineKey) || m_pictures.contains(offlineKey))
         failure = QStringLiteral("Key is not unique in collection");
     if (!failure.isEmpty()) {
-        m_log.debug(
-            FormatText(QStringLiteral("AddNewIcon(%1): Failed! Error:%2"), QVariantList{path, failure}));
+        m_log.debug(fillPlaceholders(QStringLiteral("AddNewIcon(%1): Failed! Error:%2"),
+                                     QVariantList{path, failure}));
         return false;
     }
     addPicture(onlineKey, online);
-    AddOverlays(onlineKey, 0);
+    addOverlays(onlineKey, 0);
     addPicture(offlineKey, offline);
-    AddOverlays(offlineKey, 0);
+    addOverlays(offlineKey, 0);
     m_iconNames.append(iconName);
     return true;
 }
 
-bool HostImageList::AddOverlays(const QString& key, int level)
+bool HostImageList::addOverlays(const QString& key, int level)
 {
     m_log.debug(QStringLiteral("modMain::AddOverlays() sIconName = ") + key);
     if (level == 0) {
-        AddOverlays(key, 1);
-        const QString timerKey = AddOverlay(key, QStringLiteral("overlay_timer"));
+        addOverlays(key, 1);
+        const QString timerKey = addOverlay(key, QStringLiteral("overlay_timer"));
         if (!timerKey.isEmpty())
-            AddOverlays(timerKey, 1);
+            addOverlays(timerKey, 1);
     } else if (level == 1) {
         for (const char* overlay : LevelOneOverlays)
-            AddOverlay(key, QLatin1String(overlay));
+            addOverlay(key, QLatin1String(overlay));
     }
     return true;
 }
 
-QString HostImageList::AddOverlay(const QString& key, const QString& overlayKey)
+QString HostImageList::addOverlay(const QString& key, const QString& overlayKey)
 {
     m_log.debug(QStringLiteral("modMain::AddOverlay() sIcon = ") + key + QStringLiteral("; sOverlay = ") +
                 overlayKey);
@@ -205,8 +206,8 @@ QString HostImageList::AddOverlay(const QString& key, const QString& overlayKey)
     return newKey;
 }
 
-QString HostImageList::GetHostIcon(const HostTable& hosts, qsizetype index, const IconDisplay& display,
-                                   bool allOverlays) const
+QString HostImageList::hostIcon(const HostTable& hosts, qsizetype index, const IconDisplay& display,
+                                bool allOverlays) const
 {
     if (index < 0 || index > hosts.upperBound())
         return {};
@@ -216,16 +217,16 @@ QString HostImageList::GetHostIcon(const HostTable& hosts, qsizetype index, cons
     return fallbackIconKey(hosts.at(index));
 }
 
-QString HostImageList::GetHostIcon(const HostRecord& host, const IconDisplay& display, bool allOverlays) const
+QString HostImageList::hostIcon(const HostRecord& host, const IconDisplay& display, bool allOverlays) const
 {
     HostRecord alone = host;
-    alone.MergedHosts.reset(); // its merged hosts' indexes mean nothing outside the table
+    alone.mergedHosts.reset(); // its merged hosts' indexes mean nothing outside the table
     HostTable table;
     table.store(0, alone);
-    return GetHostIcon(table, 0, display, allOverlays);
+    return hostIcon(table, 0, display, allOverlays);
 }
 
-qint16 HostImageList::GetHostIconIndex(const QString& iconName) const
+qint16 HostImageList::hostIconIndex(const QString& iconName) const
 {
     m_log.debug(QStringLiteral("modMain::GetHostIconIndex() sIcon = ") + iconName);
     const qsizetype position = m_iconNames.indexOf(iconName);

@@ -24,12 +24,12 @@ public:
     explicit HostImageList(LogWriter& log);
 
     // Loads the eight overlays from DIR/Overlays; true when all eight were loaded.
-    bool fLoadOverlays(const QString& listIconsDir);
+    bool loadOverlays(const QString& listIconsDir);
     // Loads every host icon (*.ico, *.png) of the folder and composes its pictures.
-    void fLoadIcons(const QString& listIconsDir);
+    void loadIcons(const QString& listIconsDir);
     // Adds the two state pictures of one icon and all their composites.
     // With an off picture, path is the file name without "_on.ext"/"_off.ext".
-    bool AddNewIcon(const QString& iconName, const QString& path, bool hasOffPicture,
+    bool addNewIcon(const QString& iconName, const QString& path, bool hasOffPicture,
                     const QString& extension = QStringLiteral(".ico"));
 
     bool contains(const QString& key) const { return m_pictures.contains(key); }
@@ -38,15 +38,15 @@ public:
 
     // The key of the picture for host `index`, falling back to a built-in picture;
     // empty when there is none.
-    QString GetHostIcon(const HostTable& hosts, qsizetype index, const IconDisplay& display,
-                        bool allOverlays) const;
+    QString hostIcon(const HostTable& hosts, qsizetype index, const IconDisplay& display,
+                     bool allOverlays) const;
     // The same for a record outside the table (the options dialog's preview).
-    QString GetHostIcon(const HostRecord& host, const IconDisplay& display, bool allOverlays) const;
+    QString hostIcon(const HostRecord& host, const IconDisplay& display, bool allOverlays) const;
 
     // Loaded icon names, in loading order.
-    const QStringList& IconNames() const { return m_iconNames; }
-    // 1-based position of the name in IconNames, 0 when it is not there.
-    qint16 GetHostIconIndex(const QString& iconName) const;
+    const QStringList& iconNames() const { return m_iconNames; }
+    // 1-based position of the name in iconNames, 0 when it is not there.
+    qint16 hostIconIndex(const QString& iconName) const;
 
     // The group list's two pictures: a group, and a group with an active timer.
     QIcon groupIcon(bool timerActive) const { return timerActive ? m_groupTimerIcon : m_groupIcon; }
@@ -59,8 +59,8 @@ private:
     };
 
     bool addPicture(const QString& key, const Picture& picture);
-    bool AddOverlays(const QString& key, int level);
-    QString AddOverlay(const QString& key, const QString& overlayKey);
+    bool addOverlays(const QString& key, int level);
+    QString addOverlay(const QString& key, const QString& overlayKey);
     static Picture compose(const Picture& base, const Picture& overlay);
     static QIcon iconOf(const Picture& picture);
 

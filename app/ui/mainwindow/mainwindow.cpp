@@ -90,7 +90,7 @@ MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
     m_hostList->setHooks({[this] { return m_groupList->filter(); }, {}, {}, {}});
 
     m_showLogAction->setCheckable(true);
-    connect(m_showLogAction, &QAction::triggered, this, &MainWindow::mnuEditLog_Click);
+    connect(m_showLogAction, &QAction::triggered, this, &MainWindow::toggleLog);
     buildViewMenu();
     for (QLabel*& panel : m_statusPanels) {
         panel = new QLabel(this);
@@ -121,7 +121,7 @@ void MainWindow::buildViewMenu()
     m_showGroupsAction->setCheckable(true);
     connect(m_showGroupsAction, &QAction::triggered, this, [this] {
         m_services.log.debug(QStringLiteral("frmWake::mnuEditShowGroups_Click()"));
-        m_settings.UseGroupView = !m_settings.UseGroupView;
+        m_settings.useGroupView = !m_settings.useGroupView;
         applyGroupView();
     });
     m_oneIconAction = m_viewMenu->addAction(QStringLiteral("Display one icon per host"));
@@ -156,25 +156,25 @@ void MainWindow::buildViewMenu()
     m_viewMenu->addAction(m_showLogAction);
     // The check marks follow the settings each time the menu opens.
     connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
-        m_showGroupsAction->setChecked(m_settings.UseGroupView);
-        m_oneIconAction->setChecked(m_settings.OneIconPerHost);
-        m_autoArrangeAction->setChecked(m_settings.AutoArrangeIcons);
-        const int mode = std::clamp<int>(m_settings.ListType, 0, 3);
+        m_showGroupsAction->setChecked(m_settings.useGroupView);
+        m_oneIconAction->setChecked(m_settings.oneIconPerHost);
+        m_autoArrangeAction->setChecked(m_settings.autoArrangeIcons);
+        const int mode = std::clamp<int>(m_settings.listType, 0, 3);
         m_viewModeActions.at(mode)->setChecked(true);
     });
 }
 
 void MainWindow::applyGroupView()
 {
-    m_groupList->setVisible(m_settings.UseGroupView);
+    m_groupList->setVisible(m_settings.useGroupView);
 }
 
 void MainWindow::loadHostIcons()
 {
     const QString folder = findListIconsDir();
     // Without all eight overlays no host icon is loaded; the built-in pictures stand in.
-    if (!folder.isEmpty() && m_images.fLoadOverlays(folder))
-        m_images.fLoadIcons(folder);
+    if (!folder.isEmpty() && m_images.loadOverlays(folder))
+        m_images.loadIcons(folder);
 }
 
 void MainWindow::saveSettings()
@@ -204,29 +204,33 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
 }
 
-void MainWindow::Translate()
+void MainWindow::retranslate()
 {
     const Language& lang = m_services.lang;
     m_services.log.debug(QStringLiteral("frmWake::Translate()"));
-    if (!lang.LanguageLoadFailed()) {
-        setWindowTitle(m_hostsFileCaption.isEmpty()
-                           ? lang.fGetText(110, QStringLiteral("Quorvel (https://quorvel.example.org)"))
-                           : m_hostsFileCaption);
-        m_showLogAction->setText(lang.fGetText(130, QStringLiteral("Show log")));
-        m_hostList->setColumnCaptions(
-            {lang.fGetText(150, QStringLiteral("Name")), lang.fGetText(151, QStringLiteral("IP Adress")),
-             lang.fGetText(152, QStringLiteral("MAC Adress")), lang.fGetText(238, QStringLiteral("State")),
-             lang.fGetText(236, QStringLiteral("Connection")),
-             lang.fGetText(156, QStringLiteral("Comment"))});
-        m_viewMenu->setTitle(lang.fGetText(24, QStringLiteral("View")));
-        m_showGroupsAction->setText(lang.fGetText(199, QStringLiteral("Show Groups")));
-        m_oneIconAction->setText(lang.fGetText(255, QStringLiteral("Show only one icon per host")));
-        m_arrangeAction->setText(lang.fGetText(258, QStringLiteral("Arrange icons")));
-        m_autoArrangeAction->setText(lang.fGetText(247, QStringLiteral("Auto arrange icons")));
-        m_viewModesMenu->setTitle(lang.fGetText(131, QStringLiteral("View")));
+    if (!lang.languageLoadFailed()) {
+        setWindowTitle(
+            m_hostsFileCaption.isEmpty()
+                ? lang.text(TextId::MainWindowTitle, QStringLiteral("Quorvel (https://quorvel.example.org)"))
+                : m_hostsFileCaption);
+        m_showLogAction->setText(lang.text(TextId::ShowLog, QStringLiteral("Show log")));
+        m_hostList->setColumnCaptions({lang.text(TextId::NameColumn, QStringLiteral("Name")),
+                                       lang.text(TextId::IpAddressColumn, QStringLiteral("IP Adress")),
+                                       lang.text(TextId::MacAddressColumn, QStringLiteral("MAC Adress")),
+                                       lang.text(TextId::State, QStringLiteral("State")),
+                                       lang.text(TextId::Connection, QStringLiteral("Connection")),
+                                       lang.text(TextId::Comment, QStringLiteral("Comment"))});
+        m_viewMenu->setTitle(lang.text(TextId::View, QStringLiteral("View")));
+        m_showGroupsAction->setText(lang.text(TextId::ShowGroups, QStringLiteral("Show Groups")));
+        m_oneIconAction->setText(
+            lang.text(TextId::ShowOnlyOneIconPerHost, QStringLiteral("Show only one icon per host")));
+        m_arrangeAction->setText(lang.text(TextId::ArrangeIcons, QStringLiteral("Arrange icons")));
+        m_autoArrangeAction->setText(
+            lang.text(TextId::AutoArrangeIcons, QStringLiteral("Auto arrange icons")));
+        m_viewModesMenu->setTitle(lang.text(TextId::ViewModes, QStringLiteral("View")));
         for (qsizetype mode = 0; mode < m_viewModeActions.size(); ++mode)
             m_viewModeActions.at(mode)->setText(
-                lang.fGetText(static_cast<qint16>(133 + mode), Language::Missing));
+                lang.text(textIdAt(TextId::LargeIcons, int(mode)), Language::Missing));
     }
     m_services.log.debug(QStringLiteral("frmWake::Translate() - Finished"));
 }
@@ -237,7 +241,7 @@ void MainWindow::setHostsFileCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
-void MainWindow::mnuEditLog_Click()
+void MainWindow::toggleLog()
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuEditLog_Click()"));
     try {

@@ -31,7 +31,7 @@ public:
     ~MainWindow() override;
 
     // Sets the captions from the loaded language file; the title keeps a loaded hosts file's name.
-    void Translate();
+    void retranslate();
     // The title naming the loaded hosts file, kept through later translations.
     void setHostsFileCaption(const QString& caption);
     // Loads the overlays and host icons from the first ListIcons folder found.
@@ -81,7 +81,7 @@ signals:
     void groupMenuRequested(const QPoint& globalPos);
 
 private slots:
-    void mnuEditLog_Click();
+    void toggleLog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -17,12 +17,12 @@ void MainWindowLists::RefreshHostList()
     m_hosts.RefreshHostList();
 }
 
-void MainWindowLists::RefreshGroupList(bool keepSelection)
+void MainWindowLists::refreshGroupList(bool keepSelection)
 {
     m_services.log.debug(QStringLiteral("modMain::RefreshGroupList"));
-    m_groups.setRows(
-        buildGroupRows(m_inventory.GroupTable, m_services.lang.fGetText(202, QStringLiteral("All"))),
-        keepSelection);
+    m_groups.setRows(buildGroupRows(m_inventory.groupTable,
+                                    m_services.lang.text(TextId::AllGroups, QStringLiteral("All"))),
+                     keepSelection);
 }
 
 void MainWindowLists::clearHostSelection()

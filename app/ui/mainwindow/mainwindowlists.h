@@ -16,7 +16,7 @@ public:
                     GroupListWidget& groups);
 
     void RefreshHostList() override;
-    void RefreshGroupList(bool keepSelection) override;
+    void refreshGroupList(bool keepSelection) override;
     void clearHostSelection() override;
     QStringList groupEntries() const override;
     void selectGroupEntries(const QList<int>& rows) override;

@@ -96,22 +96,22 @@ struct MenuWiring::Parts
         environment.pictures = &pictures;
         PluginHost& plugins = app.plugins();
         environment.pluginInformation = [&plugins]() -> std::optional<QStringList> {
-            if (!plugins.fIsPlnFrameworkActive())
+            if (!plugins.isPluginFrameworkActive())
                 return std::nullopt;
-            return QStringList{plugins.fGetFrameworkInformation(true)} + plugins.pluginInformationList(true);
+            return QStringList{plugins.frameworkInformation(true)} + plugins.pluginInformationList(true);
         };
         environment.pluginId = [&plugins](const QString& progId) {
-            return plugins.fGetPluginId(progId);
+            return plugins.findPluginId(progId);
         };
         environment.shutdownPlugins = [&app] {
             return app.shutdown().installedShutdownPlugins();
         };
         environment.configurePlugin = [&plugins](const QString& progId) {
-            plugins.fConfigurePlugin(plugins.fGetPluginId(progId));
+            plugins.configurePlugin(plugins.findPluginId(progId));
         };
         environment.saveSettings = saveSettings;
         environment.retranslateMainWindow = [this, &window] {
-            window.Translate();
+            window.retranslate();
             if (translateMenus)
                 translateMenus();
         };
@@ -136,34 +136,34 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     parts.commands.setListSeam(&window.listSeam());
     parts.hostsFiles.setListSeam(&window.listSeam());
     parts.translateMenus = [this] {
-        Translate();
+        retranslate();
     };
 
     const auto chooseHostsFile = [this] {
         HostsFileWindow chooser(m_app.services(), m_app.settings, m_parts->hostsFiles.folder(),
-                                m_app.inventory.CurrentHostsFile, m_parts->saveSettings, &m_window);
+                                m_app.inventory.currentHostsFile, m_parts->saveSettings, &m_window);
         chooser.setScanNetwork([this](QWidget* parent) { ScannerWindow::openModal(m_app, parent); });
         return chooser.choose();
     };
     DialogCommands& dialogs = parts.dialogs;
     MainMenus::Commands commands;
     commands.newHostsFile = [&parts] {
-        parts.hostsFiles.NewHostsFile();
+        parts.hostsFiles.newHostsFile();
     };
     commands.openHostsFile = [&parts, chooseHostsFile] {
-        parts.hostsFiles.GetNewHostsFile(chooseHostsFile);
+        parts.hostsFiles.chooseNewHostsFile(chooseHostsFile);
     };
     commands.importHostsFile = [&parts] {
-        parts.hostsFiles.fImportHostsFile();
+        parts.hostsFiles.importHostsFile();
     };
     commands.newHost = [&dialogs] {
-        dialogs.OpenNewHostDlg();
+        dialogs.openNewHostDialog();
     };
     commands.hostProperties = [&dialogs, &window] {
         const QModelIndex item = currentHostItem(window);
         if (item.isValid())
-            dialogs.OpenHostPropertiesDlg(item.data(HostListModel::HostIndexRole).toInt(),
-                                          item.data().toString());
+            dialogs.openHostPropertiesDialog(item.data(HostListModel::HostIndexRole).toInt(),
+                                             item.data().toString());
     };
     commands.find = [&dialogs, &parts] {
         dialogs.openFind(parts.hostList);
@@ -183,10 +183,10 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
         dialogs.openOptions();
     };
     commands.help = [&parts] {
-        parts.help.mnuHelpHelp_Click();
+        parts.help.openHelp();
     };
     commands.changeHistory = [&parts] {
-        parts.help.mnuHelpChangeHistory_Click();
+        parts.help.openChangeHistory();
     };
     commands.about = [&dialogs] {
         dialogs.openAbout();
@@ -214,7 +214,7 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
 
     // MainMenus is the connections' context, so none outlives the commands it calls.
     QObject::connect(&window, &MainWindow::editMenuRequested, &menus,
-                     [&menus](const QPoint& position) { menus.fOpenEditMenu(position); });
+                     [&menus](const QPoint& position) { menus.openEditMenu(position); });
     QObject::connect(&window, &MainWindow::groupMenuRequested, &menus,
                      [&menus](const QPoint& position) { menus.openGroupMenu(position); });
     QObject::connect(&window, &MainWindow::openPropertiesRequested, &menus, commands.hostProperties);
@@ -244,7 +244,7 @@ void MenuWiring::addShutdown()
     m_shutdown->setObjectName(QStringLiteral("mnuEditShutdown"));
     edit->insertAction(actions.value(at + 1), m_shutdown);
     const auto shutDownSelection = [this] {
-        m_app.shutdown().fShutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
+        m_app.shutdown().shutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
     };
     QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), shutDownSelection);
 
@@ -268,9 +268,9 @@ void MenuWiring::addShutdown()
     QObject::connect(m_groupShutdown, &QAction::triggered, m_parts->menus.get(), [this] {
         const QStringList entries = m_window.groupList().selectedEntries();
         if (!entries.isEmpty())
-            m_app.shutdown().mnuPopGroupShutdown_Click(entries);
+            m_app.shutdown().shutDownSelectedGroups(entries);
     });
-    showShutdown(m_app.flags.ShutdownAvailable);
+    showShutdown(m_app.flags.shutdownAvailable);
     addPowerActions();
 }
 
@@ -304,7 +304,7 @@ void MenuWiring::addPowerActions()
 
 void MenuWiring::showPowerActions()
 {
-    const bool offered = m_app.flags.ShutdownAvailable && m_app.shutdown().offersRebootAndSuspend();
+    const bool offered = m_app.flags.shutdownAvailable && m_app.shutdown().offersRebootAndSuspend();
     m_reboot->setVisible(offered);
     m_suspend->setVisible(offered);
 }
@@ -314,35 +314,35 @@ void MenuWiring::fillToolsMenu()
     m_tools->clear();
     const QList<ExternalTool>& tools = m_app.tools.entries();
     for (qsizetype index = 0; index < tools.size(); ++index) {
-        if (tools.at(index).ToolName.isEmpty())
+        if (tools.at(index).toolName.isEmpty())
             continue;
-        QAction* action = m_tools->addAction(tools.at(index).ToolName);
+        QAction* action = m_tools->addAction(tools.at(index).toolName);
         QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, index] {
-            m_app.externalTools().fExecuteExternalTool(static_cast<qint16>(index),
-                                                       m_window.hostList().selectedHostIndexes());
+            m_app.externalTools().executeExternalTool(static_cast<qint16>(index),
+                                                      m_window.hostList().selectedHostIndexes());
         });
     }
     m_tools->menuAction()->setVisible(!m_tools->isEmpty());
     updateEnabled();
 }
 
-void MenuWiring::Translate()
+void MenuWiring::retranslate()
 {
-    m_parts->menus->Translate();
+    m_parts->menus->retranslate();
     const Language& lang = m_app.language;
-    if (lang.LanguageLoadFailed())
+    if (lang.languageLoadFailed())
         return;
-    m_update->setText(lang.fGetText(138, QStringLiteral("Check for update")));
-    m_shutdown->setText(lang.fGetText(273, QStringLiteral("Shut down")));
-    m_shutdownButton->setText(lang.fGetText(273, QStringLiteral("Shut down")));
-    m_groupShutdown->setText(lang.fGetText(273, QStringLiteral("Shut down")));
-    m_tools->setTitle(lang.fGetText(293, QStringLiteral("Tools")));
+    m_update->setText(lang.text(TextId::CheckForUpdate, QStringLiteral("Check for update")));
+    m_shutdown->setText(lang.text(TextId::ShutDown, QStringLiteral("Shut down")));
+    m_shutdownButton->setText(lang.text(TextId::ShutDown, QStringLiteral("Shut down")));
+    m_groupShutdown->setText(lang.text(TextId::ShutDown, QStringLiteral("Shut down")));
+    m_tools->setTitle(lang.text(TextId::Tools, QStringLiteral("Tools")));
 }
 
 void MenuWiring::applyStartupState()
 {
-    Translate();
-    showShutdown(m_app.flags.ShutdownAvailable);
+    retranslate();
+    showShutdown(m_app.flags.shutdownAvailable);
     showPowerActions();
     fillToolsMenu();
 }

@@ -24,7 +24,7 @@ public:
     void applyStartupState();
     // The menus' captions in the loaded language, this wiring's own entries included; nothing while
     // no language file is loaded.
-    void Translate();
+    void retranslate();
 
     MainMenus& menus();
     QMenu* toolsMenu() const { return m_tools; }

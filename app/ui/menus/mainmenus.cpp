@@ -43,10 +43,10 @@ MainMenus::MainMenus(AppContext& app, MenuCommands& commands, Commands dialogs, 
     buildHelpMenu();
     buildGroupMenu();
     buildToolBar();
-    connect(m_edit, &QMenu::aboutToShow, this, &MainMenus::fInitEditMenu);
+    connect(m_edit, &QMenu::aboutToShow, this, &MainMenus::initEditMenu);
     connect(m_file, &QMenu::aboutToShow, this, &MainMenus::updateEnabled);
     connect(m_group, &QMenu::aboutToShow, this, &MainMenus::updateEnabled);
-    fInitEditMenu();
+    initEditMenu();
 }
 
 MainMenus::~MainMenus() = default;
@@ -83,7 +83,7 @@ QAction* MainMenus::addPending(QMenu* menu, const char* name, const QString& tex
 
 void MainMenus::postPending(Pending command)
 {
-    // The dialog opens once the menu has gone: from fOpenEditMenu, or from the event loop.
+    // The dialog opens once the menu has gone: from openEditMenu, or from the event loop.
     m_pending = command;
     QTimer::singleShot(0, this, [this] { runPending(); });
 }
@@ -123,13 +123,13 @@ void MainMenus::buildFileMenu()
         QKeySequence(Qt::CTRL | Qt::Key_I));
     m_file->addSeparator();
     m_needFile << add(m_file, "mnuFileSaveMP", QStringLiteral("Save as *.MP"),
-                      [this] { m_commands.mnuFileSaveMP_Click(); })
+                      [this] { m_commands.saveAsMp(); })
                << add(
                       m_file, "mnuFileSaveXML", QStringLiteral("Save as *.XML"),
-                      [this] { m_commands.mnuFileSaveXML_Click(); }, QKeySequence::SaveAs);
+                      [this] { m_commands.saveAsXml(); }, QKeySequence::SaveAs);
     m_file->addSeparator();
     add(
-        m_file, "mnuFileExit", QStringLiteral("&Exit"), [this] { m_commands.mnuFileExit_Click(); },
+        m_file, "mnuFileExit", QStringLiteral("&Exit"), [this] { m_commands.exitProgram(); },
         QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
@@ -143,19 +143,19 @@ void MainMenus::buildEditMenu()
                           : std::function<void()>(),
         QKeySequence::New);
     m_needHosts << add(
-        m_edit, "mnuEditDel", QStringLiteral("&Delete Host"), [this] { m_commands.mnuEditDel_Click(); },
+        m_edit, "mnuEditDel", QStringLiteral("&Delete Host"), [this] { m_commands.deleteSelectedHosts(); },
         QKeySequence::Delete);
     m_needHosts << addPending(m_edit, "mnuEditHost", QStringLiteral("&Edit Host"), HostProperties,
                               m_dialogs.hostProperties);
     m_edit->addSeparator();
     m_needHosts << add(
                        m_edit, "mnuEditCopy", QStringLiteral("Copy Host"),
-                       [this] { m_commands.mnuEditCopy_Click(); }, QKeySequence::Copy)
+                       [this] { m_commands.copySelectedHosts(); }, QKeySequence::Copy)
                 << add(
                        m_edit, "mnuEditCut", QStringLiteral("Cut Host"),
-                       [this] { m_commands.mnuEditCut_Click(); }, QKeySequence::Cut);
+                       [this] { m_commands.cutSelectedHosts(); }, QKeySequence::Cut);
     m_paste = add(
-        m_edit, "mnuEditPaste", QStringLiteral("Paste Hosts"), [this] { m_commands.mnuEditPaste_Click(); },
+        m_edit, "mnuEditPaste", QStringLiteral("Paste Hosts"), [this] { m_commands.pasteHosts(); },
         QKeySequence::Paste);
     m_edit->addSeparator();
     addPending(m_edit, "mnuEditGroups", QStringLiteral("Edit G&roups"), GroupsDialog, m_dialogs.editGroups);
@@ -164,10 +164,10 @@ void MainMenus::buildEditMenu()
     m_needHosts << addPending(m_edit, "mnuEditGroupWake", QStringLiteral("Wake on Alarm"), TimerDialog,
                               m_dialogs.timerForHosts)
                 << add(m_edit, "mnuEditGroupWakeDisable", QStringLiteral("Disable Wake on Alarm"),
-                       [this] { m_commands.mnuEditGroupWakeDisable_Click(); });
+                       [this] { m_commands.disableTimersOfSelection(); });
     m_edit->addSeparator();
     m_needHosts << add(m_edit, "mnuEditWake", QStringLiteral("Wake Up"),
-                       [this] { m_commands.mnuEditWake_Click(); });
+                       [this] { m_commands.wakeSelection(); });
     m_edit->addSeparator();
     add(m_edit, "mnuEditFind", QStringLiteral("&Find Host"),
         m_dialogs.find ? std::function<void()>([this] {
@@ -193,7 +193,7 @@ void MainMenus::buildHelpMenu()
 void MainMenus::buildGroupMenu()
 {
     m_needGroups << add(m_group, "mnuPopGroupWake", QStringLiteral("Wake Group"),
-                        [this] { m_commands.mnuPopGroupWake_Click(); });
+                        [this] { m_commands.wakeSelectedGroups(); });
     m_group->addSeparator();
     add(m_group, "mnuPopGroupEdit", QStringLiteral("Edit Groups"),
         m_dialogs.editGroups ? std::function<void()>([this] {
@@ -204,7 +204,7 @@ void MainMenus::buildGroupMenu()
     m_group->addSeparator();
     m_needGroups << add(m_group, "mnuPopGroupTimer", QStringLiteral("Set Timer"), m_dialogs.timerForGroups)
                  << add(m_group, "mnuPopGroupDisableTimer", QStringLiteral("Disable Timer"),
-                        [this] { m_commands.mnuPopGroupDisableTimer_Click(); });
+                        [this] { m_commands.disableTimersOfSelectedGroups(); });
     m_needGroups.removeAll(nullptr);
 }
 
@@ -226,17 +226,17 @@ void MainMenus::buildToolBar()
     };
     button("new_host", QStringLiteral("New Host"), m_dialogs.newHost);
     m_needHosts << button("delete_host", QStringLiteral("Delete Host"), [this] {
-        m_commands.mnuEditDel_Click();
+        m_commands.deleteSelectedHosts();
     }) << button("host_properties", QStringLiteral("Host Properties"), m_dialogs.hostProperties);
     button("find_host", QStringLiteral("Find Host"), m_dialogs.find);
     button("open_file", QStringLiteral("Open File"), m_dialogs.openHostsFile);
     button("import_file", QStringLiteral("Import File"), m_dialogs.importHostsFile);
     m_needHosts << button("wake_host", QStringLiteral("Wake Host(s)"),
-                          [this] { m_commands.mnuEditWake_Click(); });
+                          [this] { m_commands.wakeSelection(); });
     m_needHosts.removeAll(nullptr);
 }
 
-void MainMenus::fInitEditMenu()
+void MainMenus::initEditMenu()
 {
     m_app.log.debug(QStringLiteral("frmWake::fInitEditMenu()"));
     try {
@@ -244,20 +244,20 @@ void MainMenus::fInitEditMenu()
             m_pending = Idle;
         m_setGroup->clear();
         m_addToGroup->clear();
-        QAction* none = m_setGroup->addAction(m_app.language.fGetText(212, QStringLiteral("None")));
+        QAction* none = m_setGroup->addAction(m_app.language.text(TextId::NoGroup, QStringLiteral("None")));
         none->setObjectName(QStringLiteral("mnuEditSetGroupItem_0"));
-        connect(none, &QAction::triggered, this, [this] { m_commands.mnuEditSetGroupItem_Click(0); });
-        const GroupTable& groups = m_app.inventory.GroupTable;
+        connect(none, &QAction::triggered, this, [this] { m_commands.setGroupOfSelection(0); });
+        const GroupTable& groups = m_app.inventory.groupTable;
         bool any = false;
         for (int j = 0; j < groups.size(); ++j) {
-            const QString name = groups.at(j).GroupName;
+            const QString name = groups.at(j).groupName;
             if (name.isEmpty())
                 continue;
             any = true;
             connect(m_setGroup->addAction(menuText(name)), &QAction::triggered, this,
-                    [this, j] { m_commands.mnuEditSetGroupItem_Click(j + 1); });
+                    [this, j] { m_commands.setGroupOfSelection(j + 1); });
             connect(m_addToGroup->addAction(menuText(name)), &QAction::triggered, this,
-                    [this, j] { m_commands.mnuEditGroup_Click(j); });
+                    [this, j] { m_commands.addSelectionToGroup(j); });
         }
         m_setGroup->menuAction()->setVisible(any);
         m_addToGroup->menuAction()->setVisible(any);
@@ -267,7 +267,7 @@ void MainMenus::fInitEditMenu()
     }
 }
 
-int MainMenus::fOpenEditMenu(const QPoint& globalPos)
+int MainMenus::openEditMenu(const QPoint& globalPos)
 {
     m_app.log.debug(
         QStringLiteral("frmWake::fOpenEditMenu() X = %1; Y = %2").arg(globalPos.x()).arg(globalPos.y()));
@@ -289,7 +289,7 @@ void MainMenus::updateEnabled()
     const bool groups = !m_commands.groupSelection().isEmpty();
     for (QAction* action : std::as_const(m_needGroups))
         action->setEnabled(groups);
-    const QString current = m_app.inventory.CurrentHostsFile;
+    const QString current = m_app.inventory.currentHostsFile;
     const bool file = !current.isEmpty() && !QFileInfo(current).suffix().isEmpty();
     for (QAction* action : std::as_const(m_needFile))
         action->setEnabled(file);
@@ -297,53 +297,53 @@ void MainMenus::updateEnabled()
         m_paste->setEnabled(m_app.prompts().clipboardText().startsWith(QLatin1String("#Dornquill Hosts")));
 }
 
-void MainMenus::Translate()
+void MainMenus::retranslate()
 {
     const Language& lang = m_app.language;
-    if (lang.LanguageLoadFailed())
+    if (lang.languageLoadFailed())
         return;
-    const auto set = [this, &lang](const char* name, qint16 id, const QString& fallback) {
+    const auto set = [this, &lang](const char* name, TextId id, const QString& fallback) {
         for (QAction* action : m_window->findChildren<QAction*>(QLatin1String(name))) {
             if (action->parent() == m_file || action->parent() == m_edit || action->parent() == m_help ||
                 action->parent() == m_group || action->parent() == m_toolBar)
-                action->setText(lang.fGetText(id, fallback));
+                action->setText(lang.text(id, fallback));
         }
     };
-    m_file->setTitle(lang.fGetText(119, QStringLiteral("File")));
-    set("mnuFileExit", 122, QStringLiteral("Exit"));
-    set("mnuFileNew", 120, QStringLiteral("New file..."));
-    set("mnuFileOpen", 121, QStringLiteral("Open file..."));
-    set("mnuFileImport", 170, QStringLiteral("Import file..."));
-    set("mnuFileSaveMP", 203, QStringLiteral("Save as MP file"));
-    set("mnuFileSaveXML", 204, QStringLiteral("Save as XML file"));
-    m_edit->setTitle(lang.fGetText(123, QStringLiteral("Edit")));
-    set("mnuEditDel", 125, QStringLiteral("Delete"));
-    set("mnuEditFind", 132, QStringLiteral("Find..."));
-    set("mnuEditGroupWake", 127, QStringLiteral("Wake"));
-    set("mnuEditGroupWakeDisable", 128, QStringLiteral("Disable timer"));
-    set("mnuEditHost", 126, QStringLiteral("Edit..."));
-    set("mnuEditNew", 124, QStringLiteral("New..."));
-    set("mnuEditOptions", 129, QStringLiteral("Settings..."));
-    set("mnuEditGroups", 200, QStringLiteral("Edit Groups"));
-    m_addToGroup->setTitle(lang.fGetText(210, QStringLiteral("Add to Group")));
-    m_setGroup->setTitle(lang.fGetText(211, QStringLiteral("Set Group")));
-    set("mnuEditCopy", 222, QStringLiteral("Copy"));
-    set("mnuEditCut", 223, QStringLiteral("Cut"));
-    set("mnuEditPaste", 224, QStringLiteral("Paste"));
-    set("mnuEditWake", 272, QStringLiteral("Wake up"));
-    set("mnuPopGroupDisableTimer", 128, QStringLiteral("Disable Timer"));
-    set("mnuPopGroupTimer", 127, QStringLiteral("Timer"));
-    set("mnuPopGroupEdit", 208, QStringLiteral("Edit Groups"));
-    set("mnuPopGroupWake", 220, QStringLiteral("Wake Group(s)"));
-    m_help->setTitle(lang.fGetText(137, QStringLiteral("Help")));
-    set("mnuHelpHelp", 137, QStringLiteral("Help"));
-    set("mnuHelpChangeHistory", 257, QStringLiteral("Change History"));
-    set("mnuAbout", 139, QStringLiteral("About"));
-    set("McToolBar1_new_host", 111, QStringLiteral("New host"));
-    set("McToolBar1_delete_host", 112, QStringLiteral("Delete host"));
-    set("McToolBar1_host_properties", 113, QStringLiteral("Properties"));
-    set("McToolBar1_find_host", 114, QStringLiteral("Find host"));
-    set("McToolBar1_open_file", 116, QStringLiteral("Open file"));
-    set("McToolBar1_import_file", 169, QStringLiteral("Import file"));
-    set("McToolBar1_wake_host", 118, QStringLiteral("Wake host"));
+    m_file->setTitle(lang.text(TextId::FileMenu, QStringLiteral("File")));
+    set("mnuFileExit", TextId::Exit, QStringLiteral("Exit"));
+    set("mnuFileNew", TextId::NewFileMenu, QStringLiteral("New file..."));
+    set("mnuFileOpen", TextId::OpenFileMenu, QStringLiteral("Open file..."));
+    set("mnuFileImport", TextId::ImportFileMenu, QStringLiteral("Import file..."));
+    set("mnuFileSaveMP", TextId::SaveAsMp, QStringLiteral("Save as MP file"));
+    set("mnuFileSaveXML", TextId::SaveAsXml, QStringLiteral("Save as XML file"));
+    m_edit->setTitle(lang.text(TextId::EditMenu, QStringLiteral("Edit")));
+    set("mnuEditDel", TextId::Delete, QStringLiteral("Delete"));
+    set("mnuEditFind", TextId::FindMenu, QStringLiteral("Find..."));
+    set("mnuEditGroupWake", TextId::SetTimerMenu, QStringLiteral("Wake"));
+    set("mnuEditGroupWakeDisable", TextId::DisableTimer, QStringLiteral("Disable timer"));
+    set("mnuEditHost", TextId::EditEllipsis, QStringLiteral("Edit..."));
+    set("mnuEditNew", TextId::NewMenu, QStringLiteral("New..."));
+    set("mnuEditOptions", TextId::SettingsMenu, QStringLiteral("Settings..."));
+    set("mnuEditGroups", TextId::EditGroupsMenu, QStringLiteral("Edit Groups"));
+    m_addToGroup->setTitle(lang.text(TextId::AddToGroup, QStringLiteral("Add to Group")));
+    m_setGroup->setTitle(lang.text(TextId::SetGroup, QStringLiteral("Set Group")));
+    set("mnuEditCopy", TextId::Copy, QStringLiteral("Copy"));
+    set("mnuEditCut", TextId::Cut, QStringLiteral("Cut"));
+    set("mnuEditPaste", TextId::Paste, QStringLiteral("Paste"));
+    set("mnuEditWake", TextId::WakeUp, QStringLiteral("Wake up"));
+    set("mnuPopGroupDisableTimer", TextId::DisableTimer, QStringLiteral("Disable Timer"));
+    set("mnuPopGroupTimer", TextId::SetTimerMenu, QStringLiteral("Timer"));
+    set("mnuPopGroupEdit", TextId::EditGroups, QStringLiteral("Edit Groups"));
+    set("mnuPopGroupWake", TextId::WakeGroups, QStringLiteral("Wake Group(s)"));
+    m_help->setTitle(lang.text(TextId::Help, QStringLiteral("Help")));
+    set("mnuHelpHelp", TextId::Help, QStringLiteral("Help"));
+    set("mnuHelpChangeHistory", TextId::ChangeHistory, QStringLiteral("Change History"));
+    set("mnuAbout", TextId::About, QStringLiteral("About"));
+    set("McToolBar1_new_host", TextId::NewHostMenu, QStringLiteral("New host"));
+    set("McToolBar1_delete_host", TextId::DeleteHost, QStringLiteral("Delete host"));
+    set("McToolBar1_host_properties", TextId::Properties, QStringLiteral("Properties"));
+    set("McToolBar1_find_host", TextId::FindHostMenu, QStringLiteral("Find host"));
+    set("McToolBar1_open_file", TextId::OpenFile, QStringLiteral("Open file"));
+    set("McToolBar1_import_file", TextId::ImportFileTitle, QStringLiteral("Import file"));
+    set("McToolBar1_wake_host", TextId::WakeHost, QStringLiteral("Wake host"));
 }

@@ -68,15 +68,15 @@ public:
 
     // Fills the Set Group and Add To Group submenus from the group table; they are
     // hidden while there is no group.
-    void fInitEditMenu();
+    void initEditMenu();
     // Opens the Edit menu at a global position; after it has closed, runs the chosen
     // dialog. The pending command that ran, NoCommand when none.
-    int fOpenEditMenu(const QPoint& globalPos);
+    int openEditMenu(const QPoint& globalPos);
     void openGroupMenu(const QPoint& globalPos);
     // Enables the entries that need a selection, a hosts file or clipboard hosts.
     void updateEnabled();
     // Captions from the loaded language file (kept as built when none was loaded).
-    void Translate();
+    void retranslate();
 
 private:
     QAction* add(QMenu* menu, const char* name, const QString& text, const std::function<void()>& run,

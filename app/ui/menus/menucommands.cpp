@@ -10,7 +10,7 @@ MenuCommands::MenuCommands(AppContext& app, Hooks hooks) : m_app(app), m_hooks(s
 
 QList<qint32> MenuCommands::selection() const
 {
-    return selectedRealHosts(m_app.inventory.HostTable,
+    return selectedRealHosts(m_app.inventory.hostTable,
                              m_hooks.selectedHosts ? m_hooks.selectedHosts() : QList<qint32>{});
 }
 
@@ -21,19 +21,19 @@ QStringList MenuCommands::groupSelection() const
 
 QString MenuCommands::groupName(int index) const
 {
-    const GroupTable& groups = m_app.inventory.GroupTable;
-    return index >= 0 && index < groups.size() ? groups.at(index).GroupName : QString();
+    const GroupTable& groups = m_app.inventory.groupTable;
+    return index >= 0 && index < groups.size() ? groups.at(index).groupName : QString();
 }
 
 void MenuCommands::save()
 {
     HostInventory& inventory = m_app.inventory;
-    if (!inventory.CurrentHostsFile.isEmpty())
-        m_app.hostsFile().SaveHostsList(inventory.CurrentHostsFile, inventory.HostTable,
-                                        inventory.GroupTable);
+    if (!inventory.currentHostsFile.isEmpty())
+        m_app.hostsFile().saveHostsList(inventory.currentHostsFile, inventory.hostTable,
+                                        inventory.groupTable);
 }
 
-void MenuCommands::mnuEditSetGroupItem_Click(int index)
+void MenuCommands::setGroupOfSelection(int index)
 {
     m_app.log.debug(QStringLiteral("frmWake::mnuEditSetGroupItem_Click() Index = ") + QString::number(index));
     if (index < 0)
@@ -42,20 +42,20 @@ void MenuCommands::mnuEditSetGroupItem_Click(int index)
     // A group that went away meanwhile would otherwise turn into "None".
     if (index > 0 && value.isEmpty())
         return;
-    if (setGroup(m_app.inventory.HostTable, selection(), value) == 0)
+    if (setGroup(m_app.inventory.hostTable, selection(), value) == 0)
         return;
     save();
     if (m_lists)
         m_lists->RefreshHostList();
 }
 
-void MenuCommands::mnuEditGroup_Click(int index)
+void MenuCommands::addSelectionToGroup(int index)
 {
     m_app.log.debug(QStringLiteral("frmWake::mnuEditGroup_Click()"));
     const QString name = groupName(index);
     if (name.isEmpty())
         return;
-    if (addToGroup(m_app.inventory.HostTable, selection(), name) == 0)
+    if (addToGroup(m_app.inventory.hostTable, selection(), name) == 0)
         return;
     save();
     // The host list shows the groups only in tooltips and overlays; the filter may drop or keep the host.
@@ -63,77 +63,77 @@ void MenuCommands::mnuEditGroup_Click(int index)
         m_lists->RefreshHostList();
 }
 
-void MenuCommands::mnuEditDel_Click()
+void MenuCommands::deleteSelectedHosts()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        m_app.registry().DeleteHost(hosts);
+        m_app.registry().deleteHost(hosts);
 }
 
-void MenuCommands::mnuEditCopy_Click()
+void MenuCommands::copySelectedHosts()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        fCopySelectedHostsToClipboard(m_app.services(), m_app.inventory.HostTable, hosts);
+        copySelectedHostsToClipboard(m_app.services(), m_app.inventory.hostTable, hosts);
 }
 
-void MenuCommands::mnuEditCut_Click()
+void MenuCommands::cutSelectedHosts()
 {
     const QList<qint32> hosts = selection();
     if (hosts.isEmpty())
         return;
-    fCopySelectedHostsToClipboard(m_app.services(), m_app.inventory.HostTable, hosts);
-    m_app.registry().DeleteHost(hosts);
+    copySelectedHostsToClipboard(m_app.services(), m_app.inventory.hostTable, hosts);
+    m_app.registry().deleteHost(hosts);
 }
 
-void MenuCommands::mnuEditPaste_Click()
+void MenuCommands::pasteHosts()
 {
     m_app.log.debug(QStringLiteral("frmWake::mnuEditPaste_Click()"));
-    fPasteValidHostsFromClipboard(m_app.services(), m_app.registry());
+    pasteValidHostsFromClipboard(m_app.services(), m_app.registry());
     save();
     if (m_lists)
         m_lists->RefreshHostList();
 }
 
-void MenuCommands::mnuFileSaveMP_Click()
+void MenuCommands::saveAsMp()
 {
-    SaveHostsFileAs(m_app.services(), m_app.hostsFile(), HostsFileFormat::Mp);
+    saveHostsFileAs(m_app.services(), m_app.hostsFile(), HostsFileFormat::Mp);
 }
 
-void MenuCommands::mnuFileSaveXML_Click()
+void MenuCommands::saveAsXml()
 {
-    SaveHostsFileAs(m_app.services(), m_app.hostsFile(), HostsFileFormat::Xml);
+    saveHostsFileAs(m_app.services(), m_app.hostsFile(), HostsFileFormat::Xml);
 }
 
-void MenuCommands::mnuEditGroupWakeDisable_Click()
-{
-    const QList<qint32> hosts = selection();
-    if (!hosts.isEmpty())
-        m_app.timerCommands().mnuEditGroupWakeDisable_Click(hosts);
-}
-
-void MenuCommands::mnuEditWake_Click()
+void MenuCommands::disableTimersOfSelection()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        m_app.wake().fWakeSelectedHosts(hosts);
+        m_app.timerCommands().disableTimersOfSelection(hosts);
 }
 
-void MenuCommands::mnuPopGroupWake_Click()
+void MenuCommands::wakeSelection()
+{
+    const QList<qint32> hosts = selection();
+    if (!hosts.isEmpty())
+        m_app.wake().wakeSelectedHosts(hosts);
+}
+
+void MenuCommands::wakeSelectedGroups()
 {
     const QStringList entries = groupSelection();
     if (!entries.isEmpty())
-        m_app.wake().mnuPopGroupWake_Click(entries);
+        m_app.wake().wakeSelectedGroups(entries);
 }
 
-void MenuCommands::mnuPopGroupDisableTimer_Click()
+void MenuCommands::disableTimersOfSelectedGroups()
 {
     const QStringList entries = groupSelection();
     if (!entries.isEmpty())
-        m_app.timerCommands().mnuPopGroupDisableTimer_Click(entries);
+        m_app.timerCommands().disableTimersOfSelectedGroups(entries);
 }
 
-void MenuCommands::mnuFileExit_Click()
+void MenuCommands::exitProgram()
 {
     if (m_hooks.requestExit)
         m_hooks.requestExit();

@@ -29,20 +29,20 @@ public:
     void setListSeam(ListSeam* lists) { m_lists = lists; }
 
     // Set Group: index 0 is "None", index i + 1 group i of the group table.
-    void mnuEditSetGroupItem_Click(int index);
+    void setGroupOfSelection(int index);
     // Add To Group: group `index` of the group table.
-    void mnuEditGroup_Click(int index);
-    void mnuEditDel_Click();
-    void mnuEditCopy_Click();
-    void mnuEditCut_Click();
-    void mnuEditPaste_Click();
-    void mnuFileSaveMP_Click();
-    void mnuFileSaveXML_Click();
-    void mnuEditGroupWakeDisable_Click();
-    void mnuEditWake_Click();
-    void mnuPopGroupWake_Click();
-    void mnuPopGroupDisableTimer_Click();
-    void mnuFileExit_Click();
+    void addSelectionToGroup(int index);
+    void deleteSelectedHosts();
+    void copySelectedHosts();
+    void cutSelectedHosts();
+    void pasteHosts();
+    void saveAsMp();
+    void saveAsXml();
+    void disableTimersOfSelection();
+    void wakeSelection();
+    void wakeSelectedGroups();
+    void disableTimersOfSelectedGroups();
+    void exitProgram();
 
     // The selected hosts that a command may act on (see selectedRealHosts).
     QList<qint32> selection() const;

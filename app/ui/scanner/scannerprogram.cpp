@@ -18,7 +18,7 @@ int ScannerProgram::run(int& argc, char** argv)
     applyLogSwitches(app.log, m_commandLine);
     StoredWindowSettings window;
     SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
-        .fLoadSettings();
+        .loadSettings();
     ScannerWindow scanner(app);
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&scanner);
     scanner.show();

@@ -32,10 +32,10 @@ ScannerWindow::ScannerWindow(AppContext& app, QWidget* parent) : QDialog(parent)
     auto timerWasOn = std::make_shared<bool>(false);
     m_scanner->setHooks({[&app, timerWasOn] {
                              StatusMonitor& status = app.status();
-                             status.fWaitForPingThreadToFinish();
+                             status.waitForPingThreadToFinish();
                              *timerWasOn = status.statusTimerEnabled();
                              status.stopStatusTimer();
-                             status.fWaitForPingThreadToFinish();
+                             status.waitForPingThreadToFinish();
                          },
                          [&app, timerWasOn] {
                              if (*timerWasOn)
@@ -149,20 +149,20 @@ void ScannerWindow::buildControls()
 void ScannerWindow::translate()
 {
     const Language& lang = m_app.language;
-    setWindowTitle(lang.fGetText(79, QStringLiteral("Network scanner")));
-    m_resultsFrame->setTitle(lang.fGetText(153, QStringLiteral("Scan Results:")));
-    m_explanation->setText(lang.fGetText(
-        81,
+    setWindowTitle(lang.text(TextId::NetworkScanner, QStringLiteral("Network scanner")));
+    m_resultsFrame->setTitle(lang.text(TextId::ScanResults, QStringLiteral("Scan Results:")));
+    m_explanation->setText(lang.text(
+        TextId::ScannerIntroduction,
         QStringLiteral("Enter the first three parts of your network's IP address and the port, then click "
                        "Start Scan. Every host that answers is listed with its name and MAC address. Remove "
                        "the entries you do not want and save the rest as a new hosts file.")));
-    m_optionsFrame->setTitle(lang.fGetText(82, QStringLiteral("Scan Options:")));
-    m_addressLabel->setText(lang.fGetText(83, QStringLiteral("Network IP Address:")));
-    m_portLabel->setText(lang.fGetText(84, QStringLiteral("Port:")));
-    m_save->setText(lang.fGetText(85, QStringLiteral("Save File")));
-    m_removeItem->setText(lang.fGetText(86, QStringLiteral("Remove Item")));
-    m_heading->setText(lang.fGetText(178, QStringLiteral("Quorvel - Network scanner")));
-    m_removeAll->setText(lang.fGetText(277, QStringLiteral("Remove All")));
+    m_optionsFrame->setTitle(lang.text(TextId::ScanOptions, QStringLiteral("Scan Options:")));
+    m_addressLabel->setText(lang.text(TextId::NetworkIpAddress, QStringLiteral("Network IP Address:")));
+    m_portLabel->setText(lang.text(TextId::PortLabel, QStringLiteral("Port:")));
+    m_save->setText(lang.text(TextId::SaveFileButton, QStringLiteral("Save File")));
+    m_removeItem->setText(lang.text(TextId::RemoveItem, QStringLiteral("Remove Item")));
+    m_heading->setText(lang.text(TextId::ScannerTitle, QStringLiteral("Quorvel - Network scanner")));
+    m_removeAll->setText(lang.text(TextId::RemoveAll, QStringLiteral("Remove All")));
 }
 
 void ScannerWindow::showLines()

@@ -32,7 +32,7 @@ TrayIcon::TrayIcon(Services& services, TraySeam& tray, QWidget& window, std::fun
     m_menu->addSeparator();
     m_menu->addAction(m_show);
     m_menu->addAction(m_exit);
-    connect(m_show, &QAction::triggered, this, &TrayIcon::mnuPop1Show_Click);
+    connect(m_show, &QAction::triggered, this, &TrayIcon::showFromTray);
     connect(m_exit, &QAction::triggered, this, [this] {
         m_services.log.debug(QStringLiteral("frmWake::mnuPop1Exit_Click()"));
         emit exitRequested();
@@ -42,7 +42,7 @@ TrayIcon::TrayIcon(Services& services, TraySeam& tray, QWidget& window, std::fun
         try {
             showWindow();
         } catch (...) {
-            ShowErrorReport(m_services, QStringLiteral("frmWake.m_TrayIcon.TrayMouseEvent()@0"),
+            showErrorReport(m_services, QStringLiteral("frmWake.m_TrayIcon.TrayMouseEvent()@0"),
                             std::current_exception());
         }
     });
@@ -60,13 +60,13 @@ void TrayIcon::setTitle(const QString& versionText)
     m_title->setText(versionText);
 }
 
-void TrayIcon::Translate()
+void TrayIcon::retranslate()
 {
     const Language& lang = m_services.lang;
-    if (lang.LanguageLoadFailed())
+    if (lang.languageLoadFailed())
         return;
-    m_show->setText(lang.fGetText(166, QStringLiteral("Show")));
-    m_exit->setText(lang.fGetText(167, QStringLiteral("Exit")));
+    m_show->setText(lang.text(TextId::ShowWindow, QStringLiteral("Show")));
+    m_exit->setText(lang.text(TextId::ExitTray, QStringLiteral("Exit")));
 }
 
 bool TrayIcon::available() const
@@ -74,11 +74,11 @@ bool TrayIcon::available() const
     return m_tray.isAvailable();
 }
 
-void TrayIcon::fShowTrayIcon(bool bVisible)
+void TrayIcon::showTrayIcon(bool visible)
 {
     m_services.log.debug(QStringLiteral("frmWake::fShowTrayIcon() bVisible = ") +
-                         (bVisible ? QStringLiteral("True") : QStringLiteral("False")));
-    if (!bVisible) {
+                         (visible ? QStringLiteral("True") : QStringLiteral("False")));
+    if (!visible) {
         m_tray.hide();
         return;
     }
@@ -86,10 +86,10 @@ void TrayIcon::fShowTrayIcon(bool bVisible)
     m_tray.show(icon, m_window ? m_window->windowTitle() : QStringLiteral("Quorvel"));
 }
 
-qint16 TrayIcon::fShowTooltip(const QString& sCaption, const QString& sText, int iconKind, int seconds, bool)
+qint16 TrayIcon::showTooltip(const QString& caption, const QString& text, int iconKind, int seconds, bool)
 {
-    m_services.log.debug(QStringLiteral("frmWake::fShowTooltip() sCaption = ") + sCaption +
-                         QStringLiteral("; sText = ") + sText);
+    m_services.log.debug(QStringLiteral("frmWake::fShowTooltip() sCaption = ") + caption +
+                         QStringLiteral("; sText = ") + text);
     if (!m_startupComplete || !m_startupComplete())
         return -1;
     // Only information balloons are asked for; another kind would need its own picture.
@@ -98,17 +98,17 @@ qint16 TrayIcon::fShowTooltip(const QString& sCaption, const QString& sText, int
         m_services.log.debug(QStringLiteral("frmWake::fShowTooltip() - no tray icon to show it at"));
         return -1;
     }
-    m_tray.showBalloon(sCaption, sText, seconds * 1000);
+    m_tray.showBalloon(caption, text, seconds * 1000);
     return 0;
 }
 
-void TrayIcon::mnuPop1Show_Click()
+void TrayIcon::showFromTray()
 {
     m_services.log.debug(QStringLiteral("frmWake::mnuPop1Show_Click()"));
     try {
         showWindow();
     } catch (...) {
-        ShowErrorReport(m_services, QStringLiteral("mnuPop1Show.Click()@0"), std::current_exception());
+        showErrorReport(m_services, QStringLiteral("mnuPop1Show.Click()@0"), std::current_exception());
     }
 }
 

@@ -12,7 +12,7 @@ class TraySeam;
 struct Services;
 
 // The main window's tray icon (m_TrayIcon) with its menu (mnuPop1): the
-// bold, disabled title with the version, "Show ZUVO Tool" and "Exit ZUVO
+// bold, disabled title with the version, "Show ZUVO Tool" and "Exit wakeOnLan
 // Tool"; a double click shows the window; balloons for state changes once
 // start-up has finished.
 class TrayIcon : public QObject
@@ -27,13 +27,13 @@ public:
     // The title entry's caption, e.g. "Quorvel v. 1.0.0".
     void setTitle(const QString& versionText);
     // The menu's captions from the loaded language file (kept as built when none was loaded).
-    void Translate();
+    void retranslate();
     // Where the desktop has no notification area the window must never be hidden in it.
     bool available() const;
-    void fShowTrayIcon(bool bVisible);
+    void showTrayIcon(bool visible);
     // A balloon at the tray icon; icon kind 1 is information. 0 when shown, -1 when not.
-    qint16 fShowTooltip(const QString& sCaption, const QString& sText, int iconKind, int seconds,
-                        bool useSystemStandard);
+    qint16 showTooltip(const QString& caption, const QString& text, int iconKind, int seconds,
+                       bool useSystemStandard);
 
     QMenu* menu() const { return m_menu; }
     QAction* titleAction() const { return m_title; }
@@ -43,7 +43,7 @@ signals:
     void exitRequested();
 
 private:
-    void mnuPop1Show_Click();
+    void showFromTray();
     void showWindow();
 
     Services& m_services;

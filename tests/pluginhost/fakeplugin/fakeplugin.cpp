@@ -14,20 +14,20 @@ class FakePlugin : public QObject, public IPlugin
     Q_INTERFACES(IPlugin)
 
 public:
-    QString fQuerryVersion(bool bExtended) override
+    QString fQuerryVersion(bool extended) override
     {
-        return bExtended ? QStringLiteral("Fake plug-in v. 0.1.0") : QStringLiteral("0.1.0");
+        return extended ? QStringLiteral("Fake plug-in v. 0.1.0") : QStringLiteral("0.1.0");
     }
 
-    bool fExecuteAction(qint32 lAction, const QVariant& vParams, QVariant& vResult) override
+    bool fExecuteAction(qint32 action, const QVariant& parameters, QVariant& reply) override
     {
-        if (lAction == PluginAction::RegisterCommands) {
+        if (action == PluginAction::RegisterCommands) {
             m_commandId =
                 m_framework->fRegisterCommand(m_id, QStringLiteral("DornquillWmiShutdown.Shutdown"));
             return false;
         }
-        const QVariantList params = vParams.toList();
-        if (lAction != PluginAction::RunCommand || params.size() != 2 || params.at(0).toInt() != m_commandId)
+        const QVariantList params = parameters.toList();
+        if (action != PluginAction::RunCommand || params.size() != 2 || params.at(0).toInt() != m_commandId)
             return false;
         const QString host = params.at(1).toString();
         m_framework->fWriteLog(m_id, QStringLiteral("fake plug-in asked to shut down ") + host, 0);
@@ -37,15 +37,15 @@ public:
             qEnvironmentVariable("ZUVO_FAKE_ANSWERS").split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString& pair : answers) {
             if (pair.section(QLatin1Char('='), 0, 0) == host)
-                vResult = pair.section(QLatin1Char('='), 1);
+                reply = pair.section(QLatin1Char('='), 1);
         }
         return false;
     }
 
-    bool fInitialize(IFramework* framework, qint32 lPlnId) override
+    bool fInitialize(IFramework* framework, qint32 pluginId) override
     {
         m_framework = framework;
-        m_id = lPlnId;
+        m_id = pluginId;
         return true;
     }
 

@@ -54,32 +54,32 @@ public:
 void fillSample(HostInventory& inventory)
 {
     const char* const names[] = {"workstation-anna", "nas", "printer"};
-    inventory.HostTable.resize(3);
+    inventory.hostTable.resize(3);
     for (int i = 0; i < 3; ++i) {
-        HostRecord& host = inventory.HostTable[i];
-        host.HostName = QString::fromLatin1(names[i]);
-        host.IPAddress = QStringLiteral("192.168.1.%1").arg(17 + i);
-        host.SubnetMask = QStringLiteral("255.255.255.0");
-        host.SubnetAddress = QStringLiteral("192.168.1.0");
-        host.MACAddress = QStringLiteral("00-1A-2B-3C-4D-5%1").arg(i);
-        host.IconFile = QStringLiteral("workstation_on.ico");
-        host.State = StateOnline;
-        host.StatusText = host.HostName + QStringLiteral(" is online.");
+        HostRecord& host = inventory.hostTable[i];
+        host.hostName = QString::fromLatin1(names[i]);
+        host.ipAddress = QStringLiteral("192.168.1.%1").arg(17 + i);
+        host.subnetMask = QStringLiteral("255.255.255.0");
+        host.subnetAddress = QStringLiteral("192.168.1.0");
+        host.macAddress = QStringLiteral("00-1A-2B-3C-4D-5%1").arg(i);
+        host.iconFile = QStringLiteral("workstation_on.ico");
+        host.state = StateOnline;
+        host.statusText = host.hostName + QStringLiteral(" is online.");
     }
-    inventory.HostTable[0].Comment = QStringLiteral("Desk by the window");
-    inventory.HostTable[0].Groups = QStringLiteral("Office,Backup");
-    inventory.HostTable[0].NotifyOnStateChanges = true;
-    inventory.HostCount = 3;
+    inventory.hostTable[0].comment = QStringLiteral("Desk by the window");
+    inventory.hostTable[0].groups = QStringLiteral("Office,Backup");
+    inventory.hostTable[0].notifyOnStateChanges = true;
+    inventory.hostCount = 3;
     GroupRecord office;
-    office.GroupName = QStringLiteral("Office");
-    office.WakeOnAlarm = true;
+    office.groupName = QStringLiteral("Office");
+    office.wakeOnAlarm = true;
     for (int day = 1; day <= 5; ++day)
-        office.Timer[day] = WakeDay{7, 30, 0, true};
+        office.timer[day] = WakeDay{7, 30, 0, true};
     GroupRecord backup;
-    backup.GroupName = QStringLiteral("Backup");
+    backup.groupName = QStringLiteral("Backup");
     GroupRecord lab;
-    lab.GroupName = QStringLiteral("Lab");
-    inventory.GroupTable = {office, backup, lab, GroupRecord{}};
+    lab.groupName = QStringLiteral("Lab");
+    inventory.groupTable = {office, backup, lab, GroupRecord{}};
 }
 } // namespace
 
@@ -90,13 +90,13 @@ int main(int argc, char** argv)
     const QString which = args.value(1);
     AppContext app;
     if (args.size() > 2)
-        app.language.LoadLanguageFile(args.at(2));
+        app.language.loadLanguageFile(args.at(2));
     fillSample(app.inventory);
     app.settings = AppSettings::defaults();
-    app.settings.EvtBeforeWake = QStringLiteral("/usr/local/bin/before-wake.sh");
-    app.settings.bEvtBeforeWake = true;
-    app.tools.fAddExternalTool(app.services(), QStringLiteral("SSH|x-terminal-emulator -e ssh %1"));
-    app.tools.fAddExternalTool(app.services(), QStringLiteral("Ping|x-terminal-emulator -e ping %1"));
+    app.settings.eventBeforeWake = QStringLiteral("/usr/local/bin/before-wake.sh");
+    app.settings.runEventBeforeWake = true;
+    app.tools.addExternalTool(app.services(), QStringLiteral("SSH|x-terminal-emulator -e ssh %1"));
+    app.tools.addExternalTool(app.services(), QStringLiteral("Ping|x-terminal-emulator -e ping %1"));
 
     QTemporaryDir icons;
     drawIcon(QDir(icons.path()).filePath(QStringLiteral("workstation_on.ico")), QColor(0x3c, 0xb3, 0x71));
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         if (which == QLatin1String("newhost"))
             d->prepareNewHost();
         else
-            d->prepareHost(0, app.inventory.HostTable.at(0).HostName);
+            d->prepareHost(0, app.inventory.hostTable.at(0).hostName);
         dialog.reset(d);
     } else if (which.startsWith(QLatin1String("options-"))) {
         ProgramOptionsDialog::Environment environment;
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
     } else if (which == QLatin1String("about")) {
         dialog = std::make_unique<AboutDialog>(app.services(), std::nullopt, false);
     } else if (which == QLatin1String("timer")) {
-        timer.GetCurrentSettingsForGroups({QStringLiteral("Office")});
+        timer.loadCurrentSettingsForGroups({QStringLiteral("Office")});
         auto* d = new WakeTimerDialog(app.services(), timer, false);
         d->showLoadedSettings();
         timer.applyPreset(WakeTimerEditor::DayPreset::Workdays);

@@ -33,61 +33,64 @@ QPixmap logo()
 
 AboutDialog::AboutDialog(Services& services, const std::optional<QStringList>& plugins, bool failSafe,
                          QWidget* parent)
-    : DialogFrame(parent, false), lblVersion(new QLabel(this)),
-      lblLoadedPlugins(new QLabel(QStringLiteral("Loaded Plugins:"), this)),
-      lstPlugins(new QListWidget(this)), lblDescription(new QLabel(this)), lblTransInfo(new QLabel(this)),
-      m_services(services)
+    : DialogFrame(parent, false), versionLabel(new QLabel(this)),
+      loadedPluginsLabel(new QLabel(QStringLiteral("Loaded Plugins:"), this)),
+      pluginList(new QListWidget(this)), descriptionLabel(new QLabel(this)),
+      translatorLabel(new QLabel(this)), m_services(services)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Quorvel"));
     setHeading(QStringLiteral("Quorvel"), QString());
     okButton()->setText(QStringLiteral("Ok"));
-    lblVersion->setText(AboutInfo::versionLine(services.lang));
-    lblTransInfo->setText(AboutInfo::translatorLine(services.lang));
-    lblDescription->setWordWrap(true);
-    lblDescription->setText(QStringLiteral("Quorvel is made by Tessvan. You may copy and pass it on free of "
-                                           "charge as long as it stays unchanged."));
-    lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    versionLabel->setText(AboutInfo::versionLine(services.lang));
+    translatorLabel->setText(AboutInfo::translatorLine(services.lang));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setText(
+        QStringLiteral("Quorvel is made by Tessvan. You may copy and pass it on free of "
+                       "charge as long as it stays unchanged."));
+    versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* picture = new QLabel(this);
     picture->setPixmap(logo());
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addSpacing(8);
-    top->addWidget(lblVersion, 1);
+    top->addWidget(versionLabel, 1);
     body()->addLayout(top);
     body()->addSpacing(8);
-    body()->addWidget(lblLoadedPlugins);
-    body()->addWidget(lstPlugins);
+    body()->addWidget(loadedPluginsLabel);
+    body()->addWidget(pluginList);
     body()->addSpacing(8);
-    body()->addWidget(lblDescription);
+    body()->addWidget(descriptionLabel);
     body()->addSpacing(8);
-    body()->addWidget(lblTransInfo);
+    body()->addWidget(translatorLabel);
     connect(okButton(), &QPushButton::clicked, this, &QDialog::accept);
     if (!failSafe)
-        Translate();
-    ShowPluginList(plugins);
+        retranslate();
+    showPluginList(plugins);
     setMinimumWidth(560);
     centre();
 }
 
-void AboutDialog::Translate()
+void AboutDialog::retranslate()
 {
     const Language& lang = m_services.lang;
-    if (lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+    if (lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
         return;
-    setWindowTitle(lang.fGetText(51, false, true, false, Language::Missing).trimmed());
-    okButton()->setText(lang.fGetText(0, QStringLiteral("Ok")));
-    lblDescription->setText(lang.fGetText(52, QStringLiteral("Quorvel, the Wake-on-LAN manager by Tessvan")) +
-                            QStringLiteral("\n\n") + lang.fGetText(53, Language::Missing));
-    lblLoadedPlugins->setText(lang.fGetText(270, QStringLiteral("Loaded Plugins")) + QLatin1Char(':'));
+    setWindowTitle(lang.text(TextId::AboutQuorvel, false, true, false, Language::Missing).trimmed());
+    okButton()->setText(lang.text(TextId::Ok, QStringLiteral("Ok")));
+    descriptionLabel->setText(
+        lang.text(TextId::AboutProgramLine, QStringLiteral("Quorvel, the Wake-on-LAN manager by Tessvan")) +
+        QStringLiteral("\n\n") + lang.text(TextId::AboutLicence, Language::Missing));
+    loadedPluginsLabel->setText(lang.text(TextId::LoadedPlugins, QStringLiteral("Loaded Plugins")) +
+                                QLatin1Char(':'));
 }
 
-void AboutDialog::ShowPluginList(const std::optional<QStringList>& plugins)
+void AboutDialog::showPluginList(const std::optional<QStringList>& plugins)
 {
     // Without a framework there is nothing to list: the window shrinks to the rest.
-    lblLoadedPlugins->setVisible(plugins.has_value());
-    lstPlugins->setVisible(plugins.has_value());
-    lstPlugins->clear();
+    loadedPluginsLabel->setVisible(plugins.has_value());
+    pluginList->setVisible(plugins.has_value());
+    pluginList->clear();
     if (plugins)
-        lstPlugins->addItems(*plugins);
+        pluginList->addItems(*plugins);
 }

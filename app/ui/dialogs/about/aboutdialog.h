@@ -20,16 +20,16 @@ public:
     AboutDialog(Services& services, const std::optional<QStringList>& plugins, bool failSafe,
                 QWidget* parent = nullptr);
 
-    void Translate();
+    void retranslate();
 
-    QLabel* lblVersion;
-    QLabel* lblLoadedPlugins;
-    QListWidget* lstPlugins;
-    QLabel* lblDescription;
-    QLabel* lblTransInfo;
+    QLabel* versionLabel;
+    QLabel* loadedPluginsLabel;
+    QListWidget* pluginList;
+    QLabel* descriptionLabel;
+    QLabel* translatorLabel;
 
 private:
-    void ShowPluginList(const std::optional<QStringList>& plugins);
+    void showPluginList(const std::optional<QStringList>& plugins);
 
     Services& m_services;
 };

@@ -50,8 +50,8 @@ QPixmap IconFolderPictures::iconPicture(const QString& iconName) const
 
 QPixmap IconFolderPictures::hostPicture(const HostRecord& host, bool) const
 {
-    QString name = host.IconFile.toLower();
-    if (host.State != StateOnline && name.endsWith(QStringLiteral("_on.ico"))) {
+    QString name = host.iconFile.toLower();
+    if (host.state != StateOnline && name.endsWith(QStringLiteral("_on.ico"))) {
         const QPixmap offline = iconPicture(name.left(name.size() - 7) + QStringLiteral("_off.ico"));
         if (!offline.isNull())
             return offline;

@@ -10,21 +10,21 @@ ImageListPictures::ImageListPictures(const HostImageList& images, const AppSetti
 
 QStringList ImageListPictures::iconNames() const
 {
-    return m_images.IconNames();
+    return m_images.iconNames();
 }
 
 QPixmap ImageListPictures::iconPicture(const QString& iconName) const
 {
     HostRecord host;
-    host.IconFile = iconName;
-    host.State = StateOnline;
-    const QString key = m_images.GetHostIcon(host, IconDisplay{true, false, false}, false);
+    host.iconFile = iconName;
+    host.state = StateOnline;
+    const QString key = m_images.hostIcon(host, IconDisplay{true, false, false}, false);
     return m_images.icon(key).pixmap(HostImageList::LargeSize);
 }
 
 QPixmap ImageListPictures::hostPicture(const HostRecord& host, bool allOverlays) const
 {
-    const IconDisplay display{m_settings.ShowOnlineState, m_settings.ShowActiveTimer,
-                              m_settings.ShowConnectionType};
-    return m_images.icon(m_images.GetHostIcon(host, display, allOverlays)).pixmap(HostImageList::LargeSize);
+    const IconDisplay display{m_settings.showOnlineState, m_settings.showActiveTimer,
+                              m_settings.showConnectionType};
+    return m_images.icon(m_images.hostIcon(host, display, allOverlays)).pixmap(HostImageList::LargeSize);
 }

@@ -17,14 +17,14 @@ public:
     FindDialog(Services& services, const HostInventory& inventory, HostListTarget& list, bool failSafe,
                QWidget* parent = nullptr);
 
-    void Translate();
+    void retranslate();
     // The search of OK; false when nothing was found.
-    bool cmdOk_Click();
+    bool confirm();
 
-    QRadioButton* Option1;
-    QRadioButton* Option2;
-    QLineEdit* txtHostName;
-    QLineEdit* txtIPAdress;
+    QRadioButton* byNameOption;
+    QRadioButton* byAddressOption;
+    QLineEdit* hostNameEdit;
+    QLineEdit* ipAddressEdit;
 
 private:
     void optionChanged();

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 GroupsDialog::GroupsDialog(Services& services, GroupListEditor& editor, QWidget* parent)
-    : DialogFrame(parent), lstGroups(new QListWidget(this)),
-      cmdAdd(new QPushButton(QStringLiteral("Add"), this)),
-      cmdRemove(new QPushButton(QStringLiteral("Remove"), this)), m_services(services), m_editor(editor)
+    : DialogFrame(parent), groupList(new QListWidget(this)),
+      addButton(new QPushButton(QStringLiteral("Add"), this)),
+      removeButton(new QPushButton(QStringLiteral("Remove"), this)), m_services(services), m_editor(editor)
 {
     setObjectName(QStringLiteral("frmGroups"));
     setWindowTitle(QStringLiteral("Groups"));
@@ -20,74 +20,75 @@ GroupsDialog::GroupsDialog(Services& services, GroupListEditor& editor, QWidget*
         QStringLiteral("Quorvel - Modify Groups"),
         QStringLiteral("On this page you can modify the groups. Please note that you have not installed "
                        "or selected any language file."));
-    lstGroups->setSelectionMode(QAbstractItemView::SingleSelection);
-    for (QPushButton* button : {cmdAdd, cmdRemove})
+    groupList->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (QPushButton* button : {addButton, removeButton})
         button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("Hinzufügen")) + 24);
-    cmdAdd->setAutoDefault(false);
-    cmdRemove->setAutoDefault(false);
+    addButton->setAutoDefault(false);
+    removeButton->setAutoDefault(false);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(cmdAdd);
-    buttons->addWidget(cmdRemove);
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
     buttons->addStretch(1);
     auto* row = new QHBoxLayout;
-    row->addWidget(lstGroups, 1);
+    row->addWidget(groupList, 1);
     row->addLayout(buttons);
     body()->addLayout(row);
-    setTabOrder(lstGroups, cmdAdd);
-    setTabOrder(cmdAdd, cmdRemove);
-    setTabOrder(cmdRemove, okButton());
+    setTabOrder(groupList, addButton);
+    setTabOrder(addButton, removeButton);
+    setTabOrder(removeButton, okButton());
     setTabOrder(okButton(), cancelButton());
 
-    connect(cmdAdd, &QPushButton::clicked, this, [this] {
+    connect(addButton, &QPushButton::clicked, this, [this] {
         if (m_editor.add())
-            FillGroupList();
+            fillGroupList();
     });
-    connect(cmdRemove, &QPushButton::clicked, this, [this] {
-        const int row = lstGroups->currentRow();
+    connect(removeButton, &QPushButton::clicked, this, [this] {
+        const int row = groupList->currentRow();
         if (row < 0)
             return;
         m_editor.remove(row);
-        FillGroupList();
-        lstGroups->setCurrentRow(qMin(row, lstGroups->count() - 1));
+        fillGroupList();
+        groupList->setCurrentRow(qMin(row, groupList->count() - 1));
     });
-    connect(lstGroups, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { renameRow(lstGroups->row(item)); });
+    connect(groupList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { renameRow(groupList->row(item)); });
     connect(okButton(), &QPushButton::clicked, this, [this] {
         m_editor.commit();
         accept();
     });
 
-    Translate();
+    retranslate();
     m_editor.load();
-    FillGroupList();
+    fillGroupList();
     resize(440, 360);
     centre();
     resize(440, 360);
 }
 
-void GroupsDialog::Translate()
+void GroupsDialog::retranslate()
 {
     const Language& lang = m_services.lang;
-    if (lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+    if (lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
         return;
-    setWindowTitle(lang.fGetText(205, QStringLiteral("Groups")));
-    setHeading(lang.fGetText(208, QStringLiteral("Edit Groups")), lang.fGetText(209, Language::Missing));
-    cmdAdd->setText(lang.fGetText(206, QStringLiteral("Add")));
-    cmdRemove->setText(lang.fGetText(207, QStringLiteral("Remove")));
-    okButton()->setText(lang.fGetText(0, QStringLiteral("Ok")));
-    cancelButton()->setText(lang.fGetText(1, QStringLiteral("Cancel")));
+    setWindowTitle(lang.text(TextId::Groups, QStringLiteral("Groups")));
+    setHeading(lang.text(TextId::EditGroups, QStringLiteral("Edit Groups")),
+               lang.text(TextId::GroupsIntroduction, Language::Missing));
+    addButton->setText(lang.text(TextId::Add, QStringLiteral("Add")));
+    removeButton->setText(lang.text(TextId::Remove, QStringLiteral("Remove")));
+    okButton()->setText(lang.text(TextId::Ok, QStringLiteral("Ok")));
+    cancelButton()->setText(lang.text(TextId::Cancel, QStringLiteral("Cancel")));
 }
 
-void GroupsDialog::FillGroupList()
+void GroupsDialog::fillGroupList()
 {
-    lstGroups->clear();
-    lstGroups->addItems(m_editor.names());
+    groupList->clear();
+    groupList->addItems(m_editor.names());
 }
 
 void GroupsDialog::renameRow(int row)
 {
     if (!m_editor.rename(row))
         return;
-    FillGroupList();
-    lstGroups->setCurrentRow(lstGroups->count() - 1);
+    fillGroupList();
+    groupList->setCurrentRow(groupList->count() - 1);
 }

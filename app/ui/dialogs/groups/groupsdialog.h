@@ -15,13 +15,13 @@ class GroupsDialog : public DialogFrame
 public:
     GroupsDialog(Services& services, GroupListEditor& editor, QWidget* parent = nullptr);
 
-    void Translate();
-    void FillGroupList();
+    void retranslate();
+    void fillGroupList();
     void renameRow(int row);
 
-    QListWidget* lstGroups;
-    QPushButton* cmdAdd;
-    QPushButton* cmdRemove;
+    QListWidget* groupList;
+    QPushButton* addButton;
+    QPushButton* removeButton;
 
 private:
     Services& m_services;

@@ -34,14 +34,15 @@ constexpr int PictureSize = 48;
 
 HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& rules,
                                            const HostPictures& pictures, bool failSafe, QWidget* parent)
-    : DialogFrame(parent), txtHostName(new QLineEdit(this)), txtIPAdress(new QLineEdit(this)),
-      TxtSubnetMask(new QLineEdit(this)), txtSubnetAddress(new QLineEdit(this)),
-      txtMacAdress(new QLineEdit(this)), txtComment(new QLineEdit(this)), txtGroups(new QLineEdit(this)),
-      cboConnection(new QComboBox(this)), chkDynIP(new QCheckBox(this)),
-      chkShowNotification(new QCheckBox(this)), picIconPreview(new QLabel(this)),
-      lblIconName(new QLabel(this)), cmdIcUp(new QToolButton(this)), cmdIcDown(new QToolButton(this)),
-      cmdCalcSubnetAddr(new QToolButton(this)), picHostIcon(new QLabel(this)), lblInfo(new QLabel(this)),
-      m_services(services), m_rules(rules), m_pictures(pictures), m_icons(pictures.iconNames())
+    : DialogFrame(parent), hostNameEdit(new QLineEdit(this)), ipAddressEdit(new QLineEdit(this)),
+      subnetMaskEdit(new QLineEdit(this)), subnetAddressEdit(new QLineEdit(this)),
+      macAddressEdit(new QLineEdit(this)), commentEdit(new QLineEdit(this)), groupsEdit(new QLineEdit(this)),
+      connectionCombo(new QComboBox(this)), dynamicIpCheckBox(new QCheckBox(this)),
+      showNotificationCheckBox(new QCheckBox(this)), iconPreviewPicture(new QLabel(this)),
+      iconNameLabel(new QLabel(this)), iconUpButton(new QToolButton(this)),
+      iconDownButton(new QToolButton(this)), calculateSubnetButton(new QToolButton(this)),
+      hostIconPicture(new QLabel(this)), infoLabel(new QLabel(this)), m_services(services), m_rules(rules),
+      m_pictures(pictures), m_icons(pictures.iconNames())
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
@@ -52,114 +53,117 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
         "Group(s):",  "Connection type:", "Icon:"};
     for (int i = 0; i <= IconLabel; ++i)
         m_labels[i] = new QLabel(QString::fromLatin1(builtIn[i]), this);
-    chkDynIP->setText(QStringLiteral("Use dynamic host name (changing IP)"));
-    chkShowNotification->setText(QStringLiteral("Notify on state changes"));
-    txtMacAdress->setPlaceholderText(QStringLiteral("00-11-22-33-44-55"));
-    txtMacAdress->setMaxLength(64);
+    dynamicIpCheckBox->setText(QStringLiteral("Use dynamic host name (changing IP)"));
+    showNotificationCheckBox->setText(QStringLiteral("Notify on state changes"));
+    macAddressEdit->setPlaceholderText(QStringLiteral("00-11-22-33-44-55"));
+    macAddressEdit->setMaxLength(64);
 
-    cmdCalcSubnetAddr->setArrowType(Qt::LeftArrow);
-    cmdCalcSubnetAddr->setToolTip(QStringLiteral("IP address AND subnet mask"));
-    cmdIcUp->setArrowType(Qt::LeftArrow);
-    cmdIcDown->setArrowType(Qt::RightArrow);
-    picIconPreview->setFixedSize(PictureSize, PictureSize);
-    picIconPreview->setAlignment(Qt::AlignCenter);
-    picIconPreview->setFrameShape(QFrame::StyledPanel);
-    picHostIcon->setFixedSize(PictureSize, PictureSize);
-    picHostIcon->setAlignment(Qt::AlignCenter);
-    lblIconName->setMinimumWidth(160);
-    lblInfo->setWordWrap(true);
+    calculateSubnetButton->setArrowType(Qt::LeftArrow);
+    calculateSubnetButton->setToolTip(QStringLiteral("IP address AND subnet mask"));
+    iconUpButton->setArrowType(Qt::LeftArrow);
+    iconDownButton->setArrowType(Qt::RightArrow);
+    iconPreviewPicture->setFixedSize(PictureSize, PictureSize);
+    iconPreviewPicture->setAlignment(Qt::AlignCenter);
+    iconPreviewPicture->setFrameShape(QFrame::StyledPanel);
+    hostIconPicture->setFixedSize(PictureSize, PictureSize);
+    hostIconPicture->setAlignment(Qt::AlignCenter);
+    iconNameLabel->setMinimumWidth(160);
+    infoLabel->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->setHorizontalSpacing(12);
-    form->addRow(m_labels[HostNameLabel], txtHostName);
-    form->addRow(m_labels[IpLabel], txtIPAdress);
-    form->addRow(QString(), chkDynIP);
-    form->addRow(m_labels[MaskLabel], TxtSubnetMask);
+    form->addRow(m_labels[HostNameLabel], hostNameEdit);
+    form->addRow(m_labels[IpLabel], ipAddressEdit);
+    form->addRow(QString(), dynamicIpCheckBox);
+    form->addRow(m_labels[MaskLabel], subnetMaskEdit);
     auto* subnetRow = new QHBoxLayout;
-    subnetRow->addWidget(txtSubnetAddress, 1);
-    subnetRow->addWidget(cmdCalcSubnetAddr);
+    subnetRow->addWidget(subnetAddressEdit, 1);
+    subnetRow->addWidget(calculateSubnetButton);
     form->addRow(m_labels[SubnetLabel], subnetRow);
-    form->addRow(m_labels[MacLabel], txtMacAdress);
-    form->addRow(m_labels[CommentLabel], txtComment);
-    form->addRow(m_labels[GroupsLabel], txtGroups);
-    form->addRow(m_labels[ConnectionLabel], cboConnection);
+    form->addRow(m_labels[MacLabel], macAddressEdit);
+    form->addRow(m_labels[CommentLabel], commentEdit);
+    form->addRow(m_labels[GroupsLabel], groupsEdit);
+    form->addRow(m_labels[ConnectionLabel], connectionCombo);
     auto* iconRow = new QHBoxLayout;
-    iconRow->addWidget(cmdIcUp);
-    iconRow->addWidget(picIconPreview);
-    iconRow->addWidget(cmdIcDown);
+    iconRow->addWidget(iconUpButton);
+    iconRow->addWidget(iconPreviewPicture);
+    iconRow->addWidget(iconDownButton);
     iconRow->addSpacing(6);
-    iconRow->addWidget(lblIconName, 1);
+    iconRow->addWidget(iconNameLabel, 1);
     form->addRow(m_labels[IconLabel], iconRow);
-    form->addRow(QString(), chkShowNotification);
+    form->addRow(QString(), showNotificationCheckBox);
     body()->addLayout(form);
 
     auto* status = new QGroupBox(this);
     auto* statusRow = new QHBoxLayout(status);
-    statusRow->addWidget(picHostIcon);
-    statusRow->addWidget(lblInfo, 1);
+    statusRow->addWidget(hostIconPicture);
+    statusRow->addWidget(infoLabel, 1);
     body()->addWidget(status);
 
-    setTabOrder(txtHostName, txtIPAdress);
-    setTabOrder(txtIPAdress, chkDynIP);
-    setTabOrder(chkDynIP, TxtSubnetMask);
-    setTabOrder(TxtSubnetMask, txtSubnetAddress);
-    setTabOrder(txtSubnetAddress, cmdCalcSubnetAddr);
-    setTabOrder(cmdCalcSubnetAddr, txtMacAdress);
-    setTabOrder(txtMacAdress, txtComment);
-    setTabOrder(txtComment, txtGroups);
-    setTabOrder(txtGroups, cboConnection);
-    setTabOrder(cboConnection, cmdIcUp);
-    setTabOrder(cmdIcUp, cmdIcDown);
-    setTabOrder(cmdIcDown, chkShowNotification);
-    setTabOrder(chkShowNotification, okButton());
+    setTabOrder(hostNameEdit, ipAddressEdit);
+    setTabOrder(ipAddressEdit, dynamicIpCheckBox);
+    setTabOrder(dynamicIpCheckBox, subnetMaskEdit);
+    setTabOrder(subnetMaskEdit, subnetAddressEdit);
+    setTabOrder(subnetAddressEdit, calculateSubnetButton);
+    setTabOrder(calculateSubnetButton, macAddressEdit);
+    setTabOrder(macAddressEdit, commentEdit);
+    setTabOrder(commentEdit, groupsEdit);
+    setTabOrder(groupsEdit, connectionCombo);
+    setTabOrder(connectionCombo, iconUpButton);
+    setTabOrder(iconUpButton, iconDownButton);
+    setTabOrder(iconDownButton, showNotificationCheckBox);
+    setTabOrder(showNotificationCheckBox, okButton());
     setTabOrder(okButton(), cancelButton());
 
-    connect(okButton(), &QPushButton::clicked, this, &HostPropertiesDialog::cmdOk_Click);
-    connect(this, &QDialog::rejected, this, &HostPropertiesDialog::cmdCancel_Click);
-    connect(cmdCalcSubnetAddr, &QToolButton::clicked, this, &HostPropertiesDialog::cmdCalcSubnetAddr_Click);
-    connect(cmdIcDown, &QToolButton::clicked, this, [this] {
+    connect(okButton(), &QPushButton::clicked, this, &HostPropertiesDialog::confirm);
+    connect(this, &QDialog::rejected, this, &HostPropertiesDialog::cancel);
+    connect(calculateSubnetButton, &QToolButton::clicked, this,
+            &HostPropertiesDialog::calculateSubnetAddress);
+    connect(iconDownButton, &QToolButton::clicked, this, [this] {
         m_icons.stepDown();
-        UpdateIconPreview();
+        updateIconPreview();
     });
-    connect(cmdIcUp, &QToolButton::clicked, this, [this] {
+    connect(iconUpButton, &QToolButton::clicked, this, [this] {
         m_icons.stepUp();
-        UpdateIconPreview();
+        updateIconPreview();
     });
     // Without icons there is nothing to step through.
-    cmdIcUp->setEnabled(m_icons.canStep());
-    cmdIcDown->setEnabled(m_icons.canStep());
+    iconUpButton->setEnabled(m_icons.canStep());
+    iconDownButton->setEnabled(m_icons.canStep());
 
-    // Translate also fills the connection list, in any case.
-    cboConnection->addItems(HostProperties::connectionTexts(m_services));
+    // retranslate also fills the connection list, in any case.
+    connectionCombo->addItems(HostProperties::connectionTexts(m_services));
     if (!failSafe)
-        Translate();
-    UpdateIconPreview();
+        retranslate();
+    updateIconPreview();
     centre();
 }
 
-void HostPropertiesDialog::Translate()
+void HostPropertiesDialog::retranslate()
 {
     const Language& lang = m_services.lang;
-    cboConnection->clear();
-    cboConnection->addItems(HostProperties::connectionTexts(m_services));
-    cboConnection->setCurrentIndex(0);
-    if (lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+    connectionCombo->clear();
+    connectionCombo->addItems(HostProperties::connectionTexts(m_services));
+    connectionCombo->setCurrentIndex(0);
+    if (lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
         return;
     const QString missing = Language::Missing;
-    setHeading(lang.fGetText(176, missing), lang.fGetText(63, missing));
-    m_labels[HostNameLabel]->setText(lang.fGetText(56, missing));
-    m_labels[IpLabel]->setText(lang.fGetText(57, missing));
-    m_labels[MaskLabel]->setText(lang.fGetText(175, missing));
-    m_labels[SubnetLabel]->setText(lang.fGetText(174, missing));
-    m_labels[MacLabel]->setText(lang.fGetText(64, missing));
-    m_labels[CommentLabel]->setText(lang.fGetText(156, missing) + QLatin1Char(':'));
-    m_labels[GroupsLabel]->setText(lang.fGetText(201, QStringLiteral("Group(s):")));
-    m_labels[ConnectionLabel]->setText(lang.fGetText(236, missing) + QLatin1Char(':'));
-    m_labels[IconLabel]->setText(lang.fGetText(237, missing) + QLatin1Char(':'));
-    chkDynIP->setText(lang.fGetText(66, missing));
-    chkShowNotification->setText(lang.fGetText(265, QStringLiteral("Notify on state changes")));
-    okButton()->setText(lang.fGetText(0, missing));
-    cancelButton()->setText(lang.fGetText(1, missing));
+    setHeading(lang.text(TextId::HostPropertiesTitle, missing),
+               lang.text(TextId::HostPropertiesIntroduction, missing));
+    m_labels[HostNameLabel]->setText(lang.text(TextId::HostNameLabel, missing));
+    m_labels[IpLabel]->setText(lang.text(TextId::IpAddressLabel, missing));
+    m_labels[MaskLabel]->setText(lang.text(TextId::SubnetMaskLabel, missing));
+    m_labels[SubnetLabel]->setText(lang.text(TextId::SubnetAddressLabel, missing));
+    m_labels[MacLabel]->setText(lang.text(TextId::MacAddressLabel, missing));
+    m_labels[CommentLabel]->setText(lang.text(TextId::Comment, missing) + QLatin1Char(':'));
+    m_labels[GroupsLabel]->setText(lang.text(TextId::GroupsLabel, QStringLiteral("Group(s):")));
+    m_labels[ConnectionLabel]->setText(lang.text(TextId::Connection, missing) + QLatin1Char(':'));
+    m_labels[IconLabel]->setText(lang.text(TextId::Icon, missing) + QLatin1Char(':'));
+    dynamicIpCheckBox->setText(lang.text(TextId::UseDynamicHostName, missing));
+    showNotificationCheckBox->setText(
+        lang.text(TextId::NotifyOnStateChanges, QStringLiteral("Notify on state changes")));
+    okButton()->setText(lang.text(TextId::Ok, missing));
+    cancelButton()->setText(lang.text(TextId::Cancel, missing));
 }
 
 void HostPropertiesDialog::prepareNewHost()
@@ -167,92 +171,92 @@ void HostPropertiesDialog::prepareNewHost()
     m_services.log.debug(QStringLiteral("modMain::OpenNewHostDlg()"));
     // Without a language file (fail-safe start) the built-in texts stand in for the missing ones.
     const Language& lang = m_services.lang;
-    const bool builtIn = lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty();
-    setWindowTitle(builtIn ? QStringLiteral("New host") : lang.fGetText(20, Language::Missing));
+    const bool builtIn = lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty();
+    setWindowTitle(builtIn ? QStringLiteral("New host") : lang.text(TextId::NewHost, Language::Missing));
     m_currentHost = -1;
-    txtHostName->clear();
-    txtIPAdress->clear();
-    txtMacAdress->clear();
-    lblInfo->setText(builtIn ? QStringLiteral("Enter the details of the new host and click OK.")
-                             : lang.fGetText(21, Language::Missing));
-    picHostIcon->clear();
-    picHostIcon->hide();
-    txtSubnetAddress->clear();
-    TxtSubnetMask->clear();
-    txtHostName->setFocus();
+    hostNameEdit->clear();
+    ipAddressEdit->clear();
+    macAddressEdit->clear();
+    infoLabel->setText(builtIn ? QStringLiteral("Enter the details of the new host and click OK.")
+                               : lang.text(TextId::NewHostIntroduction, Language::Missing));
+    hostIconPicture->clear();
+    hostIconPicture->hide();
+    subnetAddressEdit->clear();
+    subnetMaskEdit->clear();
+    hostNameEdit->setFocus();
 }
 
 void HostPropertiesDialog::prepareHost(qint32 hostIndex, const QString& itemText)
 {
     m_services.log.debug(QStringLiteral("modMain::OpenHostPropertiesDlg()"));
-    const HostRecord& host = m_rules.inventory().HostTable.at(hostIndex);
-    setWindowTitle(itemText + QStringLiteral(" (") + host.IPAddress + QLatin1Char(')'));
+    const HostRecord& host = m_rules.inventory().hostTable.at(hostIndex);
+    setWindowTitle(itemText + QStringLiteral(" (") + host.ipAddress + QLatin1Char(')'));
     setForm(m_rules.formOf(hostIndex));
-    m_icons.setCurrentIcon(m_icons.positionOf(host.IconFile));
+    m_icons.setCurrentIcon(m_icons.positionOf(host.iconFile));
     m_currentHost = hostIndex;
-    fRefreshPropertyDlgInformation();
-    UpdateIconPreview();
-    txtHostName->setFocus();
+    refreshPropertiesDialog();
+    updateIconPreview();
+    hostNameEdit->setFocus();
 }
 
-void HostPropertiesDialog::fRefreshPropertyDlgInformation()
+void HostPropertiesDialog::refreshPropertiesDialog()
 {
-    if (m_currentHost < 0 || m_currentHost > m_rules.inventory().HostTable.upperBound())
+    if (m_currentHost < 0 || m_currentHost > m_rules.inventory().hostTable.upperBound())
         return;
-    const HostRecord& host = m_rules.inventory().HostTable.at(m_currentHost);
+    const HostRecord& host = m_rules.inventory().hostTable.at(m_currentHost);
     const QPixmap picture = m_pictures.hostPicture(host, false);
     if (!picture.isNull())
-        picHostIcon->setPixmap(
+        hostIconPicture->setPixmap(
             picture.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    lblInfo->setText(host.StatusText);
-    picHostIcon->setVisible(!picHostIcon->pixmap().isNull());
+    infoLabel->setText(host.statusText);
+    hostIconPicture->setVisible(!hostIconPicture->pixmap().isNull());
 }
 
-void HostPropertiesDialog::UpdateIconPreview()
+void HostPropertiesDialog::updateIconPreview()
 {
     const QString name = m_icons.chosenName();
     const QPixmap picture = m_pictures.iconPicture(name);
     if (name.isEmpty() || picture.isNull()) {
         m_services.log.debug(QStringLiteral("Error in frmHostProperties.UpdateIconPreview(): no picture - ") +
-                             QString::number(m_icons.iCurrentIcon()));
+                             QString::number(m_icons.currentIcon()));
         return;
     }
-    picIconPreview->setPixmap(
+    iconPreviewPicture->setPixmap(
         picture.scaled(PictureSize - 4, PictureSize - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    lblIconName->setText(name);
+    iconNameLabel->setText(name);
 }
 
 HostPropertiesForm HostPropertiesDialog::form() const
 {
     HostPropertiesForm form;
-    form.HostName = txtHostName->text();
-    form.IPAddress = txtIPAdress->text();
-    form.SubnetMask = TxtSubnetMask->text();
-    form.SubnetAddress = txtSubnetAddress->text();
-    form.MACAddress = txtMacAdress->text();
-    form.Comment = txtComment->text();
-    form.Groups = txtGroups->text();
-    form.connectionIndex = cboConnection->currentIndex();
-    form.IsDynamicHost = chkDynIP->isChecked();
-    form.NotifyOnStateChanges = chkShowNotification->isChecked();
+    form.hostName = hostNameEdit->text();
+    form.ipAddress = ipAddressEdit->text();
+    form.subnetMask = subnetMaskEdit->text();
+    form.subnetAddress = subnetAddressEdit->text();
+    form.macAddress = macAddressEdit->text();
+    form.comment = commentEdit->text();
+    form.groups = groupsEdit->text();
+    form.connectionIndex = connectionCombo->currentIndex();
+    form.isDynamicHost = dynamicIpCheckBox->isChecked();
+    form.notifyOnStateChanges = showNotificationCheckBox->isChecked();
     return form;
 }
 
 void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
 {
-    txtHostName->setText(form.HostName);
-    txtIPAdress->setText(form.IPAddress);
-    TxtSubnetMask->setText(form.SubnetMask);
-    txtSubnetAddress->setText(form.SubnetAddress);
-    txtMacAdress->setText(form.MACAddress);
-    txtComment->setText(form.Comment);
-    txtGroups->setText(form.Groups);
-    cboConnection->setCurrentIndex(form.connectionIndex);
-    chkDynIP->setChecked(form.IsDynamicHost);
-    chkShowNotification->setChecked(form.NotifyOnStateChanges);
+    hostNameEdit->setText(form.hostName);
+    ipAddressEdit->setText(form.ipAddress);
+    subnetMaskEdit->setText(form.subnetMask);
+    subnetAddressEdit->setText(form.subnetAddress);
+    macAddressEdit->setText(form.macAddress);
+    commentEdit->setText(form.comment);
+    groupsEdit->setText(form.groups);
+    connectionCombo->setCurrentIndex(form.connectionIndex);
+    dynamicIpCheckBox->setChecked(form.isDynamicHost);
+    showNotificationCheckBox->setChecked(form.notifyOnStateChanges);
 }
 
-void HostPropertiesDialog::cmdOk_Click()
+void HostPropertiesDialog::confirm()
 {
     m_services.log.debug(QStringLiteral("frmHostProperties::cmdOk_Click()"));
     if (m_rules.commit(form(), m_currentHost, m_icons.chosenName()) < 0)
@@ -261,12 +265,12 @@ void HostPropertiesDialog::cmdOk_Click()
     accept();
 }
 
-void HostPropertiesDialog::cmdCancel_Click()
+void HostPropertiesDialog::cancel()
 {
     m_currentHost = -1;
 }
 
-void HostPropertiesDialog::cmdCalcSubnetAddr_Click()
+void HostPropertiesDialog::calculateSubnetAddress()
 {
-    txtSubnetAddress->setText(m_rules.subnetAddress(txtIPAdress->text(), TxtSubnetMask->text()));
+    subnetAddressEdit->setText(m_rules.subnetAddress(ipAddressEdit->text(), subnetMaskEdit->text()));
 }

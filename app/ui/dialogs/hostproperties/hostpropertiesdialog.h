@@ -22,43 +22,43 @@ public:
                          bool failSafe, QWidget* parent = nullptr);
 
     // -1 while a new host is being created and after the dialog closes.
-    qint32 iCurrentHost() const { return m_currentHost; }
+    qint32 currentHost() const { return m_currentHost; }
     IconChooser& icons() { return m_icons; }
 
-    void Translate();
-    // OpenNewHostDlg's filling: empty name, addresses and information line for a new host.
+    void retranslate();
+    // openNewHostDialog's filling: empty name, addresses and information line for a new host.
     void prepareNewHost();
-    // OpenHostPropertiesDlg's filling.
+    // openHostPropertiesDialog's filling.
     void prepareHost(qint32 hostIndex, const QString& itemText);
     // The current host's list picture and status text; the status pass calls it.
-    void fRefreshPropertyDlgInformation();
-    void UpdateIconPreview();
+    void refreshPropertiesDialog();
+    void updateIconPreview();
 
     HostPropertiesForm form() const;
     void setForm(const HostPropertiesForm& form);
 
-    QLineEdit* txtHostName;
-    QLineEdit* txtIPAdress;
-    QLineEdit* TxtSubnetMask;
-    QLineEdit* txtSubnetAddress;
-    QLineEdit* txtMacAdress;
-    QLineEdit* txtComment;
-    QLineEdit* txtGroups;
-    QComboBox* cboConnection;
-    QCheckBox* chkDynIP;
-    QCheckBox* chkShowNotification;
-    QLabel* picIconPreview;
-    QLabel* lblIconName;
-    QToolButton* cmdIcUp;
-    QToolButton* cmdIcDown;
-    QToolButton* cmdCalcSubnetAddr;
-    QLabel* picHostIcon;
-    QLabel* lblInfo;
+    QLineEdit* hostNameEdit;
+    QLineEdit* ipAddressEdit;
+    QLineEdit* subnetMaskEdit;
+    QLineEdit* subnetAddressEdit;
+    QLineEdit* macAddressEdit;
+    QLineEdit* commentEdit;
+    QLineEdit* groupsEdit;
+    QComboBox* connectionCombo;
+    QCheckBox* dynamicIpCheckBox;
+    QCheckBox* showNotificationCheckBox;
+    QLabel* iconPreviewPicture;
+    QLabel* iconNameLabel;
+    QToolButton* iconUpButton;
+    QToolButton* iconDownButton;
+    QToolButton* calculateSubnetButton;
+    QLabel* hostIconPicture;
+    QLabel* infoLabel;
 
 private:
-    void cmdOk_Click();
-    void cmdCancel_Click();
-    void cmdCalcSubnetAddr_Click();
+    void confirm();
+    void cancel();
+    void calculateSubnetAddress();
 
     Services& m_services;
     HostProperties& m_rules;

@@ -68,33 +68,35 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
     setTabOrder(tabs, okButton());
     setTabOrder(okButton(), cancelButton());
 
-    connect(okButton(), &QPushButton::clicked, this, &ProgramOptionsDialog::cmdOk_Click);
+    connect(okButton(), &QPushButton::clicked, this, &ProgramOptionsDialog::confirm);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int page) {
         const Language& lang = m_services.lang;
-        if (m_env.failSafe || lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+        if (m_env.failSafe || lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
             return;
-        static const qint16 ids[] = {68, 263, 264, 278, 289, 291};
+        static const TextId ids[] = {TextId::OptionsIntroduction,  TextId::ViewIntroduction,
+                                     TextId::EventsIntroduction,   TextId::NetworkIntroduction,
+                                     TextId::ShutdownIntroduction, TextId::ToolsIntroduction};
         if (page >= 0 && page < 6)
-            introductionLabel()->setText(lang.fGetText(ids[page], Language::Missing));
+            introductionLabel()->setText(lang.text(ids[page], Language::Missing));
     });
 
-    cboThreadPriority->addItems({QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("0"),
-                                 QStringLiteral("1"), QStringLiteral("2")});
-    lstLanguage->addItems(m_env.languageFiles);
+    threadPriorityCombo->addItems({QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("0"),
+                                   QStringLiteral("1"), QStringLiteral("2")});
+    languageList->addItems(m_env.languageFiles);
     if (m_env.failSafe) {
         // Nothing is loaded: the built-in initial values, untranslated.
         setForm(m_rules.initialForm());
-        cboThreadPriority->setCurrentIndex(2);
+        threadPriorityCombo->setCurrentIndex(2);
     } else {
-        Translate();
+        retranslate();
         setForm(m_rules.formOfSettings());
     }
     // Filling the list selects its first entry; the stored plug-in is shown again afterwards.
-    const QString storedPlugin = cboShutdownPlugin->currentText();
-    cboShutdownPlugin->insertItem(0, m_rules.noneText());
+    const QString storedPlugin = shutdownPluginCombo->currentText();
+    shutdownPluginCombo->insertItem(0, m_rules.noneText());
     if (m_env.frameworkActive)
-        cboShutdownPlugin->addItems(m_env.shutdownPlugins);
-    cboShutdownPlugin->setCurrentText(storedPlugin.isEmpty() ? m_rules.noneText() : storedPlugin);
+        shutdownPluginCombo->addItems(m_env.shutdownPlugins);
+    shutdownPluginCombo->setCurrentText(storedPlugin.isEmpty() ? m_rules.noneText() : storedPlugin);
     tabs->widget(ShutdownPage)->setEnabled(m_env.frameworkActive);
     refreshPreview();
     tabs->setCurrentIndex(GeneralPage);
@@ -105,16 +107,16 @@ void ProgramOptionsDialog::buildGeneralPage()
 {
     auto* page = new QWidget(tabs);
     auto* grid = new QGridLayout(page);
-    sldPingTimeout = slider(page, ProgramOptions::PingTimeoutRange);
-    sldZuvoTimeout = slider(page, ProgramOptions::ZuvoTimeoutRange);
-    sldRefreshIntervall = slider(page, ProgramOptions::RefreshIntervalRange);
-    lblPingTimeout = new QLabel(page);
-    lblZuvoTimeout = new QLabel(page);
-    lblRefreshIntervall = new QLabel(page);
+    pingTimeoutSlider = slider(page, ProgramOptions::PingTimeoutRange);
+    zuvoTimeoutSlider = slider(page, ProgramOptions::ZuvoTimeoutRange);
+    refreshIntervalSlider = slider(page, ProgramOptions::RefreshIntervalRange);
+    pingTimeoutLabel = new QLabel(page);
+    zuvoTimeoutLabel = new QLabel(page);
+    refreshIntervalLabel = new QLabel(page);
     static const char* const captions[] = {
         "Ping Timeout (ms):", "ZUVO Timeout (s):", "Refresh Interval (s):"};
-    QSlider* sliders[] = {sldPingTimeout, sldZuvoTimeout, sldRefreshIntervall};
-    QLabel* values[] = {lblPingTimeout, lblZuvoTimeout, lblRefreshIntervall};
+    QSlider* sliders[] = {pingTimeoutSlider, zuvoTimeoutSlider, refreshIntervalSlider};
+    QLabel* values[] = {pingTimeoutLabel, zuvoTimeoutLabel, refreshIntervalLabel};
     const char* const units[] = {" ms", " s", " s"};
     for (int i = 0; i < 3; ++i) {
         m_sliderCaptions[i] = new QLabel(QString::fromLatin1(captions[i]), page);
@@ -129,18 +131,18 @@ void ProgramOptionsDialog::buildGeneralPage()
                 });
     }
     grid->setColumnStretch(1, 1);
-    chkMultithreading = new QCheckBox(QStringLiteral("Multithreading:"), page);
-    cboThreadPriority = new QComboBox(page);
+    multiThreadingCheckBox = new QCheckBox(QStringLiteral("Multithreading:"), page);
+    threadPriorityCombo = new QComboBox(page);
     auto* threadRow = new QHBoxLayout;
-    threadRow->addWidget(chkMultithreading);
+    threadRow->addWidget(multiThreadingCheckBox);
     threadRow->addSpacing(6);
-    threadRow->addWidget(cboThreadPriority);
+    threadRow->addWidget(threadPriorityCombo);
     threadRow->addStretch(1);
     grid->addLayout(threadRow, 3, 0, 1, 3);
-    chkCheckForUpdate = new QCheckBox(QStringLiteral("Check for update on Start"), page);
-    chkDisableInstanceCheck = new QCheckBox(QStringLiteral("Disable Double Instance Check"), page);
-    grid->addWidget(chkCheckForUpdate, 4, 0, 1, 3);
-    grid->addWidget(chkDisableInstanceCheck, 5, 0, 1, 3);
+    checkForUpdateBox = new QCheckBox(QStringLiteral("Check for update on Start"), page);
+    disableInstanceCheckBox = new QCheckBox(QStringLiteral("Disable Double Instance Check"), page);
+    grid->addWidget(checkForUpdateBox, 4, 0, 1, 3);
+    grid->addWidget(disableInstanceCheckBox, 5, 0, 1, 3);
     grid->setRowStretch(6, 1);
     tabs->addTab(page, QStringLiteral("General"));
 }
@@ -150,39 +152,39 @@ void ProgramOptionsDialog::buildViewPage()
     auto* page = new QWidget(tabs);
     auto* row = new QHBoxLayout(page);
     m_languageFrame = new QGroupBox(QStringLiteral("Language"), page);
-    lstLanguage = new QListWidget(m_languageFrame);
-    lstLanguage->setMinimumWidth(150);
+    languageList = new QListWidget(m_languageFrame);
+    languageList->setMinimumWidth(150);
     auto* languageLayout = new QVBoxLayout(m_languageFrame);
-    languageLayout->addWidget(lstLanguage);
+    languageLayout->addWidget(languageList);
     row->addWidget(m_languageFrame);
 
     m_listviewFrame = new QGroupBox(QStringLiteral("Listview"), page);
     auto* boxes = new QVBoxLayout(m_listviewFrame);
-    chkDisableSplash = new QCheckBox(QStringLiteral("Disable the splashscreen"), m_listviewFrame);
-    chkShowTooltips = new QCheckBox(QStringLiteral("Show tooltips"), m_listviewFrame);
-    chkShowOnlineState = new QCheckBox(QStringLiteral("Show state icons"), m_listviewFrame);
-    chkShowActiveTimer = new QCheckBox(QStringLiteral("Show timer Icons"), m_listviewFrame);
-    chkShowConnectionType = new QCheckBox(QStringLiteral("Show connection icons"), m_listviewFrame);
-    chkNotification =
+    disableSplashCheckBox = new QCheckBox(QStringLiteral("Disable the splashscreen"), m_listviewFrame);
+    showTooltipsCheckBox = new QCheckBox(QStringLiteral("Show tooltips"), m_listviewFrame);
+    showOnlineStateCheckBox = new QCheckBox(QStringLiteral("Show state icons"), m_listviewFrame);
+    showActiveTimerCheckBox = new QCheckBox(QStringLiteral("Show timer Icons"), m_listviewFrame);
+    showConnectionTypeCheckBox = new QCheckBox(QStringLiteral("Show connection icons"), m_listviewFrame);
+    notificationCheckBox =
         new QCheckBox(QStringLiteral("Display a notification if a host's state changes"), m_listviewFrame);
-    chkMinimizeToTray = new QCheckBox(QStringLiteral("Minimize to Systemtray"), m_listviewFrame);
-    picPreview = new QLabel(m_listviewFrame);
-    picPreview->setFixedSize(52, 52);
-    picPreview->setAlignment(Qt::AlignCenter);
-    picPreview->setFrameShape(QFrame::StyledPanel);
-    for (QCheckBox* box : {chkDisableSplash, chkShowTooltips})
+    minimizeToTrayCheckBox = new QCheckBox(QStringLiteral("Minimize to Systemtray"), m_listviewFrame);
+    previewPicture = new QLabel(m_listviewFrame);
+    previewPicture->setFixedSize(52, 52);
+    previewPicture->setAlignment(Qt::AlignCenter);
+    previewPicture->setFrameShape(QFrame::StyledPanel);
+    for (QCheckBox* box : {disableSplashCheckBox, showTooltipsCheckBox})
         boxes->addWidget(box);
     auto* iconBoxes = new QVBoxLayout;
-    for (QCheckBox* box : {chkShowOnlineState, chkShowActiveTimer, chkShowConnectionType}) {
+    for (QCheckBox* box : {showOnlineStateCheckBox, showActiveTimerCheckBox, showConnectionTypeCheckBox}) {
         iconBoxes->addWidget(box);
         connect(box, &QCheckBox::clicked, this, &ProgramOptionsDialog::refreshPreview);
     }
     auto* iconRow = new QHBoxLayout;
     iconRow->addLayout(iconBoxes, 1);
-    iconRow->addWidget(picPreview, 0, Qt::AlignTop);
+    iconRow->addWidget(previewPicture, 0, Qt::AlignTop);
     boxes->addLayout(iconRow);
-    boxes->addWidget(chkNotification);
-    boxes->addWidget(chkMinimizeToTray);
+    boxes->addWidget(notificationCheckBox);
+    boxes->addWidget(minimizeToTrayCheckBox);
     boxes->addStretch(1);
     row->addWidget(m_listviewFrame, 1);
     tabs->addTab(page, QStringLiteral("View"));
@@ -194,17 +196,17 @@ void ProgramOptionsDialog::buildEventsPage()
     auto* layout = new QVBoxLayout(page);
     static const char* const captions[] = {"State changes:", "Before wake:", "After wake:"};
     for (int i = 0; i < 3; ++i) {
-        chkEvent[i] = new QCheckBox(QString::fromLatin1(captions[i]), page);
-        txtEvent[i] = new QLineEdit(page);
-        cmdChooseEvent[i] = new QToolButton(page);
-        cmdChooseEvent[i]->setText(QStringLiteral("..."));
+        eventCheckBox[i] = new QCheckBox(QString::fromLatin1(captions[i]), page);
+        eventEdit[i] = new QLineEdit(page);
+        chooseEventButton[i] = new QToolButton(page);
+        chooseEventButton[i]->setText(QStringLiteral("..."));
         auto* row = new QHBoxLayout;
-        row->addWidget(txtEvent[i], 1);
-        row->addWidget(cmdChooseEvent[i]);
-        layout->addWidget(chkEvent[i]);
+        row->addWidget(eventEdit[i], 1);
+        row->addWidget(chooseEventButton[i]);
+        layout->addWidget(eventCheckBox[i]);
         layout->addLayout(row);
         layout->addSpacing(6);
-        connect(cmdChooseEvent[i], &QToolButton::clicked, this, [this, i] { chooseEventFile(i); });
+        connect(chooseEventButton[i], &QToolButton::clicked, this, [this, i] { chooseEventFile(i); });
     }
     layout->addStretch(1);
     tabs->addTab(page, QStringLiteral("Events"));
@@ -216,14 +218,14 @@ void ProgramOptionsDialog::buildNetworkPage()
     auto* layout = new QVBoxLayout(page);
     m_networkFrame = new QGroupBox(QStringLiteral("Wake-on-LAN packets"), page);
     auto* form = new QFormLayout(m_networkFrame);
-    txtBindAddress = new QLineEdit(m_networkFrame);
-    txtBindAddress->setPlaceholderText(QStringLiteral("0.0.0.0"));
-    txtPort = new QLineEdit(m_networkFrame);
-    txtPort->setMaximumWidth(90);
+    bindAddressEdit = new QLineEdit(m_networkFrame);
+    bindAddressEdit->setPlaceholderText(QStringLiteral("0.0.0.0"));
+    portEdit = new QLineEdit(m_networkFrame);
+    portEdit->setMaximumWidth(90);
     m_bindLabel = new QLabel(QStringLiteral("IP address to use"), m_networkFrame);
     m_portLabel = new QLabel(QStringLiteral("Port to use (UDP)"), m_networkFrame);
-    form->addRow(m_bindLabel, txtBindAddress);
-    form->addRow(m_portLabel, txtPort);
+    form->addRow(m_bindLabel, bindAddressEdit);
+    form->addRow(m_portLabel, portEdit);
     layout->addWidget(m_networkFrame);
     layout->addStretch(1);
     tabs->addTab(page, QStringLiteral("Network"));
@@ -234,18 +236,18 @@ void ProgramOptionsDialog::buildShutdownPage()
     auto* page = new QWidget(tabs);
     auto* layout = new QVBoxLayout(page);
     m_pluginLabel = new QLabel(QStringLiteral("Use the following PlugIn for shut-down:"), page);
-    cboShutdownPlugin = new QComboBox(page);
-    cboShutdownPlugin->setEditable(true);
-    cmdConfigure = new QPushButton(QStringLiteral("Configure"), page);
-    cmdConfigure->setAutoDefault(false);
+    shutdownPluginCombo = new QComboBox(page);
+    shutdownPluginCombo->setEditable(true);
+    configureButton = new QPushButton(QStringLiteral("Configure"), page);
+    configureButton->setAutoDefault(false);
     auto* row = new QHBoxLayout;
-    row->addWidget(cboShutdownPlugin, 1);
-    row->addWidget(cmdConfigure);
+    row->addWidget(shutdownPluginCombo, 1);
+    row->addWidget(configureButton);
     layout->addWidget(m_pluginLabel);
     layout->addLayout(row);
     layout->addStretch(1);
-    connect(cmdConfigure, &QPushButton::clicked, this, [this] {
-        const QString text = cboShutdownPlugin->currentText();
+    connect(configureButton, &QPushButton::clicked, this, [this] {
+        const QString text = shutdownPluginCombo->currentText();
         if (text == m_rules.noneText() || !m_env.configurePlugin)
             return;
         // Out of the way while the plug-in's own dialog is open; back afterwards as it was left.
@@ -262,139 +264,147 @@ void ProgramOptionsDialog::buildToolsPage()
     auto* page = new QWidget(tabs);
     auto* layout = new QVBoxLayout(page);
     m_toolsLabel = new QLabel(QStringLiteral("User defined tools"), page);
-    lstTools = new QListWidget(page);
-    cmdAddTool = new QPushButton(QStringLiteral("Add"), page);
-    cmdDeleteTool = new QPushButton(QStringLiteral("Delete"), page);
-    cmdAddTool->setAutoDefault(false);
-    cmdDeleteTool->setAutoDefault(false);
+    toolList = new QListWidget(page);
+    addToolButton = new QPushButton(QStringLiteral("Add"), page);
+    deleteToolButton = new QPushButton(QStringLiteral("Delete"), page);
+    addToolButton->setAutoDefault(false);
+    deleteToolButton->setAutoDefault(false);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(cmdAddTool);
-    buttons->addWidget(cmdDeleteTool);
+    buttons->addWidget(addToolButton);
+    buttons->addWidget(deleteToolButton);
     buttons->addStretch(1);
     auto* row = new QHBoxLayout;
-    row->addWidget(lstTools, 1);
+    row->addWidget(toolList, 1);
     row->addLayout(buttons);
     layout->addWidget(m_toolsLabel);
     layout->addLayout(row);
-    connect(cmdAddTool, &QPushButton::clicked, this, [this] { addTool(QStringLiteral("Name|Command")); });
-    connect(lstTools, &QListWidget::itemClicked, this,
+    connect(addToolButton, &QPushButton::clicked, this, [this] { addTool(QStringLiteral("Name|Command")); });
+    connect(toolList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { addTool(item->text()); });
-    connect(cmdDeleteTool, &QPushButton::clicked, this, [this] { delete lstTools->currentItem(); });
+    connect(deleteToolButton, &QPushButton::clicked, this, [this] { delete toolList->currentItem(); });
     tabs->addTab(page, QStringLiteral("Tools"));
 }
 
-void ProgramOptionsDialog::Translate()
+void ProgramOptionsDialog::retranslate()
 {
     const Language& lang = m_services.lang;
-    if (m_env.failSafe || lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+    if (m_env.failSafe || lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
         return;
     const QString missing = Language::Missing;
-    setWindowTitle(lang.fGetText(67, missing));
-    static const qint16 tabIds[] = {69, 24, 249, 285, 273, 293};
+    setWindowTitle(lang.text(TextId::ProgramOptions, missing));
+    static const TextId tabIds[] = {TextId::General, TextId::View,     TextId::Events,
+                                    TextId::Network, TextId::ShutDown, TextId::Tools};
     static const char* const tabDefaults[] = {"General", "View", "Events", "Network", "Shut down", "Tools"};
     for (int i = 0; i < 6; ++i)
-        tabs->setTabText(i, lang.fGetText(tabIds[i], QString::fromLatin1(tabDefaults[i])));
-    m_languageFrame->setTitle(lang.fGetText(140, QStringLiteral("Language")));
-    m_listviewFrame->setTitle(lang.fGetText(248, QStringLiteral("Listview")));
+        tabs->setTabText(i, lang.text(tabIds[i], QString::fromLatin1(tabDefaults[i])));
+    m_languageFrame->setTitle(lang.text(TextId::LanguageMenu, QStringLiteral("Language")));
+    m_listviewFrame->setTitle(lang.text(TextId::ListViewFrame, QStringLiteral("Listview")));
     for (int i = 0; i < 3; ++i)
-        m_sliderCaptions[i]->setText(lang.fGetText(static_cast<qint16>(71 + i), missing));
-    const int priority = cboThreadPriority->currentIndex();
-    cboThreadPriority->clear();
-    for (qint16 id = 74; id <= 78; ++id)
-        cboThreadPriority->addItem(lang.fGetText(id, missing));
-    cboThreadPriority->setCurrentIndex(priority < 0 ? 2 : priority);
-    cancelButton()->setText(lang.fGetText(1, missing));
-    okButton()->setText(lang.fGetText(0, missing));
-    chkCheckForUpdate->setText(lang.fGetText(155, missing));
-    chkMinimizeToTray->setText(lang.fGetText(91, missing));
-    setHeading(lang.fGetText(177, QStringLiteral("Quorvel - Options")), lang.fGetText(68, missing));
-    chkDisableInstanceCheck->setText(lang.fGetText(225, QStringLiteral("Disable double instance checking")));
-    chkDisableSplash->setText(lang.fGetText(226, QStringLiteral("Disable the splashscreen")));
-    chkShowTooltips->setText(lang.fGetText(266, QStringLiteral("Show tooltips")));
-    chkShowOnlineState->setText(
-        lang.fGetText(251, QStringLiteral("Show host state (online / offline / waking)")));
-    chkShowActiveTimer->setText(lang.fGetText(252, QStringLiteral("Show active timers")));
-    chkShowConnectionType->setText(lang.fGetText(253, QStringLiteral("Show connection type")));
-    chkNotification->setText(
-        lang.fGetText(259, QStringLiteral("Show notification if the state of a host changes")));
-    chkEvent[0]->setText(lang.fGetText(260, QStringLiteral("When the state of a host changes")));
-    chkEvent[1]->setText(lang.fGetText(261, QStringLiteral("Before waking a host")));
-    chkEvent[2]->setText(lang.fGetText(262, QStringLiteral("After waking a host")));
-    m_networkFrame->setTitle(lang.fGetText(288, QStringLiteral("Wake-on-LAN packets")));
-    m_bindLabel->setText(lang.fGetText(286, QStringLiteral("IP address to use")));
-    m_portLabel->setText(lang.fGetText(287, QStringLiteral("Port to use (UDP)")));
-    m_pluginLabel->setText(lang.fGetText(284, QStringLiteral("Use the following plug-in for shutdown:")));
-    cmdConfigure->setText(lang.fGetText(279, QStringLiteral("Configure")));
-    m_toolsLabel->setText(lang.fGetText(292, QStringLiteral("User defined tools")));
-    cmdAddTool->setText(lang.fGetText(206, QStringLiteral("Add")));
-    cmdDeleteTool->setText(lang.fGetText(207, QStringLiteral("Remove")));
+        m_sliderCaptions[i]->setText(lang.text(textIdAt(TextId::PingTimeoutCaption, i), missing));
+    const int priority = threadPriorityCombo->currentIndex();
+    threadPriorityCombo->clear();
+    for (int level = 0; level < 5; ++level)
+        threadPriorityCombo->addItem(lang.text(textIdAt(TextId::PriorityLowest, level), missing));
+    threadPriorityCombo->setCurrentIndex(priority < 0 ? 2 : priority);
+    cancelButton()->setText(lang.text(TextId::Cancel, missing));
+    okButton()->setText(lang.text(TextId::Ok, missing));
+    checkForUpdateBox->setText(lang.text(TextId::CheckForUpdateOnStart, missing));
+    minimizeToTrayCheckBox->setText(lang.text(TextId::MinimizeToSystemTray, missing));
+    setHeading(lang.text(TextId::OptionsTitle, QStringLiteral("Quorvel - Options")),
+               lang.text(TextId::OptionsIntroduction, missing));
+    disableInstanceCheckBox->setText(
+        lang.text(TextId::DisableInstanceCheck, QStringLiteral("Disable double instance checking")));
+    disableSplashCheckBox->setText(
+        lang.text(TextId::DisableSplashScreen, QStringLiteral("Disable the splashscreen")));
+    showTooltipsCheckBox->setText(lang.text(TextId::ShowTooltips, QStringLiteral("Show tooltips")));
+    showOnlineStateCheckBox->setText(
+        lang.text(TextId::ShowHostState, QStringLiteral("Show host state (online / offline / waking)")));
+    showActiveTimerCheckBox->setText(
+        lang.text(TextId::ShowActiveTimers, QStringLiteral("Show active timers")));
+    showConnectionTypeCheckBox->setText(
+        lang.text(TextId::ShowConnectionType, QStringLiteral("Show connection type")));
+    notificationCheckBox->setText(lang.text(
+        TextId::ShowStateNotification, QStringLiteral("Show notification if the state of a host changes")));
+    eventCheckBox[0]->setText(
+        lang.text(TextId::EventOnStateChange, QStringLiteral("When the state of a host changes")));
+    eventCheckBox[1]->setText(lang.text(TextId::EventBeforeWake, QStringLiteral("Before waking a host")));
+    eventCheckBox[2]->setText(lang.text(TextId::EventAfterWake, QStringLiteral("After waking a host")));
+    m_networkFrame->setTitle(lang.text(TextId::WakeOnLanPackets, QStringLiteral("Wake-on-LAN packets")));
+    m_bindLabel->setText(lang.text(TextId::IpAddressToUse, QStringLiteral("IP address to use")));
+    m_portLabel->setText(lang.text(TextId::PortToUse, QStringLiteral("Port to use (UDP)")));
+    m_pluginLabel->setText(
+        lang.text(TextId::ShutdownPluginLabel, QStringLiteral("Use the following plug-in for shutdown:")));
+    configureButton->setText(lang.text(TextId::Configure, QStringLiteral("Configure")));
+    m_toolsLabel->setText(lang.text(TextId::UserDefinedTools, QStringLiteral("User defined tools")));
+    addToolButton->setText(lang.text(TextId::Add, QStringLiteral("Add")));
+    deleteToolButton->setText(lang.text(TextId::Remove, QStringLiteral("Remove")));
 }
 
 ProgramOptionsForm ProgramOptionsDialog::form() const
 {
     ProgramOptionsForm f;
-    f.pingTimeout = sldPingTimeout->value();
-    f.zuvoTimeout = sldZuvoTimeout->value();
-    f.refreshInterval = sldRefreshIntervall->value();
-    f.UseMutiThreading = chkMultithreading->isChecked();
-    f.threadPriorityIndex = cboThreadPriority->currentIndex();
-    f.CheckForUpdate = chkCheckForUpdate->isChecked();
-    f.DisableInstanceCheck = chkDisableInstanceCheck->isChecked();
-    if (const QListWidgetItem* item = lstLanguage->currentItem(); item && item->isSelected())
+    f.pingTimeout = pingTimeoutSlider->value();
+    f.zuvoTimeout = zuvoTimeoutSlider->value();
+    f.refreshInterval = refreshIntervalSlider->value();
+    f.useMultiThreading = multiThreadingCheckBox->isChecked();
+    f.threadPriorityIndex = threadPriorityCombo->currentIndex();
+    f.checkForUpdate = checkForUpdateBox->isChecked();
+    f.disableInstanceCheck = disableInstanceCheckBox->isChecked();
+    if (const QListWidgetItem* item = languageList->currentItem(); item && item->isSelected())
         f.languageFile = item->text();
-    f.DisableSplashscreen = chkDisableSplash->isChecked();
-    f.ShowTooltipsInListview = chkShowTooltips->isChecked();
-    f.ShowOnlineState = chkShowOnlineState->isChecked();
-    f.ShowActiveTimer = chkShowActiveTimer->isChecked();
-    f.ShowConnectionType = chkShowConnectionType->isChecked();
-    f.DisplayStateChangedNotification = chkNotification->isChecked();
-    f.MinimizeToTray = chkMinimizeToTray->isChecked();
-    f.bEvtStateChange = chkEvent[0]->isChecked();
-    f.EvtStateChange = txtEvent[0]->text();
-    f.bEvtBeforeWake = chkEvent[1]->isChecked();
-    f.EvtBeforeWake = txtEvent[1]->text();
-    f.bEvtAfterWake = chkEvent[2]->isChecked();
-    f.EvtAfterWake = txtEvent[2]->text();
-    f.bindAddress = txtBindAddress->text();
-    f.portText = txtPort->text();
+    f.disableSplashScreen = disableSplashCheckBox->isChecked();
+    f.showTooltipsInListView = showTooltipsCheckBox->isChecked();
+    f.showOnlineState = showOnlineStateCheckBox->isChecked();
+    f.showActiveTimer = showActiveTimerCheckBox->isChecked();
+    f.showConnectionType = showConnectionTypeCheckBox->isChecked();
+    f.displayStateChangedNotification = notificationCheckBox->isChecked();
+    f.minimizeToTray = minimizeToTrayCheckBox->isChecked();
+    f.runEventOnStateChange = eventCheckBox[0]->isChecked();
+    f.eventOnStateChange = eventEdit[0]->text();
+    f.runEventBeforeWake = eventCheckBox[1]->isChecked();
+    f.eventBeforeWake = eventEdit[1]->text();
+    f.runEventAfterWake = eventCheckBox[2]->isChecked();
+    f.eventAfterWake = eventEdit[2]->text();
+    f.bindAddress = bindAddressEdit->text();
+    f.portText = portEdit->text();
     f.shutdownPageEnabled = m_env.frameworkActive;
-    f.shutdownPlugin = cboShutdownPlugin->currentText();
-    for (int i = 0; i < lstTools->count(); ++i)
-        f.tools.append(lstTools->item(i)->text());
+    f.shutdownPlugin = shutdownPluginCombo->currentText();
+    for (int i = 0; i < toolList->count(); ++i)
+        f.tools.append(toolList->item(i)->text());
     return f;
 }
 
 void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
 {
-    sldPingTimeout->setValue(f.pingTimeout);
-    sldZuvoTimeout->setValue(f.zuvoTimeout);
-    sldRefreshIntervall->setValue(f.refreshInterval);
-    chkMultithreading->setChecked(f.UseMutiThreading);
-    cboThreadPriority->setCurrentIndex(f.threadPriorityIndex);
-    chkCheckForUpdate->setChecked(f.CheckForUpdate);
-    chkDisableInstanceCheck->setChecked(f.DisableInstanceCheck);
-    lstLanguage->clearSelection();
-    const QList<QListWidgetItem*> matches = lstLanguage->findItems(f.languageFile, Qt::MatchFixedString);
+    pingTimeoutSlider->setValue(f.pingTimeout);
+    zuvoTimeoutSlider->setValue(f.zuvoTimeout);
+    refreshIntervalSlider->setValue(f.refreshInterval);
+    multiThreadingCheckBox->setChecked(f.useMultiThreading);
+    threadPriorityCombo->setCurrentIndex(f.threadPriorityIndex);
+    checkForUpdateBox->setChecked(f.checkForUpdate);
+    disableInstanceCheckBox->setChecked(f.disableInstanceCheck);
+    languageList->clearSelection();
+    const QList<QListWidgetItem*> matches = languageList->findItems(f.languageFile, Qt::MatchFixedString);
     if (!matches.isEmpty())
-        lstLanguage->setCurrentItem(matches.first());
-    chkDisableSplash->setChecked(f.DisableSplashscreen);
-    chkShowTooltips->setChecked(f.ShowTooltipsInListview);
-    chkShowOnlineState->setChecked(f.ShowOnlineState);
-    chkShowActiveTimer->setChecked(f.ShowActiveTimer);
-    chkShowConnectionType->setChecked(f.ShowConnectionType);
-    chkNotification->setChecked(f.DisplayStateChangedNotification);
-    chkMinimizeToTray->setChecked(f.MinimizeToTray);
-    chkEvent[0]->setChecked(f.bEvtStateChange);
-    txtEvent[0]->setText(f.EvtStateChange);
-    chkEvent[1]->setChecked(f.bEvtBeforeWake);
-    txtEvent[1]->setText(f.EvtBeforeWake);
-    chkEvent[2]->setChecked(f.bEvtAfterWake);
-    txtEvent[2]->setText(f.EvtAfterWake);
-    txtBindAddress->setText(f.bindAddress);
-    txtPort->setText(f.portText);
-    cboShutdownPlugin->setCurrentText(f.shutdownPlugin);
-    lstTools->clear();
-    lstTools->addItems(f.tools);
+        languageList->setCurrentItem(matches.first());
+    disableSplashCheckBox->setChecked(f.disableSplashScreen);
+    showTooltipsCheckBox->setChecked(f.showTooltipsInListView);
+    showOnlineStateCheckBox->setChecked(f.showOnlineState);
+    showActiveTimerCheckBox->setChecked(f.showActiveTimer);
+    showConnectionTypeCheckBox->setChecked(f.showConnectionType);
+    notificationCheckBox->setChecked(f.displayStateChangedNotification);
+    minimizeToTrayCheckBox->setChecked(f.minimizeToTray);
+    eventCheckBox[0]->setChecked(f.runEventOnStateChange);
+    eventEdit[0]->setText(f.eventOnStateChange);
+    eventCheckBox[1]->setChecked(f.runEventBeforeWake);
+    eventEdit[1]->setText(f.eventBeforeWake);
+    eventCheckBox[2]->setChecked(f.runEventAfterWake);
+    eventEdit[2]->setText(f.eventAfterWake);
+    bindAddressEdit->setText(f.bindAddress);
+    portEdit->setText(f.portText);
+    shutdownPluginCombo->setCurrentText(f.shutdownPlugin);
+    toolList->clear();
+    toolList->addItems(f.tools);
 }
 
 int ProgramOptionsDialog::run()
@@ -413,23 +423,25 @@ void ProgramOptionsDialog::refreshPreview()
     if (!m_env.pictures)
         return;
     HostRecord sample;
-    sample.IconFile = QStringLiteral("workstation_on.ico");
-    sample.State = chkShowOnlineState->isChecked() ? StateOnline : StateOffline;
-    sample.WakeOnAlarm = chkShowActiveTimer->isChecked();
-    sample.ConnectionType = chkShowConnectionType->isChecked() ? ConnectionWLan : -1;
+    sample.iconFile = QStringLiteral("workstation_on.ico");
+    sample.state = showOnlineStateCheckBox->isChecked() ? StateOnline : StateOffline;
+    sample.wakeOnAlarm = showActiveTimerCheckBox->isChecked();
+    sample.connectionType = showConnectionTypeCheckBox->isChecked() ? ConnectionWLan : -1;
     const QPixmap picture = m_env.pictures->hostPicture(sample, true);
     if (!picture.isNull())
-        picPreview->setPixmap(picture.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        previewPicture->setPixmap(picture.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void ProgramOptionsDialog::addTool(const QString& proposal)
 {
     const Language& lang = m_services.lang;
     const std::optional<QString> answer = m_services.prompts.askText(
-        lang.fGetText(206, QStringLiteral("Add")),
-        lang.fGetText(294, QStringLiteral("Please enter the command for the user defined tool:")), proposal);
+        lang.text(TextId::Add, QStringLiteral("Add")),
+        lang.text(TextId::ToolCommandQuestion,
+                  QStringLiteral("Please enter the command for the user defined tool:")),
+        proposal);
     if (answer && ProgramOptions::isToolEntry(*answer))
-        lstTools->addItem(*answer);
+        toolList->addItem(*answer);
 }
 
 void ProgramOptionsDialog::chooseEventFile(int event)
@@ -439,10 +451,10 @@ void ProgramOptionsDialog::chooseEventFile(int event)
         QString(), QString(),
         {QStringLiteral("EXE/CMD/BAT (*.exe *.bat *.cmd)"), QStringLiteral("All files (*)")});
     if (!file.isEmpty())
-        txtEvent[event]->setText(file);
+        eventEdit[event]->setText(file);
 }
 
-void ProgramOptionsDialog::cmdOk_Click()
+void ProgramOptionsDialog::confirm()
 {
     if (m_rules.commit(form()))
         accept();

@@ -29,14 +29,14 @@ public:
         QStringList shutdownPlugins;
         QStringList languageFiles;
         const HostPictures* pictures = nullptr;
-        // Opens the plug-in's own settings (fConfigurePlugin); unset: nothing to configure.
+        // Opens the plug-in's own settings (configurePlugin); unset: nothing to configure.
         std::function<void(const QString& progId)> configurePlugin;
     };
 
     ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
                          QWidget* parent = nullptr);
 
-    void Translate();
+    void retranslate();
     // Shows the dialog modally until OK or Cancel: the result. Not exec(), which ends when the dialog
     // hides, and the dialog hides while a plug-in's own settings are open.
     int run();
@@ -47,35 +47,35 @@ public:
     void addTool(const QString& proposal);
 
     QTabWidget* tabs;
-    QSlider* sldPingTimeout;
-    QSlider* sldZuvoTimeout;
-    QSlider* sldRefreshIntervall;
-    QLabel* lblPingTimeout;
-    QLabel* lblZuvoTimeout;
-    QLabel* lblRefreshIntervall;
-    QCheckBox* chkMultithreading;
-    QComboBox* cboThreadPriority;
-    QCheckBox* chkCheckForUpdate;
-    QCheckBox* chkDisableInstanceCheck;
-    QListWidget* lstLanguage;
-    QCheckBox* chkDisableSplash;
-    QCheckBox* chkShowTooltips;
-    QCheckBox* chkShowOnlineState;
-    QCheckBox* chkShowActiveTimer;
-    QCheckBox* chkShowConnectionType;
-    QCheckBox* chkNotification;
-    QCheckBox* chkMinimizeToTray;
-    QLabel* picPreview;
-    QCheckBox* chkEvent[3];
-    QLineEdit* txtEvent[3];
-    QToolButton* cmdChooseEvent[3];
-    QLineEdit* txtBindAddress;
-    QLineEdit* txtPort;
-    QComboBox* cboShutdownPlugin;
-    QPushButton* cmdConfigure;
-    QListWidget* lstTools;
-    QPushButton* cmdAddTool;
-    QPushButton* cmdDeleteTool;
+    QSlider* pingTimeoutSlider;
+    QSlider* zuvoTimeoutSlider;
+    QSlider* refreshIntervalSlider;
+    QLabel* pingTimeoutLabel;
+    QLabel* zuvoTimeoutLabel;
+    QLabel* refreshIntervalLabel;
+    QCheckBox* multiThreadingCheckBox;
+    QComboBox* threadPriorityCombo;
+    QCheckBox* checkForUpdateBox;
+    QCheckBox* disableInstanceCheckBox;
+    QListWidget* languageList;
+    QCheckBox* disableSplashCheckBox;
+    QCheckBox* showTooltipsCheckBox;
+    QCheckBox* showOnlineStateCheckBox;
+    QCheckBox* showActiveTimerCheckBox;
+    QCheckBox* showConnectionTypeCheckBox;
+    QCheckBox* notificationCheckBox;
+    QCheckBox* minimizeToTrayCheckBox;
+    QLabel* previewPicture;
+    QCheckBox* eventCheckBox[3];
+    QLineEdit* eventEdit[3];
+    QToolButton* chooseEventButton[3];
+    QLineEdit* bindAddressEdit;
+    QLineEdit* portEdit;
+    QComboBox* shutdownPluginCombo;
+    QPushButton* configureButton;
+    QListWidget* toolList;
+    QPushButton* addToolButton;
+    QPushButton* deleteToolButton;
 
 private:
     void buildGeneralPage();
@@ -84,7 +84,7 @@ private:
     void buildNetworkPage();
     void buildShutdownPage();
     void buildToolsPage();
-    void cmdOk_Click();
+    void confirm();
     void chooseEventFile(int event);
 
     Services& m_services;

@@ -26,10 +26,10 @@ QComboBox* numberBox(QWidget* parent, int last)
 } // namespace
 
 WakeTimerDialog::WakeTimerDialog(Services& services, WakeTimerEditor& editor, bool failSafe, QWidget* parent)
-    : DialogFrame(parent), lstDay(new QListWidget(this)),
-      chkEnabled(new QCheckBox(QStringLiteral("Active"), this)), cboHour2(numberBox(this, 23)),
-      cboMinute2(numberBox(this, 59)), cboSecond2(numberBox(this, 59)),
-      cmdActivate(new QPushButton(QStringLiteral("Apply"), this)), lblConclusion(new QLabel(this)),
+    : DialogFrame(parent), dayList(new QListWidget(this)),
+      enabledCheckBox(new QCheckBox(QStringLiteral("Active"), this)), hour2Combo(numberBox(this, 23)),
+      minute2Combo(numberBox(this, 59)), second2Combo(numberBox(this, 59)),
+      activateButton(new QPushButton(QStringLiteral("Apply"), this)), conclusionLabel(new QLabel(this)),
       dayMenu(new QMenu(this)), m_services(services), m_editor(editor),
       m_timerFrame(new QGroupBox(QStringLiteral("Timer"), this)),
       m_conclusionFrame(new QGroupBox(QStringLiteral("Conclusion"), this)),
@@ -42,13 +42,13 @@ WakeTimerDialog::WakeTimerDialog(Services& services, WakeTimerEditor& editor, bo
         QStringLiteral("On this page you can set up a timer for the selected host(s). Please note that "
                        "you have not installed or selected any language file."));
     for (const QString& line : WakeTimerEditor::builtInDayLines()) {
-        auto* item = new QListWidgetItem(line, lstDay);
+        auto* item = new QListWidgetItem(line, dayList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    lstDay->setContextMenuPolicy(Qt::CustomContextMenu);
-    lstDay->setMinimumWidth(150);
-    lstDay->setFixedHeight(lstDay->sizeHintForRow(0) * 7 + 2 * lstDay->frameWidth() + 8);
+    dayList->setContextMenuPolicy(Qt::CustomContextMenu);
+    dayList->setMinimumWidth(150);
+    dayList->setFixedHeight(dayList->sizeHintForRow(0) * 7 + 2 * dayList->frameWidth() + 8);
     static const char* const presetTexts[] = {"Workdays", "Weekend", "All", "None"};
     static const WakeTimerEditor::DayPreset presets[] = {
         WakeTimerEditor::DayPreset::Workdays, WakeTimerEditor::DayPreset::Weekend,
@@ -60,88 +60,89 @@ WakeTimerDialog::WakeTimerDialog(Services& services, WakeTimerEditor& editor, bo
             syncChecks();
         });
     }
-    connect(lstDay, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& position) { dayMenu->popup(lstDay->viewport()->mapToGlobal(position)); });
-    connect(lstDay, &QListWidget::currentRowChanged, this, &WakeTimerDialog::showDay);
-    connect(lstDay, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        m_editor.setChecked(lstDay->row(item), item->checkState() == Qt::Checked);
+    connect(dayList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { dayMenu->popup(dayList->viewport()->mapToGlobal(position)); });
+    connect(dayList, &QListWidget::currentRowChanged, this, &WakeTimerDialog::showDay);
+    connect(dayList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        m_editor.setChecked(dayList->row(item), item->checkState() == Qt::Checked);
     });
-    connect(cmdActivate, &QPushButton::clicked, this, &WakeTimerDialog::ApplyToCheckedDays);
+    connect(activateButton, &QPushButton::clicked, this, &WakeTimerDialog::applyToCheckedDays);
     // Enter in the day list, the time boxes or the Active box applies instead of closing.
-    for (QWidget* widget :
-         {static_cast<QWidget*>(lstDay), static_cast<QWidget*>(cboHour2), static_cast<QWidget*>(cboMinute2),
-          static_cast<QWidget*>(cboSecond2), static_cast<QWidget*>(chkEnabled)})
+    for (QWidget* widget : {static_cast<QWidget*>(dayList), static_cast<QWidget*>(hour2Combo),
+                            static_cast<QWidget*>(minute2Combo), static_cast<QWidget*>(second2Combo),
+                            static_cast<QWidget*>(enabledCheckBox)})
         widget->installEventFilter(this);
 
     auto* timeRow = new QHBoxLayout;
-    timeRow->addWidget(cboHour2);
+    timeRow->addWidget(hour2Combo);
     timeRow->addWidget(new QLabel(QStringLiteral(":"), this));
-    timeRow->addWidget(cboMinute2);
+    timeRow->addWidget(minute2Combo);
     timeRow->addWidget(new QLabel(QStringLiteral(":"), this));
-    timeRow->addWidget(cboSecond2);
+    timeRow->addWidget(second2Combo);
     timeRow->addStretch(1);
     auto* settings = new QVBoxLayout;
-    settings->addWidget(chkEnabled);
+    settings->addWidget(enabledCheckBox);
     settings->addWidget(m_startLabel);
     settings->addLayout(timeRow);
     settings->addStretch(1);
-    settings->addWidget(cmdActivate, 0, Qt::AlignLeft);
+    settings->addWidget(activateButton, 0, Qt::AlignLeft);
     auto* timerLayout = new QHBoxLayout(m_timerFrame);
-    timerLayout->addWidget(lstDay);
+    timerLayout->addWidget(dayList);
     timerLayout->addLayout(settings, 1);
     body()->addWidget(m_timerFrame);
 
-    lblConclusion->setWordWrap(true);
-    lblConclusion->setMinimumHeight(lblConclusion->fontMetrics().lineSpacing() * 4);
-    lblConclusion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblConclusion->setText(QStringLiteral("The timer is not activated."));
+    conclusionLabel->setWordWrap(true);
+    conclusionLabel->setMinimumHeight(conclusionLabel->fontMetrics().lineSpacing() * 4);
+    conclusionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    conclusionLabel->setText(QStringLiteral("The timer is not activated."));
     auto* conclusionLayout = new QVBoxLayout(m_conclusionFrame);
-    conclusionLayout->addWidget(lblConclusion);
+    conclusionLayout->addWidget(conclusionLabel);
     body()->addWidget(m_conclusionFrame);
 
-    setTabOrder(lstDay, chkEnabled);
-    setTabOrder(chkEnabled, cboHour2);
-    setTabOrder(cboHour2, cboMinute2);
-    setTabOrder(cboMinute2, cboSecond2);
-    setTabOrder(cboSecond2, cmdActivate);
-    setTabOrder(cmdActivate, okButton());
+    setTabOrder(dayList, enabledCheckBox);
+    setTabOrder(enabledCheckBox, hour2Combo);
+    setTabOrder(hour2Combo, minute2Combo);
+    setTabOrder(minute2Combo, second2Combo);
+    setTabOrder(second2Combo, activateButton);
+    setTabOrder(activateButton, okButton());
     setTabOrder(okButton(), cancelButton());
-    cmdActivate->setAutoDefault(false);
+    activateButton->setAutoDefault(false);
 
     connect(okButton(), &QPushButton::clicked, this, [this] {
         m_editor.commit();
         accept();
     });
     if (!failSafe)
-        Translate();
+        retranslate();
     setMinimumWidth(520);
     centre();
 }
 
-void WakeTimerDialog::Translate()
+void WakeTimerDialog::retranslate()
 {
     const Language& lang = m_services.lang;
-    if (lang.LanguageLoadFailed() || lang.CurrentLanguageFile().isEmpty())
+    if (lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())
         return;
     const QString missing = Language::Missing;
-    setWindowTitle(lang.fGetText(58, missing));
-    setHeading(lang.fGetText(179, missing), lang.fGetText(162, missing));
-    okButton()->setText(lang.fGetText(0, missing));
-    cancelButton()->setText(lang.fGetText(1, missing));
-    m_timerFrame->setTitle(lang.fGetText(60, QStringLiteral("Timer")));
-    m_startLabel->setText(lang.fGetText(59, missing));
-    m_conclusionFrame->setTitle(lang.fGetText(157, QStringLiteral("Conclusion")));
-    cmdActivate->setText(lang.fGetText(158, QStringLiteral("Apply")));
-    chkEnabled->setText(lang.fGetText(159, QStringLiteral("Active")));
-    lblConclusion->setText(lang.fGetText(184, QStringLiteral("The timer is not activated.")));
-    m_presets[0]->setText(lang.fGetText(185, QStringLiteral("Workdays")));
-    m_presets[1]->setText(lang.fGetText(186, QStringLiteral("Weekend")));
-    m_presets[2]->setText(lang.fGetText(187, QStringLiteral("All")));
-    m_presets[3]->setText(lang.fGetText(188, QStringLiteral("None")));
+    setWindowTitle(lang.text(TextId::TimerTitle, missing));
+    setHeading(lang.text(TextId::TimerWindowTitle, missing), lang.text(TextId::TimerIntroduction, missing));
+    okButton()->setText(lang.text(TextId::Ok, missing));
+    cancelButton()->setText(lang.text(TextId::Cancel, missing));
+    m_timerFrame->setTitle(lang.text(TextId::TimerFrame, QStringLiteral("Timer")));
+    m_startLabel->setText(lang.text(TextId::StartTimeLabel, missing));
+    m_conclusionFrame->setTitle(lang.text(TextId::Conclusion, QStringLiteral("Conclusion")));
+    activateButton->setText(lang.text(TextId::Apply, QStringLiteral("Apply")));
+    enabledCheckBox->setText(lang.text(TextId::Active, QStringLiteral("Active")));
+    conclusionLabel->setText(
+        lang.text(TextId::TimerNotActivated, QStringLiteral("The timer is not activated.")));
+    m_presets[0]->setText(lang.text(TextId::Workdays, QStringLiteral("Workdays")));
+    m_presets[1]->setText(lang.text(TextId::Weekend, QStringLiteral("Weekend")));
+    m_presets[2]->setText(lang.text(TextId::AllDays, QStringLiteral("All")));
+    m_presets[3]->setText(lang.text(TextId::NoDays, QStringLiteral("None")));
     QStringList lines;
     for (int i = 0; i < 7; ++i) {
-        lines.append(lang.fGetText(static_cast<qint16>(100 + i), missing));
-        lstDay->item(i)->setText(lines.last());
+        lines.append(lang.text(textIdAt(TextId::Monday, i), missing));
+        dayList->item(i)->setText(lines.last());
     }
     m_editor.setDayLines(lines);
 }
@@ -149,7 +150,7 @@ void WakeTimerDialog::Translate()
 void WakeTimerDialog::showLoadedSettings()
 {
     syncChecks();
-    lstDay->setCurrentRow(0);
+    dayList->setCurrentRow(0);
     showDay(0);
     updateConclusion();
 }
@@ -159,29 +160,29 @@ void WakeTimerDialog::showDay(int day)
     if (day < 0 || day > 6)
         return;
     const WakeDay& values = m_editor.day(day);
-    cboHour2->setCurrentIndex(values.WakeHour);
-    cboMinute2->setCurrentIndex(values.WakeMinute);
-    cboSecond2->setCurrentIndex(values.WakeSecond);
-    chkEnabled->setChecked(values.WakeEnabled);
+    hour2Combo->setCurrentIndex(values.wakeHour);
+    minute2Combo->setCurrentIndex(values.wakeMinute);
+    second2Combo->setCurrentIndex(values.wakeSecond);
+    enabledCheckBox->setChecked(values.wakeEnabled);
 }
 
-void WakeTimerDialog::ApplyToCheckedDays()
+void WakeTimerDialog::applyToCheckedDays()
 {
-    m_editor.ApplyToCheckedDays(chkEnabled->isChecked(), cboHour2->currentIndex(), cboMinute2->currentIndex(),
-                                cboSecond2->currentIndex());
+    m_editor.applyToCheckedDays(enabledCheckBox->isChecked(), hour2Combo->currentIndex(),
+                                minute2Combo->currentIndex(), second2Combo->currentIndex());
     updateConclusion();
 }
 
 void WakeTimerDialog::syncChecks()
 {
-    const QSignalBlocker blocker(lstDay);
+    const QSignalBlocker blocker(dayList);
     for (int i = 0; i < 7; ++i)
-        lstDay->item(i)->setCheckState(m_editor.isChecked(i) ? Qt::Checked : Qt::Unchecked);
+        dayList->item(i)->setCheckState(m_editor.isChecked(i) ? Qt::Checked : Qt::Unchecked);
 }
 
 void WakeTimerDialog::updateConclusion()
 {
-    lblConclusion->setText(m_editor.UpdateConclusion());
+    conclusionLabel->setText(m_editor.updateConclusion());
 }
 
 bool WakeTimerDialog::eventFilter(QObject* watched, QEvent* event)
@@ -189,7 +190,7 @@ bool WakeTimerDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ApplyToCheckedDays();
+            applyToCheckedDays();
             return true;
         }
     }

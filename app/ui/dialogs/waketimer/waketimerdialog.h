@@ -21,19 +21,19 @@ class WakeTimerDialog : public DialogFrame
 public:
     WakeTimerDialog(Services& services, WakeTimerEditor& editor, bool failSafe, QWidget* parent = nullptr);
 
-    void Translate();
+    void retranslate();
     // Shows the loaded working copy: Monday selected, its values in the boxes.
     void showLoadedSettings();
     void showDay(int day);
-    void ApplyToCheckedDays();
+    void applyToCheckedDays();
 
-    QListWidget* lstDay;
-    QCheckBox* chkEnabled;
-    QComboBox* cboHour2;
-    QComboBox* cboMinute2;
-    QComboBox* cboSecond2;
-    QPushButton* cmdActivate;
-    QLabel* lblConclusion;
+    QListWidget* dayList;
+    QCheckBox* enabledCheckBox;
+    QComboBox* hour2Combo;
+    QComboBox* minute2Combo;
+    QComboBox* second2Combo;
+    QPushButton* activateButton;
+    QLabel* conclusionLabel;
     QMenu* dayMenu;
 
 protected:
