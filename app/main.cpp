@@ -1,3 +1,5 @@
+#include "serve/program/serveprogram.h"
+#include "serve/program/tokencommands.h"
 #include "shell/commandline.h"
 #include "shell/headlessprogram.h"
 #include "shell/scanreport.h"
@@ -50,6 +52,10 @@ int main(int argc, char* argv[])
         print(stdout, QStringLiteral("zuvo (Quorvel) %1\n").arg(QStringLiteral(ZUVO_VERSION)));
         return 0;
     }
+    if (commandLine.wantsTokenCommand())
+        return TokenCommands(commandLine).run(argc, argv);
+    if (commandLine.wantsServe())
+        return ServeProgram(commandLine).run(argc, argv);
     if (commandLine.wantsStatus())
         return StatusReport(commandLine).run(argc, argv);
     if (commandLine.wantsScan())

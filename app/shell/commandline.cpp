@@ -85,12 +85,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         words.clear();
     };
 
-    // --subnet and --save of --scan: the value that the next word gives.
+    // --subnet and --save of --scan (and the options of --serve and the tokens): the value that the
+    // next word gives.
     QString* pendingValue = nullptr;
+    QLatin1StringView pendingName;
     const auto scanValue = [&](const QString& argument, QLatin1StringView name, QString& target) {
         if (argument == name) {
             close();
             pendingValue = &target;
+            pendingName = name;
             return true;
         }
         if (argument.startsWith(name + QLatin1Char('='))) {
@@ -108,7 +111,12 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             continue;
         }
         if (scanValue(argument, QLatin1StringView("--subnet"), line.m_subnet) ||
-            scanValue(argument, QLatin1StringView("--save"), line.m_saveFile))
+            scanValue(argument, QLatin1StringView("--save"), line.m_saveFile) ||
+            scanValue(argument, QLatin1StringView("--listen"), line.m_listen) ||
+            scanValue(argument, QLatin1StringView("--tls-cert"), line.m_tlsCertificate) ||
+            scanValue(argument, QLatin1StringView("--tls-key"), line.m_tlsKey) ||
+            scanValue(argument, QLatin1StringView("--add-token"), line.m_addToken) ||
+            scanValue(argument, QLatin1StringView("--remove-token"), line.m_removeToken))
             continue;
         if (argument == u"--scan") {
             close();
@@ -125,6 +133,18 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         } else if (argument == u"--status") {
             close();
             line.m_status = true;
+        } else if (argument == u"--serve") {
+            close();
+            line.m_serve = true;
+        } else if (argument == u"--insecure-http") {
+            close();
+            line.m_insecureHttp = true;
+        } else if (argument == u"--read-only") {
+            close();
+            line.m_readOnly = true;
+        } else if (argument == u"--list-tokens") {
+            close();
+            line.m_listTokens = true;
         } else if (const SwitchWord* s = slashSwitch(argument)) {
             close();
             if (s->caseSensitive && argument != s->word) {
@@ -165,11 +185,18 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     close();
     if (pendingValue)
-        line.m_error =
-            QStringLiteral("option %1 needs a value")
-                .arg(pendingValue == &line.m_subnet ? QStringLiteral("--subnet") : QStringLiteral("--save"));
+        line.m_error = QStringLiteral("option %1 needs a value").arg(pendingName);
     else if ((!line.m_subnet.isEmpty() || !line.m_saveFile.isEmpty()) && !line.m_scan)
         line.m_error = QStringLiteral("--subnet and --save belong to --scan");
+    else if ((!line.m_listen.isEmpty() || !line.m_tlsCertificate.isEmpty() || !line.m_tlsKey.isEmpty() ||
+              line.m_insecureHttp) &&
+             !line.m_serve)
+        line.m_error =
+            QStringLiteral("--listen, --tls-cert, --tls-key and --insecure-http belong to --serve");
+    else if (line.m_tlsCertificate.isEmpty() != line.m_tlsKey.isEmpty())
+        line.m_error = QStringLiteral("--tls-cert and --tls-key go together");
+    else if (line.m_readOnly && line.m_addToken.isEmpty())
+        line.m_error = QStringLiteral("--read-only belongs to --add-token");
     line.m_text = segments.join(QLatin1Char(' '));
     if (line.m_error.isEmpty() && line.has(S::Wait)) {
         const QString seconds = line.value(S::Wait).trimmed();
@@ -236,6 +263,14 @@ QString CommandLine::usage()
         "                                                 or for a network of no hosts (127.x, 0.x,\n"
         "                                                 224.x and up), 3 when the scan could not send\n"
         "  --scan-window                                  open the network scanner window\n"
+        "  --serve [--listen ADDR:PORT] [--wake-file FILE] [--tls-cert FILE --tls-key FILE]\n"
+        "          [--insecure-http]                      serve the web page and REST API without a\n"
+        "                                                 window until SIGTERM (default 127.0.0.1:8787;\n"
+        "                                                 another address needs TLS or --insecure-http)\n"
+        "  --add-token NAME [--read-only]                 make an access token for the web server and\n"
+        "                                                 print it once\n"
+        "  --list-tokens                                  list the names of the access tokens\n"
+        "  --remove-token NAME                            withdraw an access token\n"
         "  --help, -h                                     show this help\n"
         "  --version                                      show the version\n"
         "\n"

@@ -44,6 +44,21 @@ public:
     bool wantsScanWindow() const { return m_scanWindow; }
     QString scanSubnet() const { return m_subnet; }
     QString scanSaveFile() const { return m_saveFile; }
+    // `--serve [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--insecure-http]`.
+    bool wantsServe() const { return m_serve; }
+    QString serveListen() const { return m_listen; }
+    QString serveTlsCertificate() const { return m_tlsCertificate; }
+    QString serveTlsKey() const { return m_tlsKey; }
+    bool serveInsecureHttp() const { return m_insecureHttp; }
+    // The token commands: `--add-token NAME [--read-only]`, `--list-tokens`, `--remove-token NAME`.
+    QString addToken() const { return m_addToken; }
+    bool tokenReadOnly() const { return m_readOnly; }
+    bool wantsTokenList() const { return m_listTokens; }
+    QString removeToken() const { return m_removeToken; }
+    bool wantsTokenCommand() const
+    {
+        return !m_addToken.isEmpty() || m_listTokens || !m_removeToken.isEmpty();
+    }
     // Set for an unknown option or a misused one; the program then stops.
     QString error() const { return m_error; }
     // Words that belong to no switch, including switches in the wrong letter case.
@@ -60,6 +75,15 @@ private:
     bool m_scanWindow = false;
     QString m_subnet;
     QString m_saveFile;
+    bool m_serve = false;
+    QString m_listen;
+    QString m_tlsCertificate;
+    QString m_tlsKey;
+    bool m_insecureHttp = false;
+    QString m_addToken;
+    bool m_readOnly = false;
+    bool m_listTokens = false;
+    QString m_removeToken;
     QString m_error;
     QStringList m_ignored;
 };

@@ -12,7 +12,7 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log"
 root="$work/root/usr"
 for f in bin/zuvo share/quorvel/lang/English.lng share/quorvel/change_history.txt \
          share/quorvel/hosts/sample.xml share/applications/quorvel.desktop \
-         share/icons/hicolor/scalable/apps/quorvel.svg; do
+         share/icons/hicolor/scalable/apps/quorvel.svg lib/systemd/user/quorvel.service; do
     [ -f "$root/$f" ] || fail "not installed: $f"
 done
 [ -x "$root/bin/zuvo" ] || fail "zuvo is not executable"
@@ -23,6 +23,7 @@ done
 [ -x "$root/bin/pellnor" ] || fail "pellnor is not installed beside zuvo"
 grep -q '^Exec=zuvo' "$root/share/applications/quorvel.desktop" || fail "desktop entry does not start zuvo"
 grep -q '^Icon=quorvel$' "$root/share/applications/quorvel.desktop" || fail "desktop entry names another icon"
+grep -q '^ExecStart=zuvo --serve$' "$root/lib/systemd/user/quorvel.service" || fail "the user unit does not serve"
 if command -v desktop-file-validate >/dev/null 2>&1; then
     desktop-file-validate "$root/share/applications/quorvel.desktop" || fail "desktop entry is not valid"
 fi

@@ -17,6 +17,8 @@ private slots:
     void flagsAndProgramOptions();
     void scanOptions_data();
     void scanOptions();
+    void serveAndTokenOptions_data();
+    void serveAndTokenOptions();
     void unknownGnuOptionIsAnError_data();
     void unknownGnuOptionIsAnError();
 };
@@ -145,6 +147,56 @@ void TestCommandLine::scanOptions()
     QCOMPARE(line.wantsScan(), args.contains(QStringLiteral("--scan")));
     QTEST(line.scanSubnet(), "subnet");
     QTEST(line.scanSaveFile(), "saveFile");
+    QVERIFY(line.ignoredWords().isEmpty());
+}
+
+void TestCommandLine::serveAndTokenOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("wakeFile");
+    QTest::addColumn<QString>("addToken");
+    QTest::addColumn<bool>("error");
+    const auto words = [](const char* text) {
+        return QString::fromLatin1(text).split(QLatin1Char(' '));
+    };
+    QTest::newRow("serve with its options")
+        << words("--serve --listen 0.0.0.0:8443 --wake-file /srv/Hosts.xml --tls-cert c.pem --tls-key k.pem")
+        << QStringLiteral("0.0.0.0:8443") << QStringLiteral("/srv/Hosts.xml") << QString() << false;
+    QTest::newRow("listen after =") << words("--serve --listen=[::1]:8787") << QStringLiteral("[::1]:8787")
+                                    << QString() << QString() << false;
+    QTest::newRow("listen without serve")
+        << words("--listen 127.0.0.1:1") << QString() << QString() << QString() << true;
+    QTest::newRow("insecure without serve")
+        << words("--insecure-http") << QString() << QString() << QString() << true;
+    QTest::newRow("certificate without key")
+        << words("--serve --tls-cert c.pem") << QString() << QString() << QString() << true;
+    QTest::newRow("listen without value")
+        << words("--serve --listen") << QString() << QString() << QString() << true;
+    QTest::newRow("read-only token") << words("--add-token phone --read-only") << QString() << QString()
+                                     << QStringLiteral("phone") << false;
+    QTest::newRow("read-only alone") << words("--read-only") << QString() << QString() << QString() << true;
+    QTest::newRow("token name missing")
+        << words("--add-token") << QString() << QString() << QString() << true;
+}
+
+void TestCommandLine::serveAndTokenOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, listen);
+    QFETCH(QString, wakeFile);
+    QFETCH(QString, addToken);
+    QFETCH(bool, error);
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(!line.error().isEmpty(), error);
+    if (error)
+        return;
+    QCOMPARE(line.serveListen(), listen);
+    QCOMPARE(line.value(CommandLine::Switch::WakeFile), wakeFile);
+    QCOMPARE(line.addToken(), addToken);
+    QCOMPARE(line.wantsTokenCommand(), !addToken.isEmpty());
+    QCOMPARE(line.tokenReadOnly(), arguments.contains(QStringLiteral("--read-only")));
+    QCOMPARE(line.wantsServe(), arguments.contains(QStringLiteral("--serve")));
     QVERIFY(line.ignoredWords().isEmpty());
 }
 

@@ -1,0 +1,144 @@
+#include "serve/connectionlistener.h"
+
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#else
+#include <winsock2.h>
+#endif
+
+namespace {
+// Kept on each socket: its idle timer and the bytes of the request being read.
+class ConnectionGuard : public QObject
+{
+public:
+    ConnectionGuard(QTcpSocket* socket, const ConnectionListener::Limits& limits)
+        : QObject(socket), m_socket(socket), m_limit(limits.requestLimit)
+    {
+        setObjectName(QStringLiteral("connectionGuard"));
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(limits.idleMs);
+        connect(&m_idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+        // Connected before the parser's own slot, so a request is measured before it is read.
+        connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
+        m_idle.start();
+    }
+
+    void resetRequest() { m_requestBytes = 0; }
+    void setIdleTime(int milliseconds)
+    {
+        m_idle.setInterval(milliseconds);
+        m_idle.start();
+    }
+
+private:
+    void onReadyRead()
+    {
+        m_idle.start();
+        m_requestBytes += m_socket->bytesAvailable();
+        if (m_requestBytes <= m_limit)
+            return;
+        // The answer fits the kernel's buffer; the rest of the request is never read.
+        const QByteArray body = R"({"error":"request too large"})";
+        m_socket->write("HTTP/1.1 413 Content Too Large\r\nContent-Type: application/json; charset=utf-8\r\n"
+                        "Content-Length: " +
+                        QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        m_socket->flush();
+        m_socket->abort();
+    }
+
+    QTcpSocket* m_socket;
+    qint64 m_limit;
+    qint64 m_requestBytes = 0;
+    QTimer m_idle;
+};
+
+ConnectionGuard* guardOf(QTcpSocket* socket)
+{
+    return socket ? socket->findChild<ConnectionGuard*>(QStringLiteral("connectionGuard"),
+                                                        Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+void closeHandle(qintptr handle)
+{
+#ifdef Q_OS_UNIX
+    ::close(int(handle));
+#else
+    ::closesocket(SOCKET(handle));
+#endif
+}
+} // namespace
+
+ConnectionListener::ConnectionListener(Limits limits, QObject* parent) : QTcpServer(parent), m_limits(limits)
+{}
+
+ConnectionListener::~ConnectionListener() = default;
+
+void ConnectionListener::requestHandled(QTcpSocket* socket)
+{
+    if (ConnectionGuard* guard = guardOf(socket))
+        guard->resetRequest();
+}
+
+void ConnectionListener::setIdleTime(QTcpSocket* socket, int milliseconds)
+{
+    if (ConnectionGuard* guard = guardOf(socket))
+        guard->setIdleTime(milliseconds);
+}
+
+void ConnectionListener::incomingConnection(qintptr handle)
+{
+    // Full: the newcomer is closed at once rather than kept waiting in memory.
+    if (m_open >= m_limits.maxConnections) {
+        closeHandle(handle);
+        return;
+    }
+    QTcpSocket* socket = nullptr;
+    if (m_tls) {
+        auto* ssl = new QSslSocket(this);
+        if (!ssl->setSocketDescriptor(handle)) {
+            delete ssl;
+            closeHandle(handle);
+            return;
+        }
+        ssl->setSslConfiguration(*m_tls);
+        socket = ssl;
+    } else {
+        socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            closeHandle(handle);
+            return;
+        }
+    }
+    ++m_open;
+    emit connectionCountChanged(m_open);
+    connect(socket, &QObject::destroyed, this, [this] {
+        --m_open;
+        emit connectionCountChanged(m_open);
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    watch(socket);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
+        // Handed to the parser once the handshake is through; a failed one just closes.
+        connect(ssl, &QSslSocket::encrypted, this, [this, ssl] { addPendingConnection(ssl); });
+        connect(ssl, &QSslSocket::sslErrors, ssl, [ssl] { ssl->abort(); });
+        connect(ssl, &QSslSocket::errorOccurred, ssl, [ssl] {
+            if (!ssl->isEncrypted())
+                ssl->abort();
+        });
+        ssl->startServerEncryption();
+    } else {
+        addPendingConnection(socket);
+    }
+}
+
+void ConnectionListener::watch(QTcpSocket* socket)
+{
+    new ConnectionGuard(socket, m_limits);
+}

@@ -1,0 +1,140 @@
+#include "serve/hostdocuments.h"
+
+#include "core/groupmembers.h"
+#include "core/hostinventory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+// The group names of each host, from the members each group's wake would find.
+QList<QStringList> groupsOfHosts(const HostInventory& inventory)
+{
+    QList<QStringList> groups(inventory.hostCount);
+    for (const GroupRecord& group : inventory.groupTable) {
+        if (group.groupName.isEmpty())
+            continue;
+        for (const qint32 host : groupMembers(inventory, group.groupName))
+            groups[host].append(group.groupName);
+    }
+    return groups;
+}
+
+// A JSON string: quote, backslash and control characters escaped, the rest as UTF-8. Written by hand
+// because building QJsonObjects costs about 6 µs a host, the whole answer for 100 hosts.
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void appendJsonStrings(QByteArray& out, const QStringList& texts)
+{
+    out += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, texts[i]);
+    }
+    out += ']';
+}
+
+// Label values of the text format escape backslash, double quote and line feed.
+QByteArray labelValue(const QString& text)
+{
+    QByteArray value = text.toUtf8();
+    value.replace('\\', "\\\\").replace('"', "\\\"").replace('\n', "\\n");
+    return value;
+}
+} // namespace
+
+QString webStateName(qint32 state)
+{
+    switch (state) {
+    case StateOnline:
+        return QStringLiteral("online");
+    case StateOffline:
+        return QStringLiteral("offline");
+    case StateStarting:
+        return QStringLiteral("starting");
+    case StateShuttingDown:
+        return QStringLiteral("shutting-down");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+QByteArray hostsDocument(const HostInventory& inventory)
+{
+    const QList<QStringList> groups = groupsOfHosts(inventory);
+    QByteArray out;
+    out.reserve(160 * qsizetype(inventory.hostCount) + 2);
+    out += '[';
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        const HostRecord& host = inventory.hostTable.at(i);
+        out += i > 0 ? ",{\"name\":" : "{\"name\":";
+        appendJsonString(out, host.hostName);
+        out += ",\"ip\":";
+        appendJsonString(out, host.ipAddress);
+        out += ",\"mac\":";
+        appendJsonString(out, host.macAddress);
+        out += ",\"state\":";
+        appendJsonString(out, webStateName(host.state));
+        out += ",\"groups\":";
+        appendJsonStrings(out, groups[i]);
+        out += ",\"comment\":";
+        appendJsonString(out, host.comment);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+QByteArray groupsDocument(const HostInventory& inventory)
+{
+    QJsonArray groups;
+    for (const GroupRecord& group : inventory.groupTable) {
+        if (group.groupName.isEmpty())
+            continue;
+        QStringList names;
+        for (const qint32 host : groupMembers(inventory, group.groupName))
+            names.append(inventory.hostTable.at(host).hostName);
+        groups.append(QJsonObject{{QStringLiteral("name"), group.groupName},
+                                  {QStringLiteral("comment"), group.comment},
+                                  {QStringLiteral("hosts"), QJsonArray::fromStringList(names)}});
+    }
+    return QJsonDocument(groups).toJson(QJsonDocument::Compact);
+}
+
+QByteArray metricsDocument(const HostInventory& inventory, quint64 wakesTotal)
+{
+    QByteArray text = "# HELP quorvel_host_up Whether the host answered its last echo probe.\n"
+                      "# TYPE quorvel_host_up gauge\n";
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        const HostRecord& host = inventory.hostTable.at(i);
+        text += "quorvel_host_up{name=\"" + labelValue(host.hostName) + "\",ip=\"" +
+                labelValue(host.ipAddress) + "\",mac=\"" + labelValue(host.macAddress) + "\"} " +
+                (host.state == StateOnline ? "1" : "0") + '\n';
+    }
+    text += "# HELP quorvel_wakes_total Wake requests sent through the web server.\n"
+            "# TYPE quorvel_wakes_total counter\n"
+            "quorvel_wakes_total " +
+            QByteArray::number(wakesTotal) + '\n';
+    return text;
+}

@@ -1,0 +1,193 @@
+#include "serve/program/serveprogram.h"
+
+#include "core/dnslookup.h"
+#include "serve/statewatch.h"
+#include "serve/tlssetup.h"
+#include "serve/tokenstore.h"
+#include "serve/webserver.h"
+#include "shell/appcontext.h"
+#include "shell/applicationidentity.h"
+#include "shell/commandline.h"
+#include "shell/headlessfrontend.h"
+#include "shell/logswitches.h"
+#include "shell/programexit.h"
+#include "shell/session.h"
+#include "shell/terminationsignals.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+void print(FILE* stream, const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// The given pair, or the self-signed one of the config folder, made on first use.
+std::optional<QSslConfiguration> serverTls(const CommandLine& commandLine, const QHostAddress& address,
+                                           LogWriter& log, QString* error)
+{
+    QString certificate = commandLine.serveTlsCertificate();
+    QString key = commandLine.serveTlsKey();
+    if (certificate.isEmpty()) {
+        certificate = TlsSetup::standardCertificateFile();
+        key = TlsSetup::standardKeyFile();
+        if (!QFile::exists(certificate) || !QFile::exists(key)) {
+            if (!TlsSetup::generateSelfSigned(certificate, key, address.toString(), error))
+                return std::nullopt;
+            log.info(QStringLiteral("Web access: made the self-signed certificate %1").arg(certificate));
+        }
+    }
+    return TlsSetup::load(certificate, key, error);
+}
+// Each connection is a file descriptor; the usual soft limit of 1024 would end the accepting before
+// the connection cap does.
+void raiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 4096) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+} // namespace
+
+bool ServeProgram::parseListen(const QString& text, QHostAddress* address, quint16* port)
+{
+    QString host = text;
+    *port = DefaultPort;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    const bool bracketed = text.startsWith(QLatin1Char('['));
+    // A bare IPv6 address has colons of its own; only a bracketed one carries a port.
+    if (colon >= 0 && (bracketed || text.indexOf(QLatin1Char(':')) == colon)) {
+        bool ok = false;
+        const uint number = text.mid(colon + 1).toUInt(&ok);
+        if (!ok || number > 65535)
+            return false;
+        *port = quint16(number);
+        host = text.left(colon);
+    }
+    if (bracketed) {
+        if (!host.endsWith(QLatin1Char(']')))
+            return false;
+        host = host.mid(1, host.size() - 2);
+    }
+    return address->setAddress(host);
+}
+
+int ServeProgram::run(int& argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    setApplicationIdentity();
+    AppContext app;
+    app.log.addSink([](const QString& text, qint16 level) {
+        if (level >= LogWriter::Warning)
+            print(stderr, text);
+    });
+    HeadlessFrontend frontend(app.prompts());
+    Session session(app, frontend, m_commandLine);
+    ProgramExit exit(session);
+    applyLogSwitches(app.log, m_commandLine);
+    session.settingsStore.loadSettings();
+    session.settingsLoaded = true;
+
+    QHostAddress address(QHostAddress::LocalHost);
+    quint16 port = DefaultPort;
+    if (!m_commandLine.serveListen().isEmpty() &&
+        !parseListen(m_commandLine.serveListen(), &address, &port)) {
+        print(stderr, QStringLiteral("zuvo: --listen wants ADDRESS:PORT, such as 127.0.0.1:8787"));
+        return CannotServe;
+    }
+    TokenStore tokens(TokenStore::standardFileName());
+    if (!tokens.load()) {
+        print(stderr, QStringLiteral("zuvo: ") + tokens.error());
+        return CannotServe;
+    }
+    raiseOpenFileLimit();
+    std::optional<QSslConfiguration> tls;
+    const bool wantsTls = !m_commandLine.serveTlsCertificate().isEmpty() ||
+                          (!address.isLoopback() && !m_commandLine.serveInsecureHttp());
+    if (wantsTls) {
+        QString error;
+        tls = serverTls(m_commandLine, address, app.log, &error);
+        if (!tls) {
+            print(stderr, QStringLiteral("zuvo: ") + error);
+            return CannotServe;
+        }
+    } else if (!address.isLoopback()) {
+        app.log.warning(QStringLiteral("Web access: plain HTTP on %1: tokens and host data cross the network "
+                                       "unencrypted (--insecure-http)")
+                            .arg(address.toString()));
+    }
+
+    if (!app.instanceLock().registerMutex() && !app.settings.disableInstanceCheck) {
+        print(stderr, QStringLiteral("zuvo: another zuvo is running; both would write the same hosts file"));
+        return CannotServe;
+    }
+    startDnsLookup(app.services());
+    session.socketsStarted = true;
+    QString bindTo = m_commandLine.value(CommandLine::Switch::BindTo);
+    if (bindTo.isEmpty())
+        bindTo = app.settings.bindToAddress;
+    if (!bindTo.isEmpty())
+        app.packetSocket().bindTo(bindTo);
+
+    QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
+    if (file.isEmpty())
+        file = app.settings.standardHostsFile;
+    if (file.isEmpty() || !app.hostsFile().loadFile(file, false)) {
+        print(stderr, file.isEmpty() ? QStringLiteral("zuvo: no hosts file; name one with --wake-file FILE")
+                                     : QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(file));
+        app.instanceLock().unregisterMutex();
+        return CannotServe;
+    }
+    app.flags.shutdownAvailable = app.startPlugins() && !app.shutdown().installedShutdownPlugins().isEmpty();
+
+    StateWatch states(app.inventory);
+    QObject::connect(&app.status(), &StatusMonitor::probePassApplied, &states, &StateWatch::check);
+    QObject::connect(&app.status(), &StatusMonitor::statusRefreshed, &states, &StateWatch::check);
+    WebServer server(
+        {app.inventory, app.wake(), tokens, states, app.log,
+         [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
+         [&app](qint32 host) {
+             return app.shutdown().shutdownHost(host, true);
+         }},
+        {});
+    if (!server.start(address, port, tls)) {
+        print(stderr, QStringLiteral("zuvo: ") + server.error());
+        exit.initShutdown();
+        return CannotServe;
+    }
+    // Before the address is printed: whoever reads it may ask the program to end at once.
+    watchTerminationSignals([&exit] { exit.requestExit(); });
+    exit.startExitTimer();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
+    print(stdout, QStringLiteral("zuvo: serving %1://%2:%3/")
+                      .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+                      .arg(server.port()));
+    if (tls)
+        print(stdout, QStringLiteral("zuvo: certificate SHA-256 fingerprint %1")
+                          .arg(TlsSetup::fingerprint(tls->localCertificate())));
+    if (tokens.entries().isEmpty())
+        print(stdout, QStringLiteral("zuvo: no access token yet; make one with zuvo --add-token NAME"));
+    app.log.info(
+        QStringLiteral("Web access: serving on %1 port %2").arg(address.toString()).arg(server.port()));
+
+    app.flags.startupComplete = true;
+    app.status().setStartupComplete(true);
+    app.status().startStatusTimer();
+    app.wakeTimer().start();
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,413 @@
+#include "serve/webserver.h"
+
+#include "core/groupmembers.h"
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "serve/hostdocuments.h"
+#include "serve/statewatch.h"
+#include "serve/tokenstore.h"
+#include "wake/wakeengine.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUtf8StringView>
+
+namespace {
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+// The page and its parts, built into the program; nothing else is ever served as a file.
+struct Asset
+{
+    QLatin1StringView path;
+    QLatin1StringView resource;
+    QByteArray type;
+};
+const std::array<Asset, 5> Assets{{
+    {QLatin1StringView(""), QLatin1StringView(":/serve/web/index.html"), "text/html; charset=utf-8"},
+    {QLatin1StringView("app.js"), QLatin1StringView(":/serve/web/app.js"), "text/javascript; charset=utf-8"},
+    {QLatin1StringView("style.css"), QLatin1StringView(":/serve/web/style.css"), "text/css; charset=utf-8"},
+    {QLatin1StringView("manifest.webmanifest"), QLatin1StringView(":/serve/web/manifest.webmanifest"),
+     "application/manifest+json"},
+    {QLatin1StringView("icon.svg"), QLatin1StringView(":/serve/web/icon.svg"), "image/svg+xml"},
+}};
+
+const QByteArray JsonType = "application/json; charset=utf-8";
+const QByteArray PageSecurity =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 202:
+        return "Accepted";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Content Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+QByteArray readResource(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The path's segments, percent-decoded; false for "." or ".." (written out or encoded), a
+// segment that decodes to a slash, a NUL or text that is not UTF-8.
+bool splitPath(const QUrl& url, QStringList* segments)
+{
+    const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
+    if (!path.startsWith('/'))
+        return false;
+    const QList<QByteArray> raw = path.mid(1).split('/');
+    for (const QByteArray& part : raw) {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(part);
+        if (decoded == "." || decoded == ".." || decoded.contains('/') || decoded.contains('\\') ||
+            decoded.contains('\0') || !QUtf8StringView(decoded).isValidUtf8())
+            return false;
+        segments->append(QString::fromUtf8(decoded));
+    }
+    if (segments->size() == 1 && segments->first().isEmpty())
+        segments->clear();
+    return true;
+}
+} // namespace
+
+struct WebServer::Answer
+{
+    int status = 200;
+    QByteArray type;
+    QByteArray body;
+    Headers headers;
+
+    static Answer json(int status, const QByteArray& body) { return {status, JsonType, body, {}}; }
+    static Answer error(int status, const QString& message)
+    {
+        return json(
+            status,
+            QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
+    }
+    bool isSet() const { return status != 0; }
+};
+
+WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QObject* parent)
+    : QAbstractHttpServer(parent), m_parts(std::move(parts)), m_limits(limits), m_failures(std::move(clock))
+{
+    connect(&m_parts.states, &StateWatch::stateChanged, this, &WebServer::onStateChanged);
+    m_keepAlive.setInterval(m_limits.keepAliveMs);
+    connect(&m_keepAlive, &QTimer::timeout, this, [this] { sendToStreams(": keep-alive\n\n"); });
+#if defined(QT_WEBSOCKETS_LIB)
+    // The parser takes WebSocket upgrades on its own; none is wanted, so none may pile up.
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (hasPendingWebSocketConnections())
+            nextPendingWebSocketConnection().reset();
+    });
+#endif
+}
+
+WebServer::~WebServer() = default;
+
+bool WebServer::start(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
+{
+    auto* listener = new ConnectionListener(m_limits.connections, this);
+    if (tls)
+        listener->setTls(*tls);
+    if (!listener->listen(address, port)) {
+        m_error = QStringLiteral("cannot listen on %1 port %2: %3")
+                      .arg(address.toString())
+                      .arg(port)
+                      .arg(listener->errorString());
+        delete listener;
+        return false;
+    }
+    m_listener = listener;
+    bind(listener);
+    m_keepAlive.start();
+    return true;
+}
+
+quint16 WebServer::port() const
+{
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    ConnectionListener::requestHandled(socket);
+    bool streamStarted = false;
+    m_tokenName.clear();
+    const Answer answer = route(request, socket, &streamStarted);
+    if (streamStarted)
+        return true;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
+    Headers headers = answer.headers;
+    headers.emplaceBack("Content-Type", answer.type);
+    headers.emplaceBack("Content-Length", QByteArray::number(answer.body.size()));
+    headers.emplaceBack("Cache-Control", "no-store");
+    headers.emplaceBack("X-Content-Type-Options", "nosniff");
+    headers.emplaceBack("Referrer-Policy", "no-referrer");
+    const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
+    if (close)
+        headers.emplaceBack("Connection", "close");
+    for (const auto& [name, value] : std::as_const(headers))
+        head += name + ": " + value + "\r\n";
+    socket->write(head + "\r\n" + answer.body);
+    if (close)
+        socket->disconnectFromHost();
+    return true;
+}
+
+void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    // Never reached: handleRequest answers every request itself.
+    Q_UNUSED(request);
+    socket->abort();
+}
+
+WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, bool* streamStarted)
+{
+    QStringList path;
+    if (!splitPath(request.url(), &path))
+        return Answer::error(400, QStringLiteral("bad path"));
+    const auto method = request.method();
+    const auto only = [&](QHttpServerRequest::Method allowed, const QByteArray& name) -> Answer {
+        if (method == allowed)
+            return {0, {}, {}, {}};
+        Answer answer = Answer::error(405, QStringLiteral("method not allowed"));
+        answer.headers.emplaceBack("Allow", name);
+        return answer;
+    };
+    using M = QHttpServerRequest::Method;
+
+    if (path.size() <= 1) {
+        for (const Asset& asset : Assets) {
+            if (path.value(0) != asset.path)
+                continue;
+            if (Answer refused = only(M::Get, "GET"); refused.isSet())
+                return refused;
+            Answer answer{200, asset.type, readResource(asset.resource), {}};
+            if (asset.path.isEmpty())
+                answer.headers.emplaceBack("Content-Security-Policy", PageSecurity);
+            return answer;
+        }
+        if (path.value(0) == u"metrics") {
+            if (Answer refused = only(M::Get, "GET"); refused.isSet())
+                return refused;
+            if (Answer refused = checkAccess(request, Access::Read); refused.isSet())
+                return refused;
+            return {200,
+                    "text/plain; version=0.0.4; charset=utf-8",
+                    metricsDocument(m_parts.inventory, m_wakesTotal),
+                    {}};
+        }
+        return Answer::error(404, QStringLiteral("not found"));
+    }
+    if (path.size() < 3 || path[0] != u"api" || path[1] != u"v1")
+        return Answer::error(404, QStringLiteral("not found"));
+    const QString collection = path[2];
+
+    if (path.size() == 3) {
+        if (collection == u"openapi.json") {
+            if (Answer refused = only(M::Get, "GET"); refused.isSet())
+                return refused;
+            return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}};
+        }
+        if (collection != u"hosts" && collection != u"groups" && collection != u"events")
+            return Answer::error(404, QStringLiteral("not found"));
+        if (Answer refused = only(M::Get, "GET"); refused.isSet())
+            return refused;
+        if (Answer refused = checkAccess(request, Access::Read); refused.isSet())
+            return refused;
+        if (collection == u"hosts")
+            return Answer::json(200, hostsDocument(m_parts.inventory));
+        if (collection == u"groups")
+            return Answer::json(200, groupsDocument(m_parts.inventory));
+        if (m_streams.size() >= m_limits.maxEventStreams)
+            return Answer::error(503, QStringLiteral("too many event streams"));
+        startEventStream(socket);
+        *streamStarted = true;
+        return {};
+    }
+
+    const bool hostAction =
+        collection == u"hosts" && path.size() == 5 && (path[4] == u"wake" || path[4] == u"shutdown");
+    const bool groupAction = collection == u"groups" && path.size() == 5 && path[4] == u"wake";
+    if (!hostAction && !groupAction)
+        return Answer::error(404, QStringLiteral("not found"));
+    if (Answer refused = only(M::Post, "POST"); refused.isSet())
+        return refused;
+    if (Answer refused = checkAccess(request, Access::Full); refused.isSet())
+        return refused;
+    const QByteArray body = request.body();
+    if (body.size() > Limits::MaxBody)
+        return Answer::error(413, QStringLiteral("request too large"));
+    if (!body.trimmed().isEmpty()) {
+        QJsonParseError parsed{};
+        const QJsonDocument document = QJsonDocument::fromJson(body, &parsed);
+        if (parsed.error != QJsonParseError::NoError || !document.isObject())
+            return Answer::error(400, QStringLiteral("the body must be a JSON object"));
+    }
+    if (groupAction)
+        return wakeGroup(path[3]);
+    return path[4] == u"wake" ? wakeHost(path[3]) : shutdownHost(path[3]);
+}
+
+WebServer::Answer WebServer::checkAccess(const QHttpServerRequest& request, Access needed)
+{
+    if (needed == Access::Public)
+        return {0, {}, {}, {}};
+    const QString address = request.remoteAddress().toString();
+    if (m_failures.isBlocked(address)) {
+        Answer answer = Answer::error(429, QStringLiteral("too many failed attempts; try again in a minute"));
+        answer.headers.emplaceBack("Retry-After", QByteArray::number(FailureLimiter::BlockMs / 1000));
+        return answer;
+    }
+    if (!m_parts.tokens.refresh() && m_tokenError != m_parts.tokens.error()) {
+        m_tokenError = m_parts.tokens.error();
+        m_parts.log.error(QStringLiteral("Web access: ") + m_tokenError);
+    }
+    const QByteArray authorization = request.value("authorization");
+    std::optional<TokenStore::Entry> entry;
+    if (authorization.size() > 7 && authorization.first(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
+        entry = m_parts.tokens.find(authorization.mid(7).trimmed());
+    if (!entry) {
+        m_failures.noteFailure(address);
+        Answer answer = Answer::error(401, QStringLiteral("a valid token is needed"));
+        answer.headers.emplaceBack("WWW-Authenticate", "Bearer");
+        return answer;
+    }
+    if (needed == Access::Full && entry->readOnly)
+        return Answer::error(403, QStringLiteral("this token may only read"));
+    m_tokenName = entry->name;
+    return {0, {}, {}, {}};
+}
+
+qint32 WebServer::findHost(const QString& name) const
+{
+    for (qint32 i = 0; i < m_parts.inventory.hostCount; ++i) {
+        if (m_parts.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+WebServer::Answer WebServer::wakeHost(const QString& name)
+{
+    // Hosts of one name are one machine with several network cards, as the merged list shows them.
+    QList<qint32> cards;
+    for (qint32 i = 0; i < m_parts.inventory.hostCount; ++i) {
+        if (m_parts.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
+            cards.append(i);
+    }
+    if (cards.isEmpty())
+        return Answer::error(404, QStringLiteral("no host named %1").arg(name));
+    const QString hostName = m_parts.inventory.hostTable.at(cards.first()).hostName;
+    m_parts.log.info(QStringLiteral("Web access: wake %1 (token %2)").arg(hostName, m_tokenName));
+    QJsonArray woken;
+    for (const qint32 card : std::as_const(cards)) {
+        if (m_parts.wake.wakeHost(card, true)) {
+            woken.append(m_parts.inventory.hostTable.at(card).hostName);
+            ++m_wakesTotal;
+        }
+    }
+    m_parts.states.check();
+    if (woken.isEmpty())
+        return Answer::error(502, QStringLiteral("the magic packet for %1 could not be sent").arg(hostName));
+    return Answer::json(
+        202, QJsonDocument(QJsonObject{{QStringLiteral("woken"), woken}}).toJson(QJsonDocument::Compact));
+}
+
+WebServer::Answer WebServer::wakeGroup(const QString& name)
+{
+    const qint32 group = findGroup(m_parts.inventory.groupTable, name, true);
+    if (group < 0)
+        return Answer::error(404, QStringLiteral("no group named %1").arg(name));
+    m_parts.log.info(QStringLiteral("Web access: wake group %1 (token %2)")
+                         .arg(m_parts.inventory.groupTable.at(group).groupName, m_tokenName));
+    QJsonArray woken;
+    actOnGroup(m_parts.inventory, group, [this, &woken](qint32 host) {
+        if (!m_parts.wake.wakeHost(host, true))
+            return false;
+        woken.append(m_parts.inventory.hostTable.at(host).hostName);
+        ++m_wakesTotal;
+        return true;
+    });
+    m_parts.states.check();
+    return Answer::json(
+        202, QJsonDocument(QJsonObject{{QStringLiteral("woken"), woken}}).toJson(QJsonDocument::Compact));
+}
+
+WebServer::Answer WebServer::shutdownHost(const QString& name)
+{
+    const qint32 index = findHost(name);
+    if (index < 0)
+        return Answer::error(404, QStringLiteral("no host named %1").arg(name));
+    if (!m_parts.shutdownAvailable || !m_parts.shutdownAvailable())
+        return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
+    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+    m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
+    if (!m_parts.shutdownHost(index))
+        return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName));
+    m_parts.states.check();
+    return Answer::json(202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), QJsonArray{hostName}}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+void WebServer::startEventStream(QTcpSocket* socket)
+{
+    // No length: the stream ends when either side closes the connection.
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
+                  "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n: connected\n\n");
+    ConnectionListener::setIdleTime(socket, m_limits.keepAliveMs * 3);
+    m_streams.append(socket);
+    connect(socket, &QObject::destroyed, this, [this] { m_streams.removeAll(nullptr); });
+}
+
+void WebServer::sendToStreams(const QByteArray& bytes)
+{
+    m_streams.removeAll(nullptr);
+    for (const QPointer<QTcpSocket>& socket : std::as_const(m_streams)) {
+        // A client that stopped reading is dropped rather than buffered for without end.
+        if (socket->bytesToWrite() > m_limits.maxStreamBacklog) {
+            socket->abort();
+            continue;
+        }
+        socket->write(bytes);
+    }
+}
+
+void WebServer::onStateChanged(const QString& name, const QString& state)
+{
+    sendToStreams("event: state\ndata: " +
+                  QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("state"), state}})
+                      .toJson(QJsonDocument::Compact) +
+                  "\n\n");
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "serve/connectionlistener.h"
+#include "serve/failurelimiter.h"
+
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class LogWriter;
+class QTcpSocket;
+class StateWatch;
+class TokenStore;
+class WakeEngine;
+struct HostInventory;
+
+// The web page and the REST API of `zuvo --serve`, on the event loop that
+// owns the host table: Qt's HTTP parser reads the requests, this class
+// routes them, checks the bearer token and answers. Event streams stay open
+// on their sockets and get every state change the StateWatch reports.
+class WebServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        HostInventory& inventory;
+        WakeEngine& wake;
+        TokenStore& tokens;
+        StateWatch& states;
+        LogWriter& log;
+        // Whether a shutdown plug-in is chosen, and the shutdown of one host (true on "ok").
+        std::function<bool()> shutdownAvailable;
+        std::function<bool(qint32 hostIndex)> shutdownHost;
+    };
+
+    struct Limits
+    {
+        ConnectionListener::Limits connections;
+        int maxEventStreams = 1000;
+        int keepAliveMs = 15'000;
+        // What an event stream may have waiting for a client that does not read.
+        qint64 maxStreamBacklog = 64 * 1024;
+        static constexpr qint64 MaxBody = 64 * 1024;
+    };
+
+    WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock = {}, QObject* parent = nullptr);
+    ~WebServer() override;
+
+    // Listens on `address`:`port` (0: any free port), with TLS when `tls` is set. False, with
+    // error(), when the address cannot be used.
+    bool start(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls);
+    quint16 port() const;
+    QString error() const { return m_error; }
+
+    int eventStreams() const { return int(m_streams.size()); }
+    quint64 wakesTotal() const { return m_wakesTotal; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    enum class Access
+    {
+        Public,
+        Read,
+        Full,
+    };
+    struct Answer;
+
+    Answer route(const QHttpServerRequest& request, QTcpSocket* socket, bool* streamStarted);
+    Answer checkAccess(const QHttpServerRequest& request, Access needed);
+    Answer wakeHost(const QString& name);
+    Answer wakeGroup(const QString& name);
+    Answer shutdownHost(const QString& name);
+    void startEventStream(QTcpSocket* socket);
+    void sendToStreams(const QByteArray& bytes);
+    void onStateChanged(const QString& name, const QString& state);
+    qint32 findHost(const QString& name) const;
+
+    Parts m_parts;
+    Limits m_limits;
+    FailureLimiter m_failures;
+    ConnectionListener* m_listener = nullptr;
+    QList<QPointer<QTcpSocket>> m_streams;
+    QTimer m_keepAlive;
+    quint64 m_wakesTotal = 0;
+    QString m_tokenName;  // of the request being answered, for the log
+    QString m_tokenError; // the last one logged
+    QString m_error;
+};

@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""Inside the namespace of run.sh: starts zuvo --serve on a 100-host file and measures it."""
+import http.client
+import os
+import re
+import resource
+import selectors
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HOSTS = 100
+STREAMS = 1000
+WAKES = 200
+TIMER = "<Timer>" + "".join(
+    f"<Day_{d}><WakeHour>0</WakeHour><WakeMinute>0</WakeMinute><WakeSecond>0</WakeSecond>"
+    f"<WakeEnabled>0</WakeEnabled></Day_{d}>" for d in range(1, 8)) + "</Timer>"
+
+
+def mac(i):
+    return f"02:00:00:00:01:{i:02x}"
+
+
+def hosts_file(path):
+    with open(path, "w") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Dornquill>\n<Hosts>\n')
+        for i in range(HOSTS):
+            address = f"127.0.1.{i + 1}"
+            out.write(f"<Host><HostName>host-{i:03d}</HostName><IPAddress>{address}</IPAddress>"
+                      f"<MACAddress>{mac(i)}</MACAddress><SubnetAddress>{address}</SubnetAddress>"
+                      "<SubnetMask>255.255.255.255</SubnetMask><IsDynamicHost>0</IsDynamicHost>"
+                      "<WakeOnAlarm>0</WakeOnAlarm><Comment>bench</Comment><Groups>Bench</Groups>"
+                      "<ConnectionType>0</ConnectionType><IconFile/><GridPositionX>0</GridPositionX>"
+                      f"<GridPositionY>0</GridPositionY><NotifyOnStateChanges>0</NotifyOnStateChanges>{TIMER}"
+                      "</Host>\n")
+        out.write("</Hosts>\n<Groups><ActiveGroups/>\n<Group><GroupName>Bench</GroupName><WakeOnAlarm>0"
+                  f"</WakeOnAlarm><Comment/>{TIMER}</Group>\n</Groups>\n</Dornquill>\n")
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
+
+
+def main():
+    zuvo = sys.argv[1]
+    subprocess.check_call(["ip", "link", "set", "lo", "up"])
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
+    home = tempfile.mkdtemp(prefix="quorvel-bench-")
+    env = dict(os.environ, XDG_CONFIG_HOME=f"{home}/config", XDG_RUNTIME_DIR=f"{home}/runtime",
+               XDG_DATA_HOME=f"{home}/data")
+    os.makedirs(f"{home}/runtime", mode=0o700)
+    hosts = f"{home}/hosts.xml"
+    hosts_file(hosts)
+    token = subprocess.check_output([zuvo, "--add-token", "bench"], env=env,
+                                    stderr=subprocess.DEVNULL).decode().strip()
+    wire = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    wire.bind(("0.0.0.0", 9))
+    server = subprocess.Popen([zuvo, "--serve", "--listen", "127.0.0.1:8787", "--wake-file", hosts], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        server.stdout.readline()
+        header = f"Authorization: Bearer {token}"
+        wrk = subprocess.run(["wrk", "-t2", "-c64", "-d10s", "--latency", "-H", header,
+                              "http://127.0.0.1:8787/api/v1/hosts"], capture_output=True, text=True).stdout
+        rps = re.search(r"Requests/sec:\s+([\d.]+)", wrk).group(1)
+        p99 = re.search(r"\s99%\s+(\S+)", wrk).group(1)
+        print(f"GET /api/v1/hosts ({HOSTS} hosts), wrk 64 connections: {rps} req/s, p99 {p99}")
+
+        # Wake request to packet: the request is timed from its first byte to the packet's arrival. A host
+        # comes round again only after 0.5 s, long after its second packet (0.2 s) was read and dropped.
+        connection = http.client.HTTPConnection("127.0.0.1", 8787)
+        delays = []
+        for n in range(WAKES):
+            i = n % HOSTS
+            wanted = bytes.fromhex(mac(i).replace(":", ""))
+            time.sleep(0.005)
+            wire.setblocking(False)
+            try:
+                while wire.recv(200):
+                    pass
+            except BlockingIOError:
+                pass
+            wire.settimeout(5)
+            start = time.perf_counter()
+            connection.request("POST", f"/api/v1/hosts/host-{i:03d}/wake", headers={"Authorization": f"Bearer {token}"})
+            while True:
+                packet = wire.recv(200)
+                if packet[6:12] == wanted:
+                    break
+            delays.append((time.perf_counter() - start) * 1000)
+            connection.getresponse().read()
+        print(f"wake request to packet, {WAKES} wakes: median {statistics.median(delays):.2f} ms, "
+              f"p99 {percentile(delays, 99):.2f} ms")
+        time.sleep(0.5)
+
+        # Event streams.
+        before = rss_kib(server.pid)
+        streams = []
+        selector = selectors.DefaultSelector()
+        request = (f"GET /api/v1/events HTTP/1.1\r\nHost: x\r\n{header}\r\n\r\n").encode()
+        for _ in range(STREAMS):
+            s = socket.create_connection(("127.0.0.1", 8787))
+            s.sendall(request)
+            streams.append(s)
+        for s in streams:
+            s.settimeout(10)
+            data = b""
+            while b": connected\n\n" not in data:
+                data += s.recv(4096)
+            s.setblocking(False)
+            selector.register(s, selectors.EVENT_READ)
+        time.sleep(1)
+        after = rss_kib(server.pid)
+        print(f"{STREAMS} open event streams: {(after - before) / 1024:.1f} MiB more resident memory")
+        # One wake makes a host Starting: every stream must hear of it.
+        start = time.perf_counter()
+        connection.request("POST", "/api/v1/hosts/host-050/wake", headers={"Authorization": f"Bearer {token}"})
+        received = {}
+        buffers = {}
+        while len(received) < STREAMS and time.perf_counter() - start < 10:
+            for key, _ in selector.select(timeout=1):
+                s = key.fileobj
+                buffers[s] = buffers.get(s, b"") + s.recv(4096)
+                if s not in received and b'"name":"host-050"' in buffers[s]:
+                    received[s] = (time.perf_counter() - start) * 1000
+        connection.getresponse().read()
+        latencies = list(received.values())
+        print(f"state change on {len(latencies)} of {STREAMS} streams: median {statistics.median(latencies):.1f} ms, "
+              f"slowest {max(latencies):.1f} ms")
+        for s in streams:
+            s.close()
+    finally:
+        server.terminate()
+        server.wait(30)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Measures `zuvo --serve` on a 100-host file in a network namespace of its own (loopback only):
+# GET /api/v1/hosts with wrk at 64 connections, wake request to magic packet on the wire, and 1,000 open
+# event streams (memory, and the time until every one has a state change). Usage: bench/web/run.sh [ZUVO]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+zuvo=${1:-$here/../../build/bin/zuvo}
+exec unshare -n /usr/bin/python3 "$here/measure.py" "$(cd "$(dirname "$zuvo")" && pwd)/$(basename "$zuvo")"

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""The page of `zuvo --serve` in a real browser: headless Chromium driven by Selenium.
+
+Opens the page, pastes a token, sees the hosts of the file, presses Wake and receives the magic packet,
+and sees a host go offline without the page being reloaded. Runs in a network namespace of its own
+(loopback only), so nothing leaves the machine. Usage: browser_test.py ZUVO_BINARY
+Exit code 77 (skipped) without root or without chromedriver.
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+DESK_MAC = "02:00:00:00:00:01"
+NAS_MAC = "02:00:00:00:00:02"
+SCRIPT_NAME = "<img src=x onerror=\"window.injected=1\">"
+
+
+TIMER = "<Timer>" + "".join(
+    f"<Day_{d}><WakeHour>0</WakeHour><WakeMinute>0</WakeMinute><WakeSecond>0</WakeSecond>"
+    f"<WakeEnabled>0</WakeEnabled></Day_{d}>" for d in range(1, 8)) + "</Timer>"
+
+
+def host_xml(name, address, mac):
+    name = name.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+    return (f"<Host><HostName>{name}</HostName><IPAddress>{address}</IPAddress><MACAddress>{mac}</MACAddress>"
+            f"<SubnetAddress>{address}</SubnetAddress><SubnetMask>255.255.255.255</SubnetMask>"
+            "<IsDynamicHost>0</IsDynamicHost><WakeOnAlarm>0</WakeOnAlarm><Comment/><Groups>Office</Groups>"
+            "<ConnectionType>0</ConnectionType><IconFile/><GridPositionX>0</GridPositionX>"
+            "<GridPositionY>0</GridPositionY><NotifyOnStateChanges>0</NotifyOnStateChanges>"
+            f"{TIMER}</Host>\n")
+
+
+def write_home(home):
+    for sub in ("config/Tessvan", "runtime", "data"):
+        os.makedirs(os.path.join(home, sub), exist_ok=True)
+    os.chmod(os.path.join(home, "runtime"), 0o700)
+    with open(os.path.join(home, "config/Tessvan/Quorvel.conf"), "w") as settings:
+        settings.write("[Settings]\nFirstStart=0\nDisableSplashscreen=1\nCheckForUpdate=0\nRefreshTime=1000\n")
+    hosts = os.path.join(home, "hosts.xml")
+    with open(hosts, "w") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Dornquill>\n<Hosts>\n')
+        out.write(host_xml("desk", "127.0.0.1", DESK_MAC))
+        out.write(host_xml("nas", "127.0.0.2", NAS_MAC))
+        out.write(host_xml(SCRIPT_NAME, "127.0.0.3", "02:00:00:00:00:03"))
+        out.write("</Hosts>\n<Groups><ActiveGroups/>\n<Group><GroupName>Office</GroupName><WakeOnAlarm>0"
+                  f"</WakeOnAlarm><Comment/>{TIMER}</Group>\n</Groups>\n</Dornquill>\n")
+    return hosts
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def run(zuvo):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+
+    subprocess.check_call(["ip", "link", "set", "lo", "up"])
+    home = tempfile.mkdtemp(prefix="quorvel-browser-")
+    env = dict(os.environ, XDG_CONFIG_HOME=f"{home}/config", XDG_RUNTIME_DIR=f"{home}/runtime",
+               XDG_DATA_HOME=f"{home}/data", HOME=home)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+        env.pop(name, None)
+    hosts = write_home(home)
+    # The hosts' packets go to their own address, port 9: this socket is the LAN's wire.
+    wire = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    wire.bind(("127.0.0.1", 9))
+    wire.settimeout(10)
+    token = subprocess.check_output([zuvo, "--add-token", "browser"], env=env,
+                                    stderr=subprocess.DEVNULL).decode().strip()
+    server = subprocess.Popen([zuvo, "--serve", "--listen", "127.0.0.1:0", "--wake-file", hosts], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    driver = None
+    try:
+        line = server.stdout.readline().decode()
+        check("serving http://127.0.0.1:" in line, f"zuvo --serve did not start: {line}")
+        url = line.split("serving ", 1)[1].strip()
+
+        options = Options()
+        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=390,844", f"--user-data-dir={home}/chromium"):
+            options.add_argument(flag)
+        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        wait = WebDriverWait(driver, 30)
+        driver.get(url)
+
+        # Without a token the page asks for one and shows no host.
+        token_box = driver.find_element(By.ID, "token-input")
+        wait.until(lambda d: token_box.is_displayed())
+        check(not driver.find_elements(By.CSS_SELECTOR, ".card"), "hosts shown without a token")
+        token_box.send_keys(token)
+        driver.find_element(By.CSS_SELECTOR, "#token-form button").click()
+
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 3)
+        names = [e.text for e in driver.find_elements(By.CSS_SELECTOR, ".card h2")]
+        check(names[0].startswith("desk") and names[1].startswith("nas"), f"wrong cards: {names}")
+        check(names[2].startswith(SCRIPT_NAME), f"markup in a name is not shown as text: {names[2]}")
+        check(driver.execute_script("return window.injected === undefined"), "a host name ran as markup")
+        check(driver.execute_script("return localStorage.getItem('quorvel.token')") == token,
+              "the token is not kept in the page")
+        wait.until(lambda d: "live" in d.find_element(By.ID, "live").get_attribute("class"))
+
+        def card(name):
+            for element in driver.find_elements(By.CSS_SELECTOR, ".card"):
+                if element.get_attribute("data-name") == name:
+                    return element
+            raise AssertionError(f"no card {name}")
+
+        wait.until(lambda d: "state-online" in card("nas").get_attribute("class"))
+        driver.execute_script("window.notReloaded = true")
+
+        card("desk").find_element(By.TAG_NAME, "button").click()
+        packet, _ = wire.recvfrom(1024)
+        check(packet == b"\xff" * 6 + bytes.fromhex(DESK_MAC.replace(":", "")) * 16,
+              "the magic packet is not the desk's")
+        wait.until(lambda d: "Wake sent to desk" in d.find_element(By.ID, "message").text)
+
+        # The LAN stops answering: the status cycle sees nas go offline, the page hears it live.
+        with open("/proc/sys/net/ipv4/icmp_echo_ignore_all", "w") as sysctl:
+            sysctl.write("1")
+        wait.until(lambda d: "state-offline" in card("nas").get_attribute("class"))
+        check(card("nas").find_element(By.CSS_SELECTOR, ".state").text == "Offline", "state text not updated")
+        check(driver.execute_script("return window.notReloaded === true"), "the page was reloaded")
+        print("browser test passed")
+        return 0
+    finally:
+        if driver:
+            driver.quit()
+        server.terminate()
+        server.wait(30)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    zuvo = os.path.abspath(sys.argv[1])
+    if os.environ.get("ZUVO_BROWSER_NAMESPACE") != "1":
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            print("skipped: needs root for a network namespace of its own")
+            return SKIP
+        if not os.path.exists("/usr/bin/chromedriver"):
+            print("skipped: chromium-driver is not installed")
+            return SKIP
+        try:
+            import selenium  # noqa: F401
+        except ImportError:
+            print("skipped: python3-selenium is not installed")
+            return SKIP
+        env = dict(os.environ, ZUVO_BROWSER_NAMESPACE="1")
+        return subprocess.call(["unshare", "-n", sys.executable, os.path.abspath(__file__), zuvo], env=env)
+    return run(zuvo)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

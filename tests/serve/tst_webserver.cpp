@@ -1,0 +1,488 @@
+#include "lan/lantest.h"
+#include "persist/appsettings.h"
+#include "serve/hostdocuments.h"
+#include "serve/httpexchange.h"
+#include "serve/openapichecker.h"
+#include "serve/servefixture.h"
+#include "serve/tlssetup.h"
+#include "status/statusmonitor.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSslKey>
+
+namespace {
+enum class Token
+{
+    None,
+    Wrong,
+    ReadOnly,
+    Full,
+};
+
+QByteArray tokenFor(const ServeFixture& f, Token token)
+{
+    switch (token) {
+    case Token::None:
+        return {};
+    case Token::Wrong:
+        return "zv_thisIsNotAToken";
+    case Token::ReadOnly:
+        return f.readToken;
+    case Token::Full:
+        return f.fullToken;
+    }
+    return {};
+}
+
+QByteArray description()
+{
+    QFile file(QStringLiteral(":/serve/openapi.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList woken(const HttpAnswer& answer)
+{
+    QStringList names;
+    for (const QJsonValue name : QJsonDocument::fromJson(answer.body).object().value(u"woken").toArray())
+        names.append(name.toString());
+    return names;
+}
+} // namespace
+
+class TestWebServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void apiTable_data();
+    void apiTable();
+    void namesAnyCaseAndPercentEncoded();
+    void everyCardOfAHostIsWoken();
+    void shutdownGoesThroughThePlugin();
+    void dotPathsServeNothing_data();
+    void dotPathsServeNothing();
+    void bodies_data();
+    void bodies();
+    void failedTokensAreLimitedPerAddress();
+    void failuresOlderThanAMinuteDoNotCount();
+    void tokenFileReadableByOthersIsRefused();
+    void eventStreamsAreCappedAndKeptAlive();
+    void connectionsAreCappedAndIdleOnesClosed();
+    void hostNamesAreServedAsData();
+    void tlsWithTheGeneratedCertificate();
+    void eventStreamReportsStateChangeOnTheLan();
+};
+
+void TestWebServer::apiTable_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<Token>("token");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("packets"); // magic packets that must arrive
+
+    struct Endpoint
+    {
+        const char* method;
+        const char* path;
+        int none, readOnly, full, packets;
+    };
+    const Endpoint endpoints[] = {
+        {"GET", "/api/v1/hosts", 401, 200, 200, 0},
+        {"GET", "/api/v1/groups", 401, 200, 200, 0},
+        {"POST", "/api/v1/hosts/pc1/wake", 401, 403, 202, 2},
+        {"POST", "/api/v1/groups/Lab/wake", 401, 403, 202, 4},
+        {"POST", "/api/v1/hosts/pc1/shutdown", 401, 403, 409, 0},
+        {"GET", "/api/v1/events", 401, 200, 200, 0},
+        {"GET", "/metrics", 401, 200, 200, 0},
+        {"GET", "/api/v1/openapi.json", 200, 200, 200, 0},
+    };
+    for (const Endpoint& e : endpoints) {
+        const QByteArray row = QByteArray(e.method) + ' ' + e.path;
+        QTest::newRow(QByteArray(row + " no token").constData())
+            << QByteArray(e.method) << QByteArray(e.path) << Token::None << e.none << 0;
+        QTest::newRow(QByteArray(row + " wrong token").constData())
+            << QByteArray(e.method) << QByteArray(e.path) << Token::Wrong << e.none << 0;
+        QTest::newRow(QByteArray(row + " read-only").constData())
+            << QByteArray(e.method) << QByteArray(e.path) << Token::ReadOnly << e.readOnly << 0;
+        QTest::newRow(QByteArray(row + " full").constData())
+            << QByteArray(e.method) << QByteArray(e.path) << Token::Full << e.full << e.packets;
+    }
+    QTest::newRow("unknown host") << QByteArray("POST") << QByteArray("/api/v1/hosts/nobody/wake")
+                                  << Token::Full << 404 << 0;
+    QTest::newRow("unknown group") << QByteArray("POST") << QByteArray("/api/v1/groups/Nobody/wake")
+                                   << Token::Full << 404 << 0;
+    QTest::newRow("shutdown of unknown host")
+        << QByteArray("POST") << QByteArray("/api/v1/hosts/nobody/shutdown") << Token::Full << 404 << 0;
+    QTest::newRow("wake by GET") << QByteArray("GET") << QByteArray("/api/v1/hosts/pc1/wake") << Token::Full
+                                 << 405 << 0;
+    QTest::newRow("hosts by DELETE") << QByteArray("DELETE") << QByteArray("/api/v1/hosts") << Token::Full
+                                     << 405 << 0;
+    QTest::newRow("metrics by POST") << QByteArray("POST") << QByteArray("/metrics") << Token::Full << 405
+                                     << 0;
+}
+
+void TestWebServer::apiTable()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(Token, token);
+    QFETCH(int, status);
+    QFETCH(int, packets);
+    ServeFixture f;
+    QVERIFY(f.port() != 0);
+    const OpenApiChecker openApi(description());
+    QVERIFY(openApi.isValid());
+
+    HttpExchange http(f.port());
+    const bool stream = path.endsWith("/events") && status == 200;
+    http.socket().write(HttpExchange::requestBytes(method, path, tokenFor(f, token), {}, !stream));
+    HttpAnswer answer;
+    if (stream) {
+        const QByteArray head = http.readUntil(": connected\n\n");
+        QVERIFY2(head.startsWith("HTTP/1.1 200 OK\r\n"), head.constData());
+        QVERIFY(head.contains("Content-Type: text/event-stream"));
+        answer.status = 200;
+        answer.headers.emplaceBack("Content-Type", "text/event-stream");
+    } else {
+        answer = http.readAnswer();
+    }
+    QCOMPARE(answer.status, status);
+    const QString mismatch = openApi.check(QString::fromLatin1(method), QString::fromLatin1(path),
+                                           answer.status, answer.header("Content-Type"), answer.body);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    if (status == 401)
+        QCOMPARE(answer.header("WWW-Authenticate"), QByteArray("Bearer"));
+    if (status == 405)
+        QVERIFY(!answer.header("Allow").isEmpty());
+
+    QVERIFY(f.wake.receiver.waitFor(packets, packets ? 5000 : 0));
+    QTest::qWait(packets ? 400 : 0); // the second packets of a wake come 0.2 s later; nothing more may come
+    QCOMPARE(f.wake.receiver.collect().size(), packets);
+    QCOMPARE(f.server->wakesTotal(), quint64(packets / 2));
+}
+
+void TestWebServer::namesAnyCaseAndPercentEncoded()
+{
+    ServeFixture f;
+    HttpAnswer answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/MY%20PC/wake", f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(woken(answer), QStringList{QStringLiteral("my pc")});
+    QVERIFY(f.wake.receiver.waitFor(1));
+    QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac3)).size(), 1);
+
+    answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/groups/lAB/wake", f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(woken(answer), (QStringList{QStringLiteral("pc1"), QStringLiteral("pc2")}));
+
+    // The woken hosts are Starting at once, in the list and in the metrics.
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    const QJsonArray hosts = QJsonDocument::fromJson(answer.body).array();
+    QCOMPARE(hosts.size(), 3);
+    for (const QJsonValue host : hosts)
+        QCOMPARE(host[u"state"].toString(), QStringLiteral("starting"));
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
+    QVERIFY2(answer.body.contains("\nquorvel_wakes_total 3\n"), answer.body.constData());
+}
+
+void TestWebServer::everyCardOfAHostIsWoken()
+{
+    ServeFixture f;
+    const QString secondCard = QStringLiteral("00:11:22:33:44:0a");
+    f.wake.addHost(QStringLiteral("PC1"), secondCard);
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(woken(answer), (QStringList{QStringLiteral("pc1"), QStringLiteral("PC1")}));
+    QVERIFY(f.wake.receiver.waitFor(4));
+    QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac1)).size(), 2);
+    QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(secondCard)).size(), 2);
+}
+
+void TestWebServer::shutdownGoesThroughThePlugin()
+{
+    ServeFixture f;
+    f.shutdownChosen = true;
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/PC2/shutdown", f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(f.shutDown, QList<qint32>{1});
+    QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"shutdown").toArray(),
+             QJsonArray{QStringLiteral("pc2")});
+}
+
+void TestWebServer::dotPathsServeNothing_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("up from the root") << QByteArray("/../../../../etc/passwd") << 400;
+    QTest::newRow("encoded dots") << QByteArray("/%2e%2e/%2E%2E/etc/passwd") << 400;
+    QTest::newRow("encoded slash in a name")
+        << QByteArray("/api/v1/hosts/..%2F..%2Fetc%2Fpasswd/wake") << 400;
+    QTest::newRow("dot segment inside the API") << QByteArray("/api/v1/../v1/hosts") << 400;
+    QTest::newRow("single dot") << QByteArray("/./index.html") << 400;
+    QTest::newRow("a file that is no asset") << QByteArray("/etc/passwd") << 404;
+    QTest::newRow("source of the program") << QByteArray("/webserver.cpp") << 404;
+    QTest::newRow("NUL in a name") << QByteArray("/api/v1/hosts/pc1%00/wake") << 400;
+}
+
+void TestWebServer::dotPathsServeNothing()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, status);
+    ServeFixture f;
+    const HttpAnswer answer =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", path, f.fullToken));
+    QCOMPARE(answer.status, status);
+    QVERIFY(!answer.body.contains("root:"));
+    QCOMPARE(answer.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+}
+
+void TestWebServer::bodies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("none") << QByteArray() << 202;
+    QTest::newRow("empty object") << QByteArray("{}") << 202;
+    QTest::newRow("broken JSON") << QByteArray("{\"a\":") << 400;
+    QTest::newRow("array") << QByteArray("[1,2]") << 400;
+    QTest::newRow("just over 64 KiB")
+        << (QByteArray("{\"a\":\"") + QByteArray(64 * 1024, 'x') + "\"}") << 413;
+    QTest::newRow("one MiB") << (QByteArray("{\"a\":\"") + QByteArray(1 << 20, 'x') + "\"}") << 413;
+}
+
+void TestWebServer::bodies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    ServeFixture f;
+    HttpExchange http(f.port());
+    const HttpAnswer answer =
+        http.exchange(HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken, body));
+    QCOMPARE(answer.status, status);
+    // The server is still there for the next request.
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                 .status,
+             200);
+}
+
+void TestWebServer::failedTokensAreLimitedPerAddress()
+{
+    ServeFixture f;
+    const auto ask = [&](const QByteArray& token) {
+        return HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", token));
+    };
+    for (int i = 0; i < FailureLimiter::MaxFailures; ++i)
+        QCOMPARE(ask("zv_guess" + QByteArray::number(i)).status, 401);
+    // Now even the right token waits a minute.
+    const HttpAnswer blocked = ask(f.fullToken);
+    QCOMPARE(blocked.status, 429);
+    QCOMPARE(blocked.header("Retry-After"), QByteArray("60"));
+    f.now += FailureLimiter::BlockMs - 1;
+    QCOMPARE(ask(f.readToken).status, 429);
+    f.now += 2;
+    QCOMPARE(ask(f.readToken).status, 200);
+}
+
+void TestWebServer::failuresOlderThanAMinuteDoNotCount()
+{
+    ServeFixture f;
+    const auto ask = [&](const QByteArray& token) {
+        return HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", token)).status;
+    };
+    for (int i = 0; i < FailureLimiter::MaxFailures - 1; ++i)
+        QCOMPARE(ask("zv_wrong"), 401);
+    f.now += FailureLimiter::WindowMs;
+    QCOMPARE(ask("zv_wrong"), 401);
+    QCOMPARE(ask(f.readToken), 200);
+}
+
+void TestWebServer::tokenFileReadableByOthersIsRefused()
+{
+    ServeFixture f;
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                 .status,
+             200);
+    QFile::setPermissions(f.tokens.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                 .status,
+             401);
+    QVERIFY(f.tokens.error().contains(u"other users"));
+    bool logged = false;
+    for (const QString& line : std::as_const(f.wake.t.lines))
+        logged = logged || line.contains(u"other users");
+    QVERIFY(logged);
+    // Owner-only again: the tokens are valid again.
+    QFile::setPermissions(f.tokens.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                 .status,
+             200);
+}
+
+void TestWebServer::eventStreamsAreCappedAndKeptAlive()
+{
+    WebServer::Limits limits;
+    limits.maxEventStreams = 1;
+    limits.keepAliveMs = 50;
+    ServeFixture f(limits);
+    HttpExchange first(f.port());
+    first.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
+    QVERIFY(first.readUntil(": connected\n\n").contains(": connected\n\n"));
+    QVERIFY(first.readUntil(": keep-alive\n\n").contains(": keep-alive\n\n"));
+    QCOMPARE(f.server->eventStreams(), 1);
+
+    const HttpAnswer refused =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken));
+    QCOMPARE(refused.status, 503);
+
+    // A closed stream makes room.
+    first.socket().abort();
+    QTRY_COMPARE(f.server->eventStreams(), 0);
+    HttpExchange second(f.port());
+    second.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
+    QVERIFY(second.readUntil(": connected\n\n").contains(": connected\n\n"));
+}
+
+void TestWebServer::connectionsAreCappedAndIdleOnesClosed()
+{
+    WebServer::Limits limits;
+    limits.connections.maxConnections = 2;
+    limits.connections.idleMs = 300;
+    ServeFixture f(limits);
+    HttpExchange idle1(f.port());
+    HttpExchange idle2(f.port());
+    QTRY_COMPARE(f.server->findChild<ConnectionListener*>()->openConnections(), 2);
+    // A third is closed at once without an answer ...
+    HttpExchange third(f.port());
+    const HttpAnswer none = third.exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QCOMPARE(none.status, 0);
+    // ... and the silent ones are dropped after their idle time, which makes room again.
+    QVERIFY(idle1.waitForClose());
+    QVERIFY(idle2.waitForClose());
+    QTRY_COMPARE(f.server->findChild<ConnectionListener*>()->openConnections(), 0);
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                 .status,
+             200);
+}
+
+void TestWebServer::hostNamesAreServedAsData()
+{
+    ServeFixture f;
+    const QString name = QStringLiteral("<script>alert(\"x\")</script>");
+    f.wake.addHost(name, QStringLiteral("00:11:22:33:44:09"));
+    HttpAnswer answer =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QCOMPARE(answer.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(answer.header("X-Content-Type-Options"), QByteArray("nosniff"));
+    QCOMPARE(QJsonDocument::fromJson(answer.body).array().last()[u"name"].toString(), name);
+    // Every character a hosts file may hold comes back as it was.
+    const QString odd = QStringLiteral("tab\there \"q\" back\\slash \u00fc\u20ac\x01\x1f end");
+    f.wake.addHost(odd, QStringLiteral("00:11:22:33:44:0b"));
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QJsonParseError error{};
+    const QJsonArray hosts = QJsonDocument::fromJson(answer.body, &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(hosts.last()[u"name"].toString(), odd);
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
+    QVERIFY2(answer.body.contains("name=\"<script>alert(\\\"x\\\")</script>\""), answer.body.constData());
+    // The page runs only its own script and builds every name as text.
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/", {}));
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.header("Content-Security-Policy").contains("script-src 'self'"));
+    answer = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/app.js", {}));
+    QVERIFY(answer.body.contains("textContent"));
+    for (const char* markup : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write"})
+        QVERIFY2(!answer.body.contains(markup), markup);
+}
+
+void TestWebServer::tlsWithTheGeneratedCertificate()
+{
+    ServeFixture f({}, false);
+    const QString certificate = f.dir.filePath(QStringLiteral("web-certificate.pem"));
+    const QString key = f.dir.filePath(QStringLiteral("web-key.pem"));
+    QString error;
+    QVERIFY2(TlsSetup::generateSelfSigned(certificate, key, QStringLiteral("127.0.0.1"), &error),
+             qPrintable(error));
+    QCOMPARE(QFile::permissions(key), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const std::optional<QSslConfiguration> tls = TlsSetup::load(certificate, key, &error);
+    QVERIFY2(tls, qPrintable(error));
+    QVERIFY(f.server->start(QHostAddress(QHostAddress::LocalHost), 0, tls));
+
+    // A client that trusts only this certificate and checks the name (127.0.0.1) gets through.
+    HttpExchange https(f.port(), tls->localCertificateChain());
+    QVERIFY(https.encrypted());
+    const auto* ssl = qobject_cast<QSslSocket*>(&https.socket());
+    QCOMPARE(TlsSetup::fingerprint(ssl->peerCertificate()), TlsSetup::fingerprint(tls->localCertificate()));
+    QVERIFY(TlsSetup::fingerprint(ssl->peerCertificate())
+                .contains(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){31}[0-9A-F]{2}$"))));
+    const HttpAnswer answer = https.exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(QJsonDocument::fromJson(answer.body).array().size(), 3);
+
+    // Plain HTTP on the TLS port gets no answer.
+    const HttpAnswer plain =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QCOMPARE(plain.status, 0);
+    // A second certificate made the same way is another one (no fixed key).
+    const QString other = f.dir.filePath(QStringLiteral("other.pem"));
+    QVERIFY(TlsSetup::generateSelfSigned(other, f.dir.filePath(QStringLiteral("other.key")), {}, &error));
+    QVERIFY(TlsSetup::load(other, f.dir.filePath(QStringLiteral("other.key")), &error)->localCertificate() !=
+            tls->localCertificate());
+}
+
+void TestWebServer::eventStreamReportsStateChangeOnTheLan()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+    LanHost* pc = lan.addHost(QStringLiteral("192.0.2.21"));
+    QVERIFY2(pc, qPrintable(lan.error()));
+
+    ServeFixture f;
+    HostRecord host;
+    host.hostName = QStringLiteral("lanpc");
+    host.ipAddress = pc->address;
+    host.macAddress = pc->macAddress;
+    host.subnetAddress = QStringLiteral("192.0.2.255");
+    host.subnetMask = QStringLiteral("255.255.255.0");
+    host.state = StateOffline;
+    f.wake.inventory.hostTable.resize(f.wake.inventory.hostCount + 1);
+    f.wake.inventory.hostTable.store(f.wake.inventory.hostCount, host);
+    ++f.wake.inventory.hostCount;
+    f.states->check();
+
+    AppSettings settings = AppSettings::defaults();
+    StatusMonitor status(f.wake.t.services, f.wake.inventory, settings);
+    connect(&status, &StatusMonitor::probePassApplied, f.states.get(), &StateWatch::check);
+
+    HttpExchange events(f.port());
+    events.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
+    QVERIFY(events.readUntil(": connected\n\n").contains(": connected\n\n"));
+
+    status.refreshStatusThread();
+    const QByteArray online = "event: state\ndata: {\"name\":\"lanpc\",\"state\":\"online\"}\n\n";
+    QVERIFY2(events.readUntil(online).contains(online), events.readUntil(online).constData());
+
+    QVERIFY(lan.setLinkUp(*pc, false));
+    status.refreshStatusThread();
+    const QByteArray offline = "event: state\ndata: {\"name\":\"lanpc\",\"state\":\"offline\"}\n\n";
+    QVERIFY2(events.readUntil(offline).contains(offline), events.readUntil(offline).constData());
+    // The hosts on loopback addresses came online in the first pass and stayed so: said once.
+    QCOMPARE(events.readUntil(offline).count("\"name\":\"pc1\""), 1);
+}
+
+ZUVO_LAN_TEST_MAIN(TestWebServer)
+#include "tst_webserver.moc"
