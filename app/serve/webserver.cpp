@@ -258,7 +258,8 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
     }
 
     const bool hostAction =
-        collection == u"hosts" && path.size() == 5 && (path[4] == u"wake" || path[4] == u"shutdown");
+        collection == u"hosts" && path.size() == 5 &&
+        (path[4] == u"wake" || path[4] == u"shutdown" || path[4] == u"reboot" || path[4] == u"suspend");
     const bool groupAction = collection == u"groups" && path.size() == 5 && path[4] == u"wake";
     if (!hostAction && !groupAction)
         return Answer::error(404, QStringLiteral("not found"));
@@ -277,7 +278,11 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
     }
     if (groupAction)
         return wakeGroup(path[3]);
-    return path[4] == u"wake" ? wakeHost(path[3]) : shutdownHost(path[3]);
+    if (path[4] == u"wake")
+        return wakeHost(path[3]);
+    if (path[4] == u"shutdown")
+        return shutdownHost(path[3]);
+    return powerHost(path[3], path[4]);
 }
 
 WebServer::Answer WebServer::checkAccess(const QHttpServerRequest& request, Access needed)
@@ -379,6 +384,23 @@ WebServer::Answer WebServer::shutdownHost(const QString& name)
     m_parts.states.check();
     return Answer::json(202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), QJsonArray{hostName}}})
                                  .toJson(QJsonDocument::Compact));
+}
+
+WebServer::Answer WebServer::powerHost(const QString& name, const QString& action)
+{
+    const qint32 index = findHost(name);
+    if (index < 0)
+        return Answer::error(404, QStringLiteral("no host named %1").arg(name));
+    if (!m_parts.rebootAndSuspendAvailable || !m_parts.rebootAndSuspendAvailable())
+        return Answer::error(409, QStringLiteral("the chosen shutdown plug-in cannot %1 hosts").arg(action));
+    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+    m_parts.log.info(QStringLiteral("Web access: %1 %2 (token %3)").arg(action, hostName, m_tokenName));
+    const auto& run = action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost;
+    if (!run(index))
+        return Answer::error(502, QStringLiteral("the %1 of %2 failed").arg(action, hostName));
+    m_parts.states.check();
+    return Answer::json(
+        202, QJsonDocument(QJsonObject{{action, QJsonArray{hostName}}}).toJson(QJsonDocument::Compact));
 }
 
 void WebServer::startEventStream(QTcpSocket* socket)

@@ -36,6 +36,10 @@ public:
         // Whether a shutdown plug-in is chosen, and the shutdown of one host (true on "ok").
         std::function<bool()> shutdownAvailable;
         std::function<bool(qint32 hostIndex)> shutdownHost;
+        // Whether the chosen plug-in also reboots and suspends, and those actions on one host (true on "ok").
+        std::function<bool()> rebootAndSuspendAvailable;
+        std::function<bool(qint32 hostIndex)> rebootHost;
+        std::function<bool(qint32 hostIndex)> suspendHost;
     };
 
     struct Limits
@@ -78,6 +82,8 @@ private:
     Answer wakeHost(const QString& name);
     Answer wakeGroup(const QString& name);
     Answer shutdownHost(const QString& name);
+    // Reboot or suspend (`action`, the path's last segment) through the chosen plug-in.
+    Answer powerHost(const QString& name, const QString& action);
     void startEventStream(QTcpSocket* socket);
     void sendToStreams(const QByteArray& bytes);
     void onStateChanged(const QString& name, const QString& state);

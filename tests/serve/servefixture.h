@@ -23,6 +23,11 @@ struct ServeFixture
     std::unique_ptr<WebServer> server;
     bool shutdownChosen = false;
     QList<qint32> shutDown;
+    // Whether the chosen plug-in reboots and suspends, and what it answers; the hosts it was asked for.
+    bool powerChosen = false;
+    bool powerAnswersOk = true;
+    QList<qint32> rebooted;
+    QList<qint32> suspended;
 
     static inline const QString Mac1 = QStringLiteral("00:11:22:33:44:01");
     static inline const QString Mac2 = QStringLiteral("00:11:22:33:44:02");
@@ -42,6 +47,15 @@ struct ServeFixture
                                                               [this](qint32 host) {
                                                                   shutDown.append(host);
                                                                   return true;
+                                                              },
+                                                              [this] { return powerChosen; },
+                                                              [this](qint32 host) {
+                                                                  rebooted.append(host);
+                                                                  return powerAnswersOk;
+                                                              },
+                                                              [this](qint32 host) {
+                                                                  suspended.append(host);
+                                                                  return powerAnswersOk;
                                                               }},
                                              limits, [this] { return now; });
         if (start)

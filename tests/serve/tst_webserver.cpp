@@ -63,6 +63,8 @@ private slots:
     void namesAnyCaseAndPercentEncoded();
     void everyCardOfAHostIsWoken();
     void shutdownGoesThroughThePlugin();
+    void rebootAndSuspendGoThroughThePlugin_data();
+    void rebootAndSuspendGoThroughThePlugin();
     void dotPathsServeNothing_data();
     void dotPathsServeNothing();
     void bodies_data();
@@ -97,6 +99,8 @@ void TestWebServer::apiTable_data()
         {"POST", "/api/v1/hosts/pc1/wake", 401, 403, 202, 2},
         {"POST", "/api/v1/groups/Lab/wake", 401, 403, 202, 4},
         {"POST", "/api/v1/hosts/pc1/shutdown", 401, 403, 409, 0},
+        {"POST", "/api/v1/hosts/pc1/reboot", 401, 403, 409, 0},
+        {"POST", "/api/v1/hosts/pc1/suspend", 401, 403, 409, 0},
         {"GET", "/api/v1/events", 401, 200, 200, 0},
         {"GET", "/metrics", 401, 200, 200, 0},
         {"GET", "/api/v1/openapi.json", 200, 200, 200, 0},
@@ -118,6 +122,12 @@ void TestWebServer::apiTable_data()
                                    << Token::Full << 404 << 0;
     QTest::newRow("shutdown of unknown host")
         << QByteArray("POST") << QByteArray("/api/v1/hosts/nobody/shutdown") << Token::Full << 404 << 0;
+    QTest::newRow("reboot of unknown host")
+        << QByteArray("POST") << QByteArray("/api/v1/hosts/nobody/reboot") << Token::Full << 404 << 0;
+    QTest::newRow("suspend of unknown host")
+        << QByteArray("POST") << QByteArray("/api/v1/hosts/nobody/suspend") << Token::Full << 404 << 0;
+    QTest::newRow("suspend by GET") << QByteArray("GET") << QByteArray("/api/v1/hosts/pc1/suspend")
+                                    << Token::Full << 405 << 0;
     QTest::newRow("wake by GET") << QByteArray("GET") << QByteArray("/api/v1/hosts/pc1/wake") << Token::Full
                                  << 405 << 0;
     QTest::newRow("hosts by DELETE") << QByteArray("DELETE") << QByteArray("/api/v1/hosts") << Token::Full
@@ -215,6 +225,51 @@ void TestWebServer::shutdownGoesThroughThePlugin()
     QCOMPARE(f.shutDown, QList<qint32>{1});
     QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"shutdown").toArray(),
              QJsonArray{QStringLiteral("pc2")});
+}
+
+void TestWebServer::rebootAndSuspendGoThroughThePlugin_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<bool>("powerChosen"); // the chosen plug-in reboots and suspends
+    QTest::addColumn<bool>("answersOk");
+    QTest::addColumn<int>("status");
+    QTest::newRow("reboot") << QByteArray("reboot") << true << true << 202;
+    QTest::newRow("suspend") << QByteArray("suspend") << true << true << 202;
+    QTest::newRow("reboot, plug-in cannot") << QByteArray("reboot") << false << true << 409;
+    QTest::newRow("suspend, plug-in cannot") << QByteArray("suspend") << false << true << 409;
+    QTest::newRow("reboot refused by the host") << QByteArray("reboot") << true << false << 502;
+    QTest::newRow("suspend refused by the host") << QByteArray("suspend") << true << false << 502;
+}
+
+void TestWebServer::rebootAndSuspendGoThroughThePlugin()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(bool, powerChosen);
+    QFETCH(bool, answersOk);
+    QFETCH(int, status);
+    ServeFixture f;
+    // A shutdown plug-in is chosen either way: only one that also reboots and suspends may be asked.
+    f.shutdownChosen = true;
+    f.powerChosen = powerChosen;
+    f.powerAnswersOk = answersOk;
+    const QByteArray path = "/api/v1/hosts/PC2/" + action;
+    const HttpAnswer answer =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("POST", path, f.fullToken));
+    QCOMPARE(answer.status, status);
+    const OpenApiChecker openApi(description());
+    const QString mismatch = openApi.check(QStringLiteral("POST"), QString::fromLatin1(path), answer.status,
+                                           answer.header("Content-Type"), answer.body);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    const QList<qint32> asked = powerChosen ? QList<qint32>{1} : QList<qint32>{};
+    QCOMPARE(action == "reboot" ? f.rebooted : f.suspended, asked);
+    QCOMPARE(action == "reboot" ? f.suspended : f.rebooted, QList<qint32>{});
+    QVERIFY(f.shutDown.isEmpty());
+    const QJsonObject body = QJsonDocument::fromJson(answer.body).object();
+    if (status == 202)
+        QCOMPARE(body.value(QString::fromLatin1(action)).toArray(), QJsonArray{QStringLiteral("pc2")});
+    else
+        QVERIFY2(!body.value(u"error").toString().isEmpty(), answer.body.constData());
 }
 
 void TestWebServer::dotPathsServeNothing_data()

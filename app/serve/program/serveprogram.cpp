@@ -159,8 +159,13 @@ int ServeProgram::run(int& argc, char** argv)
     WebServer server(
         {app.inventory, app.wake(), tokens, states, app.log,
          [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
+         [&app](qint32 host) { return app.shutdown().shutdownHost(host, true); },
+         [&app] { return app.flags.shutdownAvailable && app.shutdown().offersRebootAndSuspend(); },
          [&app](qint32 host) {
-             return app.shutdown().shutdownHost(host, true);
+             return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Reboot, true);
+         },
+         [&app](qint32 host) {
+             return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Suspend, true);
          }},
         {});
     if (!server.start(address, port, tls)) {
