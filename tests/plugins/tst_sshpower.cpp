@@ -5,15 +5,20 @@
 #include "persist/appsettings.h"
 #include "pluginhost/pluginsfixture.h"
 #include "pluginhost/shutdowndispatch.h"
+#include "serve/httpexchange.h"
 #include "shell/zuvohome.h"
 #include "sshinvocation.h"
 #include "sshserver.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 
@@ -563,6 +568,63 @@ private slots:
                  exitCode);
         QCOMPARE(s.ssh.recorded(), QStringList{QStringLiteral("[-c][%1]").arg(command)});
         QCOMPARE(home.logHas(QStringLiteral("The host 'linuxbox' could not be shutdown.")), exitCode != 0);
+    }
+
+    // `zuvo --serve`: the web API's reboot and suspend run the plug-in's own commands on the host.
+    void webApiRebootAndSuspend()
+    {
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        ZuvoHome home;
+        home.setSettings({{QStringLiteral("ShutdownPln"), QStringLiteral("DornquillSshPower.cSshPower")}});
+        const QString knownHosts = home.path(QStringLiteral("known_hosts"));
+        QVERIFY(writeFile(knownHosts, (s.ssh.knownHostsLine(HostName) + QLatin1Char('\n')).toUtf8()));
+        writeSshSettings(home.settingsFile(),
+                         {{QStringLiteral("User"), SshServer::User},
+                          {QStringLiteral("KeyFile"), s.ssh.clientKey()},
+                          {QStringLiteral("KnownHostsFile"), knownHosts},
+                          {QStringLiteral("RebootCommand"), QStringLiteral("reboot now")},
+                          {QStringLiteral("SuspendCommand"), QStringLiteral("sleep now")}});
+        const QString hosts =
+            home.writeHostsFile(QStringLiteral("hosts.xml"),
+                                {{HostName, QStringLiteral("00:11:22:33:44:66"), {}, s.host->address}});
+        QString token;
+        QCOMPARE(home.run({QStringLiteral("--add-token"), QStringLiteral("phone")}, {}, &token), 0);
+        token = token.section(QLatin1Char('\n'), 0, 0).trimmed();
+
+        QProcess serve;
+        home.prepare(serve);
+        serve.setArguments({QStringLiteral("--serve"), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--wake-file"), hosts,
+                            QStringLiteral("--log-file"), home.logFile()});
+        serve.start();
+        const QRegularExpression serving(QStringLiteral("serving http://127.0.0.1:(\\d+)/"));
+        QString printed;
+        QRegularExpressionMatch match;
+        QElapsedTimer waited;
+        waited.start();
+        while (!match.hasMatch() && serve.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+            serve.waitForReadyRead(50);
+            printed += QString::fromLocal8Bit(serve.readAllStandardOutput() + serve.readAllStandardError());
+            match = serving.match(printed);
+        }
+        QVERIFY2(match.hasMatch(), qPrintable(printed));
+        const quint16 port = quint16(match.captured(1).toUInt());
+
+        for (const QByteArray& action : {QByteArray("reboot"), QByteArray("suspend")}) {
+            const HttpAnswer answer = HttpExchange(port).exchange(
+                HttpExchange::requestBytes("POST", "/api/v1/hosts/LinuxBox/" + action, token.toLatin1()));
+            QVERIFY2(answer.status == 202, answer.body.constData());
+            QCOMPARE(
+                QJsonDocument::fromJson(answer.body).object().value(QString::fromLatin1(action)).toArray(),
+                QJsonArray{HostName});
+        }
+        QCOMPARE(s.ssh.recorded(),
+                 (QStringList{QStringLiteral("[-c][reboot now]"), QStringLiteral("[-c][sleep now]")}));
+        ::kill(pid_t(serve.processId()), SIGTERM);
+        QVERIFY(serve.waitForFinished(20000));
+        QVERIFY(home.logHas(QStringLiteral("Web access: reboot linuxbox (token phone)")));
     }
 
 private:
