@@ -44,7 +44,8 @@ bool RebootCycle::start(qint32 hostIndex)
     m_macAddress = m_inventory.hostTable.at(hostIndex).macAddress;
     m_services.log.info(QStringLiteral("Restart of %1: shutting down.").arg(hostName()));
     if (!m_steps.shutDown(hostIndex)) {
-        fail(QStringLiteral("the host did not accept the shutdown"));
+        // The shutdown step has told the user the plug-in's answer already.
+        fail(QStringLiteral("the host did not accept the shutdown"), false);
         return false;
     }
     enter(Phase::ShuttingDown);
@@ -93,13 +94,14 @@ void RebootCycle::enter(Phase phase)
     emit phaseChanged(m_hostIndex, phase);
 }
 
-void RebootCycle::fail(const QString& reason)
+void RebootCycle::fail(const QString& reason, bool tellUser)
 {
     m_timer.stop();
     const QString text = QStringLiteral("Restart of %1 failed: %2.").arg(hostName(), reason);
     m_services.log.warning(text);
     enter(Phase::Failed);
-    m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Restart"), text);
+    if (tellUser)
+        m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Restart"), text);
     emit finished(false);
 }
 

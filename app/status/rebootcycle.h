@@ -22,7 +22,7 @@ class RebootCycle : public QObject
 public:
     struct Steps
     {
-        // Asks the host to shut down; false when it refused (nothing else happens then).
+        // Asks the host to shut down; false when it refused, which the step itself tells the user.
         std::function<bool(qint32 hostIndex)> shutDown;
         // Sends the host's wake packets; false when nothing went out.
         std::function<bool(qint32 hostIndex)> wake;
@@ -61,7 +61,7 @@ private:
     void onProbePass();
     void onTimeOut();
     void enter(Phase phase);
-    void fail(const QString& reason);
+    void fail(const QString& reason, bool tellUser = true);
     bool hostStillThere() const;
     QString hostName() const;
 

@@ -44,25 +44,31 @@ void TestRebootCycle::init()
 
 void TestRebootCycle::cycle_data()
 {
+    QTest::addColumn<bool>("accepted");
     QTest::addColumn<bool>("goesDown");
     QTest::addColumn<bool>("comesBack");
     QTest::addColumn<QList<Phase>>("phases");
     QTest::addColumn<qint32>("wakes");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("restarted") << true << true
+    QTest::newRow("restarted") << true << true << true
                                << QList<Phase>{Phase::ShuttingDown, Phase::Offline, Phase::Starting,
                                                Phase::Online}
                                << 1 << QString();
-    QTest::newRow("never offline") << false << true << QList<Phase>{Phase::ShuttingDown, Phase::Failed} << 0
+    QTest::newRow("never offline") << true << false << true
+                                   << QList<Phase>{Phase::ShuttingDown, Phase::Failed} << 0
                                    << u"Restart of pc1 failed: the host did not go offline"_s;
-    QTest::newRow("never back") << true << false
+    QTest::newRow("never back") << true << true << false
                                 << QList<Phase>{Phase::ShuttingDown, Phase::Offline, Phase::Starting,
                                                 Phase::Failed}
                                 << 1 << u"Restart of pc1 failed: the host did not come back online"_s;
+    // The plug-in's refusal is shown by the shutdown itself: only a log line here.
+    QTest::newRow("shutdown refused") << false << true << true << QList<Phase>{Phase::Failed} << 0
+                                      << u"Restart of pc1 failed: the host did not accept the shutdown"_s;
 }
 
 void TestRebootCycle::cycle()
 {
+    QFETCH(bool, accepted);
     QFETCH(bool, goesDown);
     QFETCH(bool, comesBack);
     QFETCH(QList<Phase>, phases);
@@ -82,6 +88,8 @@ void TestRebootCycle::cycle()
     RebootCycle::Steps steps;
     steps.shutDown = [&](qint32 index) {
         // What the plug-in's "ok" does to the table; the host goes down if it can.
+        if (!accepted)
+            return false;
         f.inventory.hostTable[index].state = StateShuttingDown;
         f.inventory.hostTable[index].waitSeconds = 0;
         return !goesDown || m_lan->setLinkUp(*m_pc1, false);
@@ -104,7 +112,7 @@ void TestRebootCycle::cycle()
     });
     QSignalSpy finished(&cycle, &RebootCycle::finished);
 
-    QVERIFY(cycle.start(0));
+    QCOMPARE(cycle.start(0), accepted);
     for (int pass = 0; pass < 6 && finished.isEmpty(); ++pass) {
         f.tick();
         QCoreApplication::processEvents();
@@ -120,8 +128,9 @@ void TestRebootCycle::cycle()
         QCOMPARE(f.host(0).state, qint32(StateOnline));
         QVERIFY(f.t.prompts.messages.isEmpty());
     } else {
-        QCOMPARE(f.t.prompts.messages.size(), 1);
-        QVERIFY(f.t.prompts.messages.first().text.startsWith(failure));
+        QCOMPARE(f.t.prompts.messages.size(), accepted ? 1 : 0);
+        if (accepted)
+            QVERIFY(f.t.prompts.messages.first().text.startsWith(failure));
         QCOMPARE(f.t.lines.filter(failure).size(), 1); // the log line, behind its prefix
     }
 }

@@ -50,6 +50,7 @@ private slots:
         QVERIFY(f.window.findChildren<QToolBar*>().contains(f.wiring->menus().commandToolBar()));
         QVERIFY(f.wiring->menus().commandToolBar()->isVisibleTo(&f.window));
         QVERIFY(!f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
+        QVERIFY(!f.action(f.wiring->menus().editMenu(), "mnuEditRestartCycle")->isVisible());
 
         // The log toggle lives in View only.
         int showLog = 0;
@@ -63,6 +64,7 @@ private slots:
         f.wiring->applyStartupState();
         QCOMPARE(f.menuTitles(), (QStringList{u"File"_s, u"Edit"_s, u"View"_s, u"Tools"_s, u"Help"_s}));
         QVERIFY(f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
+        QVERIFY(f.action(f.wiring->menus().editMenu(), "mnuEditRestartCycle")->isVisible());
         QCOMPARE(f.wiring->toolsMenu()->actions().size(), 1);
     }
 
