@@ -389,7 +389,7 @@ void MenuWiring::updateEnabled()
 {
     m_parts->menus->updateEnabled();
     const bool hosts = !m_parts->commands.selection().isEmpty();
-    for (QAction* action : {m_shutdown, m_shutdownButton, m_reboot, m_suspend}) {
+    for (QAction* action : {m_shutdown, m_shutdownButton, m_restartCycle, m_reboot, m_suspend}) {
         if (action)
             action->setEnabled(hosts);
     }
