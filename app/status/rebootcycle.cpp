@@ -6,6 +6,8 @@
 #include "core/userprompts.h"
 #include "status/statusmonitor.h"
 
+#include <algorithm>
+
 RebootCycle::RebootCycle(Services& services, HostInventory& inventory, StatusMonitor& monitor, Steps steps,
                          TimeOuts timeOuts, QObject* parent)
     : QObject(parent), m_services(services), m_inventory(inventory), m_steps(std::move(steps)),
@@ -14,6 +16,17 @@ RebootCycle::RebootCycle(Services& services, HostInventory& inventory, StatusMon
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RebootCycle::onTimeOut);
     connect(&monitor, &StatusMonitor::probePassApplied, this, &RebootCycle::onProbePass);
+}
+
+RebootCycle::TimeOuts RebootCycle::timeOutsFor(qint32 wakeTimeOutSeconds)
+{
+    constexpr qint64 StepMs = 3 * 60 * 1000;
+    constexpr qint64 MarginMs = 60 * 1000;
+    const qint64 waitMs = qint64(std::clamp(wakeTimeOutSeconds, 0, 24 * 3600)) * 1000;
+    TimeOuts timeOuts;
+    timeOuts.offlineMs = qint32(std::max(StepMs, waitMs + MarginMs));
+    timeOuts.onlineMs = qint32(std::max(StepMs, 2 * waitMs + MarginMs));
+    return timeOuts;
 }
 
 QString RebootCycle::phaseText(Phase phase)

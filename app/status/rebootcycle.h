@@ -33,6 +33,10 @@ public:
         qint32 offlineMs = 3 * 60 * 1000;
         qint32 onlineMs = 3 * 60 * 1000;
     };
+    // The window's limits: 3 minutes a step, longer where the status cycle itself waits longer. A
+    // silent host stays Shutting down for the wake time-out (ZUVO_TimeOut) before it counts as
+    // Offline, and a woken host gets its packets once more after it.
+    static TimeOuts timeOutsFor(qint32 wakeTimeOutSeconds);
     enum class Phase
     {
         Idle,

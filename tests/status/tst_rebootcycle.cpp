@@ -22,6 +22,8 @@ private slots:
 
     void cycle_data();
     void cycle();
+    void timeOutsLeaveRoomForTheStatusCycle_data();
+    void timeOutsLeaveRoomForTheStatusCycle();
 
 private:
     std::unique_ptr<VirtualLan> m_lan;
@@ -133,6 +135,29 @@ void TestRebootCycle::cycle()
             QVERIFY(f.t.prompts.messages.first().text.startsWith(failure));
         QCOMPARE(f.t.lines.filter(failure).size(), 1); // the log line, behind its prefix
     }
+}
+
+void TestRebootCycle::timeOutsLeaveRoomForTheStatusCycle_data()
+{
+    QTest::addColumn<qint32>("wakeTimeOut");
+    QTest::addColumn<qint32>("offlineMs");
+    QTest::addColumn<qint32>("onlineMs");
+    QTest::newRow("default 60 s") << 60 << 180000 << 180000;
+    QTest::newRow("none") << 0 << 180000 << 180000;
+    QTest::newRow("negative") << -5 << 180000 << 180000;
+    QTest::newRow("300 s") << 300 << 360000 << 660000;
+}
+
+// A host stays Shutting down for the wake time-out before it is Offline: the wait for Offline
+// must be longer, or a long wake time-out would fail every restart.
+void TestRebootCycle::timeOutsLeaveRoomForTheStatusCycle()
+{
+    QFETCH(qint32, wakeTimeOut);
+    QFETCH(qint32, offlineMs);
+    QFETCH(qint32, onlineMs);
+    const RebootCycle::TimeOuts timeOuts = RebootCycle::timeOutsFor(wakeTimeOut);
+    QCOMPARE(timeOuts.offlineMs, offlineMs);
+    QCOMPARE(timeOuts.onlineMs, onlineMs);
 }
 
 ZUVO_LAN_TEST_MAIN(TestRebootCycle)

@@ -299,7 +299,7 @@ void MenuWiring::restartHost(qint32 hostIndex)
         return m_app.wake().wakeHost(index, true);
     };
     auto* cycle = new RebootCycle(m_app.services(), m_app.inventory, m_app.status(), std::move(steps),
-                                  RebootCycle::TimeOuts{}, m_parts->menus.get());
+                                  RebootCycle::timeOutsFor(m_app.settings.zuvoTimeout), m_parts->menus.get());
     const QString name = m_app.inventory.hostTable.at(hostIndex).hostName;
     QObject::connect(cycle, &RebootCycle::phaseChanged, cycle,
                      [this, name](qint32, RebootCycle::Phase phase) {
