@@ -50,6 +50,7 @@ private slots:
         QVERIFY(f.window.findChildren<QToolBar*>().contains(f.wiring->menus().commandToolBar()));
         QVERIFY(f.wiring->menus().commandToolBar()->isVisibleTo(&f.window));
         QVERIFY(!f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
+        QVERIFY(!f.action(f.wiring->menus().editMenu(), "mnuEditRestartCycle")->isVisible());
 
         // The log toggle lives in View only.
         int showLog = 0;
@@ -63,6 +64,7 @@ private slots:
         f.wiring->applyStartupState();
         QCOMPARE(f.menuTitles(), (QStringList{u"File"_s, u"Edit"_s, u"View"_s, u"Tools"_s, u"Help"_s}));
         QVERIFY(f.action(f.wiring->menus().editMenu(), "mnuEditShutdown")->isVisible());
+        QVERIFY(f.action(f.wiring->menus().editMenu(), "mnuEditRestartCycle")->isVisible());
         QCOMPARE(f.wiring->toolsMenu()->actions().size(), 1);
     }
 
@@ -244,6 +246,34 @@ private slots:
     }
 
     // Help, Change History, -, Check for new Version, -, About.
+    // Restart acts on the selection and shows its end in the status bar; without a plug-in
+    // nothing accepts the shutdown, so no wake follows.
+    void restartCycleShowsItsStepInTheStatusBar()
+    {
+        MenuWindowFixture f;
+        QStringList lines;
+        f.app.log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
+        f.app.flags.shutdownAvailable = true;
+        f.wiring->applyStartupState();
+        f.addHost(QStringLiteral("pc1"), QString());
+        f.window.hostList().RefreshHostList();
+        QMenu* edit = f.wiring->menus().editMenu();
+        QAction* restart = f.action(edit, "mnuEditRestartCycle");
+        const QList<QAction*> actions = edit->actions();
+        QVERIFY(actions.indexOf(restart) > actions.indexOf(f.action(edit, "mnuEditShutdown")));
+
+        f.window.hostListView().clearSelection();
+        emit edit->aboutToShow();
+        QVERIFY(!restart->isEnabled());
+        f.selectRow(0);
+        emit edit->aboutToShow();
+        QVERIFY(restart->isEnabled());
+        restart->trigger();
+        QCOMPARE(f.window.statusPanelText(1), u"Restart of pc1: Failed"_s);
+        QCOMPARE(lines.filter(u"Restart of pc1 failed: the host did not accept the shutdown."_s).size(), 1);
+        QVERIFY(lines.filter(u"waking it"_s).isEmpty());
+    }
+
     void helpMenuSeparatesAbout()
     {
         MenuWindowFixture f;

@@ -4,6 +4,7 @@
 #include "lang/language.h"
 #include "persist/hostsfilecommands.h"
 #include "shell/appcontext.h"
+#include "status/rebootcycle.h"
 #include "ui/artwork/artwork.h"
 #include "ui/dialogs/common/imagelistpictures.h"
 #include "ui/dialogs/dialogcommands.h"
@@ -270,8 +271,44 @@ void MenuWiring::addShutdown()
         if (!entries.isEmpty())
             m_app.shutdown().shutDownSelectedGroups(entries);
     });
+    addRestartCycle();
     showShutdown(m_app.flags.shutdownAvailable);
     addPowerActions();
+}
+
+void MenuWiring::addRestartCycle()
+{
+    QMenu* edit = m_parts->menus->editMenu();
+    const QList<QAction*> actions = edit->actions();
+    m_restartCycle = new QAction(QStringLiteral("Restart (shut down and wake)"), edit);
+    m_restartCycle->setObjectName(QStringLiteral("mnuEditRestartCycle"));
+    edit->insertAction(actions.value(actions.indexOf(m_shutdown) + 1), m_restartCycle);
+    QObject::connect(m_restartCycle, &QAction::triggered, m_parts->menus.get(), [this] {
+        for (const qint32 index : m_window.hostList().selectedHostIndexes())
+            restartHost(index);
+    });
+}
+
+void MenuWiring::restartHost(qint32 hostIndex)
+{
+    RebootCycle::Steps steps;
+    steps.shutDown = [this](qint32 index) {
+        return m_app.shutdown().shutdownHost(index, false);
+    };
+    steps.wake = [this](qint32 index) {
+        return m_app.wake().wakeHost(index, true);
+    };
+    auto* cycle = new RebootCycle(m_app.services(), m_app.inventory, m_app.status(), std::move(steps),
+                                  RebootCycle::timeOutsFor(m_app.settings.zuvoTimeout), m_parts->menus.get());
+    const QString name = m_app.inventory.hostTable.at(hostIndex).hostName;
+    QObject::connect(cycle, &RebootCycle::phaseChanged, cycle,
+                     [this, name](qint32, RebootCycle::Phase phase) {
+                         m_window.setStatusPanelText(
+                             1, QStringLiteral("Restart of %1: %2").arg(name, RebootCycle::phaseText(phase)));
+                     });
+    QObject::connect(cycle, &RebootCycle::finished, cycle, &QObject::deleteLater);
+    if (!cycle->start(hostIndex))
+        cycle->deleteLater();
 }
 
 void MenuWiring::showShutdown(bool available)
@@ -279,6 +316,7 @@ void MenuWiring::showShutdown(bool available)
     m_shutdown->setVisible(available);
     m_shutdownButton->setVisible(available);
     m_groupShutdown->setVisible(available);
+    m_restartCycle->setVisible(available);
 }
 
 void MenuWiring::addPowerActions()
@@ -351,7 +389,7 @@ void MenuWiring::updateEnabled()
 {
     m_parts->menus->updateEnabled();
     const bool hosts = !m_parts->commands.selection().isEmpty();
-    for (QAction* action : {m_shutdown, m_shutdownButton, m_reboot, m_suspend}) {
+    for (QAction* action : {m_shutdown, m_shutdownButton, m_restartCycle, m_reboot, m_suspend}) {
         if (action)
             action->setEnabled(hosts);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 
@@ -36,6 +38,9 @@ private:
     // Reboot and Suspend after Shut down, shown only while the chosen plug-in answers them.
     void addPowerActions();
     void showPowerActions();
+    // "Restart (shut down and wake)" after Shut down, for hosts that cannot reboot themselves.
+    void addRestartCycle();
+    void restartHost(qint32 hostIndex);
     void fillToolsMenu();
     void updateEnabled();
 
@@ -46,6 +51,7 @@ private:
     QAction* m_shutdown = nullptr;
     QAction* m_shutdownButton = nullptr;
     QAction* m_groupShutdown = nullptr;
+    QAction* m_restartCycle = nullptr;
     QAction* m_reboot = nullptr;
     QAction* m_suspend = nullptr;
     QMenu* m_tools = nullptr;
