@@ -9,6 +9,7 @@
 #include "core/services.h"
 #include "lan/lansandbox.h"
 #include "lan/virtuallan.h"
+#include "lanbench.h"
 #include "lang/language.h"
 #include "status/echoprober.h"
 #include "support/recordingprompts.h"
@@ -36,20 +37,6 @@ QList<double> g_passSeconds;
 QList<double> g_nmapSeconds;
 bool g_passComplete = true;
 bool g_nmapSame = true;
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-void flushNeighbours()
-{
-    VirtualLan::run({QStringLiteral("ip"), QStringLiteral("neigh"), QStringLiteral("flush"),
-                     QStringLiteral("dev"), QStringLiteral("br0")});
-}
 
 void BM_ProbePassWithPorts(benchmark::State& state)
 {

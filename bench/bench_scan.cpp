@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "lan/lansandbox.h"
 #include "lan/virtuallan.h"
+#include "lanbench.h"
 #include "lang/language.h"
 #include "scanner/localinterface.h"
 #include "scanner/networksweep.h"
@@ -37,20 +38,6 @@ QList<double> g_lastFoundSeconds;
 QList<double> g_arpScanSeconds;
 bool g_scanComplete = true;
 bool g_arpScanSame = true;
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-void flushNeighbours()
-{
-    VirtualLan::run({QStringLiteral("ip"), QStringLiteral("neigh"), QStringLiteral("flush"),
-                     QStringLiteral("dev"), QStringLiteral("br0")});
-}
 
 void BM_Scan(benchmark::State& state)
 {
