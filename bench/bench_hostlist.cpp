@@ -116,7 +116,7 @@ void RefreshHostList(benchmark::State& state)
 {
     WindowBench& b = shared();
     for (auto _ : state) {
-        b.window.listSeam().RefreshHostList();
+        b.window.listSeam().refreshHostList();
         QCoreApplication::processEvents(); // the views lay out and paint
     }
     state.counters["rows"] = b.window.hostList().model().rowCount();
@@ -125,7 +125,7 @@ void RefreshHostList(benchmark::State& state)
 void DisplayPass(benchmark::State& state)
 {
     WindowBench& b = shared();
-    b.window.listSeam().RefreshHostList();
+    b.window.listSeam().refreshHostList();
     QCoreApplication::processEvents();
     const int changed = static_cast<int>(state.range(0));
     int round = 0;
@@ -154,7 +154,7 @@ void StartupToShownHosts(benchmark::State& state)
         WindowBench b;
         b.app.hostsFile().loadFile(file, false);
         b.app.registry().reselectLastActiveGroups();
-        b.window.listSeam().RefreshHostList();
+        b.window.listSeam().refreshHostList();
         b.app.status().refreshStatus(true);
         QCoreApplication::processEvents();
         if (b.window.hostList().model().rowCount() == 0)

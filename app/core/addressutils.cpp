@@ -91,13 +91,13 @@ bool isValidIpAddress(Services& services, const QString& ipAddress, bool allowLa
            value[2] <= 255 && value[3] >= lastMin && value[3] <= 255;
 }
 
-QString subnetAddressOf(Services& services, const QString& IPAddress, const QString& SubnetMask)
+QString subnetAddressOf(Services& services, const QString& ipAddress, const QString& subnetMask)
 {
-    services.log.debug(QStringLiteral("modMain::fGetSubnetAddress() IPAddress = ") + IPAddress);
-    if (!isValidIpAddress(services, IPAddress, false) || !isValidIpAddress(services, SubnetMask, true))
+    services.log.debug(QStringLiteral("modMain::fGetSubnetAddress() IPAddress = ") + ipAddress);
+    if (!isValidIpAddress(services, ipAddress, false) || !isValidIpAddress(services, subnetMask, true))
         return QStringLiteral("255.255.255.255");
-    const QStringList address = IPAddress.split(QLatin1Char('.'));
-    const QStringList mask = SubnetMask.split(QLatin1Char('.'));
+    const QStringList address = ipAddress.split(QLatin1Char('.'));
+    const QStringList mask = subnetMask.split(QLatin1Char('.'));
     QStringList result;
     for (int i = 0; i < 4; ++i)
         result.append(QString::number(leadingNumber(address.at(i)) & leadingNumber(mask.at(i))));

@@ -10,7 +10,7 @@ struct Services;
 // The address in network byte order read as a little-endian signed value; 0 for anything not a dotted quad.
 qint32 addressToNumber(Services& services, const QString& address);
 bool isValidIpAddress(Services& services, const QString& ipAddress, bool allowLastZero);
-QString subnetAddressOf(Services& services, const QString& IPAddress, const QString& SubnetMask);
+QString subnetAddressOf(Services& services, const QString& ipAddress, const QString& subnetMask);
 QString guessSubnetMask(Services& services, const QString& ipAddress);
 // First IPv4 address of a name (empty: the local computer); empty on failure with `error` set.
 QString resolveIpAddress(Services& services, const QString& host, QString& error);

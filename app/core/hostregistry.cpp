@@ -109,7 +109,7 @@ void HostRegistry::deleteHost(const QList<qint32>& selectedHostIndexes)
         if (m_saveHostsFile)
             m_saveHostsFile(m_inventory.currentHostsFile);
         if (m_lists)
-            m_lists->RefreshHostList();
+            m_lists->refreshHostList();
     } catch (...) {
         showErrorReport(m_services, QStringLiteral("DeleteHost()@0"), std::current_exception());
     }

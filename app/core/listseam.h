@@ -11,7 +11,7 @@ class ListSeam
 public:
     virtual ~ListSeam() = default;
 
-    virtual void RefreshHostList() = 0;
+    virtual void refreshHostList() = 0;
     // Rebuilds the group list from the group table, optionally keeping its selection.
     virtual void refreshGroupList(bool keepSelection) = 0;
     virtual void clearHostSelection() = 0;

@@ -107,7 +107,7 @@ void LogWriter::showLine(const QString& line)
     emit lineShown(line);
 }
 
-QString LogWriter::LogFile() const
+QString LogWriter::logFile() const
 {
     QMutexLocker lock(&m_mutex);
     return m_logFile;
@@ -121,7 +121,7 @@ void LogWriter::setLogFile(const QString& path)
     updateDebugWanted();
 }
 
-qint16 LogWriter::LogLevel() const
+qint16 LogWriter::logLevel() const
 {
     QMutexLocker lock(&m_mutex);
     return m_logLevel;

@@ -43,9 +43,9 @@ public:
     void warning(const QString& message) { writeLog(message, false, Warning); }
     void error(const QString& message) { writeLog(message, false, Error); }
 
-    QString LogFile() const;
+    QString logFile() const;
     void setLogFile(const QString& path);
-    qint16 LogLevel() const;
+    qint16 logLevel() const;
     // Accepts -2 to 3; any other value becomes 0.
     void setLogLevel(qint16 level);
 

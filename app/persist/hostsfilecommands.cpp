@@ -19,7 +19,7 @@ void HostsFileCommands::rebuildLists()
     if (!m_lists)
         return;
     m_lists->refreshGroupList(false);
-    m_lists->RefreshHostList();
+    m_lists->refreshHostList();
 }
 
 void HostsFileCommands::chooseNewHostsFile(const Chooser& choose)

@@ -125,7 +125,7 @@ void ShutdownDispatch::shutdownSelectedHosts(const QList<qint32>& selectedHosts,
         shutdownHost(index, quiet);
 }
 
-qint32 ShutdownDispatch::ShutdownGroup(qint32 group)
+qint32 ShutdownDispatch::shutDownGroup(qint32 group)
 {
     m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroup() lGroup = ") + QString::number(group));
     return actOnGroup(m_inventory, group, [this](qint32 host) { return shutdownHost(host, true); });
@@ -135,7 +135,7 @@ qint32 ShutdownDispatch::shutdownGroupByName(const QString& name, bool ignoreCas
 {
     m_services.log.debug(QStringLiteral("frmShutdown::ShutdownGroupByName() sGroup = ") + name);
     const qint32 group = findGroup(m_inventory.groupTable, name, ignoreCase);
-    return group < 0 ? 0 : ShutdownGroup(group);
+    return group < 0 ? 0 : shutDownGroup(group);
 }
 
 void ShutdownDispatch::shutDownSelectedGroups(const QStringList& selectedEntries)
@@ -147,7 +147,7 @@ void ShutdownDispatch::shutDownSelectedGroups(const QStringList& selectedEntries
             shutdownHost(i, false);
     };
     const auto shutdownGroup = [this, &lang](qint32 group) {
-        const qint32 count = ShutdownGroup(group);
+        const qint32 count = shutDownGroup(group);
         m_services.log.info(QStringLiteral("Group shutdown: ") + m_inventory.groupTable.at(group).groupName +
                             QStringLiteral(" (") + QString::number(count) +
                             lang.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) +

@@ -50,7 +50,7 @@ public:
     // The hosts of the selected list items, in list order (the Shut down command).
     void shutdownSelectedHosts(const QList<qint32>& selectedHosts, bool quiet);
     // Members of the group (its name found in a host's groups, any case); the number shut down.
-    qint32 ShutdownGroup(qint32 group);
+    qint32 shutDownGroup(qint32 group);
     qint32 shutdownGroupByName(const QString& name, bool ignoreCase);
     // The group list's "Shut down" on its selected entries ("All" or group names).
     void shutDownSelectedGroups(const QStringList& selectedEntries);

@@ -13,7 +13,7 @@ void applyLogSwitches(LogWriter& log, const CommandLine& commandLine)
         bool ok = false;
         const int number = level.trimmed().toInt(&ok);
         log.setLogLevel(ok && number >= -2 && number <= 3 ? qint16(number) : qint16(0));
-        log.debug(QStringLiteral("LogLevel changed to ") + QString::number(log.LogLevel()));
+        log.debug(QStringLiteral("LogLevel changed to ") + QString::number(log.logLevel()));
     }
     for (const QString& word : commandLine.ignoredWords())
         log.warning(

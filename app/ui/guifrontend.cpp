@@ -56,7 +56,7 @@ void GuiFrontend::prepareWindow(const QString& versionText)
 
 void GuiFrontend::refreshHostList()
 {
-    m_window.listSeam().RefreshHostList();
+    m_window.listSeam().refreshHostList();
 }
 
 bool GuiFrontend::confirmDefaultSettings(AppSettings& settings)

@@ -173,10 +173,10 @@ qint32 WakeEngine::wakeGroupByName(const QString& name, bool caseInsensitive)
 {
     m_services.log.debug(QStringLiteral("frmWake::WakeGroupByName() sGroup = ") + name);
     const qint32 group = findGroup(m_inventory.groupTable, name, caseInsensitive);
-    return group < 0 ? 0 : WakeGroup(group);
+    return group < 0 ? 0 : wakeGroup(group);
 }
 
-qint32 WakeEngine::WakeGroup(qint32 group)
+qint32 WakeEngine::wakeGroup(qint32 group)
 {
     m_services.log.debug(QStringLiteral("frmWake::WakeGroup() lGroup = ") + QString::number(group));
     return actOnGroup(m_inventory, group, [this](qint32 host) { return wakeHost(host, true); });
@@ -201,13 +201,13 @@ void WakeEngine::wakeSelectedGroups(const QStringList& selectedEntries)
         for (qsizetype i = 0; i <= m_inventory.hostTable.upperBound(); ++i)
             wakeHost(qint32(i), false);
     };
-    const auto wakeGroup = [this, &lang](qint32 group) {
-        const qint32 count = WakeGroup(group);
+    const auto wakeAndLogGroup = [this, &lang](qint32 group) {
+        const qint32 count = wakeGroup(group);
         m_services.log.info(
             lang.text(TextId::GroupWoken, false, true, false, QStringLiteral("Group waked: ")) +
             m_inventory.groupTable.at(group).groupName + QStringLiteral(" (") + QString::number(count) +
             lang.text(TextId::Hosts, true, false, false, QStringLiteral(" Hosts")) + QLatin1Char(')'));
     };
     forSelectedGroupEntries(m_inventory.groupTable, selectedEntries,
-                            lang.text(TextId::AllGroups, QStringLiteral("All")), wakeAll, wakeGroup);
+                            lang.text(TextId::AllGroups, QStringLiteral("All")), wakeAll, wakeAndLogGroup);
 }

@@ -41,7 +41,7 @@ public:
     // been answered yet). False, with a log line, when nothing went out.
     bool resendWake(qint32 hostIndex);
     // Wakes every host whose groups text contains the group's name; the number woken.
-    qint32 WakeGroup(qint32 group);
+    qint32 wakeGroup(qint32 group);
     qint32 wakeGroupByName(const QString& name, bool caseInsensitive);
     // The host list's wake command, for the selected hosts in list order.
     void wakeSelectedHosts(const QList<qint32>& selectedHosts);

@@ -92,7 +92,7 @@ void WakeTimer::checkSecond(const QDateTime& second)
             const GroupRecord group = m_inventory.groupTable.at(g);
             if (!isDue(group.wakeOnAlarm, group.timer, day, time))
                 continue;
-            const qint32 count = m_engine.WakeGroup(qint32(g));
+            const qint32 count = m_engine.wakeGroup(qint32(g));
             m_services.log.info(
                 lang.text(TextId::GroupWokenByTimer, QStringLiteral("Group waked by timer: ")) +
                 group.groupName + QStringLiteral(" (") + QString::number(count) +

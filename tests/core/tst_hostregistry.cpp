@@ -26,7 +26,7 @@ public:
     QStringList entries;
     QList<int> selectedRows{-1};
 
-    void RefreshHostList() override { ++hostRefreshes; }
+    void refreshHostList() override { ++hostRefreshes; }
     void refreshGroupList(bool) override { ++groupRefreshes; }
     void clearHostSelection() override { ++hostSelectionClears; }
     QStringList groupEntries() const override { return entries; }

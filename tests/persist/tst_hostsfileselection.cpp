@@ -18,7 +18,7 @@ class CountingLists : public ListSeam
 public:
     int hostRefreshes = 0;
     int groupRefreshes = 0;
-    void RefreshHostList() override { ++hostRefreshes; }
+    void refreshHostList() override { ++hostRefreshes; }
     void refreshGroupList(bool) override { ++groupRefreshes; }
     void clearHostSelection() override {}
     QStringList groupEntries() const override { return {}; }

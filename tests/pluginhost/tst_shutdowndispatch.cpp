@@ -215,7 +215,7 @@ private slots:
         f.addHost(QStringLiteral("pc-ok"), QStringLiteral("Lab"));
         // The spare slot of the group table has an empty name.
         QCOMPARE(f.dispatch.shutdownGroupByName(QString(), true), 0);
-        QCOMPARE(f.dispatch.ShutdownGroup(qint32(f.inventory.groupTable.size()) - 1), 0);
+        QCOMPARE(f.dispatch.shutDownGroup(qint32(f.inventory.groupTable.size()) - 1), 0);
         QCOMPARE(f.asked(QStringLiteral("pc-ok")), 0);
     }
 

@@ -81,7 +81,7 @@ private slots:
             f.app.registry().addHost(host, false);
         }
         f.window.hostList().setListType(view);
-        f.window.hostList().RefreshHostList();
+        f.window.hostList().refreshHostList();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
 
         QAbstractItemView* list = f.window.hostListView().currentView();

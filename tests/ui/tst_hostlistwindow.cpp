@@ -83,7 +83,7 @@ private slots:
         f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"));
         f.addHost(QStringLiteral("pc3"), QStringLiteral("00:00:00:00:00:03"));
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         HostRecord first = f.app.inventory.hostTable.at(1);
         first.statusText = QStringLiteral("pc2 is offline.");
         f.app.inventory.hostTable.store(1, first);
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(f.app.inventory.selectedHost, -1);
         QCOMPARE(f.window.statusPanelText(1), QString());
         f.selectRows({2});
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         QCOMPARE(f.app.inventory.selectedHost, -1);
         QCOMPARE(f.window.statusPanelText(1), QString());
     }
@@ -116,7 +116,7 @@ private slots:
         f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("00:00:00:00:00:02"));
         f.addHost(QStringLiteral("pc3"), QStringLiteral("00:00:00:00:00:03"));
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         f.selectRows({0, 2});
         QWidget* list = f.view().currentView();
 
@@ -140,11 +140,11 @@ private slots:
     {
         WindowFixture f;
         QSignalSpy open(&f.window, &MainWindow::openPropertiesRequested);
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         emit f.view().iconView()->doubleClicked(QModelIndex());
         QCOMPARE(open.size(), 0); // an empty list opens nothing
         f.addHost(QStringLiteral("pc1"), QStringLiteral("00:00:00:00:00:01"));
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         emit f.view().iconView()->doubleClicked(f.model().index(0, 0));
         QCOMPARE(open.size(), 1);
         QTest::keyClick(f.view().currentView(), Qt::Key_Return);
@@ -269,7 +269,7 @@ private slots:
         moved.gridPositionX = 300 * 15;
         moved.gridPositionY = 200 * 15;
         f.app.inventory.hostTable.store(2, moved);
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         QCOMPARE(f.view().rowPosition(2), QPoint(300, 200));
         // Hosts never placed keep their own places in the flow rather than all sitting at (0, 0).
         QVERIFY(f.view().rowPosition(0) != f.view().rowPosition(1));
@@ -306,7 +306,7 @@ private slots:
         f.addHost(QStringLiteral("b"), QStringLiteral("00:00:00:00:00:02"));
         f.addHost(QStringLiteral("c"), QStringLiteral("00:00:00:00:00:03"));
         f.window.hostList().setListType(listType);
-        f.window.listSeam().RefreshHostList();
+        f.window.listSeam().refreshHostList();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         HostIconView* view = f.view().iconView();
         QTRY_VERIFY(!view->visualRect(f.model().index(2, 0)).isEmpty());

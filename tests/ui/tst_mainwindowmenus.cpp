@@ -77,7 +77,7 @@ private slots:
         f.addHost(QStringLiteral("pc1"), QStringLiteral("Office"));
         f.addHost(QStringLiteral("pc2"), QStringLiteral("Office"));
         f.window.listSeam().refreshGroupList(false);
-        f.window.hostList().RefreshHostList();
+        f.window.hostList().refreshHostList();
         QMenu* edit = f.wiring->menus().editMenu();
         QAction* del = f.action(edit, "mnuEditDel");
 
@@ -210,7 +210,7 @@ private slots:
     {
         MenuWindowFixture f;
         f.addHost(QStringLiteral("pc1"), {});
-        f.window.hostList().RefreshHostList();
+        f.window.hostList().refreshHostList();
         QToolBar* toolBar = f.wiring->menus().commandToolBar();
         const auto visibleButtons = [toolBar] {
             QStringList texts;
@@ -256,7 +256,7 @@ private slots:
         f.app.flags.shutdownAvailable = true;
         f.wiring->applyStartupState();
         f.addHost(QStringLiteral("pc1"), QString());
-        f.window.hostList().RefreshHostList();
+        f.window.hostList().refreshHostList();
         QMenu* edit = f.wiring->menus().editMenu();
         QAction* restart = f.action(edit, "mnuEditRestartCycle");
         const QList<QAction*> actions = edit->actions();
@@ -385,7 +385,7 @@ private slots:
     {
         MenuWindowFixture f;
         f.addHost(QStringLiteral("pc1"), {});
-        f.window.hostList().RefreshHostList();
+        f.window.hostList().refreshHostList();
 
         QString shown;
         whenShown<AboutDialog>([&shown](AboutDialog& dialog) {

@@ -16,7 +16,7 @@ class CountingLists : public ListSeam
 {
 public:
     int hostRefreshes = 0;
-    void RefreshHostList() override { ++hostRefreshes; }
+    void refreshHostList() override { ++hostRefreshes; }
     void refreshGroupList(bool) override {}
     void clearHostSelection() override {}
     QStringList groupEntries() const override { return {}; }

@@ -285,14 +285,14 @@ void TestWakeEngine::groupWakeMatchesNamePart()
     f.addHost(QStringLiteral("c"), QStringLiteral("02:00:00:00:00:03"), QStringLiteral("Office"));
     f.addHost(QStringLiteral("d"), QStringLiteral("No mac address"), QStringLiteral("Lab"));
     f.addGroup(QStringLiteral("Lab"));
-    QCOMPARE(f.engine.WakeGroup(0), 2);
+    QCOMPARE(f.engine.wakeGroup(0), 2);
     QCOMPARE(f.inventory.hostTable.at(2).state, qint32(StateOffline));
     // Group members are woken quietly.
     QVERIFY(!f.t.logged(QStringLiteral("a: ZUVO package send")));
     QVERIFY(f.receiver.waitFor(4));
     // The spare slot has no name; it must not match every host.
-    QCOMPARE(f.engine.WakeGroup(1), 0);
-    QCOMPARE(f.engine.WakeGroup(7), 0);
+    QCOMPARE(f.engine.wakeGroup(1), 0);
+    QCOMPARE(f.engine.wakeGroup(7), 0);
 }
 
 void TestWakeEngine::groupByNameRespectsCaseFlag_data()

@@ -72,7 +72,7 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
     loaded.rules->setHooks({tableSaver(m_app),
                             [this] {
                                 if (m_env.lists)
-                                    m_env.lists->RefreshHostList();
+                                    m_env.lists->refreshHostList();
                             },
                             [this](const QString& mac, const QString& password, QString* error) {
                                 return m_app.secureOn().setPassword(mac, password, error);

@@ -48,7 +48,7 @@ HostListController::HostListController(Services& services, HostInventory& invent
 
 HostListController::~HostListController() = default;
 
-void HostListController::RefreshHostList()
+void HostListController::refreshHostList()
 {
     m_services.log.debug(QStringLiteral("modMain::RefreshHostList"));
     const bool timerWasRunning = m_hooks.pauseStatusTimer && m_hooks.pauseStatusTimer();
@@ -154,20 +154,20 @@ void HostListController::columnClicked(int column)
 void HostListController::setListType(int listType)
 {
     m_settings.listType = static_cast<qint16>(std::clamp(listType, 0, 3));
-    RefreshHostList();
+    refreshHostList();
     emit listTypeChanged();
 }
 
 void HostListController::toggleAutoArrange()
 {
     m_settings.autoArrangeIcons = !m_settings.autoArrangeIcons;
-    RefreshHostList();
+    refreshHostList();
 }
 
 void HostListController::toggleOneIconPerHost()
 {
     m_settings.oneIconPerHost = !m_settings.oneIconPerHost;
-    RefreshHostList();
+    refreshHostList();
 }
 
 void HostListController::arrangeIcons()

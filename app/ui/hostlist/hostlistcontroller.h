@@ -38,7 +38,7 @@ public:
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
-    void RefreshHostList();
+    void refreshHostList();
     // Removes every item (a hosts file is being loaded).
     void clearItems();
     void clearSelection();

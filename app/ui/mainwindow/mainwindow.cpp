@@ -78,7 +78,7 @@ MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
     });
 
     connect(m_groupList, &GroupListWidget::groupSelectionChanged, m_hostList,
-            &HostListController::RefreshHostList);
+            &HostListController::refreshHostList);
     connect(m_groupList, &GroupListWidget::contextMenuRequested, this, &MainWindow::groupMenuRequested);
     connect(m_hostList, &HostListController::statusLineChanged, this,
             [this](const QString& line) { setStatusPanelText(1, line); });

@@ -12,9 +12,9 @@ MainWindowLists::MainWindowLists(Services& services, HostInventory& inventory, H
     : m_services(services), m_inventory(inventory), m_hosts(hosts), m_groups(groups)
 {}
 
-void MainWindowLists::RefreshHostList()
+void MainWindowLists::refreshHostList()
 {
-    m_hosts.RefreshHostList();
+    m_hosts.refreshHostList();
 }
 
 void MainWindowLists::refreshGroupList(bool keepSelection)

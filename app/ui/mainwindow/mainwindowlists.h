@@ -15,7 +15,7 @@ public:
     MainWindowLists(Services& services, HostInventory& inventory, HostListController& hosts,
                     GroupListWidget& groups);
 
-    void RefreshHostList() override;
+    void refreshHostList() override;
     void refreshGroupList(bool keepSelection) override;
     void clearHostSelection() override;
     QStringList groupEntries() const override;

@@ -46,7 +46,7 @@ void MenuCommands::setGroupOfSelection(int index)
         return;
     save();
     if (m_lists)
-        m_lists->RefreshHostList();
+        m_lists->refreshHostList();
 }
 
 void MenuCommands::addSelectionToGroup(int index)
@@ -60,7 +60,7 @@ void MenuCommands::addSelectionToGroup(int index)
     save();
     // The host list shows the groups only in tooltips and overlays; the filter may drop or keep the host.
     if (m_lists)
-        m_lists->RefreshHostList();
+        m_lists->refreshHostList();
 }
 
 void MenuCommands::deleteSelectedHosts()
@@ -92,7 +92,7 @@ void MenuCommands::pasteHosts()
     pasteValidHostsFromClipboard(m_app.services(), m_app.registry());
     save();
     if (m_lists)
-        m_lists->RefreshHostList();
+        m_lists->refreshHostList();
 }
 
 void MenuCommands::saveAsMp()
