@@ -38,6 +38,11 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_status.setHooks({[this] { return flags.exitRequested; },
                        [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
     setListSeam(nullptr);
+    QObject::connect(&settingsNotifier, &SettingsNotifier::changed, &settingsNotifier,
+                     [this](const QStringList& keys) {
+                         if (keys.contains(QLatin1String("RefreshTime")))
+                             m_status.setRefreshInterval(settings.refreshTime);
+                     });
 }
 
 void AppContext::setListSeam(ListSeam* lists)

@@ -170,6 +170,8 @@ private slots:
         QVERIFY(commands.openOptions());
         QCOMPARE(app->settings.refreshTime, 7000);
         QCOMPARE(saves, 1);
+        // The status cycle follows the change at once.
+        QCOMPARE(app->status().refreshIntervalMs(), 7000);
     }
 
     void addressToSendFromIsThisMachines_data()
