@@ -40,7 +40,8 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     setListSeam(nullptr);
     QObject::connect(&settingsNotifier, &SettingsNotifier::changed, &settingsNotifier,
                      [this](const QStringList& keys) {
-                         if (keys.contains(QLatin1String("RefreshTime")))
+                         // A stopped cycle takes the interval from the setting when it starts.
+                         if (keys.contains(QLatin1String("RefreshTime")) && m_status.statusTimerEnabled())
                              m_status.setRefreshInterval(settings.refreshTime);
                      });
 }

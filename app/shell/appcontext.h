@@ -46,7 +46,7 @@ public:
     LogWriter log{language};
     HostInventory inventory;
     AppSettings settings;
-    // Writers of `settings` announce through it; the status cycle follows RefreshTime.
+    // Writers of `settings` announce through it; a running status cycle follows RefreshTime.
     SettingsNotifier settingsNotifier{settings};
     ExternalToolTable tools;
     AppFlags flags;
