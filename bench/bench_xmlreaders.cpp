@@ -1,9 +1,12 @@
-// Which XML reader loads a 50,000-host file best: the one zuvo uses, pugixml,
-// expat and QXmlStreamReader. Each one reads the file from disk, turns every
-// Host into a record with the same conversions and adds it through the
-// registry, as a load does. Besides the time, each reports the peak memory of
-// one load ("peak_MiB": resident memory above what the process held before),
-// measured in a child process so that earlier runs cannot hide it.
+// Which XML reader loads a 50,000-host file best: the one zuvo uses, pugixml
+// (as it comes, and with parse_embed_pcdata), expat and QXmlStreamReader. All
+// get the same start: the file read whole into the same buffer (FileContents,
+// which asks for huge pages), and the same name look-up (one hash look-up per
+// element name, as ours looks names up by interned id). Each turns every Host
+// into a record with the same conversions and adds it through the registry, as
+// a load does. Besides the time, each reports the peak memory of one load
+// ("peak_MiB": resident memory above what the process held before), measured
+// in a child process so that earlier runs cannot hide it.
 #include "core/hostregistry.h"
 #include "core/logwriter.h"
 #include "core/services.h"
@@ -26,9 +29,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace HostsFileValues;
 
@@ -104,37 +111,66 @@ constexpr std::array<const char*, FieldCount> FieldNames = {"HostName",      "IP
                                                             "WakeHour",      "WakeMinute",
                                                             "WakeSecond",    "WakeEnabled"};
 
-template <typename View> bool sameName(View name, const char* wanted)
+// What an element name means to a load: a field, a day of the timer, or the Host and Timer elements.
+struct NameMeaning
 {
-    if constexpr (std::is_same_v<View, QStringView>)
-        return name == QLatin1StringView(wanted);
-    else
-        return name == QByteArrayView(wanted);
-}
+    Field field = Other;
+    int day = 0; // 1 to 7 for "Day_1" … "Day_7"
+    bool host = false;
+    bool timer = false;
+};
 
-template <typename View> Field fieldOf(View name)
+// Every name a load looks for, found by one hash look-up: the same for every reader, in the
+// characters it hands out (UTF-8 bytes, or UTF-16 for Qt).
+template <typename Char> class NameTable
 {
-    for (int i = 0; i < FieldCount; ++i) {
-        if (sameName(name, FieldNames[i]))
-            return Field(i);
+public:
+    using View = std::basic_string_view<Char>;
+
+    NameTable()
+    {
+        for (int i = 0; i < FieldCount; ++i)
+            add(FieldNames[i], {Field(i)});
+        for (int d = 1; d <= 7; ++d)
+            add(("Day_" + std::to_string(d)).c_str(), {Other, d});
+        add("Host", {Other, 0, true});
+        add("Timer", {Other, 0, false, true});
     }
-    return Other;
-}
 
-// 1 to 7 for "Day_1" … "Day_7", 0 otherwise.
-int dayOf(QStringView name)
+    NameMeaning operator()(View name) const
+    {
+        const auto it = m_meanings.find(name);
+        return it == m_meanings.end() ? NameMeaning{} : it->second;
+    }
+
+private:
+    void add(const char* latin1, NameMeaning meaning)
+    {
+        std::basic_string<Char>& kept = m_names.emplace_back(latin1, latin1 + std::strlen(latin1));
+        m_meanings.emplace(View(kept), meaning);
+    }
+
+    std::deque<std::basic_string<Char>> m_names; // the keys view these, which never move
+    std::unordered_map<View, NameMeaning> m_meanings;
+};
+
+const NameTable<char>& utf8Names()
 {
-    if (name.size() != 5 || !name.startsWith(QLatin1StringView("Day_")))
-        return 0;
-    const int d = name[4].unicode() - '0';
-    return d >= 1 && d <= 7 ? d : 0;
+    static const NameTable<char> table;
+    return table;
 }
-int dayOf(QByteArrayView name)
+const NameTable<char16_t>& utf16Names()
 {
-    if (name.size() != 5 || !name.startsWith("Day_"))
-        return 0;
-    const int d = name[4] - '0';
-    return d >= 1 && d <= 7 ? d : 0;
+    static const NameTable<char16_t> table;
+    return table;
+}
+NameMeaning meaningOf(QByteArrayView name)
+{
+    return utf8Names()(std::string_view(name.data(), size_t(name.size())));
+}
+NameMeaning meaningOf(QStringView name)
+{
+    return utf16Names()(std::u16string_view(name.utf16(), size_t(name.size())));
 }
 
 QString toText(QByteArrayView text)
@@ -218,15 +254,16 @@ public:
     void start(View name)
     {
         ++m_depth;
+        const NameMeaning meaning = meaningOf(name);
         if (m_depth == 3) {
-            m_inHost = sameName(name, "Host");
+            m_inHost = meaning.host;
             m_host = HostRecord{};
         } else if (m_inHost && m_depth == 5) {
-            m_day = dayOf(name);
+            m_day = meaning.day;
         }
         m_field = Other;
         if (m_inHost && (m_depth == 4 || (m_depth == 6 && m_day > 0))) {
-            m_field = fieldOf(name);
+            m_field = meaning.field;
             if ((m_depth == 4) == (m_field >= WakeHour))
                 m_field = Other;
         }
@@ -263,40 +300,46 @@ private:
     Field m_field = Other;
 };
 
+// The file as every reader gets it: read whole into the loader's buffer.
+bool readFile(const QString& path, FileContents& contents)
+{
+    QString error;
+    return contents.read(path, qint64(1) << 30, error);
+}
+
 bool readOurs(const QString& path, HostRegistry& registry)
 {
     FileContents contents;
-    QString error;
-    return contents.read(path, qint64(1) << 30, error) &&
-           XmlHostsFile::read(contents.bytes(), registry, false);
+    return readFile(path, contents) && XmlHostsFile::read(contents.bytes(), registry, false);
 }
 
-bool readPugixml(const QString& path, HostRegistry& registry)
+// pugixml's DOM, parsed in place in the buffer (it is ours and read once).
+bool readPugixml(const QString& path, HostRegistry& registry, unsigned options)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileContents contents;
+    if (!readFile(path, contents))
         return false;
-    QByteArray bytes = file.readAll();
     pugi::xml_document document;
-    if (!document.load_buffer_inplace(bytes.data(), size_t(bytes.size())))
+    char* bytes = const_cast<char*>(contents.bytes().data());
+    if (!document.load_buffer_inplace(bytes, size_t(contents.bytes().size()), options))
         return false;
     for (const pugi::xml_node node : document.child("Dornquill").child("Hosts").children("Host")) {
         HostRecord h;
         for (const pugi::xml_node field : node.children()) {
-            const QByteArrayView name(field.name());
-            if (name == "Timer") {
+            const NameMeaning meaning = meaningOf(QByteArrayView(field.name()));
+            if (meaning.timer) {
                 for (const pugi::xml_node day : field.children()) {
-                    const int d = dayOf(QByteArrayView(day.name()));
+                    const int d = meaningOf(QByteArrayView(day.name())).day;
                     if (d == 0)
                         continue;
                     for (const pugi::xml_node value : day.children()) {
-                        const Field f = fieldOf(QByteArrayView(value.name()));
+                        const Field f = meaningOf(QByteArrayView(value.name())).field;
                         if (f >= WakeHour && f != Other)
                             assign(h, d, f, QByteArrayView(value.child_value()));
                     }
                 }
-            } else if (const Field f = fieldOf(name); f < WakeHour) {
-                assign(h, 0, f, QByteArrayView(field.child_value()));
+            } else if (meaning.field < WakeHour) {
+                assign(h, 0, meaning.field, QByteArrayView(field.child_value()));
             }
         }
         registry.addHost(h, true);
@@ -304,10 +347,21 @@ bool readPugixml(const QString& path, HostRegistry& registry)
     return true;
 }
 
+bool readPugixmlDefault(const QString& path, HostRegistry& registry)
+{
+    return readPugixml(path, registry, pugi::parse_default);
+}
+
+// The text of an element without children kept in the element itself: one node less per field.
+bool readPugixmlEmbedded(const QString& path, HostRegistry& registry)
+{
+    return readPugixml(path, registry, pugi::parse_default | pugi::parse_embed_pcdata);
+}
+
 bool readExpat(const QString& path, HostRegistry& registry)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileContents contents;
+    if (!readFile(path, contents))
         return false;
     HostCollector<QByteArrayView> collector(registry);
     XML_Parser parser = XML_ParserCreate(nullptr);
@@ -321,28 +375,20 @@ bool readExpat(const QString& path, HostRegistry& registry)
     XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
         static_cast<HostCollector<QByteArrayView>*>(data)->characters(std::string_view(text, size_t(length)));
     });
-    bool ok = true;
-    for (;;) {
-        constexpr int Chunk = 1 << 16;
-        void* buffer = XML_GetBuffer(parser, Chunk);
-        const qint64 got = file.read(static_cast<char*>(buffer), Chunk);
-        if (got < 0 || XML_ParseBuffer(parser, int(got), got == 0) != XML_STATUS_OK) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-    }
+    // The whole buffer in one call, as the others get it.
+    const QByteArrayView bytes = contents.bytes();
+    const bool ok = XML_Parse(parser, bytes.data(), int(bytes.size()), XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return ok;
 }
 
 bool readQtStream(const QString& path, HostRegistry& registry)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileContents contents;
+    if (!readFile(path, contents))
         return false;
-    QXmlStreamReader reader(&file);
+    const QByteArray bytes = QByteArray::fromRawData(contents.bytes().data(), contents.bytes().size());
+    QXmlStreamReader reader(bytes);
     HostCollector<QStringView> collector(registry);
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -442,7 +488,8 @@ void ReadHosts(benchmark::State& state, Reader reader)
 }
 
 BENCHMARK_CAPTURE(ReadHosts, ours, readOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadHosts, pugixml, readPugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadHosts, pugixml, readPugixmlDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadHosts, pugixml_embed_pcdata, readPugixmlEmbedded)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadHosts, expat, readExpat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadHosts, qxmlstreamreader, readQtStream)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -14,4 +14,8 @@ function(zuvo_add_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
         LABELS "${T_LABELS}")
+    # A program on the virtual LAN ends with 77 when tests skipped for want of it (not root).
+    if(zuvo_testlan IN_LIST T_LIBS)
+        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
 endfunction()

@@ -167,8 +167,8 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
     for (const QString& entry : form.tools)
         m_tools.addExternalTool(m_services, entry);
 
-    if (m_hooks.applyRefreshTime)
-        m_hooks.applyRefreshTime(s.refreshTime);
+    if (m_hooks.announceChanges)
+        m_hooks.announceChanges();
     if (m_hooks.applyLanguage)
         m_hooks.applyLanguage(s.language);
     if (m_hooks.saveSettings)

@@ -60,7 +60,9 @@ public:
     {
         // ProgID to plug-in id, below 0 when no such plug-in is loaded.
         std::function<int(const QString& progId)> pluginId;
-        std::function<void(int milliseconds)> applyRefreshTime;
+        // The settings are written: followers of the options learn what changed (the status cycle's
+        // interval).
+        std::function<void()> announceChanges;
         // Loads the named language file and translates the main window again.
         std::function<void(const QString& languageFile)> applyLanguage;
         std::function<void()> saveSettings;

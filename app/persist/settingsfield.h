@@ -31,14 +31,26 @@ inline void copyField(AppSettings& to, const AppSettings& from, const Field& fie
         field);
 }
 
+inline bool sameField(const AppSettings& a, const AppSettings& b, const Field& field)
+{
+    return std::visit(
+        [&](const auto& member) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(member)>, ColumnWidth>)
+                return a.header[size_t(member.column)] == b.header[size_t(member.column)];
+            else
+                return a.*member == b.*member;
+        },
+        field);
+}
+
 inline void setDefault(AppSettings& settings, const Setting& setting)
 {
     withField(settings, setting.field, [&](auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, QString>)
-            value = QString::fromLatin1(setting.text);
+            value = QString::fromLatin1(setting.defaultText);
         else
-            value = static_cast<T>(setting.number);
+            value = static_cast<T>(setting.defaultNumber);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "lang/languagefiles.h"
 #include "persist/appsettings.h"
 #include "persist/settingsfield.h"
+#include "persist/settingsnotifier.h"
 #include "persist/settingstable.h"
 #include "persist/typedsettings.h"
 #include "persist/windowsettings.h"
@@ -87,7 +88,7 @@ qint32 withinRange(Services& services, const SettingsTable::Setting& setting, qi
 {
     if (value >= setting.lowest && value <= setting.highest)
         return value;
-    const auto fallback = qint32(setting.number);
+    const auto fallback = qint32(setting.defaultNumber);
     services.log.warning(QStringLiteral("The setting %1=%2 is outside %3 to %4; %5 is used.")
                              .arg(QLatin1String(setting.key))
                              .arg(value)
@@ -195,6 +196,8 @@ void SettingsStore::loadSettings()
     }
     m_loaded = std::make_unique<AppSettings>(s);
     m_toolsLoaded = m_targets.tools.entries();
+    if (m_targets.notifier)
+        m_targets.notifier->announceChanges();
     m_services.log.debug(QStringLiteral("modMain::fLoadSettings() - Finished"));
 }
 
@@ -241,6 +244,9 @@ void SettingsStore::applyLoaded(SettingsTable::Then then)
 void SettingsStore::saveSettings()
 {
     m_services.log.debug(QStringLiteral("modMain::fSaveSettings()"));
+    // Every command that changes a setting saves it: a change not announced yet is announced here.
+    if (m_targets.notifier)
+        m_targets.notifier->announceChanges();
     const WindowSettings& window = m_targets.window;
     QString step;
     try {

@@ -10,6 +10,7 @@
 
 class Language;
 class QSettings;
+class SettingsNotifier;
 class WindowSettings;
 struct AppSettings;
 struct HostInventory;
@@ -28,6 +29,8 @@ public:
         ExternalToolTable& tools;
         HostInventory& inventory; // SelectedHost is reset on load
         Language& language;       // the language named in the settings is loaded
+        // Told after a load and before a save, so that followers of the options learn of a change.
+        SettingsNotifier* notifier = nullptr;
     };
 
     SettingsStore(Services& services, Targets targets);

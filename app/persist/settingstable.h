@@ -9,7 +9,8 @@
 // Every key of the "Settings" section in one table: the field of AppSettings
 // it fills, its default, the step of the load and of the save it belongs to,
 // and the range a number must keep. Loading, saving and the defaults all walk
-// this table in its order (the load order), so a new setting is one line.
+// this table in its order (the load order), so a new setting is one row, its
+// columns named.
 namespace SettingsTable {
 
 // One of the widths of the host list's columns, which AppSettings keeps in one array.
@@ -48,14 +49,15 @@ enum class Saved
     Never,
 };
 
+// The fields keep their order: a row may still be written positionally.
 struct Setting
 {
     const char* key;
     Field field;
-    double number;    // default of a flag or a number
-    const char* text; // default of a text
-    int loadStep;
-    const char* saveStep;
+    double defaultNumber = 0;     // of a flag or a number
+    const char* defaultText = ""; // of a text
+    int loadStep = 0;             // the load's step counter while it reads the key
+    const char* saveStep = "";    // the save's step counter while it writes the key
     Saved saved = Saved::Always;
     Then then = Then::Nothing;
     Fallback fallback = Fallback::Table;
@@ -68,56 +70,76 @@ using A = AppSettings;
 using enum Saved;
 using enum Then;
 using enum Fallback;
+// For rows that name the upper end of a range.
 inline constexpr qint32 Max = std::numeric_limits<qint32>::max();
 
 // clang-format off
 inline constexpr auto Settings = std::to_array<Setting>({
-    // key                     field                            number  text   load save
-    {"FirstStart",             &A::firstStart,                    1,    "",     0, "",  Never},
-    {"StandartHostsFile",      &A::standardHostsFile,             0,    "",     0, ""},
-    {"CheckForUpdate",         &A::checkForUpdate,                1,    "",     0, "2"},
-    {"UpdateAddress",          &A::updateAddress,                 0,    "",     0, "",  Never},
-    {"Ping_TimeOut",           &A::pingTimeout,                100,    "",     0, "1", Always, Nothing, Table, 1, Max},
-    {"ZUVO_TimeOut",           &A::zuvoTimeout,                 60,    "",     0, "1"},
-    {"ShowLog",                &A::showLog,                       0,    "",     1, "1", Always, ApplyShowLog},
-    {"RefreshTime",            &A::refreshTime,                5000,    "",     1, "1", Always, ApplyRefreshTime},
-    {"WindowState",            &A::windowState,                   0,    "",     1, "3", Always, ApplyWindowState},
-    {"DoNotUnloadForms",       &A::doNotUnloadForms,              0,    "",     1, "",  Never},
-    {"WindowPos_Height",       &A::windowHeight,           8000,    "",     2, "3", WhileWindowNormal},
-    {"WindowPos_Width",        &A::windowWidth,           12000,    "",     2, "3", WhileWindowNormal, ApplyWindowSize},
-    {"WindowPos_Left",         &A::windowLeft,             1680,    "",     2, "3", WhileWindowNormal, Nothing, CentredOnScreen},
-    {"WindowPos_Top",          &A::windowTop,              1760,    "",     2, "3", WhileWindowNormal, ApplyWindowPosition, CentredOnScreen},
-    {"MinimizeToTray",         &A::minimizeToTray,                1,    "",     2, "3"},
-    {"ListType",               &A::listType,                      0,    "",     3, "4"},
-    {"Header1",                ColumnWidth{0},                 1440,    "",     3, "4"},
-    {"Header2",                ColumnWidth{1},                 1440,    "",     3, "4"},
-    {"Header3",                ColumnWidth{2},                 1600,    "",     3, "4"},
-    {"Header4",                ColumnWidth{3},                 2600,    "",     3, "4"},
-    {"Header5",                ColumnWidth{4},                 1600,    "",     3, "4"},
-    {"Header6",                ColumnWidth{5},                 1600,    "",     3, "4", Always, ApplyColumnWidths},
-    {"UseGroupView",           &A::useGroupView,                  0,    "",     3, "4"},
-    {"ShowConnectionType",     &A::showConnectionType,            1,    "",     3, "4"},
-    {"ShowOnlineState",        &A::showOnlineState,               1,    "",     3, "4"},
-    {"ShowActiveTimer",        &A::showActiveTimer,               1,    "",     3, "4"},
-    {"OneIconPerHost",         &A::oneIconPerHost,                0,    "",     3, "4"},
-    {"AutoArrangeIcons",       &A::autoArrangeIcons,              1,    "",     3, "4"},
-    {"ShowTooltipsInListview", &A::showTooltipsInListView,        1,    "",     3, "4"},
-    {"UseMutiThreading",       &A::useMultiThreading,              1,    "",     4, "1"},
-    {"ThreadPriority",         &A::threadPriority,                2,    "",     4, "1"},
-    {"DisableInstanceCheck",   &A::disableInstanceCheck,          0,    "",     4, "1"},
-    {"DisableSplashscreen",    &A::disableSplashScreen,           0,    "",     4, "1"},
-    {"Language",               &A::language,                      0,    "English.lng", 5, "5", Always, LoadLanguage},
-    {"HelpFile",               &A::helpFile,                      0,    "NONE", 5, "",  Never},
-    {"EvtAfterWake",           &A::eventAfterWake,                  0,    "",     6, "6"},
-    {"EvtBeforeWake",          &A::eventBeforeWake,                 0,    "",     6, "6"},
-    {"EvtStateChange",         &A::eventOnStateChange,                0,    "",     6, "6"},
-    {"bEvtAfterWake",          &A::runEventAfterWake,                 0,    "",     6, "6"},
-    {"bEvtBeforeWake",         &A::runEventBeforeWake,                0,    "",     6, "6"},
-    {"bEvtStateChange",        &A::runEventOnStateChange,               0,    "",     6, "6"},
-    {"DisplayStateChangedNotification", &A::displayStateChangedNotification, 1, "", 6, "6"},
-    {"ShutdownPln",            &A::shutdownPlugin,                   0,    "",     7, "7"},
-    {"ZuvoDestinationPort",    &A::zuvoDestinationPort,           9,    "",     8, "7", Always, Nothing, Table, 1, 65535},
-    {"BindToAddress",          &A::bindToAddress,                 0,    "",     8, "7"},
+    {.key = "FirstStart", .field = &A::firstStart, .defaultNumber = 1, .loadStep = 0, .saved = Never},
+    {.key = "StandartHostsFile", .field = &A::standardHostsFile, .loadStep = 0},
+    {.key = "CheckForUpdate", .field = &A::checkForUpdate, .defaultNumber = 1, .loadStep = 0,
+     .saveStep = "2"},
+    {.key = "UpdateAddress", .field = &A::updateAddress, .loadStep = 0, .saved = Never},
+    {.key = "Ping_TimeOut", .field = &A::pingTimeout, .defaultNumber = 100, .loadStep = 0, .saveStep = "1",
+     .lowest = 1},
+    {.key = "ZUVO_TimeOut", .field = &A::zuvoTimeout, .defaultNumber = 60, .loadStep = 0, .saveStep = "1"},
+    {.key = "ShowLog", .field = &A::showLog, .loadStep = 1, .saveStep = "1", .then = ApplyShowLog},
+    {.key = "RefreshTime", .field = &A::refreshTime, .defaultNumber = 5000, .loadStep = 1, .saveStep = "1",
+     .then = ApplyRefreshTime},
+    {.key = "WindowState", .field = &A::windowState, .loadStep = 1, .saveStep = "3",
+     .then = ApplyWindowState},
+    {.key = "DoNotUnloadForms", .field = &A::doNotUnloadForms, .loadStep = 1, .saved = Never},
+    {.key = "WindowPos_Height", .field = &A::windowHeight, .defaultNumber = 8000, .loadStep = 2,
+     .saveStep = "3", .saved = WhileWindowNormal},
+    {.key = "WindowPos_Width", .field = &A::windowWidth, .defaultNumber = 12000, .loadStep = 2,
+     .saveStep = "3", .saved = WhileWindowNormal, .then = ApplyWindowSize},
+    {.key = "WindowPos_Left", .field = &A::windowLeft, .defaultNumber = 1680, .loadStep = 2, .saveStep = "3",
+     .saved = WhileWindowNormal, .fallback = CentredOnScreen},
+    {.key = "WindowPos_Top", .field = &A::windowTop, .defaultNumber = 1760, .loadStep = 2, .saveStep = "3",
+     .saved = WhileWindowNormal, .then = ApplyWindowPosition, .fallback = CentredOnScreen},
+    {.key = "MinimizeToTray", .field = &A::minimizeToTray, .defaultNumber = 1, .loadStep = 2,
+     .saveStep = "3"},
+    {.key = "ListType", .field = &A::listType, .loadStep = 3, .saveStep = "4"},
+    {.key = "Header1", .field = ColumnWidth{0}, .defaultNumber = 1440, .loadStep = 3, .saveStep = "4"},
+    {.key = "Header2", .field = ColumnWidth{1}, .defaultNumber = 1440, .loadStep = 3, .saveStep = "4"},
+    {.key = "Header3", .field = ColumnWidth{2}, .defaultNumber = 1600, .loadStep = 3, .saveStep = "4"},
+    {.key = "Header4", .field = ColumnWidth{3}, .defaultNumber = 2600, .loadStep = 3, .saveStep = "4"},
+    {.key = "Header5", .field = ColumnWidth{4}, .defaultNumber = 1600, .loadStep = 3, .saveStep = "4"},
+    {.key = "Header6", .field = ColumnWidth{5}, .defaultNumber = 1600, .loadStep = 3, .saveStep = "4",
+     .then = ApplyColumnWidths},
+    {.key = "UseGroupView", .field = &A::useGroupView, .loadStep = 3, .saveStep = "4"},
+    {.key = "ShowConnectionType", .field = &A::showConnectionType, .defaultNumber = 1, .loadStep = 3,
+     .saveStep = "4"},
+    {.key = "ShowOnlineState", .field = &A::showOnlineState, .defaultNumber = 1, .loadStep = 3,
+     .saveStep = "4"},
+    {.key = "ShowActiveTimer", .field = &A::showActiveTimer, .defaultNumber = 1, .loadStep = 3,
+     .saveStep = "4"},
+    {.key = "OneIconPerHost", .field = &A::oneIconPerHost, .loadStep = 3, .saveStep = "4"},
+    {.key = "AutoArrangeIcons", .field = &A::autoArrangeIcons, .defaultNumber = 1, .loadStep = 3,
+     .saveStep = "4"},
+    {.key = "ShowTooltipsInListview", .field = &A::showTooltipsInListView, .defaultNumber = 1, .loadStep = 3,
+     .saveStep = "4"},
+    {.key = "UseMutiThreading", .field = &A::useMultiThreading, .defaultNumber = 1, .loadStep = 4,
+     .saveStep = "1"},
+    {.key = "ThreadPriority", .field = &A::threadPriority, .defaultNumber = 2, .loadStep = 4,
+     .saveStep = "1"},
+    {.key = "DisableInstanceCheck", .field = &A::disableInstanceCheck, .loadStep = 4, .saveStep = "1"},
+    {.key = "DisableSplashscreen", .field = &A::disableSplashScreen, .loadStep = 4, .saveStep = "1"},
+    {.key = "Language", .field = &A::language, .defaultText = "English.lng", .loadStep = 5, .saveStep = "5",
+     .then = LoadLanguage},
+    {.key = "HelpFile", .field = &A::helpFile, .defaultText = "NONE", .loadStep = 5, .saved = Never},
+    {.key = "EvtAfterWake", .field = &A::eventAfterWake, .loadStep = 6, .saveStep = "6"},
+    {.key = "EvtBeforeWake", .field = &A::eventBeforeWake, .loadStep = 6, .saveStep = "6"},
+    {.key = "EvtStateChange", .field = &A::eventOnStateChange, .loadStep = 6, .saveStep = "6"},
+    {.key = "bEvtAfterWake", .field = &A::runEventAfterWake, .loadStep = 6, .saveStep = "6"},
+    {.key = "bEvtBeforeWake", .field = &A::runEventBeforeWake, .loadStep = 6, .saveStep = "6"},
+    {.key = "bEvtStateChange", .field = &A::runEventOnStateChange, .loadStep = 6, .saveStep = "6"},
+    {.key = "DisplayStateChangedNotification", .field = &A::displayStateChangedNotification,
+     .defaultNumber = 1, .loadStep = 6, .saveStep = "6"},
+    {.key = "ShutdownPln", .field = &A::shutdownPlugin, .loadStep = 7, .saveStep = "7"},
+    {.key = "ZuvoDestinationPort", .field = &A::zuvoDestinationPort, .defaultNumber = 9, .loadStep = 8,
+     .saveStep = "7", .lowest = 1, .highest = 65535},
+    {.key = "BindToAddress", .field = &A::bindToAddress, .loadStep = 8, .saveStep = "7"},
 });
 // clang-format on
 

@@ -38,6 +38,12 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_status.setHooks({[this] { return flags.exitRequested; },
                        [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
     setListSeam(nullptr);
+    QObject::connect(&settingsNotifier, &SettingsNotifier::changed, &settingsNotifier,
+                     [this](const QStringList& keys) {
+                         // A stopped cycle takes the interval from the setting when it starts.
+                         if (keys.contains(QLatin1String("RefreshTime")) && m_status.statusTimerEnabled())
+                             m_status.setRefreshInterval(settings.refreshTime);
+                     });
 }
 
 void AppContext::setListSeam(ListSeam* lists)

@@ -9,6 +9,7 @@
 #include "lang/language.h"
 #include "persist/appsettings.h"
 #include "persist/hostsfile.h"
+#include "persist/settingsnotifier.h"
 #include "pluginhost/externaltoolrunner.h"
 #include "pluginhost/keychainsecretstore.h"
 #include "pluginhost/pluginframework.h"
@@ -45,6 +46,8 @@ public:
     LogWriter log{language};
     HostInventory inventory;
     AppSettings settings;
+    // Writers of `settings` announce through it; a running status cycle follows RefreshTime.
+    SettingsNotifier settingsNotifier{settings};
     ExternalToolTable tools;
     AppFlags flags;
     // Where the plug-in framework looks for plug-ins, in order.

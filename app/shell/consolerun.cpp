@@ -19,6 +19,7 @@ ConsoleRun::ConsoleRun(int& argc, char** argv, const CommandLine& commandLine) :
     });
     applyLogSwitches(app.log, commandLine);
     StoredWindowSettings window;
-    SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
+    SettingsStore(app.services(),
+                  {app.settings, window, app.tools, app.inventory, app.language, &app.settingsNotifier})
         .loadSettings();
 }

@@ -5,6 +5,6 @@
 
 Session::Session(AppContext& app, Frontend& frontend, const CommandLine& commandLine)
     : app(app), frontend(frontend), commandLine(commandLine),
-      settingsStore(app.services(),
-                    {app.settings, frontend.windowSettings(), app.tools, app.inventory, app.language})
+      settingsStore(app.services(), {app.settings, frontend.windowSettings(), app.tools, app.inventory,
+                                     app.language, &app.settingsNotifier})
 {}

@@ -67,6 +67,7 @@ public:
     bool statusTimerEnabled() const { return m_timerEnabled; }
     // A new interval at once (the options dialog); false for a negative one.
     bool setRefreshInterval(qint32 milliseconds);
+    int refreshIntervalMs() const { return m_timer.interval(); }
 
     // One timer tick (runStatusTick): show the last pass's results, then probe
     // again, on the worker or right here.

@@ -17,6 +17,7 @@ namespace {
 
 bool g_active = false;
 QString g_reason = QStringLiteral("LanSandbox::enter() was not called");
+bool g_skipped = false;
 
 QString systemError(const char* what)
 {
@@ -136,6 +137,18 @@ bool LanSandbox::active()
 QString LanSandbox::reason()
 {
     return g_reason;
+}
+
+void LanSandbox::noteSkipped()
+{
+    g_skipped = true;
+}
+
+int LanSandbox::exitCode(int failures)
+{
+    if (failures != 0)
+        return failures == SkippedExitCode ? SkippedExitCode + 1 : failures;
+    return g_skipped ? SkippedExitCode : 0;
 }
 
 bool LanSandbox::setHostsEntries(const QList<std::pair<QString, QString>>& entries)

@@ -30,6 +30,14 @@ public:
     // Why the sandbox is not active; empty when it is.
     static QString reason();
 
+    // A test that needs the sandbox skips outside it and notes that here, so that its program
+    // ends with SkippedExitCode and CTest reports it skipped (SKIP_RETURN_CODE), not passed.
+    static constexpr int SkippedExitCode = 77;
+    static void noteSkipped();
+    // What main() returns after the tests: the failures of qExec() when there are any (never
+    // SkippedExitCode), else SkippedExitCode when a test skipped for the LAN, else 0.
+    static int exitCode(int failures);
+
     // Replaces the private /etc/hosts: localhost and this machine's name
     // (127.0.0.1) plus the given (name, address) pairs. Processes started in
     // the LAN's hosts see the same file. False outside the sandbox.

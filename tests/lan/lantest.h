@@ -16,15 +16,17 @@
         AppClass app(argc, argv);                                                                            \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        return LanSandbox::exitCode(QTest::qExec(&tc, argc, argv));                                          \
     }
 
 #define ZUVO_LAN_TEST_MAIN(TestObject) ZUVO_LAN_TEST_MAIN_WITH(TestObject, QCoreApplication)
 
 // First line of a test that needs the LAN: skips with the reason where the
-// sandbox could not be entered (not root).
+// sandbox could not be entered (not root), and the program then reports skipped.
 #define ZUVO_REQUIRE_LAN()                                                                                   \
     do {                                                                                                     \
-        if (!LanSandbox::active())                                                                           \
+        if (!LanSandbox::active()) {                                                                         \
+            LanSandbox::noteSkipped();                                                                       \
             QSKIP(qPrintable(QStringLiteral("virtual LAN unavailable: ") + LanSandbox::reason()));           \
+        }                                                                                                    \
     } while (false)

@@ -168,6 +168,14 @@ private slots:
         QTest::newRow("interim answer first")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx")
             << false << int(S::Complete) << QByteArray("x");
+        // An interim answer's framing is its own: the real answer here runs until the end.
+        QTest::newRow("interim answer with a length, then one until the end")
+            << QByteArray("HTTP/1.1 100 Continue\r\nContent-Length: 2\r\n\r\nHTTP/1.1 200 OK\r\n\r\nabc")
+            << true << int(S::Complete) << QByteArray("abc");
+        QTest::newRow("interim answer chunked, then one until the end, not ended yet")
+            << QByteArray("HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\nHTTP/1.1 200 OK\r\n\r\n"
+                          "0\r\n\r\n")
+            << false << int(S::Incomplete) << QByteArray();
         QTest::newRow("content length over the cap")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n") << false << int(S::Broken)
             << QByteArray();
@@ -194,6 +202,19 @@ private slots:
         QCOMPARE(int(reached), state);
         if (reached == HttpResponse::State::Complete)
             QCOMPARE(response.body(), body);
+    }
+
+    // However many interim answers come first (pellnor's cap of 1 MiB holds 65,536), in one read,
+    // the real one is read: a recursion per answer overflowed the stack of a debug build.
+    void manyInterimAnswers()
+    {
+        const QByteArray interim("HTTP/1.1 100\r\n\r\n");
+        const QByteArray answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        const QByteArray bytes = interim.repeated(1 << 16) + answer;
+        HttpResponse response(bytes.size());
+        QCOMPARE(int(response.feed(bytes)), int(HttpResponse::State::Complete));
+        QCOMPARE(response.status(), 200);
+        QCOMPARE(response.body(), QByteArray("ok"));
     }
 
     void exitCodesNeverReadAsSuccess_data()

@@ -1,6 +1,7 @@
 #include "core/externaltools.h"
 #include "persist/appsettings.h"
 #include "persist/programoptions.h"
+#include "persist/settingsnotifier.h"
 #include "support/testservices.h"
 #include "wake/packetsocket.h"
 
@@ -14,6 +15,7 @@ struct OptionsFixture
     AppSettings settings = AppSettings::defaults();
     ExternalToolTable tools;
     ProgramOptions options{test.services, settings, tools};
+    SettingsNotifier notifier{settings};
     QStringList calls;
 
     OptionsFixture()
@@ -24,8 +26,13 @@ struct OptionsFixture
         hooks.pluginId = [](const QString& progId) {
             return progId == QLatin1String("DornquillWinShutdown.cWinShutdown") ? 1 : -1;
         };
-        hooks.applyRefreshTime = [this](int ms) {
-            calls.append(QStringLiteral("refresh %1").arg(ms));
+        // The status cycle follows RefreshTime through the notifier.
+        QObject::connect(&notifier, &SettingsNotifier::changed, [this](const QStringList& keys) {
+            if (keys.contains(QLatin1String("RefreshTime")))
+                calls.append(QStringLiteral("refresh %1").arg(settings.refreshTime));
+        });
+        hooks.announceChanges = [this] {
+            notifier.announceChanges();
         };
         hooks.applyLanguage = [this](const QString& file) {
             calls.append(QStringLiteral("language ") + file);

@@ -3,6 +3,7 @@
 #include "persist/appsettings.h"
 #include "persist/programoptions.h"
 #include "persist/settingsfield.h"
+#include "persist/settingsnotifier.h"
 #include "persist/settingsstore.h"
 #include "persist/windowsettings.h"
 #include "support/testservices.h"
@@ -12,10 +13,72 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+// Each key's default as the program's requirements give it, written here by hand, so that a
+// wrong default in the settings table fails. The window position is centred on the fixture's
+// 1024 x 768 screen: (15360 - 12000) / 2 and (11520 - 8000) / 2 twips.
+struct RequiredDefault
+{
+    const char* key;
+    const char* value; // as QVariant writes the field: true/false, 1440, English.lng
+};
+constexpr RequiredDefault RequiredDefaults[] = {
+    {"FirstStart", "true"},
+    {"StandartHostsFile", ""},
+    {"CheckForUpdate", "true"},
+    {"UpdateAddress", ""},
+    {"Ping_TimeOut", "100"},
+    {"ZUVO_TimeOut", "60"},
+    {"ShowLog", "false"},
+    {"RefreshTime", "5000"},
+    {"WindowState", "0"},
+    {"DoNotUnloadForms", "false"},
+    {"WindowPos_Height", "8000"},
+    {"WindowPos_Width", "12000"},
+    {"WindowPos_Left", "1680"},
+    {"WindowPos_Top", "1760"},
+    {"MinimizeToTray", "true"},
+    {"ListType", "0"},
+    {"Header1", "1440"},
+    {"Header2", "1440"},
+    {"Header3", "1600"},
+    {"Header4", "2600"},
+    {"Header5", "1600"},
+    {"Header6", "1600"},
+    {"UseGroupView", "false"},
+    {"ShowConnectionType", "true"},
+    {"ShowOnlineState", "true"},
+    {"ShowActiveTimer", "true"},
+    {"OneIconPerHost", "false"},
+    {"AutoArrangeIcons", "true"},
+    {"ShowTooltipsInListview", "true"},
+    {"UseMutiThreading", "true"},
+    {"ThreadPriority", "2"},
+    {"DisableInstanceCheck", "false"},
+    {"DisableSplashscreen", "false"},
+    {"Language", "English.lng"},
+    {"HelpFile", "NONE"},
+    {"EvtAfterWake", ""},
+    {"EvtBeforeWake", ""},
+    {"EvtStateChange", ""},
+    {"bEvtAfterWake", "false"},
+    {"bEvtBeforeWake", "false"},
+    {"bEvtStateChange", "false"},
+    {"DisplayStateChangedNotification", "true"},
+    {"ShutdownPln", ""},
+    {"ZuvoDestinationPort", "9"},
+    {"BindToAddress", ""},
+};
+} // namespace
 
 // Every test works on a real settings file in a temporary config home.
 class TestSettingsStore : public QObject
@@ -49,7 +112,8 @@ class TestSettingsStore : public QObject
         StoredWindowSettings window;
         ExternalToolTable tools;
         HostInventory inventory;
-        SettingsStore store{t.services, {settings, window, tools, inventory, t.lang}};
+        SettingsNotifier notifier{settings};
+        SettingsStore store{t.services, {settings, window, tools, inventory, t.lang, &notifier}};
     };
 
 public:
@@ -94,6 +158,72 @@ private slots:
         QCOMPARE(f.tools.entries().size(), 1);
         QVERIFY(f.tools.entries().first().toolName.isEmpty());
         QVERIFY(f.t.logged(QStringLiteral("Language English.lng loaded.")));
+        QVERIFY(f.t.prompts.messages.isEmpty());
+    }
+
+    void defaultsOfEveryKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        for (const RequiredDefault& required : RequiredDefaults)
+            QTest::newRow(required.key)
+                << QString::fromLatin1(required.key) << QString::fromLatin1(required.value);
+    }
+
+    // Both ways to the defaults: a load of an empty store, and the built-in values.
+    void defaultsOfEveryKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const auto row =
+            std::find_if(SettingsTable::Settings.begin(), SettingsTable::Settings.end(),
+                         [&key](const SettingsTable::Setting& s) { return key == QLatin1String(s.key); });
+        QVERIFY2(row != SettingsTable::Settings.end(), "the key is missing from the settings table");
+        const auto text = [row](const AppSettings& settings) {
+            return SettingsTable::withField(settings, row->field,
+                                            [](const auto& v) { return QVariant::fromValue(v).toString(); });
+        };
+        Fixture f;
+        f.store.loadSettings();
+        QCOMPARE(text(f.settings), value);
+        if (row->fallback == SettingsTable::Fallback::Table)
+            QCOMPARE(text(AppSettings::defaults()), value);
+    }
+
+    // A key added to the table needs its default pinned above.
+    void everyKeyHasItsDefaultPinned()
+    {
+        for (const SettingsTable::Setting& setting : SettingsTable::Settings) {
+            const bool pinned = std::any_of(std::begin(RequiredDefaults), std::end(RequiredDefaults),
+                                            [&setting](const RequiredDefault& required) {
+                                                return qstrcmp(required.key, setting.key) == 0;
+                                            });
+            QVERIFY2(pinned, setting.key);
+        }
+    }
+
+    // Followers of the options learn what a load and a save brought, each change once.
+    void loadAndSaveAnnounceWhatChanged()
+    {
+        Fixture f;
+        f.store.loadSettings();
+        QSignalSpy changed(&f.notifier, &SettingsNotifier::changed);
+
+        writeStore("[Settings]\nRefreshTime=7000\nListType=2\n");
+        f.store.loadSettings();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.takeFirst().at(0).toStringList(),
+                 (QStringList{QStringLiteral("RefreshTime"), QStringLiteral("ListType")}));
+
+        f.settings.minimizeToTray = false;
+        f.store.saveSettings();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.takeFirst().at(0).toStringList(), QStringList{QStringLiteral("MinimizeToTray")});
+
+        // Nothing new: a second save, and a load of what was just saved.
+        f.store.saveSettings();
+        f.store.loadSettings();
+        QCOMPARE(changed.count(), 0);
         QVERIFY(f.t.prompts.messages.isEmpty());
     }
 

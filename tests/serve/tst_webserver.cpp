@@ -171,7 +171,8 @@ void TestWebServer::apiTable()
         QVERIFY(!answer.header("Allow").isEmpty());
 
     QVERIFY(f.wake.receiver.waitFor(packets, packets ? 5000 : 0));
-    QTest::qWait(packets ? 400 : 0); // the second packets of a wake come 0.2 s later; nothing more may come
+    // The second packets of a wake come 0.2 s later; once none waits, nothing more may come.
+    QTRY_COMPARE(f.wake.engine.pendingPackets(), 0);
     QCOMPARE(f.wake.receiver.collect().size(), packets);
     QCOMPARE(f.server->wakesTotal(), quint64(packets / 2));
 }

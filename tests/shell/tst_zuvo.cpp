@@ -325,8 +325,7 @@ void TestZuvo::statusReport()
 {
     QFETCH(bool, secondAnswers);
     QFETCH(int, exitCode);
-    if (!LanSandbox::active())
-        QSKIP(qPrintable(LanSandbox::reason()));
+    ZUVO_REQUIRE_LAN();
     VirtualLan lan;
     QVERIFY2(lan.isReady(), qPrintable(lan.error()));
     LanHost* first = lan.addHost(QStringLiteral("192.0.2.11"));
@@ -437,8 +436,7 @@ void TestZuvo::unwritableLogFileIsReportedOnce()
 
 void TestZuvo::statusReportShowsNoControlCharacters()
 {
-    if (!LanSandbox::active())
-        QSKIP(qPrintable(LanSandbox::reason()));
+    ZUVO_REQUIRE_LAN();
     ZuvoHome home;
     const QString file = home.path(QStringLiteral("hosts.mp"));
     QFile out(file);

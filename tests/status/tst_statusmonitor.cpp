@@ -134,8 +134,11 @@ void TestStatusMonitor::cycleRunsOnTheTimer()
     QCOMPARE(passes.size(), worker ? before : before + 1);
     f.monitor.waitForPingThreadToFinish();
     QCOMPARE(passes.size(), before + 1);
+    // The timer is off and no worker runs: nothing can start another pass.
+    QVERIFY(!f.monitor.statusTimerEnabled());
+    QVERIFY(!f.monitor.workerPassRunning());
     const qsizetype done = passes.size();
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
     QCOMPARE(passes.size(), done);
 }
 
@@ -196,7 +199,7 @@ void TestStatusMonitor::intervalBelowOneSecondIsRaised()
     f.settings.refreshTime = refreshTime;
     QSignalSpy passes(&f.monitor, &StatusMonitor::probePassApplied);
     f.monitor.startStatusTimer();
-    QTest::qWait(300);
+    QCOMPARE(f.monitor.refreshIntervalMs(), StatusMonitor::MinRefreshTimeMs);
     QCOMPARE(passes.size(), 0);
     QCOMPARE(f.linesStartingWith(u"Warning: RefreshTime %1 ms is below"_s.arg(refreshTime)), 1);
     QTRY_COMPARE_WITH_TIMEOUT(passes.size(), 1, 3000);

@@ -163,6 +163,7 @@ private slots:
             ++saves;
         };
         DialogCommands commands(*app, environment);
+        app->status().startStatusTimer(); // over an empty table: the passes probe nothing
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
             dialog.refreshIntervalSlider->setValue(7);
             dialog.okButton()->click();
@@ -170,6 +171,9 @@ private slots:
         QVERIFY(commands.openOptions());
         QCOMPARE(app->settings.refreshTime, 7000);
         QCOMPARE(saves, 1);
+        // The running status cycle follows the change at once.
+        QCOMPARE(app->status().refreshIntervalMs(), 7000);
+        app->status().stopStatusTimer();
     }
 
     void addressToSendFromIsThisMachines_data()

@@ -121,12 +121,14 @@ private slots:
         QWidget* list = f.view().currentView();
 
         QTest::keyClicks(list, QStringLiteral("w"));
-        QTest::qWait(400);
+        QCoreApplication::processEvents();
+        // A wake sends its first packet at once and queues the second: neither happened.
+        QCOMPARE(f.app.wake().pendingPackets(), 0);
         QCOMPARE(receiver.collect().size(), 0);
 
         QTest::keyClicks(list, QStringLiteral("W"));
-        QVERIFY(receiver.waitFor(4)); // two packets per host
-        QTest::qWait(300);
+        QVERIFY(receiver.waitFor(4));               // two packets per host
+        QCOMPARE(f.app.wake().pendingPackets(), 0); // nothing more to come
         QCOMPARE(receiver.collect().size(), 4);
         QCOMPARE(receiver.forMac(QByteArray::fromHex("000000000001")).size(), 2);
         QCOMPARE(receiver.forMac(QByteArray::fromHex("000000000003")).size(), 2);

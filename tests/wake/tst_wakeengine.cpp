@@ -80,7 +80,8 @@ void TestWakeEngine::sendsTwoIdenticalPacketsApart()
 
     QVERIFY(f.engine.wakeHost(0, false));
     QVERIFY(f.receiver.waitFor(2));
-    QTest::qWait(300);
+    // Nothing is left to send, so no third packet can come.
+    QCOMPARE(f.engine.pendingPackets(), 0);
     const auto packets = f.receiver.collect();
     QCOMPARE(packets.size(), 2);
     QCOMPARE(packets[0].data, PacketReceiver::expectedPacket(bytes));
@@ -167,7 +168,9 @@ void TestWakeEngine::invalidMacSendsNothing()
     QCOMPARE(f.inventory.hostTable.at(0).state, qint32(StateOffline));
     // The before-wake command runs ahead of the check, the after-wake command does not.
     QTRY_COMPARE(readLines(dir.filePath(QStringLiteral("before"))), QStringList{QStringLiteral("pc1")});
-    QTest::qWait(300);
+    // Every command is started inside the wake: the after-wake command never was.
+    QCOMPARE(f.t.lines.filter(QStringLiteral("modMain::fExecuteCommand() sCommand = ")).size(), 1);
+    QVERIFY(f.t.lines.filter(dir.filePath(QStringLiteral("after"))).isEmpty());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("after"))));
     QCOMPARE(f.receiver.collect().size(), 0);
 }
@@ -209,7 +212,6 @@ void TestWakeEngine::failedSendIsNotReportedAsSuccess()
                          [&](const QString& l) { return l.startsWith(prefix); }),
              qPrintable(f.t.lines.join(QLatin1Char('\n'))));
     QCOMPARE(f.engine.pendingPackets(), 0);
-    QTest::qWait(50);
     QCOMPARE(f.receiver.collect().size(), 0);
 }
 

@@ -92,7 +92,8 @@ void TestWakeTimer::hostTimerFiresOncePerDueSecond()
     QCOMPARE(f.t.lines.count(name + QStringLiteral(": ZUVO package send")), wakes);
     QCOMPARE(f.t.lines.filter(QStringLiteral("Waked by timer: ")).size(), wakes);
     QVERIFY(f.receiver.waitFor(2 * wakes, 2000));
-    QTest::qWait(wakes ? 50 : 300);
+    // The second packets are out once the queue is empty; nothing else sends.
+    QTRY_COMPARE(f.engine.pendingPackets(), 0);
     QCOMPARE(f.receiver.collect().size(), 2 * wakes);
 }
 

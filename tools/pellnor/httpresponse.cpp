@@ -25,20 +25,19 @@ HttpResponse::State HttpResponse::endOfStream()
 
 HttpResponse::State HttpResponse::parse()
 {
-    if (!m_headDone) {
+    // Interim answers ("100 Continue") come before the real one; a loop, since a server may send
+    // as many as the cap holds.
+    while (!m_headDone) {
         const qsizetype end = m_buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return State::Incomplete;
         if (!parseHead(m_buffer.left(end)))
             return State::Broken;
         m_buffer.remove(0, end + 4);
-        m_headDone = true;
-        // Interim answers ("100 Continue") come before the real one.
-        if (m_status >= 100 && m_status < 200) {
-            m_headDone = false;
+        m_headDone = !(m_status >= 100 && m_status < 200);
+        if (!m_headDone) {
             m_status = 0;
             m_headers.clear();
-            return parse();
         }
     }
     switch (m_framing) {
@@ -57,6 +56,9 @@ HttpResponse::State HttpResponse::parse()
 
 bool HttpResponse::parseHead(const QByteArray& head)
 {
+    // Each head frames its own body: nothing of an interim answer's carries over.
+    m_framing = Framing::UntilClose;
+    m_length = 0;
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
     if (statusLine.size() < 2 || !statusLine.first().startsWith("HTTP/1."))

@@ -198,8 +198,8 @@ bool DialogCommands::openOptions()
         loaded.rules = std::make_unique<ProgramOptions>(m_app.services(), m_app.settings, m_app.tools);
         ProgramOptions::Hooks hooks;
         hooks.pluginId = m_env.pluginId;
-        hooks.applyRefreshTime = [this](int milliseconds) {
-            m_app.status().setRefreshInterval(milliseconds);
+        hooks.announceChanges = [this] {
+            m_app.settingsNotifier.announceChanges();
         };
         hooks.applyLanguage = [this](const QString& file) {
             m_app.language.loadLanguageFile(resolveLanguageFile(file));

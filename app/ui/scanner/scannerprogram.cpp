@@ -17,7 +17,8 @@ int ScannerProgram::run(int& argc, char** argv)
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
     applyLogSwitches(app.log, m_commandLine);
     StoredWindowSettings window;
-    SettingsStore(app.services(), {app.settings, window, app.tools, app.inventory, app.language})
+    SettingsStore(app.services(),
+                  {app.settings, window, app.tools, app.inventory, app.language, &app.settingsNotifier})
         .loadSettings();
     ScannerWindow scanner(app);
     static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&scanner);
