@@ -30,6 +30,13 @@ QThread::Priority workerPriorityFor(qint16 threadPriority)
         return QThread::NormalPriority;
     }
 }
+
+QString foreignAnswerLine(const HostRecord& host, const QString& address, const QString& foreignMac)
+{
+    return QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's MAC %4; the address "
+                          "belongs to another device now, so the host shows Offline.")
+        .arg(host.hostName, address, foreignMac, host.macAddress);
+}
 } // namespace
 
 void StatusMonitor::ThreadStopper::operator()(QThread* thread) const
@@ -172,10 +179,7 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
         const HostRecord& host = hosts.at(target.hostIndex);
         // Once per change, not on every pass.
         if (host.macAddress == target.macAddress && host.ForeignMac != foreign)
-            m_services.log.warning(QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
-                                                  "MAC %4; the address belongs to another device now, so the "
-                                                  "host shows Offline.")
-                                       .arg(host.hostName, target.address, foreign, host.macAddress));
+            m_services.log.warning(foreignAnswerLine(host, target.address, foreign));
     }
     return checked;
 }
@@ -284,9 +288,17 @@ StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
         if (!address.isEmpty())
             probe.ipAddress = address;
     }
-    const PingResult result =
-        address.isEmpty() ? PingResult{}
-                          : m_prober.probeAll({address}, m_settings.pingTimeout, {host.CheckPorts}).value(0);
+    QList<PingResult> results;
+    if (!address.isEmpty())
+        results = m_prober.probeAll({address}, m_settings.pingTimeout, {host.CheckPorts});
+    // The same rule as the pass: an answer from another card at the address is none.
+    if (m_hooks.neighbourMacs && !results.isEmpty() && results.first().answered())
+        checkAnswerMacs({{0, host.macAddress, host.state, address, {}}}, results, m_hooks.neighbourMacs());
+    const PingResult result = results.value(0);
+    if (!result.foreignMac.isEmpty()) {
+        probe.foreignMac = result.foreignMac;
+        m_services.log.warning(foreignAnswerLine(host, address, result.foreignMac));
+    }
     probe.online = result.answered();
     probe.roundTripMs = probe.online ? result.roundTripMs : -1;
     probe.stateText = stateText(m_services, probe.online ? StateOnline : StateOffline);

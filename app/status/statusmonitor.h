@@ -48,6 +48,7 @@ public:
         QString stateText; // the display text of Online or Offline
         bool online = false;
         qint32 roundTripMs = -1; // -1 without an answer
+        QString foreignMac;      // the other card that answered at the address in the host's place
     };
 
     StatusMonitor(Services& services, HostInventory& inventory, const AppSettings& settings,
