@@ -36,7 +36,13 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_wake.setSecureOnLookup(
         [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
     m_status.setHooks({[this] { return flags.exitRequested; },
-                       [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
+                       [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs,
+                       readPresentNeighbourMacs,
+                       [this] {
+                           return inventory.currentHostsFile.isEmpty() ||
+                                  m_hostsFile.saveHostsList(inventory.currentHostsFile, inventory.hostTable,
+                                                            inventory.groupTable);
+                       }});
     setListSeam(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/statetexts.h"
 #include "persist/appsettings.h"
+#include "status/hostfollow.h"
 #include "status/probeworker.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ StatusMonitor::StatusMonitor(Services& services, HostInventory& inventory, const
 
     m_thread->setObjectName(QStringLiteral("ProbeWorker"));
     m_worker->moveToThread(m_thread.get());
+    connect(m_worker.get(), &ProbeWorker::partFinished, this, &StatusMonitor::onWorkerPartFinished);
     connect(m_worker.get(), &ProbeWorker::passFinished, this, &StatusMonitor::onWorkerPassFinished);
 
     connect(&m_display, &StatusDisplay::hostIconChanged, this, &StatusMonitor::hostIconChanged);
@@ -130,11 +132,12 @@ void StatusMonitor::runStatusTick()
         }
         step = 2;
         m_thread->setPriority(workerPriorityFor(m_settings.threadPriority));
-        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        const qsizetype firstCount = orderedSnapshot(snapshot);
         const qint32 timeoutMs = m_settings.pingTimeout;
         m_workerPassRunning = true;
-        QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, timeoutMs] {
-            worker->runPass(snapshot, timeoutMs);
+        QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, firstCount, timeoutMs] {
+            worker->runPass(snapshot, firstCount, timeoutMs);
         });
         // One cycle is the pass plus RefreshTime: the pass's end switches the timer on again.
         m_timer.stop();
@@ -149,6 +152,18 @@ bool StatusMonitor::startWorkerThread()
     if (!m_thread->isRunning())
         m_thread->start();
     return m_thread->isRunning();
+}
+
+qsizetype StatusMonitor::orderedSnapshot(ProbeSnapshot& snapshot) const
+{
+    return putLikelyAnswersFirst(snapshot, m_hooks.neighbourMacs ? m_hooks.neighbourMacs() : NeighbourMacs());
+}
+
+void StatusMonitor::onWorkerPartFinished(const ProbeSnapshot& part, const QList<PingResult>& results)
+{
+    applyResults(part, results, false);
+    // Shown now rather than after the rest of the pass, which may take long among silent addresses.
+    refreshStatus(false);
 }
 
 void StatusMonitor::onWorkerPassFinished(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
@@ -184,13 +199,41 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
     return checked;
 }
 
-void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
+void StatusMonitor::followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results)
 {
-    applyProbeResults(m_inventory.hostTable, snapshot, checkedAgainstMacs(snapshot, results),
+    if (!m_settings.followHostsByMac || !m_hooks.presentNeighbours ||
+        std::all_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); }))
+        return;
+    HostTable& hosts = m_inventory.hostTable;
+    const QList<HostMove> moves = findMovedHosts(hosts, snapshot, results, m_hooks.presentNeighbours());
+    for (const HostMove& move : moves) {
+        HostRecord host = hosts.at(move.hostIndex);
+        host.ipAddress = move.to;
+        host.needsRedraw = true; // the tooltip shows the address
+        hosts.store(move.hostIndex, host);
+        results[move.target] = PingResult{PingNotProbed, 0};
+        const QString text = QStringLiteral("%1 (MAC %2) has moved from %3 to %4; its address is updated.")
+                                 .arg(host.hostName, host.macAddress, move.from, move.to);
+        m_services.log.info(text);
+        emit notificationRequested(QStringLiteral("Quorvel"), text, StatusDisplay::InformationIcon,
+                                   StatusDisplay::NotificationMs);
+    }
+    if (!moves.isEmpty() && m_hooks.saveHostsFile && !m_hooks.saveHostsFile())
+        m_services.log.warning(QStringLiteral("The hosts file could not be saved with the new addresses of "
+                                              "moved hosts; it is saved again with the next change."));
+}
+
+void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
+                                 bool passEnds)
+{
+    QList<PingResult> checked = checkedAgainstMacs(snapshot, results);
+    followMovedHosts(snapshot, checked);
+    applyProbeResults(m_inventory.hostTable, snapshot, checked,
                       waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
                       m_settings.zuvoTimeout);
     confirmWakes(snapshot);
-    emit probePassApplied();
+    if (passEnds)
+        emit probePassApplied();
 }
 
 void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
@@ -235,9 +278,16 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
 void StatusMonitor::refreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
-    applyResults(snapshot,
-                 m_prober.probeAll(probeAddresses(snapshot), m_settings.pingTimeout, probePorts(snapshot)));
+    ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    const qsizetype firstCount = orderedSnapshot(snapshot);
+    // The hosts likely to answer in a round of their own, confirmed before the silent ones are tried.
+    const QList<ProbeSnapshot> parts =
+        firstCount > 0 && firstCount < snapshot.size()
+            ? QList<ProbeSnapshot>{snapshot.first(firstCount), snapshot.sliced(firstCount)}
+            : QList<ProbeSnapshot>{snapshot};
+    for (const ProbeSnapshot& part : parts)
+        applyResults(part, m_prober.probeAll(probeAddresses(part), m_settings.pingTimeout, probePorts(part)),
+                     &part == &parts.last());
 }
 
 void StatusMonitor::runStartupRefresh()
