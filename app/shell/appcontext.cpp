@@ -16,8 +16,8 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
       m_wake(m_services, inventory, m_packetSocket,
              [this] {
                  return WakeSettings{settings.zuvoDestinationPort, settings.eventBeforeWake,
-                                     settings.runEventBeforeWake, settings.eventAfterWake,
-                                     settings.runEventAfterWake};
+                                     settings.runEventBeforeWake,  settings.eventAfterWake,
+                                     settings.runEventAfterWake,   settings.wakeExtraDestinations};
              }),
       m_wakeTimer(m_services, inventory, m_wake, m_clock), m_timerCommands(m_services, inventory),
       m_instanceLock(m_services),
