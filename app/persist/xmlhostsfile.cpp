@@ -45,14 +45,14 @@ enum HostField
 };
 } // namespace HostXml
 constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
-    "HostName",      "IPAddress",
-    "MACAddress",    "SubnetAddress",
-    "SubnetMask",    "IsDynamicHost",
-    "WakeOnAlarm",   "Comment",
-    "Groups",        "ConnectionType",
-    "IconFile",      "GridPositionX",
-    "GridPositionY", "NotifyOnStateChanges",
-    "Timer",         "CheckPorts",
+    "HostName",        "IPAddress",
+    "MACAddress",      "SubnetAddress",
+    "SubnetMask",      "IsDynamicHost",
+    "WakeOnAlarm",     "Comment",
+    "Groups",          "ConnectionType",
+    "IconFile",        "GridPositionX",
+    "GridPositionY",   "NotifyOnStateChanges",
+    "Timer",           "CheckPorts",
     "NetworkInterface"};
 
 namespace GroupXml {
