@@ -166,7 +166,7 @@ void TestHostFollow::movedHostTakesItsNewAddress()
     }
     QCOMPARE(f.host(0).ipAddress, u"192.0.2.21"_s);
     QCOMPARE(f.host(1).ipAddress, neighbour->address);
-    QCOMPARE(f.linesStartingWith(logged) + f.linesStartingWith(u"Info: "_s + logged), qsizetype(1));
+    QCOMPARE(f.linesStartingWith(logged), qsizetype(1));
     QCOMPARE(saves, qsizetype(1));
     QCOMPARE(notified.count(), 1);
     QVERIFY(notified.first().at(1).toString().startsWith(logged));
