@@ -3,3 +3,5 @@ zuvo_add_bench(bench_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_probe.cpp LIB
 zuvo_add_bench(bench_probe_scale SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_probe_scale.cpp LIBS zuvo_status zuvo_testlan)
 # A pass with two TCP check ports per host against nmap -sn -PS22,3389.
 zuvo_add_bench(bench_portcheck SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_portcheck.cpp LIBS zuvo_status zuvo_testlan)
+# 20 hosts that were Online among 5,000 silent on-link addresses: how soon a pass reconfirms them.
+zuvo_add_bench(bench_probe_order SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_probe_order.cpp LIBS zuvo_status zuvo_scanner zuvo_testlan)

@@ -4,6 +4,7 @@
 #include "core/checkports.h"
 #include "core/hostinventory.h"
 #include "core/hostname.h"
+#include "core/interfacename.h"
 #include "core/logwriter.h"
 #include "core/secureon.h"
 #include "core/services.h"
@@ -62,6 +63,7 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
     form.isDynamicHost = host.isDynamicHost;
     form.notifyOnStateChanges = host.notifyOnStateChanges;
     form.CheckPorts = formatCheckPorts(host.CheckPorts);
+    form.networkInterface = host.networkInterface;
     return form;
 }
 
@@ -70,7 +72,7 @@ bool HostProperties::isValid(const HostPropertiesForm& form) const
     CheckPortList ports;
     QByteArray password;
     return form.macAddress.size() == MacAddressLength && !form.hostName.isEmpty() &&
-           parseCheckPorts(form.CheckPorts, ports) &&
+           parseCheckPorts(form.CheckPorts, ports) && isValidInterfaceName(form.networkInterface.trimmed()) &&
            (!form.SecureOnEdited || parseSecureOnPassword(form.SecureOnPassword, password)) &&
            isValidIpAddress(m_services, form.subnetMask, true) &&
            (form.isDynamicHost || isValidIpAddress(m_services, form.ipAddress, false));
@@ -119,6 +121,7 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.isDynamicHost = form.isDynamicHost;
     host.notifyOnStateChanges = form.notifyOnStateChanges;
     parseCheckPorts(form.CheckPorts, host.CheckPorts); // checked above
+    host.networkInterface = form.networkInterface.trimmed();
     host.needsRedraw = true;
     if (!iconName.isEmpty())
         host.iconFile = iconName;

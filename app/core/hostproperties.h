@@ -25,6 +25,8 @@ struct HostPropertiesForm
     bool notifyOnStateChanges = false;
     // The TCP ports checked besides the echo request, as typed ("22,3389,445").
     QString CheckPorts;
+    // The network interface the wake packets leave by, as typed; empty: the system chooses.
+    QString networkInterface;
     // The SecureOn password as typed; only an edited box changes the stored one (empty: removed).
     QString SecureOnPassword;
     bool SecureOnEdited = false;

@@ -78,6 +78,8 @@ struct HostRecord
     // TCP ports whose answer (accepted or refused) also shows the host Online, for hosts that
     // drop echo requests. Empty: the echo request alone decides.
     QList<quint16> CheckPorts;
+    // The network interface the host's wake packets leave by ("eth0"); empty: the system's routes decide.
+    QString networkInterface;
     // The wake that made this host Starting has already been sent a second time.
     bool WakeResent = false;
     // The MAC address that answered at this host's address in its place (the address now belongs

@@ -51,6 +51,10 @@ struct AppSettings
     QString shutdownPlugin;
     qint32 zuvoDestinationPort = 0;
     QString bindToAddress;
+    // A host whose MAC the neighbour table confirms at another address of its subnet moves there.
+    bool followHostsByMac = true;
+    // Each wake also goes to 255.255.255.255 and to the host's last known address, on ports 7 and 9.
+    bool wakeExtraDestinations = false;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

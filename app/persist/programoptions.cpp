@@ -76,6 +76,8 @@ ProgramOptionsForm ProgramOptions::formOfSettings() const
     form.eventAfterWake = s.eventAfterWake;
     form.bindAddress = s.bindToAddress;
     form.portText = QString::number(s.zuvoDestinationPort);
+    form.wakeExtraDestinations = s.wakeExtraDestinations;
+    form.followHostsByMac = s.followHostsByMac;
     form.shutdownPlugin = s.shutdownPlugin.isEmpty() ? noneText() : s.shutdownPlugin;
     for (const ExternalTool& tool : m_tools.entries()) {
         const QString entry = tool.toolName + QLatin1Char('|') + tool.toolCommand;
@@ -163,6 +165,8 @@ bool ProgramOptions::commit(const ProgramOptionsForm& form)
         s.bindToAddress = form.bindAddress;
     }
     s.zuvoDestinationPort = port;
+    s.wakeExtraDestinations = form.wakeExtraDestinations;
+    s.followHostsByMac = form.followHostsByMac;
     m_tools.clearExternalTools(m_services);
     for (const QString& entry : form.tools)
         m_tools.addExternalTool(m_services, entry);

@@ -36,6 +36,8 @@ struct ProgramOptionsForm
     QString eventAfterWake;
     QString bindAddress;
     QString portText = QStringLiteral("9");
+    bool wakeExtraDestinations = false;
+    bool followHostsByMac = true;
     // Only a running plug-in framework enables the shutdown page; a disabled page keeps the setting.
     bool shutdownPageEnabled = false;
     QString shutdownPlugin; // the list text

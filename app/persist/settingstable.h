@@ -140,6 +140,9 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {.key = "ZuvoDestinationPort", .field = &A::zuvoDestinationPort, .defaultNumber = 9, .loadStep = 8,
      .saveStep = "7", .lowest = 1, .highest = 65535},
     {.key = "BindToAddress", .field = &A::bindToAddress, .loadStep = 8, .saveStep = "7"},
+    {.key = "FollowHostsByMac", .field = &A::followHostsByMac, .defaultNumber = 1, .loadStep = 8,
+     .saveStep = "7"},
+    {.key = "WakeExtraDestinations", .field = &A::wakeExtraDestinations, .loadStep = 8, .saveStep = "7"},
 });
 // clang-format on
 

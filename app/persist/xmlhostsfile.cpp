@@ -2,6 +2,7 @@
 
 #include "core/checkports.h"
 #include "core/hostregistry.h"
+#include "core/interfacename.h"
 #include "core/zuvoerror.h"
 #include "persist/hostsfilevalues.h"
 #include "persist/xmldocument.h"
@@ -39,18 +40,20 @@ enum HostField
     NotifyOnStateChanges,
     HostTimer,
     CheckPorts,
+    NetworkInterface,
     HostFieldCount
 };
 } // namespace HostXml
 constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
-    "HostName",      "IPAddress",
-    "MACAddress",    "SubnetAddress",
-    "SubnetMask",    "IsDynamicHost",
-    "WakeOnAlarm",   "Comment",
-    "Groups",        "ConnectionType",
-    "IconFile",      "GridPositionX",
-    "GridPositionY", "NotifyOnStateChanges",
-    "Timer",         "CheckPorts"};
+    "HostName",        "IPAddress",
+    "MACAddress",      "SubnetAddress",
+    "SubnetMask",      "IsDynamicHost",
+    "WakeOnAlarm",     "Comment",
+    "Groups",          "ConnectionType",
+    "IconFile",        "GridPositionX",
+    "GridPositionY",   "NotifyOnStateChanges",
+    "Timer",           "CheckPorts",
+    "NetworkInterface"};
 
 namespace GroupXml {
 enum GroupField
@@ -160,6 +163,7 @@ public:
         timer(f[HostXml::HostTimer], h.timer, path);
         // Optional: older files have none, and a bad entry typed by hand is left out.
         h.CheckPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
+        h.networkInterface = readInterfaceName(text(f[HostXml::NetworkInterface]));
         return h;
     }
 
@@ -402,6 +406,8 @@ bool write(QIODevice& device, const HostTable& hosts, const GroupTable& groups, 
         // Written only when set, so that files without port checks stay as they were.
         if (!h.CheckPorts.isEmpty())
             writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.CheckPorts));
+        if (!h.networkInterface.isEmpty())
+            writer.textElement(f[HostXml::NetworkInterface], h.networkInterface);
         writer.endElement();
     }
     writer.endElement();

@@ -16,8 +16,8 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
       m_wake(m_services, inventory, m_packetSocket,
              [this] {
                  return WakeSettings{settings.zuvoDestinationPort, settings.eventBeforeWake,
-                                     settings.runEventBeforeWake, settings.eventAfterWake,
-                                     settings.runEventAfterWake};
+                                     settings.runEventBeforeWake,  settings.eventAfterWake,
+                                     settings.runEventAfterWake,   settings.wakeExtraDestinations};
              }),
       m_wakeTimer(m_services, inventory, m_wake, m_clock), m_timerCommands(m_services, inventory),
       m_instanceLock(m_services),
@@ -36,7 +36,13 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_wake.setSecureOnLookup(
         [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
     m_status.setHooks({[this] { return flags.exitRequested; },
-                       [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs});
+                       [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs,
+                       readPresentNeighbourMacs,
+                       [this] {
+                           return inventory.currentHostsFile.isEmpty() ||
+                                  m_hostsFile.saveHostsList(inventory.currentHostsFile, inventory.hostTable,
+                                                            inventory.groupTable);
+                       }});
     setListSeam(nullptr);
     QObject::connect(&settingsNotifier, &SettingsNotifier::changed, &settingsNotifier,
                      [this](const QStringList& keys) {

@@ -11,3 +11,13 @@ NeighbourMacs readNeighbourMacs()
     }
     return macs;
 }
+
+NeighbourMacs readPresentNeighbourMacs()
+{
+    NeighbourMacs macs;
+    for (const NeighbourEntry& entry : readNeighbourTable()) {
+        if (entry.confirmsPresence())
+            macs.insert(entry.address, entry.macAddress);
+    }
+    return macs;
+}

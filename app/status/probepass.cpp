@@ -2,6 +2,7 @@
 
 #include "core/hosttable.h"
 
+#include <algorithm>
 #include <limits>
 
 ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
@@ -67,6 +68,14 @@ void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results,
         result = PingResult{};
         result.foreignMac = *entry;
     }
+}
+
+qsizetype putLikelyAnswersFirst(ProbeSnapshot& snapshot, const NeighbourMacs& neighbours)
+{
+    const auto rest = std::stable_partition(snapshot.begin(), snapshot.end(), [&](const ProbeTarget& target) {
+        return target.state == StateOnline || neighbours.contains(target.address);
+    });
+    return rest - snapshot.begin();
 }
 
 qint32 waitIncrement(qint32 refreshTimeMs)

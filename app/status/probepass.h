@@ -36,7 +36,13 @@ using NeighbourMacs = QHash<QString, QString>;
 // shows another MAC at the host's address, that address now belongs to another device, so the
 // answer becomes none and `foreignMac` names the MAC that gave it. Addresses without an entry
 // (not on a directly attached subnet, or a name) keep their answers.
-void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results, const NeighbourMacs& neighbours);
+void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results,
+                     const NeighbourMacs& neighbours);
+
+// Puts first, in their order, the targets that were Online when the pass began or whose address
+// has a complete entry in the neighbour table: they are probed (and confirmed) before the kernel's
+// queue for address resolution fills with silent addresses. The number of those targets.
+qsizetype putLikelyAnswersFirst(ProbeSnapshot& snapshot, const NeighbourMacs& neighbours);
 
 // Two MAC addresses in any notation (separators, letter case) are the same card.
 bool sameMacAddress(const QString& a, const QString& b);

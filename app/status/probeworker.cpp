@@ -5,10 +5,15 @@
 
 #include <QThread>
 
-void ProbeWorker::runPass(const ProbeSnapshot& snapshot, qint32 timeoutMs)
+void ProbeWorker::runPass(const ProbeSnapshot& snapshot, qsizetype firstCount, qint32 timeoutMs)
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const QList<PingResult> results =
-        m_prober.probeAll(probeAddresses(snapshot), timeoutMs, probePorts(snapshot));
-    emit passFinished(snapshot, results, reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    ProbeSnapshot rest = snapshot;
+    if (firstCount > 0 && firstCount < snapshot.size()) {
+        const ProbeSnapshot first = snapshot.first(firstCount);
+        emit partFinished(first, m_prober.probeAll(probeAddresses(first), timeoutMs, probePorts(first)));
+        rest = snapshot.sliced(firstCount);
+    }
+    const QList<PingResult> results = m_prober.probeAll(probeAddresses(rest), timeoutMs, probePorts(rest));
+    emit passFinished(rest, results, reinterpret_cast<quintptr>(QThread::currentThreadId()));
 }

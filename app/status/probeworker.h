@@ -15,10 +15,13 @@ class ProbeWorker : public QObject
 public:
     ProbeWorker(Services& services, EchoProber& prober) : m_services(services), m_prober(prober) {}
 
-    // Probes every host of the snapshot once, then emits passFinished (on the worker thread).
-    void runPass(const ProbeSnapshot& snapshot, qint32 timeoutMs);
+    // Probes every host of the snapshot once (on the worker thread): the first `firstCount` targets
+    // in a round of their own, whose results partFinished hands back at once, then the rest, then
+    // passFinished with the rest's results.
+    void runPass(const ProbeSnapshot& snapshot, qsizetype firstCount, qint32 timeoutMs);
 
 signals:
+    void partFinished(const ProbeSnapshot& part, const QList<PingResult>& results);
     void passFinished(const ProbeSnapshot& snapshot, const QList<PingResult>& results, quintptr threadId);
 
 private:

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/statetexts.h"
 #include "persist/appsettings.h"
+#include "status/hostfollow.h"
 #include "status/probeworker.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,13 @@ QThread::Priority workerPriorityFor(qint16 threadPriority)
         return QThread::NormalPriority;
     }
 }
+
+QString foreignAnswerLine(const HostRecord& host, const QString& address, const QString& foreignMac)
+{
+    return QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's MAC %4; the address "
+                          "belongs to another device now, so the host shows Offline.")
+        .arg(host.hostName, address, foreignMac, host.macAddress);
+}
 } // namespace
 
 void StatusMonitor::ThreadStopper::operator()(QThread* thread) const
@@ -50,6 +58,7 @@ StatusMonitor::StatusMonitor(Services& services, HostInventory& inventory, const
 
     m_thread->setObjectName(QStringLiteral("ProbeWorker"));
     m_worker->moveToThread(m_thread.get());
+    connect(m_worker.get(), &ProbeWorker::partFinished, this, &StatusMonitor::onWorkerPartFinished);
     connect(m_worker.get(), &ProbeWorker::passFinished, this, &StatusMonitor::onWorkerPassFinished);
 
     connect(&m_display, &StatusDisplay::hostIconChanged, this, &StatusMonitor::hostIconChanged);
@@ -123,11 +132,12 @@ void StatusMonitor::runStatusTick()
         }
         step = 2;
         m_thread->setPriority(workerPriorityFor(m_settings.threadPriority));
-        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        const qsizetype firstCount = orderedSnapshot(snapshot);
         const qint32 timeoutMs = m_settings.pingTimeout;
         m_workerPassRunning = true;
-        QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, timeoutMs] {
-            worker->runPass(snapshot, timeoutMs);
+        QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, firstCount, timeoutMs] {
+            worker->runPass(snapshot, firstCount, timeoutMs);
         });
         // One cycle is the pass plus RefreshTime: the pass's end switches the timer on again.
         m_timer.stop();
@@ -142,6 +152,18 @@ bool StatusMonitor::startWorkerThread()
     if (!m_thread->isRunning())
         m_thread->start();
     return m_thread->isRunning();
+}
+
+qsizetype StatusMonitor::orderedSnapshot(ProbeSnapshot& snapshot) const
+{
+    return putLikelyAnswersFirst(snapshot, m_hooks.neighbourMacs ? m_hooks.neighbourMacs() : NeighbourMacs());
+}
+
+void StatusMonitor::onWorkerPartFinished(const ProbeSnapshot& part, const QList<PingResult>& results)
+{
+    applyResults(part, results, false);
+    // Shown now rather than after the rest of the pass, which may take long among silent addresses.
+    refreshStatus(false);
 }
 
 void StatusMonitor::onWorkerPassFinished(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
@@ -172,21 +194,46 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
         const HostRecord& host = hosts.at(target.hostIndex);
         // Once per change, not on every pass.
         if (host.macAddress == target.macAddress && host.ForeignMac != foreign)
-            m_services.log.warning(QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
-                                                  "MAC %4; the address belongs to another device now, so the "
-                                                  "host shows Offline.")
-                                       .arg(host.hostName, target.address, foreign, host.macAddress));
+            m_services.log.warning(foreignAnswerLine(host, target.address, foreign));
     }
     return checked;
 }
 
-void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results)
+void StatusMonitor::followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results)
 {
-    applyProbeResults(m_inventory.hostTable, snapshot, checkedAgainstMacs(snapshot, results),
+    if (!m_settings.followHostsByMac || !m_hooks.presentNeighbours ||
+        std::all_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); }))
+        return;
+    HostTable& hosts = m_inventory.hostTable;
+    const QList<HostMove> moves = findMovedHosts(hosts, snapshot, results, m_hooks.presentNeighbours());
+    for (const HostMove& move : moves) {
+        HostRecord host = hosts.at(move.hostIndex);
+        host.ipAddress = move.to;
+        host.needsRedraw = true; // the tooltip shows the address
+        hosts.store(move.hostIndex, host);
+        results[move.target] = PingResult{PingNotProbed, 0};
+        const QString text = QStringLiteral("%1 (MAC %2) has moved from %3 to %4; its address is updated.")
+                                 .arg(host.hostName, host.macAddress, move.from, move.to);
+        m_services.log.info(text);
+        emit notificationRequested(QStringLiteral("Quorvel"), text, StatusDisplay::InformationIcon,
+                                   StatusDisplay::NotificationMs);
+    }
+    if (!moves.isEmpty() && m_hooks.saveHostsFile && !m_hooks.saveHostsFile())
+        m_services.log.warning(QStringLiteral("The hosts file could not be saved with the new addresses of "
+                                              "moved hosts; it is saved again with the next change."));
+}
+
+void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
+                                 bool passEnds)
+{
+    QList<PingResult> checked = checkedAgainstMacs(snapshot, results);
+    followMovedHosts(snapshot, checked);
+    applyProbeResults(m_inventory.hostTable, snapshot, checked,
                       waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
                       m_settings.zuvoTimeout);
     confirmWakes(snapshot);
-    emit probePassApplied();
+    if (passEnds)
+        emit probePassApplied();
 }
 
 void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
@@ -231,9 +278,16 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
 void StatusMonitor::refreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
-    applyResults(snapshot,
-                 m_prober.probeAll(probeAddresses(snapshot), m_settings.pingTimeout, probePorts(snapshot)));
+    ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    const qsizetype firstCount = orderedSnapshot(snapshot);
+    // The hosts likely to answer in a round of their own, confirmed before the silent ones are tried.
+    const QList<ProbeSnapshot> parts =
+        firstCount > 0 && firstCount < snapshot.size()
+            ? QList<ProbeSnapshot>{snapshot.first(firstCount), snapshot.sliced(firstCount)}
+            : QList<ProbeSnapshot>{snapshot};
+    for (const ProbeSnapshot& part : parts)
+        applyResults(part, m_prober.probeAll(probeAddresses(part), m_settings.pingTimeout, probePorts(part)),
+                     &part == &parts.last());
 }
 
 void StatusMonitor::runStartupRefresh()
@@ -284,9 +338,17 @@ StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
         if (!address.isEmpty())
             probe.ipAddress = address;
     }
-    const PingResult result =
-        address.isEmpty() ? PingResult{}
-                          : m_prober.probeAll({address}, m_settings.pingTimeout, {host.CheckPorts}).value(0);
+    QList<PingResult> results;
+    if (!address.isEmpty())
+        results = m_prober.probeAll({address}, m_settings.pingTimeout, {host.CheckPorts});
+    // The same rule as the pass: an answer from another card at the address is none.
+    if (m_hooks.neighbourMacs && !results.isEmpty() && results.first().answered())
+        checkAnswerMacs({{0, host.macAddress, host.state, address, {}}}, results, m_hooks.neighbourMacs());
+    const PingResult result = results.value(0);
+    if (!result.foreignMac.isEmpty()) {
+        probe.foreignMac = result.foreignMac;
+        m_services.log.warning(foreignAnswerLine(host, address, result.foreignMac));
+    }
     probe.online = result.answered();
     probe.roundTripMs = probe.online ? result.roundTripMs : -1;
     probe.stateText = stateText(m_services, probe.online ? StateOnline : StateOffline);

@@ -38,6 +38,10 @@ public:
         std::function<bool(qint32 hostIndex)> resendWake;
         // The neighbour table now: answers at an address that another MAC holds do not count.
         std::function<NeighbourMacs()> neighbourMacs;
+        // The entries of the neighbour table confirmed lately: where hosts that moved are now.
+        std::function<NeighbourMacs()> presentNeighbours;
+        // Saves the hosts file after hosts moved to new addresses; false when it failed.
+        std::function<bool()> saveHostsFile;
     };
 
     // What one probe of one host found, for the command line.
@@ -48,6 +52,7 @@ public:
         QString stateText; // the display text of Online or Offline
         bool online = false;
         qint32 roundTripMs = -1; // -1 without an answer
+        QString foreignMac;      // the other card that answered at the address in the host's place
     };
 
     StatusMonitor(Services& services, HostInventory& inventory, const AppSettings& settings,
@@ -122,14 +127,21 @@ private:
     };
 
     bool startWorkerThread();
+    void onWorkerPartFinished(const ProbeSnapshot& part, const QList<PingResult>& results);
     void onWorkerPassFinished(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
                               quintptr threadId);
-    void applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results);
+    // The pass's snapshot, the hosts likely to answer first; the number of those.
+    qsizetype orderedSnapshot(ProbeSnapshot& snapshot) const;
+    // `passEnds`: the last part of a pass, which emits probePassApplied.
+    void applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results, bool passEnds = true);
     // A woken host that did not come up within the wake time-out gets its packets once more;
     // after the second time-out the user is told.
     void confirmWakes(const ProbeSnapshot& snapshot);
     // Answers from another MAC than the host's are none; the log says which MAC answered.
     QList<PingResult> checkedAgainstMacs(const ProbeSnapshot& snapshot, const QList<PingResult>& results);
+    // Hosts whose MAC shows up at another address of their subnet take that address (FollowHostsByMac);
+    // their results become "not probed", so they keep their state until the next pass probes them there.
+    void followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results);
     bool exitRequested() const { return m_hooks.exitRequested && m_hooks.exitRequested(); }
 
     Services& m_services;

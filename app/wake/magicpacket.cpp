@@ -200,6 +200,7 @@ void MagicPacket::wakeUp()
 {
     m_lastSendOk = false;
     m_lastSendError.clear();
+    m_extraErrors.clear();
     if (normalizeNicAddress(m_nicAddress).isEmpty()) {
         m_lastSendError = QStringLiteral("Invalid Nic Address");
         return;
@@ -212,8 +213,33 @@ void MagicPacket::wakeUp()
     m_lastSendOk = m_lastSendError.isEmpty();
 }
 
+void MagicPacket::setExtraDestinations(bool on, const QString& lastKnownAddress)
+{
+    m_extraDestinations = on;
+    m_lastKnownAddress = lastKnownAddress;
+}
+
+void MagicPacket::sendToExtraDestinations(const QByteArray& packet, const QHostAddress& sentTo,
+                                          QUdpSocket* socket)
+{
+    QList<QHostAddress> addresses{QHostAddress(QHostAddress::Broadcast)};
+    const QString unicast = normalizeIpAddress(m_lastKnownAddress);
+    if (!unicast.isEmpty() && unicast != QStringLiteral("0.0.0.0") &&
+        QHostAddress(unicast) != addresses.first())
+        addresses.append(QHostAddress(unicast));
+    for (const QHostAddress& address : std::as_const(addresses)) {
+        for (const quint16 port : {quint16(7), quint16(9)}) {
+            if (address == sentTo && port == m_port)
+                continue; // that datagram has gone out already
+            if (socket->writeDatagram(packet, address, port) != packet.size())
+                m_extraErrors.append(
+                    QStringLiteral("%1:%2: %3").arg(address.toString()).arg(port).arg(socket->errorString()));
+        }
+    }
+}
+
 QString MagicPacket::sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
-                                       QUdpSocket* socket) const
+                                       QUdpSocket* socket)
 {
     QByteArray packet = buildPacket(nic);
     if (packet.size() != PacketSize)
@@ -247,5 +273,7 @@ QString MagicPacket::sendMagicPacketTo(const QString& address, const QString& ma
     if (sent != packet.size())
         return sent < 0 ? socket->errorString()
                         : QStringLiteral("Only %1 of %2 bytes were sent").arg(sent).arg(packet.size());
+    if (m_extraDestinations)
+        sendToExtraDestinations(packet, destination, socket);
     return {};
 }

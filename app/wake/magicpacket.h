@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
+class QHostAddress;
 class QUdpSocket;
 
 // Builds the Wake-on-LAN magic packet for one network card and sends it as one
@@ -32,6 +34,12 @@ public:
     // The card's SecureOn password (4 or 6 bytes), sent after the sixteen MAC repetitions; empty
     // for none. A secret: never logged.
     void setSecureOnPassword(const QByteArray& password) { m_secureOn = password; }
+    // Every send also goes to the limited broadcast 255.255.255.255 and, unicast, to the host's last
+    // known address (when it is an IPv4 address), each on ports 7 and 9: for networks where the
+    // directed broadcast does not arrive, and routers that forward unicast only.
+    void setExtraDestinations(bool on, const QString& lastKnownAddress = {});
+    // What the extra destinations of the last send refused; the wake counts on the directed broadcast alone.
+    QStringList lastExtraErrors() const { return m_extraErrors; }
 
     // Sends one packet; lets no failure out (see lastSendSucceeded()).
     void wakeUp();
@@ -49,7 +57,8 @@ private:
     static std::array<quint8, 6> nicAddressToBytes(const QString& normalizedNic);
     // Returns the reason of a failure, or an empty text when the datagram went out.
     QString sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
-                              QUdpSocket* socket) const;
+                              QUdpSocket* socket);
+    void sendToExtraDestinations(const QByteArray& packet, const QHostAddress& sentTo, QUdpSocket* socket);
 
     QString m_nicAddress;
     QString m_subnetAddress;
@@ -59,4 +68,7 @@ private:
     bool m_lastSendOk = false;
     QString m_lastSendError;
     QByteArray m_secureOn;
+    bool m_extraDestinations = false;
+    QString m_lastKnownAddress;
+    QStringList m_extraErrors;
 };

@@ -1,5 +1,7 @@
 #include "wake/packetsocket.h"
 
+#include "wake/interfacesocket.h"
+
 #include <QHostAddress>
 
 bool PacketSocket::bindTo(const QString& address, QString* error)
@@ -47,6 +49,22 @@ QUdpSocket* PacketSocket::socketForSend(QString* error)
     if (error)
         *error = m_socket.errorString();
     return nullptr;
+}
+
+QUdpSocket* PacketSocket::socketForSend(const QString& interfaceName, QString* error)
+{
+    if (interfaceName.isEmpty())
+        return socketForSend(error);
+    InterfaceSocket& bound = m_interfaceSockets[interfaceName];
+    const int index = interfaceIndex(interfaceName);
+    if (bound.socket->state() == QAbstractSocket::BoundState && index != 0 && index == bound.index)
+        return bound.socket.get();
+    // First use, or the interface went and came back (a new index): bound anew.
+    bound.socket->close();
+    if (!bindToInterface(*bound.socket, interfaceName, error))
+        return nullptr;
+    bound.index = index;
+    return bound.socket.get();
 }
 
 QString PacketSocket::localAddressText() const

@@ -43,7 +43,7 @@ void WakeEngine::showStatusText(const QString& text)
 }
 
 bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
-                           QString* failure)
+                           QString* failure, const QString& networkInterface, const QString& lastKnownAddress)
 {
     m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + macAddress +
                          QStringLiteral("; sSubnetAddress = ") + subnetAddress);
@@ -58,14 +58,16 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
     auto packet = std::make_unique<MagicPacket>();
     try {
         QString socketError;
-        QUdpSocket* socket = m_socket.socketForSend(&socketError);
+        QUdpSocket* socket = m_socket.socketForSend(networkInterface, &socketError);
         if (!socket)
             return fail(socketError);
         packet->setWinsockControl(socket);
         packet->setNICAddress(macAddress);
         packet->setIPSubnetMask(subnetMask);
         packet->setIPSubnetAddress(subnetAddress);
-        packet->setDestinationPort(m_settings().destinationPort);
+        const WakeSettings settings = m_settings();
+        packet->setDestinationPort(settings.destinationPort);
+        packet->setExtraDestinations(settings.extraDestinations, lastKnownAddress);
         if (m_secureOnLookup)
             packet->setSecureOnPassword(m_secureOnLookup(macAddress));
     } catch (...) {
@@ -77,6 +79,10 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
     packet->wakeUp();
     if (!packet->lastSendSucceeded())
         return fail(packet->lastSendError());
+    if (!packet->lastExtraErrors().isEmpty())
+        m_services.log.warning(QStringLiteral("Wake of %1: the directed broadcast went out, these extra "
+                                              "destinations did not: %2")
+                                   .arg(macAddress, packet->lastExtraErrors().join(QStringLiteral("; "))));
     m_secondPackets.schedule(std::move(packet));
     return true;
 }
@@ -118,7 +124,8 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
 
         step = 5;
         QString failure;
-        if (!wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure)) {
+        if (!wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure, host.networkInterface,
+                       host.ipAddress)) {
             // Nothing went out, so the host is not reported as woken.
             const QString text = lang.text(TextId::HostNotFoundOrNotWakeable,
                                            QStringLiteral("Host not found or not ZUVO capable"));
@@ -161,7 +168,8 @@ bool WakeEngine::resendWake(qint32 hostIndex)
     const HostRecord& host = m_inventory.hostTable.at(hostIndex);
     QString failure = QStringLiteral("invalid MAC address");
     const QString mac = compactMac(host.macAddress);
-    if (mac.size() == 12 && wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure))
+    if (mac.size() == 12 &&
+        wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure, host.networkInterface, host.ipAddress))
         return true;
     m_services.log.warning(host.hostName + QStringLiteral(": the wake packets could not be sent again (") +
                            failure + QLatin1Char(')'));

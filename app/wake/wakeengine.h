@@ -33,8 +33,11 @@ public:
 
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
+    // `networkInterface` (may be empty) is the interface the packets must leave by;
+    // `lastKnownAddress` the host's address for the extra destinations, when they are on.
     bool wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
-                   QString* failure = nullptr);
+                   QString* failure = nullptr, const QString& networkInterface = {},
+                   const QString& lastKnownAddress = {});
     // hostIndex -1 takes the last selected host of the list (0 when none is selected).
     bool wakeHost(qint32 hostIndex, bool quiet);
     // Sends a woken host's packets once more, without the event commands (a wake that has not

@@ -11,4 +11,6 @@ struct WakeSettings
     bool runBeforeWakeCommand = false;
     QString afterWakeCommand;
     bool runAfterWakeCommand = false;
+    // Also the limited broadcast and the host's last known address, on ports 7 and 9.
+    bool extraDestinations = false;
 };

@@ -79,6 +79,16 @@ void TestHostProperties::okChecks_data()
                                              << "22,70000" << false << false;
     QTest::newRow("check port by name") << "ports"
                                         << "ssh" << false << false;
+    QTest::newRow("interface") << "interface"
+                               << " enp3s0 " << false << true;
+    QTest::newRow("interface with a dot and a dash") << "interface"
+                                                     << "br-lan.10" << false << true;
+    QTest::newRow("interface name with a blank") << "interface"
+                                                 << "eth 0" << false << false;
+    QTest::newRow("interface name as a path") << "interface"
+                                              << "../eth0" << false << false;
+    QTest::newRow("interface name too long")
+        << "interface" << QString(65, QLatin1Char('e')) << false << false;
 }
 
 void TestHostProperties::okChecks()
@@ -102,6 +112,8 @@ void TestHostProperties::okChecks()
         form.subnetMask = value;
     else if (field == QLatin1String("ports"))
         form.CheckPorts = value;
+    else if (field == QLatin1String("interface"))
+        form.networkInterface = value;
     QCOMPARE(rules.isValid(form), valid);
 }
 
@@ -191,8 +203,10 @@ void TestHostProperties::existingHostIsWrittenInPlace()
     form.groups = QStringLiteral("office,lab");
     form.notifyOnStateChanges = true;
     form.CheckPorts = QStringLiteral(" 22 3389,445 ");
+    form.networkInterface = QStringLiteral(" wlan0 ");
     QCOMPARE(rules.commit(form, 1, QString()), 1);
     QCOMPARE(rules.formOf(1).CheckPorts, QStringLiteral("22,3389,445"));
+    QCOMPARE(rules.formOf(1).networkInterface, QStringLiteral("wlan0"));
     QCOMPARE(inventory.hostCount, 3);
     const HostRecord& edited = inventory.hostTable.at(1);
     QCOMPARE(edited.hostName, QStringLiteral("pc1"));

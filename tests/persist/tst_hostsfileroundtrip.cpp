@@ -199,6 +199,42 @@ private slots:
         QCOMPARE(reloaded.inventory.hostTable.at(0).CheckPorts, (QList<quint16>{22, 445}));
     }
 
+    void networkInterfaceKeptInXmlLeftOutOfMp()
+    {
+        QFETCH_GLOBAL(QString, extension);
+        HostsFileFixture saved;
+        HostRecord bound = host(1);
+        bound.networkInterface = u"enp3s0"_s;
+        HostRecord plain = host(2);
+        saved.registry.addHost(bound, true);
+        saved.registry.addHost(plain, true);
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
+
+        HostsFileFixture loaded;
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(loaded.inventory.hostCount, 2);
+        QVERIFY(loaded.inventory.hostTable.at(1).networkInterface.isEmpty());
+        const QByteArray bytes = fileBytes(path());
+        if (extension == u"mp") {
+            QVERIFY(loaded.inventory.hostTable.at(0).networkInterface.isEmpty()); // no room in the MP line
+            QVERIFY(!bytes.contains("enp3s0"));
+            return;
+        }
+        QCOMPARE(loaded.inventory.hostTable.at(0).networkInterface, u"enp3s0"_s);
+        // Only the host with an interface carries the element.
+        QCOMPARE(bytes.count("<NetworkInterface>enp3s0</NetworkInterface>"), 1);
+        QCOMPARE(bytes.count("NetworkInterface"), 2);
+
+        // A name edited by hand into something no interface is called is left out; the host still loads.
+        QByteArray edited = bytes;
+        edited.replace("enp3s0", "../../etc x");
+        QVERIFY(writeFile(path(), edited));
+        HostsFileFixture reloaded;
+        QVERIFY(reloaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(reloaded.inventory.hostCount, 2);
+        QVERIFY(reloaded.inventory.hostTable.at(0).networkInterface.isEmpty());
+    }
+
     void savingAgainReplacesTheFile()
     {
         HostsFileFixture f;

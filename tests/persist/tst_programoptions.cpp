@@ -163,6 +163,9 @@ void TestProgramOptions::okWritesAppliesAndSavesInOrder()
     form.runEventBeforeWake = true;
     form.eventBeforeWake = QStringLiteral("/usr/local/bin/before-wake");
     form.portText = QStringLiteral("4000");
+    QVERIFY(form.followHostsByMac && !form.wakeExtraDestinations); // the defaults, shown as stored
+    form.followHostsByMac = false;
+    form.wakeExtraDestinations = true;
     form.shutdownPageEnabled = true;
     form.tools = {QStringLiteral("ping|ping -c 3 %1"), QStringLiteral("ssh|ssh %1")};
     QVERIFY(f.options.commit(form));
@@ -175,6 +178,8 @@ void TestProgramOptions::okWritesAppliesAndSavesInOrder()
     QVERIFY(f.settings.runEventBeforeWake);
     QCOMPARE(f.settings.eventBeforeWake, QStringLiteral("/usr/local/bin/before-wake"));
     QCOMPARE(f.settings.zuvoDestinationPort, 4000);
+    QVERIFY(!f.settings.followHostsByMac);
+    QVERIFY(f.settings.wakeExtraDestinations);
     QCOMPARE(f.settings.shutdownPlugin, QStringLiteral("DornquillWinShutdown.cWinShutdown"));
     QCOMPARE(f.tools.entries().size(), 2);
     QCOMPARE(f.tools.entries().at(1).toolCommand, QStringLiteral("ssh %1"));
@@ -335,6 +340,7 @@ void TestProgramOptions::initialValuesOfFailSafeStart()
     QVERIFY(!form.useMultiThreading && !form.disableInstanceCheck && !form.disableSplashScreen &&
             !form.displayStateChangedNotification && !form.runEventOnStateChange);
     QCOMPARE(form.portText, QStringLiteral("9"));
+    QVERIFY(form.followHostsByMac && !form.wakeExtraDestinations);
     QCOMPARE(form.shutdownPlugin, QStringLiteral("(None)"));
 }
 

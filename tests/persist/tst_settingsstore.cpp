@@ -77,6 +77,10 @@ constexpr RequiredDefault RequiredDefaults[] = {
     {"ShutdownPln", ""},
     {"ZuvoDestinationPort", "9"},
     {"BindToAddress", ""},
+    // Beyond the original keys: a moved host is followed unless asked not to; the wire stays as it
+    // was unless asked for more.
+    {"FollowHostsByMac", "true"},
+    {"WakeExtraDestinations", "false"},
 };
 } // namespace
 

@@ -24,6 +24,8 @@ private slots:
     void noHostNetworkRefused();
     void unreachableNetworkFails();
     void silentHostsFoundInEveryScan();
+    void movedHostFollowedAfterScan_data();
+    void movedHostFollowedAfterScan();
 };
 
 namespace {
@@ -276,6 +278,66 @@ void TestZuvoScan::silentHostsFoundInEveryScan()
             QVERIFY2(found.contains(host->address + QLatin1Char(' ') + host->macAddress.toUpper()),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(output)));
     }
+}
+
+void TestZuvoScan::movedHostFollowedAfterScan_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::newRow("followed (the default)") << true;
+    QTest::newRow("FollowHostsByMac=0") << false;
+}
+
+void TestZuvoScan::movedHostFollowedAfterScan()
+{
+    ZUVO_REQUIRE_LAN();
+    QFETCH(bool, follow);
+    VirtualLan lan;
+    LanHost* pc = lan.addHost(QStringLiteral("192.0.2.11"));
+    QVERIFY2(pc, qPrintable(lan.error()));
+    ZuvoHome home;
+    if (!follow)
+        home.setSettings({{QStringLiteral("FollowHostsByMac"), QStringLiteral("0")}});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"),
+                                             {{QStringLiteral("pc"), pc->macAddress, {}, pc->address}});
+    {
+        QFile xml(file);
+        QVERIFY(xml.open(QIODevice::ReadWrite));
+        QByteArray text = xml.readAll();
+        text.replace("<SubnetMask>255.255.255.255</SubnetMask>", "<SubnetMask>255.255.255.0</SubnetMask>");
+        xml.resize(0);
+        xml.write(text);
+    }
+    const QStringList status{QStringLiteral("--status"), QStringLiteral("--wake-file"), file};
+    QString output;
+    QCOMPARE(home.run(status, {}, &output), 0);
+
+    // A new lease; a scan of the subnet meets the card at its new address.
+    QVERIFY(lan.changeAddress(*pc, QStringLiteral("192.0.2.21")));
+    // The kernel still takes the card to be at the old address until its entry ages (up to a minute).
+    QVERIFY(VirtualLan::run({QStringLiteral("ip"), QStringLiteral("neigh"), QStringLiteral("del"),
+                             QStringLiteral("192.0.2.11"), QStringLiteral("dev"), QStringLiteral("br0")}));
+    QCOMPARE(home.run({QStringLiteral("--scan")}, {}, &output), 0);
+    QVERIFY2(output.contains(QStringLiteral("192.0.2.21\t")), qPrintable(output));
+
+    home.run(status + QStringList{QStringLiteral("--log-file"), home.logFile()}, {}, &output);
+    QCOMPARE(fieldsOf(output).value(0).value(1),
+             follow ? QStringLiteral("192.0.2.21") : QStringLiteral("192.0.2.11"));
+    QCOMPARE(home.logHas(QStringLiteral(") has moved from 192.0.2.11 to 192.0.2.21")), follow);
+    if (!follow) {
+        QVERIFY(home.stillHandWritten(file));
+        QCOMPARE(home.run(status, {}, &output), 1);
+        return;
+    }
+    // Saved: the file read anew names the new address, and the host answers there.
+    QVERIFY(!home.stillHandWritten(file));
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(bytes.count("<IPAddress>192.0.2.21</IPAddress>"), 1);
+    QVERIFY(!bytes.contains("<IPAddress>192.0.2.11</IPAddress>"));
+    QCOMPARE(home.run(status, {}, &output), 0);
+    QCOMPARE(fieldsOf(output).value(0).mid(0, 3),
+             (QStringList{QStringLiteral("pc"), QStringLiteral("192.0.2.21"), QStringLiteral("Online")}));
 }
 
 ZUVO_LAN_TEST_MAIN(TestZuvoScan)

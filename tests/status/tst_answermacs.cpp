@@ -32,6 +32,7 @@ private slots:
     void answersAreCheckedAgainstTheMac_data();
     void answersAreCheckedAgainstTheMac();
     void takenOverAddressShowsOffline();
+    void singleProbeChecksTheMac();
 };
 
 void TestAnswerMacs::answersAreCheckedAgainstTheMac_data()
@@ -101,6 +102,30 @@ void TestAnswerMacs::takenOverAddressShowsOffline()
     f.monitor.refreshStatusThread();
     QCOMPARE(f.host(0).state, qint32(StateOffline));
     QCOMPARE(f.linesStartingWith(u"Warning: "_s + logged) + f.linesStartingWith(logged), qsizetype(1));
+}
+
+void TestAnswerMacs::singleProbeChecksTheMac()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* device = lan.addHost(u"192.0.2.11"_s);
+    QVERIFY2(device, qPrintable(lan.error()));
+    MonitorFixture f;
+    f.monitor.setHooks({{}, {}, systemNeighbours});
+    const HostRecord old = lanHost(u"old"_s, device->address, u"02:00:00:00:00:99"_s);
+    const HostRecord own = lanHost(u"device"_s, device->address, device->macAddress);
+
+    const StatusMonitor::HostProbe taken = f.monitor.probeHost(old);
+    QVERIFY(!taken.online);
+    QCOMPARE(taken.roundTripMs, -1);
+    QCOMPARE(taken.foreignMac.toLower(), device->macAddress);
+    QCOMPARE(f.linesStartingWith(u"Warning: old (192.0.2.11): the answer came from MAC "_s) +
+                 f.linesStartingWith(u"old (192.0.2.11): the answer came from MAC "_s),
+             qsizetype(1));
+
+    const StatusMonitor::HostProbe answered = f.monitor.probeHost(own);
+    QVERIFY(answered.online);
+    QVERIFY(answered.foreignMac.isEmpty());
 }
 
 ZUVO_LAN_TEST_MAIN(TestAnswerMacs)

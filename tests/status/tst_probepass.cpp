@@ -33,6 +33,7 @@ private slots:
     void snapshotSkipsTheBlankSlotAndUsesNamesOfDynamicHosts();
     void resultsForChangedSlotsAreDropped();
     void hostsNotProbedKeepTheirState();
+    void likelyAnswersComeFirst();
 };
 
 void TestProbePass::incrementRoundsHalvesToEven_data()
@@ -173,6 +174,33 @@ void TestProbePass::hostsNotProbedKeepTheirState()
         QCOMPARE(table.at(i).pingTime, before.at(i).pingTime);
         QCOMPARE(table.at(i).waitSeconds, before.at(i).waitSeconds);
     }
+}
+
+void TestProbePass::likelyAnswersComeFirst()
+{
+    const auto target = [](qint32 index, qint32 state) {
+        return ProbeTarget{index,
+                           QStringLiteral("02:00:00:00:00:%1").arg(index, 2, 10, QLatin1Char('0')),
+                           state,
+                           QStringLiteral("192.0.2.%1").arg(index),
+                           {}};
+    };
+    ProbeSnapshot snapshot{target(9, StateOffline), target(8, StateOnline), target(7, StateStarting),
+                           target(6, StateOffline), target(5, StateOnline), target(4, StateShuttingDown),
+                           target(3, StateOffline)};
+    // An entry at .6 (something holds the address); none at the others.
+    const NeighbourMacs neighbours{{QStringLiteral("192.0.2.6"), QStringLiteral("02:00:00:00:00:66")}};
+
+    QCOMPARE(putLikelyAnswersFirst(snapshot, neighbours), qsizetype(3));
+    QList<qint32> order;
+    for (const ProbeTarget& t : snapshot)
+        order.append(t.hostIndex);
+    // Both parts keep the table's order.
+    QCOMPARE(order, (QList<qint32>{8, 6, 5, 9, 7, 4, 3}));
+
+    ProbeSnapshot silent{target(2, StateOffline), target(1, StateOffline)};
+    QCOMPARE(putLikelyAnswersFirst(silent, {}), qsizetype(0));
+    QCOMPARE(silent.first().hostIndex, 2);
 }
 
 QTEST_GUILESS_MAIN(TestProbePass)

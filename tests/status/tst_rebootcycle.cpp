@@ -42,6 +42,10 @@ void TestRebootCycle::init()
 {
     ZUVO_REQUIRE_LAN();
     QVERIFY(m_lan->setLinkUp(*m_pc1, true));
+    // A link just plugged in may lose the first address query; every row starts with the host answering.
+    TestServices t;
+    EchoProber prober(t.services);
+    QTRY_VERIFY(prober.probeAll({m_pc1->address}, 200).value(0).answered());
 }
 
 void TestRebootCycle::cycle_data()

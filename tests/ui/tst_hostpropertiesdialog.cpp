@@ -166,6 +166,39 @@ private slots:
         QCOMPARE(stored.size(), 1);
     }
 
+    // The network interface: this machine's interfaces offered, a typed name reaches the host and
+    // comes back; a name that no interface can have keeps the dialog open.
+    void networkInterfaceRow()
+    {
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QComboBox* combo = dialog.networkInterfaceCombo();
+        QVERIFY(combo->isVisible());
+        QVERIFY(combo->currentText().isEmpty());
+        QStringList offered;
+        for (int i = 0; i < combo->count(); ++i)
+            offered.append(combo->itemText(i));
+        QCOMPARE(offered.value(0), QString()); // the system's choice
+        QVERIFY(!offered.contains(QStringLiteral("lo")));
+
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("eth 1"));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(m_test.prompts.messages.size(), 1);
+        QVERIFY(m_inventory.hostTable.at(0).networkInterface.isEmpty());
+
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("enp3s0"));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(m_inventory.hostTable.at(0).networkInterface, QStringLiteral("enp3s0"));
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        QCOMPARE(combo->currentText(), QStringLiteral("enp3s0"));
+    }
+
     void tabOrderFollowsTheForm()
     {
         IconFolderPictures none{QString()};

@@ -1,6 +1,7 @@
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 
 #include "core/hostinventory.h"
+#include "core/interfacename.h"
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "lang/language.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,7 +45,7 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
       iconDownButton(new QToolButton(this)), calculateSubnetButton(new QToolButton(this)),
       hostIconPicture(new QLabel(this)), infoLabel(new QLabel(this)), m_services(services), m_rules(rules),
       m_pictures(pictures), m_icons(pictures.iconNames()), m_checkPorts(new QLineEdit(this)),
-      m_secureOn(new QLineEdit(this))
+      m_secureOn(new QLineEdit(this)), m_networkInterface(new QComboBox(this))
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
@@ -99,6 +101,20 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     connect(m_secureOn, &QLineEdit::textEdited, this, [this] { m_secureOnEdited = true; });
     form->addRow(QStringLiteral("SecureOn password:"), m_secureOn);
     showSecureOnStored(false);
+    m_networkInterface->setObjectName(QStringLiteral("networkInterface"));
+    m_networkInterface->setEditable(true);
+    m_networkInterface->setInsertPolicy(QComboBox::NoInsert);
+    m_networkInterface->addItem(QString());
+    for (const QNetworkInterface& network : QNetworkInterface::allInterfaces()) {
+        if (!network.flags().testFlag(QNetworkInterface::IsLoopBack))
+            m_networkInterface->addItem(network.name());
+    }
+    m_networkInterface->lineEdit()->setMaxLength(MaxInterfaceNameLength);
+    m_networkInterface->lineEdit()->setPlaceholderText(QStringLiteral("any (the system's routes decide)"));
+    m_networkInterface->setToolTip(
+        QStringLiteral("The network card the wake packets leave by, for a computer "
+                       "with several networks; empty: the system chooses."));
+    form->addRow(QStringLiteral("Network interface:"), m_networkInterface);
     auto* iconRow = new QHBoxLayout;
     iconRow->addWidget(iconUpButton);
     iconRow->addWidget(iconPreviewPicture);
@@ -126,7 +142,8 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     setTabOrder(groupsEdit, connectionCombo);
     setTabOrder(connectionCombo, m_checkPorts);
     setTabOrder(m_checkPorts, m_secureOn);
-    setTabOrder(m_secureOn, iconUpButton);
+    setTabOrder(m_secureOn, m_networkInterface);
+    setTabOrder(m_networkInterface, iconUpButton);
     setTabOrder(iconUpButton, iconDownButton);
     setTabOrder(iconDownButton, showNotificationCheckBox);
     setTabOrder(showNotificationCheckBox, okButton());
@@ -195,6 +212,7 @@ void HostPropertiesDialog::prepareNewHost()
     ipAddressEdit->clear();
     macAddressEdit->clear();
     m_checkPorts->clear();
+    m_networkInterface->setCurrentText(QString());
     m_secureOn->clear();
     m_secureOnEdited = false;
     showSecureOnStored(false);
@@ -261,6 +279,7 @@ HostPropertiesForm HostPropertiesDialog::form() const
     form.isDynamicHost = dynamicIpCheckBox->isChecked();
     form.notifyOnStateChanges = showNotificationCheckBox->isChecked();
     form.CheckPorts = m_checkPorts->text();
+    form.networkInterface = m_networkInterface->currentText();
     form.SecureOnPassword = m_secureOn->text();
     form.SecureOnEdited = m_secureOnEdited;
     return form;
@@ -279,6 +298,7 @@ void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
     dynamicIpCheckBox->setChecked(form.isDynamicHost);
     showNotificationCheckBox->setChecked(form.notifyOnStateChanges);
     m_checkPorts->setText(form.CheckPorts);
+    m_networkInterface->setCurrentText(form.networkInterface);
     m_secureOn->setText(form.SecureOnPassword);
     m_secureOnEdited = form.SecureOnEdited;
 }

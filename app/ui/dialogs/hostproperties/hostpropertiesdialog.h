@@ -59,6 +59,8 @@ public:
     QLineEdit* checkPortsEdit() const { return m_checkPorts; }
     // The SecureOn password box: never filled with the stored password, only told whether there is one.
     QLineEdit* secureOnEdit() const { return m_secureOn; }
+    // The network interface the wake packets leave by: this machine's interfaces to choose from, or typed.
+    QComboBox* networkInterfaceCombo() const { return m_networkInterface; }
     void showSecureOnStored(bool stored);
 
 private:
@@ -74,5 +76,6 @@ private:
     QLabel* m_labels[10] = {};
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
+    QComboBox* m_networkInterface;
     bool m_secureOnEdited = false;
 };

@@ -226,7 +226,16 @@ void ProgramOptionsDialog::buildNetworkPage()
     m_portLabel = new QLabel(QStringLiteral("Port to use (UDP)"), m_networkFrame);
     form->addRow(m_bindLabel, bindAddressEdit);
     form->addRow(m_portLabel, portEdit);
+    extraDestinationsCheckBox =
+        new QCheckBox(QStringLiteral("Also to 255.255.255.255 and the host's last address (ports 7 and 9)"),
+                      m_networkFrame);
+    extraDestinationsCheckBox->setObjectName(QStringLiteral("wakeExtraDestinations"));
+    form->addRow(extraDestinationsCheckBox);
+    followByMacCheckBox =
+        new QCheckBox(QStringLiteral("Follow hosts by their MAC address to a new IP address"), page);
+    followByMacCheckBox->setObjectName(QStringLiteral("followHostsByMac"));
     layout->addWidget(m_networkFrame);
+    layout->addWidget(followByMacCheckBox);
     layout->addStretch(1);
     tabs->addTab(page, QStringLiteral("Network"));
 }
@@ -367,6 +376,8 @@ ProgramOptionsForm ProgramOptionsDialog::form() const
     f.eventAfterWake = eventEdit[2]->text();
     f.bindAddress = bindAddressEdit->text();
     f.portText = portEdit->text();
+    f.wakeExtraDestinations = extraDestinationsCheckBox->isChecked();
+    f.followHostsByMac = followByMacCheckBox->isChecked();
     f.shutdownPageEnabled = m_env.frameworkActive;
     f.shutdownPlugin = shutdownPluginCombo->currentText();
     for (int i = 0; i < toolList->count(); ++i)
@@ -402,6 +413,8 @@ void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
     eventEdit[2]->setText(f.eventAfterWake);
     bindAddressEdit->setText(f.bindAddress);
     portEdit->setText(f.portText);
+    extraDestinationsCheckBox->setChecked(f.wakeExtraDestinations);
+    followByMacCheckBox->setChecked(f.followHostsByMac);
     shutdownPluginCombo->setCurrentText(f.shutdownPlugin);
     toolList->clear();
     toolList->addItems(f.tools);

@@ -71,6 +71,8 @@ public:
     QToolButton* chooseEventButton[3];
     QLineEdit* bindAddressEdit;
     QLineEdit* portEdit;
+    QCheckBox* extraDestinationsCheckBox;
+    QCheckBox* followByMacCheckBox;
     QComboBox* shutdownPluginCombo;
     QPushButton* configureButton;
     QListWidget* toolList;
