@@ -12,29 +12,37 @@
 #include <sys/ioctl.h>
 #endif
 
-// libmosquitto calls back with the client as its user data, always inside a loop call made below.
+// libmosquitto calls back with the client as its user data, always inside a loop call made below and
+// with a lock of its own held. Nothing of ours runs there: the events wait until the library call has
+// returned, because a slot that runs an event loop (a secret store's question, a dialog) would call the
+// library again from inside it and hang on that lock.
 struct MqttCallbacks
 {
     static void connect(mosquitto*, void* self, int rc, int flags, const mosquitto_property*)
     {
-        static_cast<MqttClient*>(self)->onConnack(rc, (flags & 1) != 0);
+        auto* client = static_cast<MqttClient*>(self);
+        client->m_events.append([client, rc, flags] { client->onConnack(rc, (flags & 1) != 0); });
     }
     static void disconnect(mosquitto*, void* self, int rc, const mosquitto_property*)
     {
         auto* client = static_cast<MqttClient*>(self);
-        if (client->m_state == MqttClient::State::Connected ||
-            client->m_state == MqttClient::State::Connecting)
+        client->m_events.append([client, rc] {
             client->connectionEnded(rc == MOSQ_ERR_SUCCESS ? QStringLiteral("the broker ended the connection")
                                                            : QString::fromUtf8(mosquitto_strerror(rc)));
+        });
     }
     static void publish(mosquitto*, void* self, int messageId, int, const mosquitto_property*)
     {
-        static_cast<MqttClient*>(self)->noteAcknowledged(messageId);
+        auto* client = static_cast<MqttClient*>(self);
+        client->m_events.append([client, messageId] { client->noteAcknowledged(messageId); });
     }
     static void message(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*)
     {
-        static_cast<MqttClient*>(self)->onMessage(message->topic, message->payload, message->payloadlen,
-                                                  message->retain);
+        auto* client = static_cast<MqttClient*>(self);
+        client->m_events.append(
+            [client, topic = QString::fromUtf8(message->topic),
+             payload = QByteArray(static_cast<const char*>(message->payload), qMax(message->payloadlen, 0)),
+             retained = message->retain] { emit client->messageReceived(topic, payload, retained); });
     }
 };
 
@@ -64,11 +72,15 @@ MqttClient::MqttClient(QObject* parent) : QObject(parent)
     connect(&m_miscTimer, &QTimer::timeout, this, [this] {
         if (!m_mosq || !m_readNotifier)
             return;
+        if (m_inLibrary)
+            return;
+        m_inLibrary = true;
         const int rc = mosquitto_loop_misc(m_mosq);
+        m_inLibrary = false;
+        deliverEvents();
         if (rc != MOSQ_ERR_SUCCESS)
             connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
-        else
-            updateWriteInterest();
+        updateWriteInterest();
     });
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &MqttClient::tryConnect);
@@ -162,6 +174,7 @@ void MqttClient::stop()
         mosquitto_disconnect(m_mosq);
     }
     m_inFlight.clear();
+    m_events.clear();
 }
 
 // The TCP connection is tried first on a Qt socket, which resolves and connects without blocking;
@@ -171,7 +184,6 @@ void MqttClient::tryConnect()
     if (!m_mosq)
         return;
     m_state = State::Connecting;
-    m_handshakeDone = false;
     auto* probe = new QTcpSocket(this);
     m_probe = probe;
     connect(probe, &QTcpSocket::connected, this, [this, probe] {
@@ -221,7 +233,6 @@ void MqttClient::onConnack(int reasonCode, bool sessionPresent)
         return;
     }
     m_state = State::Connected;
-    m_handshakeDone = true;
     m_retryDelayMs = 1000;
     for (const auto& [filter, qos] : std::as_const(m_subscriptions))
         mosquitto_subscribe_v5(m_mosq, nullptr, filter.toUtf8().constData(), qos, 0, nullptr);
@@ -229,10 +240,13 @@ void MqttClient::onConnack(int reasonCode, bool sessionPresent)
     emit connected(sessionPresent);
 }
 
-void MqttClient::onMessage(const char* topic, const void* payload, int length, bool retained)
+void MqttClient::deliverEvents()
 {
-    emit messageReceived(QString::fromUtf8(topic),
-                         QByteArray(static_cast<const char*>(payload), qMax(length, 0)), retained);
+    // Events of a connection that a slot has meanwhile ended are dropped with it.
+    while (!m_events.isEmpty()) {
+        const std::function<void()> event = m_events.takeFirst();
+        event();
+    }
 }
 
 void MqttClient::connectionEnded(const QString& reason)
@@ -287,40 +301,36 @@ void MqttClient::unwatchSocket()
 
 void MqttClient::serviceSocket(bool readable)
 {
-    if (!m_mosq || !m_readNotifier)
+    if (!m_mosq || !m_readNotifier || m_inLibrary)
         return;
+    int rc = MOSQ_ERR_SUCCESS;
+    m_inLibrary = true;
     if (readable) {
         // Every packet that has arrived, not one per pass of the event loop.
-        for (int round = 0; round < 256 && m_readNotifier; ++round) {
-            const int rc = mosquitto_loop_read(m_mosq, 1);
-            if (rc != MOSQ_ERR_SUCCESS) {
-                connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
-                return;
-            }
+        for (int round = 0; round < 256; ++round) {
+            rc = mosquitto_loop_read(m_mosq, 1);
             int waiting = 0;
 #ifdef Q_OS_UNIX
-            if (!m_readNotifier || ::ioctl(mosquitto_socket(m_mosq), FIONREAD, &waiting) != 0)
+            if (rc != MOSQ_ERR_SUCCESS || ::ioctl(mosquitto_socket(m_mosq), FIONREAD, &waiting) != 0)
                 break;
 #endif
             if (waiting <= 0)
                 break;
         }
-        if (!m_readNotifier)
-            return;
     }
-    if (mosquitto_want_write(m_mosq)) {
-        const int rc = mosquitto_loop_write(m_mosq, 1);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
-            return;
-        }
-    }
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(m_mosq))
+        rc = mosquitto_loop_write(m_mosq, 1);
+    m_inLibrary = false;
+    // What the library reported comes first: a refused connection says why before the read fails.
+    deliverEvents();
+    if (rc != MOSQ_ERR_SUCCESS)
+        connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
     updateWriteInterest();
 }
 
 void MqttClient::updateWriteInterest()
 {
-    if (m_writeNotifier && m_mosq)
+    if (m_writeNotifier && m_readNotifier && m_mosq)
         m_writeNotifier->setEnabled(mosquitto_want_write(m_mosq));
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,7 +120,7 @@ private:
     void sendWaiting();
     void noteAcknowledged(int messageId);
     void onConnack(int reasonCode, bool sessionPresent);
-    void onMessage(const char* topic, const void* payload, int length, bool retained);
+    void deliverEvents();
 
     friend struct MqttCallbacks;
 
@@ -133,8 +134,10 @@ private:
     QTimer m_miscTimer;
     QTimer m_retryTimer;
     int m_retryDelayMs = 1000;
-    bool m_handshakeDone = false;
     QList<QPair<QString, int>> m_subscriptions;
     QList<Waiting> m_waiting;
     QHash<int, Waiting> m_inFlight; // by message id, until the broker acknowledges
+    // What libmosquitto reported during the last library call, handled once it has returned.
+    QList<std::function<void()>> m_events;
+    bool m_inLibrary = false;
 };

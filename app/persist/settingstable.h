@@ -118,6 +118,11 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {"ShutdownPln",            &A::shutdownPlugin,                   0,    "",     7, "7"},
     {"ZuvoDestinationPort",    &A::zuvoDestinationPort,           9,    "",     8, "7", Always, Nothing, Table, 1, 65535},
     {"BindToAddress",          &A::bindToAddress,                 0,    "",     8, "7"},
+    {"Sites",                  &A::sites,                         0,    "",     8, "7"},
+    {"SitesBroker",            &A::sitesBroker,                   0,    "",     8, "7"},
+    {"SitesBrokerUser",        &A::sitesBrokerUser,               0,    "",     8, "7"},
+    {"SitesBrokerCaFile",      &A::sitesBrokerCaFile,             0,    "",     8, "7"},
+    {"SitesPasswordFile",      &A::sitesPasswordFile,             0,    "",     8, "7"},
 });
 // clang-format on
 

@@ -26,6 +26,15 @@ SiteLink::SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent)
     });
     m_wakeTimer.setInterval(1000);
     connect(&m_wakeTimer, &QTimer::timeout, this, &SiteLink::checkWakeTimeouts);
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(250);
+    connect(&m_changeTimer, &QTimer::timeout, this, &SiteLink::hostStatesChanged);
+}
+
+void SiteLink::noteChanged()
+{
+    if (!m_changeTimer.isActive())
+        m_changeTimer.start();
 }
 
 bool SiteLink::start(const Config& config)
@@ -164,7 +173,7 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     for (const qint32 index : hostsWithMac(parts.mac))
         changed = applyHost(index, parts.site) || changed;
     if (changed)
-        emit hostStatesChanged();
+        noteChanged();
 }
 
 qint32 SiteLink::stateFor(const QString& site, const QString& mac, qint32 current) const
@@ -209,7 +218,7 @@ void SiteLink::applySite(const QString& site)
             changed = applyHost(qint32(i), site) || changed;
     }
     if (changed)
-        emit hostStatesChanged();
+        noteChanged();
 }
 
 void SiteLink::refreshAll()
@@ -227,7 +236,7 @@ void SiteLink::refreshAll()
             changed = applyHost(qint32(i), site) || changed;
     }
     if (changed)
-        emit hostStatesChanged();
+        noteChanged();
 }
 
 void SiteLink::checkWakeTimeouts()
@@ -253,7 +262,7 @@ void SiteLink::checkWakeTimeouts()
     if (m_waking.isEmpty())
         m_wakeTimer.stop();
     if (changed)
-        emit hostStatesChanged();
+        noteChanged();
 }
 
 QList<qint32> SiteLink::hostsWithMac(const QString& mac)

@@ -65,7 +65,7 @@ public:
     static constexpr quint32 WakeExpirySeconds = SiteMessages::WakeExpirySeconds;
 
 signals:
-    // States of site hosts were set; the window shows them on its next display pass.
+    // States of site hosts were set (at most four times a second, however many messages came).
     void hostStatesChanged();
     void probeReturned();
 
@@ -82,6 +82,7 @@ private:
     bool applyHost(qint32 index, const QString& site);
     void checkWakeTimeouts();
     QList<qint32> hostsWithMac(const QString& mac);
+    void noteChanged();
     qint32 stateFor(const QString& site, const QString& mac, qint32 current) const;
 
     HostInventory& m_inventory;
@@ -95,6 +96,7 @@ private:
     QTimer m_wakeTimer;
     QHash<QString, QList<qint32>> m_macIndex;
     qsizetype m_indexedSize = -1;
+    QTimer m_changeTimer; // gathers many state messages into one hostStatesChanged
     QString m_probeTopic;
     bool m_probeSeen = false;
 };

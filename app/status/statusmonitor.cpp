@@ -123,7 +123,7 @@ void StatusMonitor::runStatusTick()
         }
         step = 2;
         m_thread->setPriority(workerPriorityFor(m_settings.threadPriority));
-        const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        const ProbeSnapshot snapshot = localSnapshot();
         const qint32 timeoutMs = m_settings.pingTimeout;
         m_workerPassRunning = true;
         QMetaObject::invokeMethod(m_worker.get(), [worker = m_worker.get(), snapshot, timeoutMs] {
@@ -228,10 +228,20 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
     }
 }
 
+ProbeSnapshot StatusMonitor::localSnapshot() const
+{
+    ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    if (m_hooks.probesHere)
+        snapshot.removeIf([this](const ProbeTarget& target) {
+            return !m_hooks.probesHere(m_inventory.hostTable.at(target.hostIndex));
+        });
+    return snapshot;
+}
+
 void StatusMonitor::refreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    const ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    const ProbeSnapshot snapshot = localSnapshot();
     applyResults(snapshot,
                  m_prober.probeAll(probeAddresses(snapshot), m_settings.pingTimeout, probePorts(snapshot)));
 }

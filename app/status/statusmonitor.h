@@ -38,6 +38,9 @@ public:
         std::function<bool(qint32 hostIndex)> resendWake;
         // The neighbour table now: answers at an address that another MAC holds do not count.
         std::function<NeighbourMacs()> neighbourMacs;
+        // Whether this program probes the host; unset: every host. Hosts of a site take their state
+        // from its relay.
+        std::function<bool(const HostRecord& host)> probesHere;
     };
 
     // What one probe of one host found, for the command line.
@@ -129,6 +132,8 @@ private:
     void confirmWakes(const ProbeSnapshot& snapshot);
     // Answers from another MAC than the host's are none; the log says which MAC answered.
     QList<PingResult> checkedAgainstMacs(const ProbeSnapshot& snapshot, const QList<PingResult>& results);
+    // The hosts this program probes itself.
+    ProbeSnapshot localSnapshot() const;
     bool exitRequested() const { return m_hooks.exitRequested && m_hooks.exitRequested(); }
 
     Services& m_services;

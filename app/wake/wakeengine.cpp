@@ -43,7 +43,7 @@ void WakeEngine::showStatusText(const QString& text)
 }
 
 bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
-                           QString* failure)
+                           QString* failure, quint16 port)
 {
     m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + macAddress +
                          QStringLiteral("; sSubnetAddress = ") + subnetAddress);
@@ -65,7 +65,7 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
         packet->setNICAddress(macAddress);
         packet->setIPSubnetMask(subnetMask);
         packet->setIPSubnetAddress(subnetAddress);
-        packet->setDestinationPort(m_settings().destinationPort);
+        packet->setDestinationPort(port != 0 ? port : m_settings().destinationPort);
         if (m_secureOnLookup)
             packet->setSecureOnPassword(m_secureOnLookup(macAddress));
     } catch (...) {
@@ -79,6 +79,16 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
         return fail(packet->lastSendError());
     m_secondPackets.schedule(std::move(packet));
     return true;
+}
+
+bool WakeEngine::sendWake(const HostRecord& host, const QString& mac, QString* failure)
+{
+    if (m_remoteWake) {
+        if (const std::optional<bool> handed =
+                m_remoteWake(host, quint16(m_settings().destinationPort), failure))
+            return *handed;
+    }
+    return wakeOnLan(mac, host.subnetMask, host.subnetAddress, failure);
 }
 
 void WakeEngine::runEventCommand(const QString& command, const HostRecord& host)
@@ -118,7 +128,7 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
 
         step = 5;
         QString failure;
-        if (!wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure)) {
+        if (!sendWake(host, mac, &failure)) {
             // Nothing went out, so the host is not reported as woken.
             const QString text = lang.text(TextId::HostNotFoundOrNotWakeable,
                                            QStringLiteral("Host not found or not ZUVO capable"));
@@ -161,7 +171,7 @@ bool WakeEngine::resendWake(qint32 hostIndex)
     const HostRecord& host = m_inventory.hostTable.at(hostIndex);
     QString failure = QStringLiteral("invalid MAC address");
     const QString mac = compactMac(host.macAddress);
-    if (mac.size() == 12 && wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure))
+    if (mac.size() == 12 && sendWake(host, mac, &failure))
         return true;
     m_services.log.warning(host.hostName + QStringLiteral(": the wake packets could not be sent again (") +
                            failure + QLatin1Char(')'));

@@ -2,8 +2,10 @@
 #include "mqtt/mqttclient.h"
 #include "mqtt/testbroker.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 // The client against a real mosquitto on loopback, inside the test's own network namespace.
 class TestMqttClient : public QObject
@@ -22,6 +24,7 @@ private slots:
     void logsInWithUserAndPassword_data();
     void logsInWithUserAndPassword();
     void cleanStopKeepsTheWill();
+    void slotMayWaitInAnEventLoop();
 
 private:
     MqttClient::Options options(const QString& id = {}) const;
@@ -281,6 +284,34 @@ void TestMqttClient::cleanStopKeepsTheWill()
     QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/relay-marker")), 10000);
     QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("online"));
     QCOMPARE(inbox.messages.size(), 2);
+}
+
+void TestMqttClient::slotMayWaitInAnEventLoop()
+{
+    // A slot that waits in an event loop (a secret store's question does) while more packets arrive:
+    // the client must not call into libmosquitto from inside its callback again, which would hang.
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient reader;
+    QList<QByteArray> received;
+    connect(&reader, &MqttClient::messageReceived, &reader,
+            [&received](const QString&, const QByteArray& payload, bool) {
+                received.append(payload);
+                if (received.size() == 1) {
+                    QEventLoop loop;
+                    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+                    loop.exec();
+                }
+            });
+    reader.subscribe(QStringLiteral("q/n"));
+    QVERIFY(reader.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.isConnected(), 10000);
+    MqttClient publisher;
+    QVERIFY(publisher.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.isConnected(), 10000);
+    for (const char* payload : {"1", "2", "3"})
+        QVERIFY(publisher.publish(QStringLiteral("q/n"), payload, 1, false));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 10000);
+    QCOMPARE(received, (QList<QByteArray>{"1", "2", "3"}));
 }
 
 ZUVO_LAN_TEST_MAIN(TestMqttClient)
