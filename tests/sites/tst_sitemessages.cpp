@@ -26,6 +26,8 @@ private slots:
     void siteMap();
     void relayActsOnlyInsideItsSubnets_data();
     void relayActsOnlyInsideItsSubnets();
+    void relayCarriesOutOnlyGoodCommands_data();
+    void relayCarriesOutOnlyGoodCommands();
 };
 
 void TestSiteMessages::wakeCommands_data()
@@ -255,6 +257,60 @@ void TestSiteMessages::relayActsOnlyInsideItsSubnets()
     command.subnet = subnet;
     command.mask = mask;
     QTEST(relay.destinationOf(command), "destination");
+}
+
+void TestSiteMessages::relayCarriesOutOnlyGoodCommands_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("retained");
+    QTest::addColumn<QString>("sentTo"); // empty: nothing sent
+    QTest::addColumn<QString>("logged");
+    const QString topic = commandTopic(QStringLiteral("b"));
+    const QByteArray good =
+        R"({"mac":"00:1a:2b:3c:4d:5e","name":"pc","ip":"203.0.113.7","subnet":"203.0.113.255",)"
+        R"("mask":"255.255.255.0","port":7})";
+    QTest::newRow("good") << topic << good << false << "203.0.113.255:7"
+                          << "Relay: woke pc (001A2B3C4D5E)";
+    // Replayed to every relay on every connection otherwise.
+    QTest::newRow("retained") << topic << good << true << ""
+                              << "retained wake command";
+    QTest::newRow("another site") << commandTopic(QStringLiteral("c")) << good << false << ""
+                                  << "";
+    QTest::newRow("bad JSON") << topic << QByteArray("{") << false << ""
+                              << "dropped a wake command";
+    QTest::newRow("outside") << topic << QByteArray(good).replace("203.0.113.", "198.51.100.") << false << ""
+                             << "refused the wake of pc";
+}
+
+void TestSiteMessages::relayCarriesOutOnlyGoodCommands()
+{
+    QFETCH(QString, topic);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, retained);
+    QFETCH(QString, logged);
+    Language language;
+    LogWriter log(language);
+    QStringList lines;
+    log.addSink([&lines](const QString& text, qint16) { lines.append(text); });
+    HostInventory inventory;
+    MqttClient client;
+    QStringList sent;
+    RelayService relay(client, inventory, log, QStringLiteral("b"),
+                       {*Ipv4Subnet::parse(QStringLiteral("203.0.113.0/24"))},
+                       [&sent](const WakeCommand& command, const QString& destination, QString*) {
+                           sent.append(destination + QLatin1Char(':') + QString::number(command.port));
+                           return true;
+                       });
+    relay.start();
+    emit client.messageReceived(topic, payload, retained);
+    QFETCH(QString, sentTo);
+    QCOMPARE(sent, sentTo.isEmpty() ? QStringList() : QStringList{sentTo});
+    QCOMPARE(relay.commandsCarriedOut(), sent.size());
+    if (logged.isEmpty())
+        QVERIFY(lines.isEmpty());
+    else
+        QVERIFY2(lines.join(QLatin1Char('\n')).contains(logged), qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestSiteMessages)
