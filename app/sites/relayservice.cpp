@@ -73,6 +73,9 @@ void RelayService::publishHost(const HostRecord& host, bool force)
                                     : QDateTime::currentDateTimeUtc();
         known = m_published.insert(mac, {state, since, host.hostName, host.ipAddress});
     }
+    // Away from the broker, only the latest states count: all of them go out on the connection.
+    if (!m_client.isConnected())
+        return;
     // QoS 1: a state must not be lost between relay and broker, or the central window stays wrong.
     m_client.publish(stateTopic(m_site, mac),
                      stateReportJson({host.hostName, host.ipAddress, state, known->since}), 1, true);
