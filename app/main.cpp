@@ -4,6 +4,7 @@
 #include "shell/headlessprogram.h"
 #include "shell/scanreport.h"
 #include "shell/statusreport.h"
+#include "sites/program/relayprogram.h"
 #include "ui/guiprogram.h"
 #include "ui/scanner/scannerprogram.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char* argv[])
         return TokenCommands(commandLine).run(argc, argv);
     if (commandLine.wantsServe())
         return ServeProgram(commandLine).run(argc, argv);
+    if (commandLine.wantsRelay())
+        return RelayProgram(commandLine).run(argc, argv);
     if (commandLine.wantsStatus())
         return StatusReport(commandLine).run(argc, argv);
     if (commandLine.wantsScan())

@@ -31,4 +31,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, openssh-client")
+# libmosquitto1 comes through the shared-library dependencies; the broker of the sites is the user's choice.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto")
 include(CPack)

@@ -55,6 +55,13 @@ struct AppSettings
     bool followHostsByMac = true;
     // Each wake also goes to 255.255.255.255 and to the host's last known address, on ports 7 and 9.
     bool wakeExtraDestinations = false;
+    // Sites: subnets reached through a relay ("10.2.0.0/24=branch; ..."), and the broker between them.
+    QString sites;
+    QString sitesBroker;
+    QString sitesBrokerUser;
+    QString sitesBrokerCaFile;
+    // For runs without a desktop secret store: the broker password in a file only its owner may read.
+    QString sitesPasswordFile;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

@@ -3,6 +3,7 @@
 #include "core/consoleprompts.h"
 #include "core/listseam.h"
 #include "shell/neighbourmacs.h"
+#include "sites/passwordfile.h"
 
 namespace {
 const QString MacResolverProgId = QStringLiteral("DornquillMacResolver.cMacResolver");
@@ -42,7 +43,18 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
                            return inventory.currentHostsFile.isEmpty() ||
                                   m_hostsFile.saveHostsList(inventory.currentHostsFile, inventory.hostTable,
                                                             inventory.groupTable);
+                       },
+                       [this](const HostRecord& host) {
+                           return !m_sites.isSiteHost(host);
                        }});
+    // States from the relays reach the window, the tray and the state-change events like a probe's.
+    QObject::connect(&m_sites, &SiteLink::hostStatesChanged, &m_sites, [this] {
+        if (flags.startupComplete)
+            m_status.refreshStatus(false);
+    });
+    m_wake.setRemoteWake([this](const HostRecord& host, quint16 port, QString* failure) {
+        return m_sites.sendWake(host, port, failure);
+    });
     setListSeam(nullptr);
     QObject::connect(&settingsNotifier, &SettingsNotifier::changed, &settingsNotifier,
                      [this](const QStringList& keys) {
@@ -79,6 +91,42 @@ bool AppContext::startPlugins()
     return active;
 }
 
+bool AppContext::startSites()
+{
+    SiteLink::Config config;
+    QStringList errors;
+    config.map = SiteMap::parse(settings.sites, &errors);
+    for (const QString& error : std::as_const(errors))
+        log.warning(QStringLiteral("Sites: ") + error);
+    config.brokerUrl = settings.sitesBroker;
+    config.userName = settings.sitesBrokerUser;
+    config.caFile = settings.sitesBrokerCaFile;
+    config.wakeTimeoutSeconds = std::max(settings.zuvoTimeout, 1);
+    if (config.map.isEmpty() || config.brokerUrl.trimmed().isEmpty()) {
+        m_sites.stop();
+        if (!config.map.isEmpty())
+            log.warning(QStringLiteral("Sites: there are sites but no broker; their hosts are woken here"));
+        return config.map.isEmpty();
+    }
+    if (!settings.sitesPasswordFile.isEmpty()) {
+        QString error;
+        const std::optional<QByteArray> password = readPasswordFile(settings.sitesPasswordFile, &error);
+        if (!password) {
+            log.error(QStringLiteral("Sites: ") + error);
+            return false;
+        }
+        config.password = *password;
+    } else if (!config.userName.isEmpty() || config.brokerUrl.contains(QLatin1Char('@'))) {
+        const SecretStore::Result secret = m_secrets.readSecret(sitesPasswordKey());
+        if (secret.status == SecretStore::Status::Ok)
+            config.password = secret.secret.toUtf8();
+        else if (secret.status != SecretStore::Status::NotFound)
+            log.warning(QStringLiteral("Sites: the broker password cannot be read from the secret store (%1)")
+                            .arg(secret.error));
+    }
+    return m_sites.start(config);
+}
+
 void AppContext::stopPlugins()
 {
     m_registry.setManufacturerLookup({});
@@ -92,6 +140,7 @@ HostsFile::Hooks AppContext::hostsFileHooks()
         m_status.pauseForLoad();
     };
     hooks.resumeStatusCycle = [this] {
+        m_sites.refreshAll();
         m_status.resumeAfterLoad();
     };
     return hooks;

@@ -19,6 +19,7 @@
 #include "shell/appflags.h"
 #include "shell/instancelock.h"
 #include "shell/updatecheck.h"
+#include "sites/sitelink.h"
 #include "status/statusmonitor.h"
 #include "wake/packetsocket.h"
 #include "wake/wakeclock.h"
@@ -77,6 +78,12 @@ public:
     // At exit: the framework stops and the registry no longer asks it.
     void stopPlugins();
     UpdateCheck& updateCheck() { return m_updateCheck; }
+    SiteLink& sites() { return m_sites; }
+    // Connects to the broker of the Sites settings, with the password from the password file or the
+    // secret store; nothing happens without sites. False, logged, when the settings are unusable.
+    bool startSites();
+    // The secret store's key of the broker password.
+    static QString sitesPasswordKey() { return QStringLiteral("Quorvel/SitesBroker"); }
 
 private:
     std::unique_ptr<UserPrompts> m_prompts;
@@ -95,6 +102,7 @@ private:
     ShutdownDispatch m_shutdown;
     ExternalToolRunner m_externalTools;
     UpdateCheck m_updateCheck;
+    SiteLink m_sites{inventory, log};
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

@@ -104,14 +104,26 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         return false;
     };
 
+    // --subnet may be given several times (a relay's subnets).
+    QString nextSubnet;
     for (const QString& argument : arguments) {
         if (pendingValue) {
             *pendingValue = argument;
             pendingValue = nullptr;
+            if (pendingName == QLatin1StringView("--subnet"))
+                line.m_subnets.append(std::exchange(nextSubnet, {}));
             continue;
         }
-        if (scanValue(argument, QLatin1StringView("--subnet"), line.m_subnet) ||
-            scanValue(argument, QLatin1StringView("--save"), line.m_saveFile) ||
+        if (scanValue(argument, QLatin1StringView("--subnet"), nextSubnet)) {
+            if (!pendingValue)
+                line.m_subnets.append(std::exchange(nextSubnet, {}));
+            continue;
+        }
+        if (scanValue(argument, QLatin1StringView("--save"), line.m_saveFile) ||
+            scanValue(argument, QLatin1StringView("--broker"), line.m_broker) ||
+            scanValue(argument, QLatin1StringView("--site"), line.m_site) ||
+            scanValue(argument, QLatin1StringView("--broker-password-file"), line.m_brokerPasswordFile) ||
+            scanValue(argument, QLatin1StringView("--broker-ca"), line.m_brokerCaFile) ||
             scanValue(argument, QLatin1StringView("--listen"), line.m_listen) ||
             scanValue(argument, QLatin1StringView("--tls-cert"), line.m_tlsCertificate) ||
             scanValue(argument, QLatin1StringView("--tls-key"), line.m_tlsKey) ||
@@ -136,6 +148,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         } else if (argument == u"--serve") {
             close();
             line.m_serve = true;
+        } else if (argument == u"--relay") {
+            close();
+            line.m_relay = true;
         } else if (argument == u"--insecure-http") {
             close();
             line.m_insecureHttp = true;
@@ -186,8 +201,19 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     close();
     if (pendingValue)
         line.m_error = QStringLiteral("option %1 needs a value").arg(pendingName);
-    else if ((!line.m_subnet.isEmpty() || !line.m_saveFile.isEmpty()) && !line.m_scan)
-        line.m_error = QStringLiteral("--subnet and --save belong to --scan");
+    else if (!line.m_saveFile.isEmpty() && !line.m_scan)
+        line.m_error = QStringLiteral("--save belongs to --scan");
+    else if (!line.m_subnets.isEmpty() && !line.m_scan && !line.m_relay)
+        line.m_error = QStringLiteral("--subnet belongs to --scan or --relay");
+    else if (line.m_scan && line.m_subnets.size() > 1)
+        line.m_error = QStringLiteral("--scan takes one --subnet");
+    else if ((!line.m_broker.isEmpty() || !line.m_site.isEmpty() || !line.m_brokerPasswordFile.isEmpty() ||
+              !line.m_brokerCaFile.isEmpty()) &&
+             !line.m_relay)
+        line.m_error =
+            QStringLiteral("--broker, --site, --broker-password-file and --broker-ca belong to --relay");
+    else if (line.m_relay && (line.m_broker.isEmpty() || line.m_site.isEmpty()))
+        line.m_error = QStringLiteral("--relay needs --broker URL and --site NAME");
     else if ((!line.m_listen.isEmpty() || !line.m_tlsCertificate.isEmpty() || !line.m_tlsKey.isEmpty() ||
               line.m_insecureHttp) &&
              !line.m_serve)
@@ -197,6 +223,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         line.m_error = QStringLiteral("--tls-cert and --tls-key go together");
     else if (line.m_readOnly && line.m_addToken.isEmpty())
         line.m_error = QStringLiteral("--read-only belongs to --add-token");
+    line.m_subnet = line.m_subnets.value(0);
     line.m_text = segments.join(QLatin1Char(' '));
     if (line.m_error.isEmpty() && line.has(S::Wait)) {
         const QString seconds = line.value(S::Wait).trimmed();
@@ -267,6 +294,15 @@ QString CommandLine::usage()
         "          [--insecure-http]                      serve the web page and REST API without a\n"
         "                                                 window until SIGTERM (default 127.0.0.1:8787;\n"
         "                                                 another address needs TLS or --insecure-http)\n"
+        "  --relay --broker URL --site NAME [--subnet A.B.C.D/N ...] [--wake-file FILE]\n"
+        "          [--broker-password-file FILE] [--broker-ca FILE]\n"
+        "                                                 relay of a site: carry out the site's wake\n"
+        "                                                 commands from the MQTT broker (mqtt:// or\n"
+        "                                                 mqtts://, a user as mqtt://USER@HOST) on this\n"
+        "                                                 LAN and publish the states of the hosts of its\n"
+        "                                                 subnets (default: the network cards' own)\n"
+        "                                                 until SIGTERM; the password only from a file\n"
+        "                                                 that only its owner may read\n"
         "  --add-token NAME [--read-only]                 make an access token for the web server and\n"
         "                                                 print it once\n"
         "  --list-tokens                                  list the names of the access tokens\n"

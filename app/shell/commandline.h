@@ -50,6 +50,14 @@ public:
     QString serveTlsCertificate() const { return m_tlsCertificate; }
     QString serveTlsKey() const { return m_tlsKey; }
     bool serveInsecureHttp() const { return m_insecureHttp; }
+    // `--relay --broker URL --site NAME [--subnet A.B.C.D/N ...] [--broker-password-file FILE]
+    // [--broker-ca FILE] [--wake-file FILE]`: the relay of one site.
+    bool wantsRelay() const { return m_relay; }
+    QString relayBroker() const { return m_broker; }
+    QString relaySite() const { return m_site; }
+    QStringList relaySubnets() const { return m_subnets; }
+    QString brokerPasswordFile() const { return m_brokerPasswordFile; }
+    QString brokerCaFile() const { return m_brokerCaFile; }
     // The token commands: `--add-token NAME [--read-only]`, `--list-tokens`, `--remove-token NAME`.
     QString addToken() const { return m_addToken; }
     bool tokenReadOnly() const { return m_readOnly; }
@@ -74,6 +82,12 @@ private:
     bool m_scan = false;
     bool m_scanWindow = false;
     QString m_subnet;
+    QStringList m_subnets; // every --subnet; --scan takes one
+    bool m_relay = false;
+    QString m_broker;
+    QString m_site;
+    QString m_brokerPasswordFile;
+    QString m_brokerCaFile;
     QString m_saveFile;
     bool m_serve = false;
     QString m_listen;

@@ -95,6 +95,11 @@ bool ProgramExit::initShutdown()
         // A wake's second packet is still due; the host would get only one.
         app.wake().waitForPendingPackets();
     });
+    ignoringErrors(log, "sites", [&] {
+        // A wake command for a site just given is not lost by ending at once.
+        app.sites().waitUntilDelivered(2000);
+        app.sites().stop();
+    });
     ignoringErrors(log, "windows", [&] { frontend.closeWindows(); });
     // Unloading the window stops the plug-ins; nothing may call them afterwards.
     ignoringErrors(log, "plug-ins", [&] { app.stopPlugins(); });

@@ -70,6 +70,8 @@ bool Startup::run()
         app.flags.failSafeMode = false;
         m_session.settingsStore.loadSettings();
         m_session.settingsLoaded = true;
+        // Before the actions: a wake of a site host goes to its relay.
+        app.startSites();
     });
     step(9, [&] { bindPacketSocket(); });
     if (!singleInstanceAllowed() || m_exit.ended())
@@ -87,6 +89,10 @@ bool Startup::run()
         m_session.actionsRun = true;
         // The woken hosts get their second packet on time, before anything else holds the event loop.
         app.wake().waitForPendingPackets();
+        // A wake handed to a site counts once the broker has it.
+        if (m_session.commandLine.has(CommandLine::Switch::Close) &&
+            !app.sites().waitUntilDelivered(SiteDeliveryMs))
+            m_session.noteFailure(Session::ActionFailed);
     });
     if (m_exit.ended())
         return false;

@@ -20,6 +20,9 @@ public:
 
     static QString versionText();
 
+    // How long a "/Close" run waits for the broker to take the wake commands of site hosts.
+    static constexpr int SiteDeliveryMs = 10000;
+
 private:
     void failSafeStart();
     void bindPacketSocket();

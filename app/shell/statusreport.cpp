@@ -33,6 +33,9 @@ int StatusReport::run(int& argc, char** argv)
         print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(printableText(file)));
         return NoHostsFile;
     }
+    // Hosts of sites take the states their relays left at the broker; the others are probed here.
+    if (app.startSites() && app.sites().isActive() && !app.sites().waitForRetainedStates(RetainedStatesMs))
+        std::fputs("zuvo: the broker did not answer in time; hosts of sites show unknown\n", stderr);
     app.status().refreshStatusThread();
 
     bool allAnswered = true;
@@ -40,9 +43,11 @@ int StatusReport::run(int& argc, char** argv)
         const HostRecord& host = app.inventory.hostTable.at(i);
         const bool online = host.state == StateOnline;
         allAnswered = allAnswered && online;
+        // A relay reports no round-trip time.
+        const bool timed = online && !app.sites().isSiteHost(host);
         print(stdout, printableText(host.hostName) + QLatin1Char('\t') + printableText(host.ipAddress) +
                           QLatin1Char('\t') + stateText(app.services(), host.state) + QLatin1Char('\t') +
-                          (online ? host.pingTime + QStringLiteral(" ms") : QStringLiteral("-")));
+                          (timed ? host.pingTime + QStringLiteral(" ms") : QStringLiteral("-")));
     }
     std::fflush(stdout);
     return allAnswered ? AllAnswered : SomeSilent;

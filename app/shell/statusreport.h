@@ -15,6 +15,9 @@ public:
         NoHostsFile = 2,
     };
 
+    // How long the broker may take to hand over the states of the sites' hosts.
+    static constexpr int RetainedStatesMs = 5000;
+
     explicit StatusReport(const CommandLine& commandLine) : m_commandLine(commandLine) {}
 
     int run(int& argc, char** argv);

@@ -132,7 +132,7 @@ void StatusMonitor::runStatusTick()
         }
         step = 2;
         m_thread->setPriority(workerPriorityFor(m_settings.threadPriority));
-        ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+        ProbeSnapshot snapshot = localSnapshot();
         const qsizetype firstCount = orderedSnapshot(snapshot);
         const qint32 timeoutMs = m_settings.pingTimeout;
         m_workerPassRunning = true;
@@ -275,10 +275,20 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
     }
 }
 
+ProbeSnapshot StatusMonitor::localSnapshot() const
+{
+    ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    if (m_hooks.probesHere)
+        snapshot.removeIf([this](const ProbeTarget& target) {
+            return !m_hooks.probesHere(m_inventory.hostTable.at(target.hostIndex));
+        });
+    return snapshot;
+}
+
 void StatusMonitor::refreshStatusThread()
 {
     m_services.log.debug(QStringLiteral("frmWake::RefreshStatusThread()"));
-    ProbeSnapshot snapshot = takeProbeSnapshot(m_inventory.hostTable);
+    ProbeSnapshot snapshot = localSnapshot();
     const qsizetype firstCount = orderedSnapshot(snapshot);
     // The hosts likely to answer in a round of their own, confirmed before the silent ones are tried.
     const QList<ProbeSnapshot> parts =

@@ -42,6 +42,9 @@ public:
         std::function<NeighbourMacs()> presentNeighbours;
         // Saves the hosts file after hosts moved to new addresses; false when it failed.
         std::function<bool()> saveHostsFile;
+        // Whether this program probes the host; unset: every host. Hosts of a site take their state
+        // from its relay.
+        std::function<bool(const HostRecord& host)> probesHere;
     };
 
     // What one probe of one host found, for the command line.
@@ -142,6 +145,8 @@ private:
     // Hosts whose MAC shows up at another address of their subnet take that address (FollowHostsByMac);
     // their results become "not probed", so they keep their state until the next pass probes them there.
     void followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results);
+    // The hosts this program probes itself.
+    ProbeSnapshot localSnapshot() const;
     bool exitRequested() const { return m_hooks.exitRequested && m_hooks.exitRequested(); }
 
     Services& m_services;

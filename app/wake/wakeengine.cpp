@@ -43,7 +43,8 @@ void WakeEngine::showStatusText(const QString& text)
 }
 
 bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
-                           QString* failure, const QString& networkInterface, const QString& lastKnownAddress)
+                           QString* failure, const QString& networkInterface, const QString& lastKnownAddress,
+                           quint16 port)
 {
     m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + macAddress +
                          QStringLiteral("; sSubnetAddress = ") + subnetAddress);
@@ -66,7 +67,7 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
         packet->setIPSubnetMask(subnetMask);
         packet->setIPSubnetAddress(subnetAddress);
         const WakeSettings settings = m_settings();
-        packet->setDestinationPort(settings.destinationPort);
+        packet->setDestinationPort(port != 0 ? port : settings.destinationPort);
         packet->setExtraDestinations(settings.extraDestinations, lastKnownAddress);
         if (m_secureOnLookup)
             packet->setSecureOnPassword(m_secureOnLookup(macAddress));
@@ -85,6 +86,17 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
                                    .arg(macAddress, packet->lastExtraErrors().join(QStringLiteral("; "))));
     m_secondPackets.schedule(std::move(packet));
     return true;
+}
+
+bool WakeEngine::sendWake(const HostRecord& host, const QString& mac, QString* failure)
+{
+    if (m_remoteWake) {
+        if (const std::optional<bool> handed =
+                m_remoteWake(host, quint16(m_settings().destinationPort), failure))
+            return *handed;
+    }
+    return wakeOnLan(mac, host.subnetMask, host.subnetAddress, failure, host.networkInterface,
+                     host.ipAddress);
 }
 
 void WakeEngine::runEventCommand(const QString& command, const HostRecord& host)
@@ -124,8 +136,7 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
 
         step = 5;
         QString failure;
-        if (!wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure, host.networkInterface,
-                       host.ipAddress)) {
+        if (!sendWake(host, mac, &failure)) {
             // Nothing went out, so the host is not reported as woken.
             const QString text = lang.text(TextId::HostNotFoundOrNotWakeable,
                                            QStringLiteral("Host not found or not ZUVO capable"));
@@ -168,8 +179,7 @@ bool WakeEngine::resendWake(qint32 hostIndex)
     const HostRecord& host = m_inventory.hostTable.at(hostIndex);
     QString failure = QStringLiteral("invalid MAC address");
     const QString mac = compactMac(host.macAddress);
-    if (mac.size() == 12 &&
-        wakeOnLan(mac, host.subnetMask, host.subnetAddress, &failure, host.networkInterface, host.ipAddress))
+    if (mac.size() == 12 && sendWake(host, mac, &failure))
         return true;
     m_services.log.warning(host.hostName + QStringLiteral(": the wake packets could not be sent again (") +
                            failure + QLatin1Char(')'));

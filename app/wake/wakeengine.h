@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class PacketSocket;
 class WakeView;
@@ -31,13 +32,20 @@ public:
     using SecureOnLookup = std::function<QByteArray(const QString& macAddress)>;
     void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
 
+    // Hosts that another program wakes (a relay of their site): nothing for a host woken here,
+    // else whether the wake was handed over, with the reason when not. Unset: every host is local.
+    using RemoteWake =
+        std::function<std::optional<bool>(const HostRecord& host, quint16 port, QString* failure)>;
+    void setRemoteWake(RemoteWake remoteWake) { m_remoteWake = std::move(remoteWake); }
+
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
     // `networkInterface` (may be empty) is the interface the packets must leave by;
-    // `lastKnownAddress` the host's address for the extra destinations, when they are on.
+    // `lastKnownAddress` the host's address for the extra destinations, when they are on;
+    // port 0 takes the destination port of the settings.
     bool wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
                    QString* failure = nullptr, const QString& networkInterface = {},
-                   const QString& lastKnownAddress = {});
+                   const QString& lastKnownAddress = {}, quint16 port = 0);
     // hostIndex -1 takes the last selected host of the list (0 when none is selected).
     bool wakeHost(qint32 hostIndex, bool quiet);
     // Sends a woken host's packets once more, without the event commands (a wake that has not
@@ -61,6 +69,8 @@ public:
 private:
     void runEventCommand(const QString& command, const HostRecord& host);
     void showStatusText(const QString& text);
+    // Through the host's site when it has one, else the local packets.
+    bool sendWake(const HostRecord& host, const QString& mac, QString* failure);
 
     Services& m_services;
     HostInventory& m_inventory;
@@ -70,4 +80,5 @@ private:
     qint32 m_failedWakes = 0;
     SecondPacketQueue m_secondPackets;
     SecureOnLookup m_secureOnLookup;
+    RemoteWake m_remoteWake;
 };

@@ -81,6 +81,12 @@ constexpr RequiredDefault RequiredDefaults[] = {
     // was unless asked for more.
     {"FollowHostsByMac", "true"},
     {"WakeExtraDestinations", "false"},
+    // No sites until the user maps subnets to relays.
+    {"Sites", ""},
+    {"SitesBroker", ""},
+    {"SitesBrokerUser", ""},
+    {"SitesBrokerCaFile", ""},
+    {"SitesPasswordFile", ""},
 };
 } // namespace
 

@@ -19,6 +19,8 @@ private slots:
     void scanOptions();
     void serveAndTokenOptions_data();
     void serveAndTokenOptions();
+    void relayOptions_data();
+    void relayOptions();
     void unknownGnuOptionIsAnError_data();
     void unknownGnuOptionIsAnError();
 };
@@ -197,6 +199,51 @@ void TestCommandLine::serveAndTokenOptions()
     QCOMPARE(line.wantsTokenCommand(), !addToken.isEmpty());
     QCOMPARE(line.tokenReadOnly(), arguments.contains(QStringLiteral("--read-only")));
     QCOMPARE(line.wantsServe(), arguments.contains(QStringLiteral("--serve")));
+    QVERIFY(line.ignoredWords().isEmpty());
+}
+
+void TestCommandLine::relayOptions_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("broker");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QStringList>("subnets");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("every option")
+        << "--relay --broker mqtts://b.lan --site lab --subnet 10.2.0.0/24 "
+           "--subnet=10.3.0.0/16 --wake-file /srv/h.xml --broker-password-file /etc/p "
+           "--broker-ca /etc/ca.pem"
+        << "mqtts://b.lan"
+        << "lab" << QStringList{QStringLiteral("10.2.0.0/24"), QStringLiteral("10.3.0.0/16")} << false;
+    QTest::newRow("no site") << "--relay --broker mqtt://b"
+                             << ""
+                             << "" << QStringList{} << true;
+    QTest::newRow("broker without relay") << "--broker mqtt://b --site x"
+                                          << ""
+                                          << "" << QStringList{} << true;
+    QTest::newRow("subnet alone") << "--subnet 10.2.0.0/24"
+                                  << ""
+                                  << "" << QStringList{} << true;
+    QTest::newRow("scan takes one subnet") << "--scan --subnet 10.2.0 --subnet 10.3.0"
+                                           << ""
+                                           << "" << QStringList{} << true;
+}
+
+void TestCommandLine::relayOptions()
+{
+    QFETCH(QString, arguments);
+    QFETCH(bool, error);
+    const CommandLine line = CommandLine::parse(arguments.split(QLatin1Char(' ')));
+    QCOMPARE(!line.error().isEmpty(), error);
+    if (error)
+        return;
+    QVERIFY(line.wantsRelay());
+    QTEST(line.relayBroker(), "broker");
+    QTEST(line.relaySite(), "site");
+    QTEST(line.relaySubnets(), "subnets");
+    QCOMPARE(line.value(CommandLine::Switch::WakeFile), QStringLiteral("/srv/h.xml"));
+    QCOMPARE(line.brokerPasswordFile(), QStringLiteral("/etc/p"));
+    QCOMPARE(line.brokerCaFile(), QStringLiteral("/etc/ca.pem"));
     QVERIFY(line.ignoredWords().isEmpty());
 }
 

@@ -5,12 +5,14 @@
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/common/iconfolderpictures.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/dialogs/programoptions/sitespage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -133,6 +135,66 @@ private slots:
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_settings.shutdownPlugin, stored);
+    }
+
+    void sitesPageStoresWhatOkTakes_data()
+    {
+        QTest::addColumn<QString>("sites");
+        QTest::addColumn<QString>("broker");
+        QTest::addColumn<QString>("stored"); // empty: refused, nothing stored
+        QTest::newRow("two sites") << "10.2.0.7/24=branch\n10.3.0.0/16=lab"
+                                   << "mqtt://central@b.lan"
+                                   << "10.2.0.0/24=branch; 10.3.0.0/16=lab";
+        QTest::newRow("sites without broker") << "10.2.0.0/24=branch"
+                                              << ""
+                                              << "";
+        QTest::newRow("bad entry") << "10.2.0.0/24=bra/nch"
+                                   << "mqtt://b.lan"
+                                   << "";
+        QTest::newRow("password in the address") << "10.2.0.0/24=branch"
+                                                 << "mqtt://u:pw@b.lan"
+                                                 << "";
+    }
+
+    void sitesPageStoresWhatOkTakes()
+    {
+        QFETCH(QString, sites);
+        QFETCH(QString, broker);
+        QFETCH(QString, stored);
+        QStringList secrets;
+        int reconnects = 0;
+        SitesOptions options(m_settings, {[&secrets](const QString& password, QString*) {
+                                              secrets.append(password);
+                                              return true;
+                                          },
+                                          [&reconnects] {
+                                              ++reconnects;
+                                          }});
+        ProgramOptionsDialog::Environment env = environment();
+        env.sites = &options;
+        ProgramOptionsDialog dialog(m_test.services, m_rules, env);
+        dialog.show();
+        QCOMPARE(dialog.tabs->count(), 7);
+        auto* page = dialog.findChild<SitesPage*>();
+        QVERIFY(page);
+        page->sitesEdit->setPlainText(sites);
+        page->brokerEdit->setText(broker);
+        page->passwordEdit->setText(QStringLiteral("typed-pw"));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        if (stored.isEmpty()) {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(m_test.prompts.messages.size(), 1);
+            QVERIFY(m_settings.sites.isEmpty());
+            QVERIFY(secrets.isEmpty());
+            QCOMPARE(reconnects, 0);
+            return;
+        }
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(m_settings.sites, stored);
+        QCOMPARE(m_settings.sitesBroker, broker);
+        // The password goes to the secret store, never into the settings.
+        QCOMPARE(secrets, QStringList{QStringLiteral("typed-pw")});
+        QCOMPARE(reconnects, 1);
     }
 
     void badPortKeepsDialogOpenAndSettings()

@@ -100,6 +100,7 @@ int ServeProgram::run(int& argc, char** argv)
     applyLogSwitches(app.log, m_commandLine);
     session.settingsStore.loadSettings();
     session.settingsLoaded = true;
+    app.startSites();
 
     QHostAddress address(QHostAddress::LocalHost);
     quint16 port = DefaultPort;
@@ -156,6 +157,7 @@ int ServeProgram::run(int& argc, char** argv)
     StateWatch states(app.inventory);
     QObject::connect(&app.status(), &StatusMonitor::probePassApplied, &states, &StateWatch::check);
     QObject::connect(&app.status(), &StatusMonitor::statusRefreshed, &states, &StateWatch::check);
+    QObject::connect(&app.sites(), &SiteLink::hostStatesChanged, &states, &StateWatch::check);
     WebServer server(
         {app.inventory, app.wake(), tokens, states, app.log,
          [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },

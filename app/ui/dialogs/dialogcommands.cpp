@@ -223,6 +223,20 @@ bool DialogCommands::openOptions()
         environment.languageFiles = availableLanguageFiles();
         environment.pictures = &pictures();
         environment.configurePlugin = m_env.configurePlugin;
+        if (!failSafe()) {
+            m_sitesOptions = std::make_unique<SitesOptions>(
+                m_app.settings, SitesOptions::Hooks{[this](const QString& password, QString* error) {
+                                                        const SecretStore::Result result =
+                                                            m_app.secrets().writeSecret(
+                                                                AppContext::sitesPasswordKey(), password);
+                                                        *error = result.error;
+                                                        return result.status == SecretStore::Status::Ok;
+                                                    },
+                                                    [this] {
+                                                        m_app.startSites();
+                                                    }});
+            environment.sites = m_sitesOptions.get();
+        }
         loaded.dialog =
             std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class SitesOptions;
+
 class AppContext;
 class FindDialog;
 class GroupListEditor;
@@ -97,4 +99,5 @@ private:
     Loaded<GroupListEditor, GroupsDialog> m_groups;
     Loaded<WakeTimerEditor, WakeTimerDialog> m_timer;
     Loaded<ProgramOptions, ProgramOptionsDialog> m_options;
+    std::unique_ptr<SitesOptions> m_sitesOptions;
 };

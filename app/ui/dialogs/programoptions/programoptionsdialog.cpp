@@ -6,6 +6,7 @@
 #include "core/userprompts.h"
 #include "lang/language.h"
 #include "ui/dialogs/common/hostpictures.h"
+#include "ui/dialogs/programoptions/sitespage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +66,11 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
     buildNetworkPage();
     buildShutdownPage();
     buildToolsPage();
+    if (m_env.sites) {
+        m_sitesPage = new SitesPage(tabs);
+        tabs->addTab(m_sitesPage, QStringLiteral("Sites"));
+        m_sitesPage->setForm(m_env.sites->formOfSettings());
+    }
     setTabOrder(tabs, okButton());
     setTabOrder(okButton(), cancelButton());
 
@@ -78,6 +84,8 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
                                      TextId::ShutdownIntroduction, TextId::ToolsIntroduction};
         if (page >= 0 && page < 6)
             introductionLabel()->setText(lang.text(ids[page], Language::Missing));
+        else if (m_sitesPage && tabs->widget(page) == m_sitesPage)
+            introductionLabel()->setText(lang.text(TextId::SitesIntroduction, Language::Missing));
     });
 
     threadPriorityCombo->addItems({QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("0"),
@@ -306,6 +314,10 @@ void ProgramOptionsDialog::retranslate()
     static const char* const tabDefaults[] = {"General", "View", "Events", "Network", "Shut down", "Tools"};
     for (int i = 0; i < 6; ++i)
         tabs->setTabText(i, lang.text(tabIds[i], QString::fromLatin1(tabDefaults[i])));
+    if (m_sitesPage) {
+        tabs->setTabText(tabs->indexOf(m_sitesPage), lang.text(TextId::SitesTab, QStringLiteral("Sites")));
+        m_sitesPage->retranslate(lang);
+    }
     m_languageFrame->setTitle(lang.text(TextId::LanguageMenu, QStringLiteral("Language")));
     m_listviewFrame->setTitle(lang.text(TextId::ListViewFrame, QStringLiteral("Listview")));
     for (int i = 0; i < 3; ++i)
@@ -469,6 +481,22 @@ void ProgramOptionsDialog::chooseEventFile(int event)
 
 void ProgramOptionsDialog::confirm()
 {
+    if (m_sitesPage) {
+        const SitesForm sites = m_sitesPage->form();
+        const QStringList errors = SitesOptions::check(sites);
+        if (!errors.isEmpty()) {
+            tabs->setCurrentWidget(m_sitesPage);
+            m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Quorvel"),
+                                           errors.join(QLatin1Char('\n')));
+            return;
+        }
+        QString error;
+        if (!m_env.sites->commit(sites, &error))
+            m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Quorvel"),
+                                           QStringLiteral("The broker password could not be stored: ") +
+                                               error);
+        m_sitesPage->setForm(m_env.sites->formOfSettings());
+    }
     if (m_rules.commit(form()))
         accept();
 }

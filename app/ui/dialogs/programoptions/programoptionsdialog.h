@@ -2,6 +2,7 @@
 
 #include "persist/programoptions.h"
 #include "ui/dialogs/common/dialogframe.h"
+#include "ui/dialogs/programoptions/sitesoptions.h"
 
 class HostPictures;
 class QCheckBox;
@@ -12,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class SitesPage;
 class QTabWidget;
 class QToolButton;
 
@@ -31,6 +33,8 @@ public:
         const HostPictures* pictures = nullptr;
         // Opens the plug-in's own settings (configurePlugin); unset: nothing to configure.
         std::function<void(const QString& progId)> configurePlugin;
+        // The Sites page and what its OK does; unset (fail-safe start): no such page.
+        SitesOptions* sites = nullptr;
     };
 
     ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
@@ -100,4 +104,5 @@ private:
     QLabel* m_portLabel = nullptr;
     QLabel* m_pluginLabel = nullptr;
     QLabel* m_toolsLabel = nullptr;
+    SitesPage* m_sitesPage = nullptr;
 };

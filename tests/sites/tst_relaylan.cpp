@@ -1,0 +1,441 @@
+#include "lan/lantest.h"
+#include "mqtt/mqttclient.h"
+#include "mqtt/testbroker.h"
+#include "sites/sitemessages.h"
+#include "zuvohome.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <csignal>
+
+// Two sites: LAN A (this test process, the central program) and LAN B (a relay and two hosts, one
+// answering, one asleep), joined by a router namespace that forwards nothing, not even unicast, and
+// runs the broker on both sides. So whatever crosses from A to B went through the broker.
+//
+//   LAN A 198.51.100.0/24        router "rt"                  LAN B 203.0.113.0/24 (bridge brb)
+//   this process .2  ──────  .1 rta | mosquitto | brb .1  ──  relay .2, hb1 .11 (answers), hb2 .12 (asleep)
+class TestRelayLan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void relayWaitsForABrokerThatIsDownAtStart();
+    void wakeFromCentralReachesLanB();
+    void badCommandsAreDroppedAndLogged_data();
+    void badCommandsAreDroppedAndLogged();
+    void restartedBrokerGetsTheStatesAgain();
+    void killedRelayShowsUnknown();
+    void expiredCommandIsNotCarriedOut();
+    void passwordNeverOnACommandLineOrInALog();
+
+private:
+    bool sh(const QStringList& command);
+    QString macOf(const QString& netns, const QString& card = QStringLiteral("eth0"));
+    void startRelay();
+    void stopRelay(int signal);
+    QString relayLog() const;
+    // `zuvo --status` in LAN A, until the host's line shows the state (or the time is up).
+    bool statusShows(const QString& host, const QString& state, QString* last = nullptr);
+    bool packetFor(const QString& mac) const;
+    MqttClient::Options centralOptions() const;
+
+    static inline const QByteArray Password = "Relay-Pa55-5c7f";
+    QString m_macB1;
+    QString m_macB2;
+    std::unique_ptr<TestBroker> m_broker;
+    std::unique_ptr<ZuvoHome> m_central;
+    std::unique_ptr<ZuvoHome> m_relayHome;
+    QString m_centralHosts;
+    QString m_relayHosts;
+    QString m_passwordFile;
+    QProcess m_relay;
+    QProcess m_listener; // socat in hb2: every datagram to UDP port 9 on LAN B
+    QByteArray m_received;
+    bool m_ready = false;
+};
+
+bool TestRelayLan::sh(const QStringList& command)
+{
+    QString error;
+    if (!VirtualLan::run(command, nullptr, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+QString TestRelayLan::macOf(const QString& netns, const QString& card)
+{
+    QString output;
+    VirtualLan::run({QStringLiteral("ip"), QStringLiteral("-n"), netns, QStringLiteral("link"),
+                     QStringLiteral("show"), card},
+                    &output);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("link/ether ([0-9a-f:]{17})")).match(output);
+    return match.captured(1);
+}
+
+void TestRelayLan::initTestCase()
+{
+    ZUVO_REQUIRE_LAN();
+    const auto ip = [this](const QString& line) {
+        return sh(QStringList{QStringLiteral("ip")} + line.split(QLatin1Char(' ')));
+    };
+    for (const char* ns : {"rt", "relay", "hb1", "hb2"})
+        QVERIFY(ip(QStringLiteral("netns add ") + QLatin1String(ns)));
+    QVERIFY(ip(QStringLiteral("link add lana type veth peer name rta")));
+    QVERIFY(ip(QStringLiteral("link set rta netns rt")));
+    QVERIFY(ip(QStringLiteral("addr add 198.51.100.2/24 dev lana")));
+    QVERIFY(ip(QStringLiteral("link set lana up")));
+    QVERIFY(ip(QStringLiteral("-n rt link set lo up")));
+    QVERIFY(ip(QStringLiteral("-n rt addr add 198.51.100.1/24 dev rta")));
+    QVERIFY(ip(QStringLiteral("-n rt link set rta up")));
+    QVERIFY(ip(QStringLiteral("-n rt link add brb type bridge")));
+    QVERIFY(ip(QStringLiteral("-n rt addr add 203.0.113.1/24 dev brb")));
+    QVERIFY(ip(QStringLiteral("-n rt link set brb up")));
+    // A new namespace forwards nothing; said here so that the test does not depend on it.
+    QVERIFY(sh({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("rt"),
+                QStringLiteral("sysctl"), QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=0")}));
+    const QList<std::pair<QString, QString>> members{{QStringLiteral("relay"), QStringLiteral("203.0.113.2")},
+                                                     {QStringLiteral("hb1"), QStringLiteral("203.0.113.11")},
+                                                     {QStringLiteral("hb2"), QStringLiteral("203.0.113.12")}};
+    for (const auto& [ns, address] : members) {
+        QVERIFY(ip(QStringLiteral("link add t%1 type veth peer name v%1").arg(ns)));
+        QVERIFY(ip(QStringLiteral("link set t%1 netns %1").arg(ns)));
+        QVERIFY(ip(QStringLiteral("-n %1 link set t%1 name eth0").arg(ns)));
+        QVERIFY(ip(QStringLiteral("link set v%1 netns rt").arg(ns)));
+        QVERIFY(ip(QStringLiteral("-n rt link set v%1 master brb").arg(ns)));
+        QVERIFY(ip(QStringLiteral("-n rt link set v%1 up").arg(ns)));
+        QVERIFY(ip(QStringLiteral("-n %1 addr add %2/24 dev eth0").arg(ns, address)));
+        QVERIFY(ip(QStringLiteral("-n %1 link set eth0 up").arg(ns)));
+        QVERIFY(ip(QStringLiteral("-n %1 link set lo up").arg(ns)));
+    }
+    // hb2 sleeps: no echo answers, but its card takes magic packets (socat stands in for it).
+    QVERIFY(sh({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("hb2"),
+                QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                QStringLiteral("net.ipv4.icmp_echo_ignore_all=1")}));
+    m_macB1 = macOf(QStringLiteral("hb1"));
+    m_macB2 = macOf(QStringLiteral("hb2"));
+    QVERIFY(!m_macB1.isEmpty() && !m_macB2.isEmpty());
+
+    m_listener.start(QStringLiteral("ip"),
+                     {QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("hb2"),
+                      QStringLiteral("socat"), QStringLiteral("-u"), QStringLiteral("UDP4-RECV:9,reuseaddr"),
+                      QStringLiteral("STDOUT")});
+    QVERIFY(m_listener.waitForStarted());
+    connect(&m_listener, &QProcess::readyReadStandardOutput, this,
+            [this] { m_received += m_listener.readAllStandardOutput(); });
+
+    m_broker = std::make_unique<TestBroker>();
+    m_broker->setWrapper(
+        {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("rt")});
+    m_broker->setListeners({QStringLiteral("198.51.100.1"), QStringLiteral("203.0.113.1")}, 1883);
+    m_broker->setUser(QStringLiteral("quorvel"), Password);
+
+    const auto subnetOf = [](QString file) {
+        QFile hosts(file);
+        QVERIFY(hosts.open(QIODevice::ReadOnly));
+        QByteArray xml = hosts.readAll();
+        hosts.close();
+        // The hosts of LAN B are woken by the broadcast of their subnet.
+        xml.replace("<SubnetAddress>203.0.113.11</SubnetAddress><SubnetMask>255.255.255.255",
+                    "<SubnetAddress>203.0.113.255</SubnetAddress><SubnetMask>255.255.255.0");
+        xml.replace("<SubnetAddress>203.0.113.12</SubnetAddress><SubnetMask>255.255.255.255",
+                    "<SubnetAddress>203.0.113.255</SubnetAddress><SubnetMask>255.255.255.0");
+        QVERIFY(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hosts.write(xml);
+    };
+    const QList<ZuvoHome::Host> lanB{{QStringLiteral("HOSTB1"), m_macB1, {}, QStringLiteral("203.0.113.11")},
+                                     {QStringLiteral("HOSTB2"), m_macB2, {}, QStringLiteral("203.0.113.12")}};
+    m_central = std::make_unique<ZuvoHome>();
+    // The router's side in LAN A belongs to no site: probed here, as always.
+    m_centralHosts = m_central->writeHostsFile(
+        QStringLiteral("central.xml"),
+        lanB + QList<ZuvoHome::Host>{{QStringLiteral("ROUTERA"),
+                                      macOf(QStringLiteral("rt"), QStringLiteral("rta")),
+                                      {},
+                                      QStringLiteral("198.51.100.1")}});
+    subnetOf(m_centralHosts);
+    m_passwordFile = m_central->path(QStringLiteral("broker-password"));
+    QFile password(m_passwordFile);
+    QVERIFY(password.open(QIODevice::WriteOnly));
+    password.write(Password + '\n');
+    password.close();
+    QVERIFY(password.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    m_central->setSettings(
+        {{QStringLiteral("Sites"), QStringLiteral("203.0.113.0/24=siteb")},
+         {QStringLiteral("SitesBroker"), QStringLiteral("mqtt://quorvel@198.51.100.1:1883")},
+         {QStringLiteral("SitesPasswordFile"), m_passwordFile},
+         {QStringLiteral("DisableInstanceCheck"), QStringLiteral("1")}});
+
+    m_relayHome = std::make_unique<ZuvoHome>();
+    m_relayHosts = m_relayHome->writeHostsFile(QStringLiteral("relay.xml"), lanB);
+    subnetOf(m_relayHosts);
+    m_relayHome->setSettings({{QStringLiteral("RefreshTime"), QStringLiteral("1000")}});
+    m_ready = true;
+}
+
+void TestRelayLan::cleanupTestCase()
+{
+    stopRelay(SIGKILL);
+    if (m_listener.state() != QProcess::NotRunning) {
+        m_listener.kill();
+        m_listener.waitForFinished();
+    }
+    m_broker.reset();
+    for (const char* ns : {"rt", "relay", "hb1", "hb2"})
+        VirtualLan::run(
+            {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), QLatin1String(ns)});
+    VirtualLan::run(
+        {QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("delete"), QStringLiteral("lana")});
+}
+
+void TestRelayLan::startRelay()
+{
+    m_relayHome->prepare(m_relay);
+    m_relay.setProgram(QStringLiteral("ip"));
+    m_relay.setArguments({QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("relay"),
+                          QStringLiteral(ZUVO_BIN_DIR "/zuvo"), QStringLiteral("--relay"),
+                          QStringLiteral("--broker"), QStringLiteral("mqtt://quorvel@203.0.113.1"),
+                          QStringLiteral("--site"), QStringLiteral("siteb"), QStringLiteral("--subnet"),
+                          QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"), m_relayHosts,
+                          QStringLiteral("--broker-password-file"), m_passwordFile,
+                          QStringLiteral("--log-file"), m_relayHome->logFile()});
+    m_relay.setProcessChannelMode(QProcess::MergedChannels);
+    m_relay.setStandardOutputFile(m_relayHome->path(QStringLiteral("relay.out")), QIODevice::Append);
+    m_relay.start();
+    QVERIFY(m_relay.waitForStarted());
+}
+
+void TestRelayLan::stopRelay(int signal)
+{
+    if (m_relay.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_relay.processId()), signal);
+    if (!m_relay.waitForFinished(15000)) {
+        m_relay.kill();
+        m_relay.waitForFinished();
+    }
+}
+
+QString TestRelayLan::relayLog() const
+{
+    QFile out(m_relayHome->path(QStringLiteral("relay.out")));
+    return out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+}
+
+bool TestRelayLan::statusShows(const QString& host, const QString& state, QString* last)
+{
+    const QDeadlineTimer deadline(30000);
+    QString output;
+    do {
+        m_central->run({QStringLiteral("--status"), QStringLiteral("--wake-file"), m_centralHosts,
+                        QStringLiteral("--log-file"), m_central->logFile()},
+                       {}, &output);
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() == 4 && fields.at(0) == host && fields.at(2) == state) {
+                if (last)
+                    *last = output;
+                return true;
+            }
+        }
+        QTest::qWait(200);
+    } while (!deadline.hasExpired());
+    if (last)
+        *last = output;
+    return false;
+}
+
+bool TestRelayLan::packetFor(const QString& mac) const
+{
+    QByteArray payload(6, char(0xFF));
+    const QByteArray card = QByteArray::fromHex(SiteMessages::compactMac(mac).toLatin1());
+    for (int i = 0; i < 16; ++i)
+        payload += card;
+    return m_received.contains(payload);
+}
+
+MqttClient::Options TestRelayLan::centralOptions() const
+{
+    MqttClient::Options options;
+    options.url = QStringLiteral("mqtt://quorvel@198.51.100.1:1883");
+    options.password = Password;
+    options.maxRetryDelayMs = 200;
+    return options;
+}
+
+void TestRelayLan::relayWaitsForABrokerThatIsDownAtStart()
+{
+    QVERIFY(m_ready);
+    startRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().contains(QStringLiteral("cannot be reached")), 15000);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().contains(QStringLiteral("connected to the broker")), 30000);
+    // Said once, not on every try.
+    QCOMPARE(relayLog().count(QStringLiteral("cannot be reached")), 1);
+    QVERIFY(m_relay.state() == QProcess::Running);
+}
+
+void TestRelayLan::wakeFromCentralReachesLanB()
+{
+    QVERIFY(m_ready);
+    QString output;
+    // The answering host of LAN B, which LAN A cannot reach, shows Online; the local host too.
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("Online"), &output), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB2\t203.0.113.12\tOffline")), qPrintable(output));
+    QVERIFY2(output.contains(QRegularExpression(QStringLiteral("ROUTERA\t198.51.100.1\tOnline\t\\d+ ms"))),
+             qPrintable(output));
+    // No path from here to LAN B but the broker.
+    QVERIFY(!VirtualLan::run({QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W1"),
+                              QStringLiteral("203.0.113.11")}));
+
+    QCOMPARE(packetFor(m_macB2), false);
+    QCOMPARE(m_central->run({QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/WakeFile"),
+                             m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
+                             QStringLiteral("/Close")},
+                            {}, &output),
+             0);
+    QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
+    QVERIFY(relayLog().contains(QStringLiteral("woke HOSTB2")));
+}
+
+void TestRelayLan::badCommandsAreDroppedAndLogged_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("logged");
+    const QString mac = m_macB1.isEmpty() ? QStringLiteral("02:00:00:00:00:09") : m_macB1;
+    const QByteArray good = QStringLiteral(R"({"mac":"%1","name":"HOSTB1","ip":"203.0.113.11",)"
+                                           R"("subnet":"203.0.113.255","mask":"255.255.255.0","port":9})")
+                                .arg(mac)
+                                .toUtf8();
+    QTest::newRow("bad JSON") << QByteArray("{\"mac\":") << "not JSON";
+    QTest::newRow("wrong type") << QByteArray(good).replace("\"port\":9", "\"port\":\"9\"") << "\"port\"";
+    QTest::newRow("oversized") << QByteArray(good).replace(
+                                      "\"name\":\"HOSTB1\"",
+                                      QByteArray("\"name\":\"" + QByteArray(70000, 'x') + '"'))
+                               << "larger than 65536 bytes";
+    QTest::newRow("outside the relay's subnets")
+        << QByteArray(good).replace("203.0.113.255", "198.51.100.255").replace("203.0.113.11", "198.51.100.7")
+        << "refused the wake";
+}
+
+void TestRelayLan::badCommandsAreDroppedAndLogged()
+{
+    QVERIFY(m_ready);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, logged);
+    m_received.clear();
+    const qsizetype logBefore = relayLog().size();
+    MqttClient central;
+    QVERIFY(central.start(centralOptions()));
+    QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
+    const QString topic = SiteMessages::commandTopic(QStringLiteral("siteb"));
+    QVERIFY(central.publish(topic, payload, 1, false, 60));
+    // A good command after it: once its packet is there, the bad one has been handled.
+    const QByteArray marker = QStringLiteral(R"({"mac":"%1","name":"HOSTB2","ip":"203.0.113.12",)"
+                                             R"("subnet":"203.0.113.255","mask":"255.255.255.0","port":9})")
+                                  .arg(m_macB2)
+                                  .toUtf8();
+    QVERIFY(central.publish(topic, marker, 1, false, 60));
+    QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().mid(logBefore).contains(logged), 5000);
+    QVERIFY(!packetFor(m_macB1));
+    QCOMPARE(relayLog().mid(logBefore).count(QStringLiteral("Relay: woke")), 1);
+    QVERIFY(m_relay.state() == QProcess::Running);
+}
+
+void TestRelayLan::restartedBrokerGetsTheStatesAgain()
+{
+    QVERIFY(m_ready);
+    QString output;
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("Online"), &output), qPrintable(output));
+    // This broker keeps nothing: the retained states are gone with it, so only a relay that
+    // reconnects and publishes them again brings them back.
+    m_broker->stop();
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().count(QStringLiteral("connected to the broker")) >= 2, 30000);
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("Online"), &output), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB2\t203.0.113.12\tOffline")), qPrintable(output));
+}
+
+void TestRelayLan::killedRelayShowsUnknown()
+{
+    QVERIFY(m_ready);
+    QString output;
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("Online"), &output), qPrintable(output));
+    stopRelay(SIGKILL);
+    // Its will says offline; the last states it left at the broker no longer count.
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("unknown"), &output), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB2\t203.0.113.12\tunknown")), qPrintable(output));
+    QVERIFY2(output.contains(QRegularExpression(QStringLiteral("ROUTERA\t198.51.100.1\tOnline"))),
+             qPrintable(output));
+}
+
+void TestRelayLan::expiredCommandIsNotCarriedOut()
+{
+    QVERIFY(m_ready);
+    // The relay is away (killed above); its session at the broker keeps the commands for it.
+    QCOMPARE(m_relay.state(), QProcess::NotRunning);
+    m_received.clear();
+    MqttClient central;
+    QVERIFY(central.start(centralOptions()));
+    QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
+    const QString topic = SiteMessages::commandTopic(QStringLiteral("siteb"));
+    const auto command = [](const QString& mac) {
+        return QStringLiteral(
+                   R"({"mac":"%1","name":"x","ip":"","subnet":"203.0.113.255","mask":"255.255.255.0"})")
+            .arg(mac)
+            .toUtf8();
+    };
+    QSignalSpy acknowledged(&central, &MqttClient::allPublished);
+    QVERIFY(central.publish(topic, command(m_macB1), 1, false, 1));
+    QVERIFY(acknowledged.wait(10000));
+    QTest::qWait(2100); // its life ends while the relay is away
+    QVERIFY(central.publish(topic, command(m_macB2), 1, false, 60));
+    QVERIFY(acknowledged.wait(10000));
+
+    startRelay();
+    if (!QTest::qWaitFor([this] { return packetFor(m_macB2); }, 30000)) {
+        qWarning().noquote() << relayLog() << m_broker->log();
+        QFAIL("the command published before the relay came back did not arrive");
+    }
+    QVERIFY(!packetFor(m_macB1));
+}
+
+void TestRelayLan::passwordNeverOnACommandLineOrInALog()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(m_relay.processId()));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray arguments = commandLine.readAll();
+    QVERIFY(arguments.contains("--relay"));
+    QVERIFY(!arguments.contains(Password));
+    QVERIFY(!relayLog().toUtf8().contains(Password));
+    QFile relayLogFile(m_relayHome->logFile());
+    QVERIFY(relayLogFile.open(QIODevice::ReadOnly));
+    QVERIFY(!relayLogFile.readAll().contains(Password));
+    QVERIFY(!m_central->logLines().isEmpty());
+    QVERIFY(!m_central->logLines().join(QLatin1Char('\n')).toUtf8().contains(Password));
+    // A password file that others may read is refused, so the password is never taken from one.
+    QVERIFY(QFile::setPermissions(m_passwordFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QString output;
+    QCOMPARE(
+        m_relayHome->run({QStringLiteral("--relay"), QStringLiteral("--broker"),
+                          QStringLiteral("mqtt://quorvel@203.0.113.1"), QStringLiteral("--site"),
+                          QStringLiteral("siteb"), QStringLiteral("--broker-password-file"), m_passwordFile},
+                         {}, &output),
+        2);
+    QVERIFY2(output.contains(QStringLiteral("chmod 600")), qPrintable(output));
+    QVERIFY(QFile::setPermissions(m_passwordFile, QFile::ReadOwner | QFile::WriteOwner));
+}
+
+ZUVO_LAN_TEST_MAIN(TestRelayLan)
+#include "tst_relaylan.moc"
