@@ -154,6 +154,11 @@ bool WebServer::start(const QHostAddress& address, quint16 port, const std::opti
     return true;
 }
 
+quint64 WebServer::wakesTotal() const
+{
+    return m_parts.wake.wakesSent();
+}
+
 quint16 WebServer::port() const
 {
     return m_listener ? m_listener->serverPort() : 0;
@@ -225,7 +230,7 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
                 return refused;
             return {200,
                     "text/plain; version=0.0.4; charset=utf-8",
-                    metricsDocument(m_parts.inventory, m_wakesTotal),
+                    metricsDocument(m_parts.inventory, wakesTotal()),
                     {}};
         }
         return Answer::error(404, QStringLiteral("not found"));
@@ -338,10 +343,8 @@ WebServer::Answer WebServer::wakeHost(const QString& name)
     m_parts.log.info(QStringLiteral("Web access: wake %1 (token %2)").arg(hostName, m_tokenName));
     QJsonArray woken;
     for (const qint32 card : std::as_const(cards)) {
-        if (m_parts.wake.wakeHost(card, true)) {
+        if (m_parts.wake.wakeHost(card, true))
             woken.append(m_parts.inventory.hostTable.at(card).hostName);
-            ++m_wakesTotal;
-        }
     }
     m_parts.states.check();
     if (woken.isEmpty())
@@ -362,7 +365,6 @@ WebServer::Answer WebServer::wakeGroup(const QString& name)
         if (!m_parts.wake.wakeHost(host, true))
             return false;
         woken.append(m_parts.inventory.hostTable.at(host).hostName);
-        ++m_wakesTotal;
         return true;
     });
     m_parts.states.check();

@@ -62,7 +62,8 @@ public:
     QString error() const { return m_error; }
 
     int eventStreams() const { return int(m_streams.size()); }
-    quint64 wakesTotal() const { return m_wakesTotal; }
+    // Every wake of the process, not only the server's: the wake engine counts them.
+    quint64 wakesTotal() const;
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -95,7 +96,6 @@ private:
     ConnectionListener* m_listener = nullptr;
     QList<QPointer<QTcpSocket>> m_streams;
     QTimer m_keepAlive;
-    quint64 m_wakesTotal = 0;
     QString m_tokenName;  // of the request being answered, for the log
     QString m_tokenError; // the last one logged
     QString m_error;

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSslKey>
 
+#include <functional>
+
 namespace {
 enum class Token
 {
@@ -44,6 +46,9 @@ QByteArray description()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A wake made beside the server, as the window, a timer or the command line makes it.
+using WakeAction = std::function<void(WakeEngine&)>;
+
 QStringList woken(const HttpAnswer& answer)
 {
     QStringList names;
@@ -52,6 +57,8 @@ QStringList woken(const HttpAnswer& answer)
     return names;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(WakeAction)
 
 class TestWebServer : public QObject
 {
@@ -62,6 +69,8 @@ private slots:
     void apiTable();
     void namesAnyCaseAndPercentEncoded();
     void everyCardOfAHostIsWoken();
+    void wakesOfTheWholeProcessAreCounted_data();
+    void wakesOfTheWholeProcessAreCounted();
     void shutdownGoesThroughThePlugin();
     void rebootAndSuspendGoThroughThePlugin_data();
     void rebootAndSuspendGoThroughThePlugin();
@@ -213,6 +222,51 @@ void TestWebServer::everyCardOfAHostIsWoken()
     QVERIFY(f.wake.receiver.waitFor(4));
     QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac1)).size(), 2);
     QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(secondCard)).size(), 2);
+}
+
+void TestWebServer::wakesOfTheWholeProcessAreCounted_data()
+{
+    // How the wake is made, not through the server; the hosts whose packets go out.
+    QTest::addColumn<WakeAction>("wake");
+    QTest::addColumn<int>("counted");
+    QTest::newRow("the window's host list") << WakeAction([](WakeEngine& engine) {
+        engine.wakeSelectedHosts({0, 2});
+    }) << 2;
+    QTest::newRow("a group (command line, group timer)")
+        << WakeAction([](WakeEngine& engine) { engine.wakeGroupByName(QStringLiteral("lab"), true); })
+        << 2;
+    QTest::newRow("a host's timer")
+        << WakeAction([](WakeEngine& engine) { engine.wakeHost(1, true); }) << 1;
+    QTest::newRow("a resend is no new wake")
+        << WakeAction([](WakeEngine& engine) {
+               engine.wakeHost(1, true);
+               engine.resendWake(1);
+           })
+        << 1;
+    QTest::newRow("a host without a MAC is not woken")
+        << WakeAction([](WakeEngine& engine) { engine.wakeHost(3, true); }) << 0;
+}
+
+void TestWebServer::wakesOfTheWholeProcessAreCounted()
+{
+    QFETCH(WakeAction, wake);
+    QFETCH(int, counted);
+    ServeFixture f;
+    f.wake.addHost(QStringLiteral("broken"), QString());
+    wake(f.wake.engine);
+    const HttpAnswer first =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
+    QVERIFY2(first.body.contains(QByteArray("\nquorvel_wakes_total " + QByteArray::number(counted) + "\n")),
+             first.body.constData());
+    // The server's own wakes add to the same count.
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("POST", "/api/v1/hosts/my%20pc/wake", f.fullToken))
+                 .status,
+             202);
+    const HttpAnswer second =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
+    QVERIFY2(second.body.contains(QByteArray("\nquorvel_wakes_total " + QByteArray::number(counted + 1) + "\n")),
+             second.body.constData());
 }
 
 void TestWebServer::shutdownGoesThroughThePlugin()
