@@ -118,6 +118,11 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {"ShutdownPln",            &A::shutdownPlugin,                   0,    "",     7, "7"},
     {"ZuvoDestinationPort",    &A::zuvoDestinationPort,           9,    "",     8, "7", Always, Nothing, Table, 1, 65535},
     {"BindToAddress",          &A::bindToAddress,                 0,    "",     8, "7"},
+    {"WebAccess",              &A::webAccess,                     0,    "",     9, "8"},
+    {"WebAccessAddress",       &A::webAccessAddress,              0,    "127.0.0.1", 9, "8"},
+    {"WebAccessPort",          &A::webAccessPort,              8787,    "",     9, "8", Always, Nothing, Table, 1, 65535},
+    {"WebAccessCertificate",   &A::webAccessCertificate,          0,    "",     9, "8"},
+    {"WebAccessKey",           &A::webAccessKey,                  0,    "",     9, "8"},
 });
 // clang-format on
 

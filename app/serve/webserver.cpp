@@ -3,6 +3,7 @@
 #include "core/groupmembers.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
+#include "lang/languagefiles.h"
 #include "serve/hostdocuments.h"
 #include "serve/statewatch.h"
 #include "serve/tokenstore.h"
@@ -119,7 +120,8 @@ struct WebServer::Answer
 };
 
 WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QObject* parent)
-    : QAbstractHttpServer(parent), m_parts(std::move(parts)), m_limits(limits), m_failures(std::move(clock))
+    : QAbstractHttpServer(parent), m_parts(std::move(parts)), m_limits(limits), m_failures(std::move(clock)),
+      m_pageTexts(availableLanguageFiles())
 {
     connect(&m_parts.states, &StateWatch::stateChanged, this, &WebServer::onStateChanged);
     m_keepAlive.setInterval(m_limits.keepAliveMs);
@@ -221,6 +223,15 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
             Answer answer{200, asset.type, readResource(asset.resource), {}};
             if (asset.path.isEmpty())
                 answer.headers.emplaceBack("Content-Security-Policy", PageSecurity);
+            return answer;
+        }
+        if (path.value(0) == u"texts.json") {
+            if (Answer refused = only(M::Get, "GET"); refused.isSet())
+                return refused;
+            Answer answer = Answer::json(
+                200, m_pageTexts.document(request.value("accept-language"),
+                                          m_parts.programLanguage ? m_parts.programLanguage() : QString()));
+            answer.headers.emplaceBack("Vary", "Accept-Language");
             return answer;
         }
         if (path.value(0) == u"metrics") {

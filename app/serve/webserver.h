@@ -2,6 +2,7 @@
 
 #include "serve/connectionlistener.h"
 #include "serve/failurelimiter.h"
+#include "serve/pagetexts.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -40,6 +41,8 @@ public:
         std::function<bool()> rebootAndSuspendAvailable;
         std::function<bool(qint32 hostIndex)> rebootHost;
         std::function<bool(qint32 hostIndex)> suspendHost;
+        // The program's language file ("German.lng"), for the page's texts; unset: English.
+        std::function<QString()> programLanguage;
     };
 
     struct Limits
@@ -93,6 +96,7 @@ private:
     Parts m_parts;
     Limits m_limits;
     FailureLimiter m_failures;
+    PageTexts m_pageTexts;
     ConnectionListener* m_listener = nullptr;
     QList<QPointer<QTcpSocket>> m_streams;
     QTimer m_keepAlive;

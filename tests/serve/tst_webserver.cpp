@@ -84,6 +84,8 @@ private slots:
     void eventStreamsAreCappedAndKeptAlive();
     void connectionsAreCappedAndIdleOnesClosed();
     void hostNamesAreServedAsData();
+    void pageTextsFollowTheBrowser_data();
+    void pageTextsFollowTheBrowser();
     void tlsWithTheGeneratedCertificate();
     void eventStreamReportsStateChangeOnTheLan();
 };
@@ -233,16 +235,12 @@ void TestWebServer::wakesOfTheWholeProcessAreCounted_data()
         engine.wakeSelectedHosts({0, 2});
     }) << 2;
     QTest::newRow("a group (command line, group timer)")
-        << WakeAction([](WakeEngine& engine) { engine.wakeGroupByName(QStringLiteral("lab"), true); })
-        << 2;
-    QTest::newRow("a host's timer")
-        << WakeAction([](WakeEngine& engine) { engine.wakeHost(1, true); }) << 1;
-    QTest::newRow("a resend is no new wake")
-        << WakeAction([](WakeEngine& engine) {
-               engine.wakeHost(1, true);
-               engine.resendWake(1);
-           })
-        << 1;
+        << WakeAction([](WakeEngine& engine) { engine.wakeGroupByName(QStringLiteral("lab"), true); }) << 2;
+    QTest::newRow("a host's timer") << WakeAction([](WakeEngine& engine) { engine.wakeHost(1, true); }) << 1;
+    QTest::newRow("a resend is no new wake") << WakeAction([](WakeEngine& engine) {
+        engine.wakeHost(1, true);
+        engine.resendWake(1);
+    }) << 1;
     QTest::newRow("a host without a MAC is not woken")
         << WakeAction([](WakeEngine& engine) { engine.wakeHost(3, true); }) << 0;
 }
@@ -265,8 +263,9 @@ void TestWebServer::wakesOfTheWholeProcessAreCounted()
              202);
     const HttpAnswer second =
         HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
-    QVERIFY2(second.body.contains(QByteArray("\nquorvel_wakes_total " + QByteArray::number(counted + 1) + "\n")),
-             second.body.constData());
+    QVERIFY2(
+        second.body.contains(QByteArray("\nquorvel_wakes_total " + QByteArray::number(counted + 1) + "\n")),
+        second.body.constData());
 }
 
 void TestWebServer::shutdownGoesThroughThePlugin()
@@ -514,6 +513,56 @@ void TestWebServer::hostNamesAreServedAsData()
     QVERIFY(answer.body.contains("textContent"));
     for (const char* markup : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write"})
         QVERIFY2(!answer.body.contains(markup), markup);
+}
+
+void TestWebServer::pageTextsFollowTheBrowser_data()
+{
+    QTest::addColumn<QByteArray>("acceptLanguage");
+    QTest::addColumn<QString>("programLanguage");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("wake");
+    const QString english = QStringLiteral("English.lng");
+    const QString german = QStringLiteral("German.lng");
+    QTest::newRow("German browser") << QByteArray("de-DE,de;q=0.9,en;q=0.8") << english << "de"
+                                    << "Wecken";
+    QTest::newRow("English browser, German program") << QByteArray("en-GB") << german << "en"
+                                                     << "Wake";
+    QTest::newRow("weights decide, not the order") << QByteArray("en;q=0.2, de-AT;q=0.7") << english << "de"
+                                                   << "Wecken";
+    QTest::newRow("no file for the browser: the program's") << QByteArray("fr-FR,fr;q=0.9") << german << "de"
+                                                            << "Wecken";
+    QTest::newRow("no header: the program's") << QByteArray() << german << "de"
+                                              << "Wecken";
+    QTest::newRow("nothing known: English") << QByteArray("fr, *;q=0.1") << QString() << "en"
+                                            << "Wake";
+    QTest::newRow("refused language") << QByteArray("de;q=0, en;q=0.5") << german << "en"
+                                      << "Wake";
+}
+
+void TestWebServer::pageTextsFollowTheBrowser()
+{
+    QFETCH(QByteArray, acceptLanguage);
+    QFETCH(QString, programLanguage);
+    QFETCH(QString, lang);
+    QFETCH(QString, wake);
+    ServeFixture f;
+    f.programLanguage = programLanguage;
+    QByteArray request = "GET /texts.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!acceptLanguage.isEmpty())
+        request += "Accept-Language: " + acceptLanguage + "\r\n";
+    // Texts need no token: the page shows them before one is pasted.
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(request + "\r\n");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.header("Vary"), QByteArray("Accept-Language"));
+    const QJsonObject document = QJsonDocument::fromJson(answer.body).object();
+    QCOMPARE(document.value(u"lang").toString(), lang);
+    const QJsonObject texts = document.value(u"texts").toObject();
+    QCOMPARE(texts.value(u"wake").toString(), wake);
+    // Every text the page asks for is there, in that language where the file has it.
+    for (const char* key : {"wakeHost", "allHosts", "tokenRefused", "online", "shuttingDown", "wakeSent"})
+        QVERIFY2(!texts.value(QLatin1StringView(key)).toString().isEmpty(), key);
+    if (lang == u"de")
+        QCOMPARE(texts.value(u"shuttingDown").toString(), QStringLiteral("Fährt herunter"));
 }
 
 void TestWebServer::tlsWithTheGeneratedCertificate()

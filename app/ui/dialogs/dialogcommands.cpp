@@ -223,6 +223,11 @@ bool DialogCommands::openOptions()
         environment.languageFiles = availableLanguageFiles();
         environment.pictures = &pictures();
         environment.configurePlugin = m_env.configurePlugin;
+        if (!failSafe()) {
+            environment.webAccess = m_webAccess;
+            environment.settings = &m_app.settings;
+            environment.saveSettings = m_env.saveSettings;
+        }
         loaded.dialog =
             std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
     }

@@ -20,6 +20,7 @@ class ProgramOptions;
 class ProgramOptionsDialog;
 class QWidget;
 class WakeTimerDialog;
+class WebAccess;
 class WakeTimerEditor;
 
 // The commands that open the dialogs, as the menus, toolbars and the host
@@ -65,6 +66,8 @@ public:
     bool openTimerForGroups(const QStringList& selectedEntries);
     // "Settings...": true when OK stored the settings.
     bool openOptions();
+    // The server inside the window, for the options' Web access page; null: no such page.
+    void setWebAccess(WebAccess* webAccess) { m_webAccess = webAccess; }
     void openAbout();
 
 private:
@@ -97,4 +100,5 @@ private:
     Loaded<GroupListEditor, GroupsDialog> m_groups;
     Loaded<WakeTimerEditor, WakeTimerDialog> m_timer;
     Loaded<ProgramOptions, ProgramOptionsDialog> m_options;
+    WebAccess* m_webAccess = nullptr;
 };

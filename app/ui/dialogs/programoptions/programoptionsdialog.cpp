@@ -6,6 +6,7 @@
 #include "core/userprompts.h"
 #include "lang/language.h"
 #include "ui/dialogs/common/hostpictures.h"
+#include "ui/dialogs/programoptions/webaccesspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,7 @@ enum Page
     NetworkPage,
     ShutdownPage,
     ToolsPage,
+    WebAccessTab,
 };
 
 QSlider* slider(QWidget* parent, const ProgramOptions::Range& range)
@@ -65,6 +67,11 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
     buildNetworkPage();
     buildShutdownPage();
     buildToolsPage();
+    if (m_env.webAccess && m_env.settings) {
+        webAccessPage =
+            new WebAccessPage(services, *m_env.webAccess, *m_env.settings, m_env.saveSettings, tabs);
+        tabs->addTab(webAccessPage, services.lang.text(TextId::WebAccessTab, QStringLiteral("Web access")));
+    }
     setTabOrder(tabs, okButton());
     setTabOrder(okButton(), cancelButton());
 
@@ -78,6 +85,8 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
                                      TextId::ShutdownIntroduction, TextId::ToolsIntroduction};
         if (page >= 0 && page < 6)
             introductionLabel()->setText(lang.text(ids[page], Language::Missing));
+        else if (page == WebAccessTab)
+            introductionLabel()->setText(lang.text(TextId::WebAccessIntroduction, Language::Missing));
     });
 
     threadPriorityCombo->addItems({QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("0"),
@@ -338,6 +347,10 @@ void ProgramOptionsDialog::retranslate()
     m_toolsLabel->setText(lang.text(TextId::UserDefinedTools, QStringLiteral("User defined tools")));
     addToolButton->setText(lang.text(TextId::Add, QStringLiteral("Add")));
     deleteToolButton->setText(lang.text(TextId::Remove, QStringLiteral("Remove")));
+    if (webAccessPage) {
+        tabs->setTabText(WebAccessTab, lang.text(TextId::WebAccessTab, QStringLiteral("Web access")));
+        webAccessPage->retranslate();
+    }
 }
 
 ProgramOptionsForm ProgramOptionsDialog::form() const
@@ -405,6 +418,8 @@ void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
     shutdownPluginCombo->setCurrentText(f.shutdownPlugin);
     toolList->clear();
     toolList->addItems(f.tools);
+    if (webAccessPage)
+        webAccessPage->showStored();
 }
 
 int ProgramOptionsDialog::run()
@@ -456,6 +471,12 @@ void ProgramOptionsDialog::chooseEventFile(int event)
 
 void ProgramOptionsDialog::confirm()
 {
-    if (m_rules.commit(form()))
-        accept();
+    // The web fields are checked first, so that a refusal leaves every setting as it was.
+    if (webAccessPage && !webAccessPage->check())
+        return;
+    if (!m_rules.commit(form()))
+        return;
+    if (webAccessPage)
+        webAccessPage->commit();
+    accept();
 }

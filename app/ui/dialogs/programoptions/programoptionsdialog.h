@@ -4,6 +4,8 @@
 #include "ui/dialogs/common/dialogframe.h"
 
 class HostPictures;
+class WebAccess;
+class WebAccessPage;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -15,7 +17,7 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 
-// The program options dialog (frmProgramOptions): six pages over
+// The program options dialog (frmProgramOptions): six pages (seven with web access) over
 // ProgramOptionsForm; ProgramOptions converts, checks and writes on OK.
 class ProgramOptionsDialog : public DialogFrame
 {
@@ -31,6 +33,11 @@ public:
         const HostPictures* pictures = nullptr;
         // Opens the plug-in's own settings (configurePlugin); unset: nothing to configure.
         std::function<void(const QString& progId)> configurePlugin;
+        // The server inside the window, the settings it keeps and their saving: with them the dialog
+        // has a Web access page.
+        WebAccess* webAccess = nullptr;
+        AppSettings* settings = nullptr;
+        std::function<void()> saveSettings;
     };
 
     ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
@@ -76,6 +83,7 @@ public:
     QListWidget* toolList;
     QPushButton* addToolButton;
     QPushButton* deleteToolButton;
+    WebAccessPage* webAccessPage = nullptr;
 
 private:
     void buildGeneralPage();
