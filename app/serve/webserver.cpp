@@ -186,7 +186,10 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         headers.emplaceBack("Connection", "close");
     for (const auto& [name, value] : std::as_const(headers))
         head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n" + answer.body);
+    head += "\r\n";
+    // Apart: a kept body (the hosts answer) goes to the socket's buffer without being copied.
+    socket->write(head);
+    socket->write(answer.body);
     if (close)
         socket->disconnectFromHost();
     return true;
@@ -263,7 +266,7 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
         if (Answer refused = checkAccess(request, Access::Read); refused.isSet())
             return refused;
         if (collection == u"hosts")
-            return Answer::json(200, hostsDocument(m_parts.inventory));
+            return Answer::json(200, m_hostsAnswer.document(m_parts.inventory));
         if (collection == u"groups")
             return Answer::json(200, groupsDocument(m_parts.inventory));
         if (m_streams.size() >= m_limits.maxEventStreams)

@@ -2,6 +2,7 @@
 
 #include "serve/connectionlistener.h"
 #include "serve/failurelimiter.h"
+#include "serve/hostsanswer.h"
 #include "serve/pagetexts.h"
 
 #include <QAbstractHttpServer>
@@ -97,6 +98,7 @@ private:
     Limits m_limits;
     FailureLimiter m_failures;
     PageTexts m_pageTexts;
+    HostsAnswer m_hostsAnswer;
     ConnectionListener* m_listener = nullptr;
     QList<QPointer<QTcpSocket>> m_streams;
     QTimer m_keepAlive;
