@@ -116,6 +116,9 @@ void ConnectionListener::incomingConnection(qintptr handle)
             return;
         }
     }
+    // Answers are written whole at once: Nagle's wait for the client's (delayed) acknowledgement
+    // would hold the last part of every larger answer back by up to 40 ms.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     ++m_open;
     emit connectionCountChanged(m_open);
     connect(socket, &QObject::destroyed, this, [this] {

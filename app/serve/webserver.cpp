@@ -186,10 +186,11 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         headers.emplaceBack("Connection", "close");
     for (const auto& [name, value] : std::as_const(headers))
         head += name + ": " + value + "\r\n";
+    head.reserve(head.size() + 2 + answer.body.size());
     head += "\r\n";
-    // Apart: a kept body (the hosts answer) goes to the socket's buffer without being copied.
+    head += answer.body;
+    // One write, so one send: head and body leave together.
     socket->write(head);
-    socket->write(answer.body);
     if (close)
         socket->disconnectFromHost();
     return true;

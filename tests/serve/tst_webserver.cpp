@@ -13,8 +13,13 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSslKey>
+#include <QTcpSocket>
 
 #include <functional>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 enum class Token
@@ -84,6 +89,7 @@ private slots:
     void eventStreamsAreCappedAndKeptAlive();
     void connectionsAreCappedAndIdleOnesClosed();
     void hostNamesAreServedAsData();
+    void answersAreNotHeldBackForAcknowledgements();
     void pageTextsFollowTheBrowser_data();
     void pageTextsFollowTheBrowser();
     void tlsWithTheGeneratedCertificate();
@@ -513,6 +519,24 @@ void TestWebServer::hostNamesAreServedAsData()
     QVERIFY(answer.body.contains("textContent"));
     for (const char* markup : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write"})
         QVERIFY2(!answer.body.contains(markup), markup);
+}
+
+// With Nagle's algorithm the last part of a larger answer waited for the client's delayed acknowledgement
+// (40 ms on Linux): every hosts answer took that long. The server's sockets must send at once.
+void TestWebServer::answersAreNotHeldBackForAcknowledgements()
+{
+    ServeFixture f;
+    HttpExchange http(f.port());
+    http.socket().write(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken, {}, false));
+    QCOMPARE(http.readAnswer().status, 200);
+    const QList<QTcpSocket*> accepted = f.server->findChildren<QTcpSocket*>();
+    QCOMPARE(accepted.size(), 1);
+    int noDelay = 0;
+    socklen_t size = sizeof(noDelay);
+    QCOMPARE(
+        ::getsockopt(int(accepted.first()->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size),
+        0);
+    QVERIFY(noDelay != 0);
 }
 
 void TestWebServer::pageTextsFollowTheBrowser_data()
