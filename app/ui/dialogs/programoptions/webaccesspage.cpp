@@ -235,9 +235,8 @@ void WebAccessPage::pairPhone()
     }
     qrLabel->setPixmap(QPixmap::fromImage(qrCodeImage(pairing->url, 4)));
     qrLabel->show();
-    pairingLabel->setText(text(TextId::WebAccessPaired,
-                               "Token %1 made; remove it with zuvo --remove-token %1. It is shown here only.")
-                              .arg(pairing->tokenName));
+    pairingLabel->setText(
+        text(TextId::WebAccessPaired, "Token %1 made; it is shown here only.").arg(pairing->tokenName));
     pairingUrlLabel->setText(pairing->url);
 }
 
