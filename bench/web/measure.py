@@ -137,6 +137,8 @@ def main():
         api.request("GET", "/api/v1/hosts", headers={"Authorization": f"Bearer {token}"})
         document = api.getresponse().read()
         api.close()
+        if not os.path.exists("/usr/sbin/nginx"):
+            raise SystemExit("nginx is missing: scripts/install-deps.sh --bench")
         nginx = start_nginx(document, 8788)
         try:
             rps, p99 = run_wrk("http://127.0.0.1:8787/api/v1/hosts", header)
