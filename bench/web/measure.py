@@ -46,7 +46,7 @@ def rss_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
 
 
-NGINX_CONF = """worker_processes auto;
+NGINX_CONF = """worker_processes {workers};
 pid {dir}/nginx.pid;
 daemon off;
 error_log {dir}/error.log warn;
@@ -67,7 +67,7 @@ http {{
 """
 
 
-def start_nginx(document, port):
+def start_nginx(document, port, workers):
     """nginx with a config, prefix and temp folders of its own, serving `document` as /hosts.json."""
     folder = tempfile.mkdtemp(prefix="quorvel-nginx-")
     # Its workers run as nobody when the bench runs as root: they must get through to the file.
@@ -79,7 +79,7 @@ def start_nginx(document, port):
         out.write(document)
     os.chmod(f"{folder}/root/hosts.json", 0o644)
     with open(f"{folder}/nginx.conf", "w") as conf:
-        conf.write(NGINX_CONF.format(dir=folder, port=port))
+        conf.write(NGINX_CONF.format(dir=folder, port=port, workers=workers))
     nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", folder, "-c", f"{folder}/nginx.conf", "-e",
                               f"{folder}/error.log"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(100):
@@ -139,17 +139,26 @@ def main():
         api.close()
         if not os.path.exists("/usr/sbin/nginx"):
             raise SystemExit("nginx is missing: scripts/install-deps.sh --bench")
-        nginx = start_nginx(document, 8788)
+        # Debian's default (a worker a core), and one worker: one thread, as zuvo answers on one.
+        nginx = start_nginx(document, 8788, "auto")
         try:
             rps, p99 = run_wrk("http://127.0.0.1:8787/api/v1/hosts", header)
             nginx_rps, nginx_p99 = run_wrk("http://127.0.0.1:8788/hosts.json", None)
         finally:
             nginx.terminate()
             nginx.wait(30)
+        nginx = start_nginx(document, 8789, "1")
+        try:
+            single_rps, single_p99 = run_wrk("http://127.0.0.1:8789/hosts.json", None)
+        finally:
+            nginx.terminate()
+            nginx.wait(30)
         print(f"GET /api/v1/hosts ({HOSTS} hosts, {len(document)} bytes), wrk 64 connections: "
               f"{rps:.0f} req/s, p99 {p99}")
-        print(f"nginx, the same JSON as a static file:           {nginx_rps:.0f} req/s, p99 {nginx_p99}")
-        print(f"zuvo / nginx: {rps / nginx_rps:.2f} x the requests per second "
+        print(f"nginx, the same JSON as a static file, a worker a core: {nginx_rps:.0f} req/s, p99 {nginx_p99}")
+        print(f"nginx, the same JSON as a static file, one worker:      {single_rps:.0f} req/s, p99 {single_p99}")
+        print(f"zuvo / nginx with one worker: {rps / single_rps:.2f} x the requests per second")
+        print(f"zuvo / nginx a worker a core: {rps / nginx_rps:.2f} x the requests per second "
               f"(goal >= 0.5), p99 {milliseconds(p99):.2f} ms (goal <= 10 ms)")
 
         # Wake request to packet: the request is timed from its first byte to the packet's arrival. A host
