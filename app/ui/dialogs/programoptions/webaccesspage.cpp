@@ -163,6 +163,11 @@ void WebAccessPage::setForm(const WebAccess::Settings& settings)
 void WebAccessPage::showStored()
 {
     setForm(WebAccess::settingsOf(m_settings));
+    // A code shown at an earlier opening is not shown again: its token was for that moment.
+    qrLabel->clear();
+    qrLabel->hide();
+    pairingLabel->clear();
+    pairingUrlLabel->clear();
     showState();
 }
 
