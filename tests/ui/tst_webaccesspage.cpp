@@ -69,6 +69,8 @@ class TestWebAccessPage : public QObject
 
     struct Fixture
     {
+        // First, so that it outlives every part that logs while it goes (the server logs its stop).
+        QStringList log;
         AppContext app{[](LogWriter&) {
             return std::make_unique<RecordingPrompts>();
         }};
@@ -76,7 +78,6 @@ class TestWebAccessPage : public QObject
         SettingsStore store{app.services(), {app.settings, window, app.tools, app.inventory, app.language}};
         WebAccess access{app};
         ProgramOptions rules{app.services(), app.settings, app.tools};
-        QStringList log;
 
         Fixture()
         {
