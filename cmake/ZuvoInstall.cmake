@@ -29,7 +29,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqrencode4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, openssh-client")
 # libmosquitto1 comes through the shared-library dependencies; the broker of the sites is the user's choice.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mosquitto")

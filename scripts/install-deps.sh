@@ -9,7 +9,7 @@ gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan nftables nmap
 libpugixml-dev libexpat1-dev g++-mingw-w64-x86-64-posix \
 libkrb5-dev krb5-kdc krb5-admin-server krb5-user openssh-client openssh-server \
 qt6-httpserver-dev qt6-websockets-dev libcpp-httplib-dev wrk chromium chromium-driver python3-selenium \
-libmosquitto-dev mosquitto mosquitto-clients"
+libmosquitto-dev mosquitto mosquitto-clients libqrencode-dev zbar-tools"
 missing=""
 # Taking the screenshots of docs/screenshots also needs a screen grabber and input faker.
 if [ "${1:-}" = "--screenshots" ]; then
@@ -17,7 +17,11 @@ if [ "${1:-}" = "--screenshots" ]; then
 fi
 # The user tours (scripts/tour-*.sh) also put text on the clipboard and record the wake packets.
 if [ "${1:-}" = "--tours" ]; then
-    PACKAGES="$PACKAGES imagemagick xdotool xclip tcpdump x11-utils"
+    PACKAGES="$PACKAGES imagemagick xdotool xclip tcpdump x11-utils curl"
+fi
+# bench/web/run.sh also runs nginx beside zuvo --serve, with a config of its own, started and stopped by PID.
+if [ "${1:-}" = "--bench" ]; then
+    PACKAGES="$PACKAGES nginx"
 fi
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -28,3 +32,13 @@ if [ -n "$missing" ]; then
     $SUDO apt-get update -q
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
 fi
+# Debian's nginx starts its own server on port 80 when it is installed; the bench never uses it.
+case "$missing" in
+*" nginx"*)
+    if command -v systemctl >/dev/null 2>&1 && systemctl is-system-running >/dev/null 2>&1; then
+        $SUDO systemctl disable --now nginx.service || true
+    elif [ -x /etc/init.d/nginx ]; then
+        $SUDO /etc/init.d/nginx stop || true
+    fi
+    ;;
+esac

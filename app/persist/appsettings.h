@@ -62,6 +62,12 @@ struct AppSettings
     QString sitesBrokerCaFile;
     // For runs without a desktop secret store: the broker password in a file only its owner may read.
     QString sitesPasswordFile;
+    // The web page and API inside the window (Options, Web access).
+    bool webAccess = false;
+    QString webAccessAddress;
+    qint32 webAccessPort = 0;
+    QString webAccessCertificate; // empty: the self-signed pair of the config folder
+    QString webAccessKey;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

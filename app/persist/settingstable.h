@@ -148,6 +148,13 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {.key = "SitesBrokerUser", .field = &A::sitesBrokerUser, .loadStep = 8, .saveStep = "7"},
     {.key = "SitesBrokerCaFile", .field = &A::sitesBrokerCaFile, .loadStep = 8, .saveStep = "7"},
     {.key = "SitesPasswordFile", .field = &A::sitesPasswordFile, .loadStep = 8, .saveStep = "7"},
+    {.key = "WebAccess", .field = &A::webAccess, .loadStep = 9, .saveStep = "8"},
+    {.key = "WebAccessAddress", .field = &A::webAccessAddress, .defaultText = "127.0.0.1", .loadStep = 9,
+     .saveStep = "8"},
+    {.key = "WebAccessPort", .field = &A::webAccessPort, .defaultNumber = 8787, .loadStep = 9, .saveStep = "8",
+     .lowest = 1, .highest = 65535},
+    {.key = "WebAccessCertificate", .field = &A::webAccessCertificate, .loadStep = 9, .saveStep = "8"},
+    {.key = "WebAccessKey", .field = &A::webAccessKey, .loadStep = 9, .saveStep = "8"},
 });
 // clang-format on
 

@@ -1,5 +1,6 @@
 #include "serve/connectionlistener.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
@@ -16,29 +17,41 @@ class ConnectionGuard : public QObject
 {
 public:
     ConnectionGuard(QTcpSocket* socket, const ConnectionListener::Limits& limits)
-        : QObject(socket), m_socket(socket), m_limit(limits.requestLimit)
+        : QObject(socket), m_socket(socket), m_limit(limits.requestLimit), m_idleMs(limits.idleMs)
     {
         setObjectName(QStringLiteral("connectionGuard"));
         m_idle.setSingleShot(true);
-        m_idle.setInterval(limits.idleMs);
-        connect(&m_idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+        connect(&m_idle, &QTimer::timeout, this, &ConnectionGuard::onIdleTimer);
         // Connected before the parser's own slot, so a request is measured before it is read.
         connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
-        m_idle.start();
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_lastActivity.start(); });
+        m_lastActivity.start();
+        m_idle.start(m_idleMs);
     }
 
     void resetRequest() { m_requestBytes = 0; }
     void setIdleTime(int milliseconds)
     {
-        m_idle.setInterval(milliseconds);
-        m_idle.start();
+        m_idleMs = milliseconds;
+        m_lastActivity.start();
+        m_idle.start(m_idleMs);
     }
 
 private:
+    // Activity only notes the time: restarting the timer on every read and write would cost more than
+    // the rest of a small request. The timer looks when it fires and waits for the rest if there was some.
+    void onIdleTimer()
+    {
+        const qint64 idle = m_lastActivity.elapsed();
+        if (idle >= m_idleMs)
+            m_socket->abort();
+        else
+            m_idle.start(int(m_idleMs - idle));
+    }
+
     void onReadyRead()
     {
-        m_idle.start();
+        m_lastActivity.start();
         m_requestBytes += m_socket->bytesAvailable();
         if (m_requestBytes <= m_limit)
             return;
@@ -54,6 +67,8 @@ private:
     QTcpSocket* m_socket;
     qint64 m_limit;
     qint64 m_requestBytes = 0;
+    int m_idleMs;
+    QElapsedTimer m_lastActivity;
     QTimer m_idle;
 };
 
@@ -116,6 +131,9 @@ void ConnectionListener::incomingConnection(qintptr handle)
             return;
         }
     }
+    // Answers are written whole at once: Nagle's wait for the client's (delayed) acknowledgement
+    // would hold the last part of every larger answer back by up to 40 ms.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     ++m_open;
     emit connectionCountChanged(m_open);
     connect(socket, &QObject::destroyed, this, [this] {

@@ -132,7 +132,7 @@ QByteArray metricsDocument(const HostInventory& inventory, quint64 wakesTotal)
                 labelValue(host.ipAddress) + "\",mac=\"" + labelValue(host.macAddress) + "\"} " +
                 (host.state == StateOnline ? "1" : "0") + '\n';
     }
-    text += "# HELP quorvel_wakes_total Wake requests sent through the web server.\n"
+    text += "# HELP quorvel_wakes_total Hosts woken by this process (window, timers, command line, web).\n"
             "# TYPE quorvel_wakes_total counter\n"
             "quorvel_wakes_total " +
             QByteArray::number(wakesTotal) + '\n';

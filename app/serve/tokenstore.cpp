@@ -56,11 +56,23 @@ QByteArray TokenStore::hashOf(const QByteArray& token)
 namespace {
 QByteArray stampOf(const QString& fileName)
 {
+#ifdef Q_OS_UNIX
+    // One stat() a request: a QFileInfo would add an access() per permission asked for.
+    using Status = struct stat;
+    Status status{};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(status.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(uint(status.st_mode)) + ' ' +
+           QByteArray::number(quint64(status.st_ino)) + ' ' + QByteArray::number(uint(status.st_uid));
+#else
     const QFileInfo info(fileName);
     if (!info.exists())
         return {};
     return QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
            QByteArray::number(info.size()) + ' ' + QByteArray::number(uint(info.permissions()));
+#endif
 }
 } // namespace
 

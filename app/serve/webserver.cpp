@@ -3,6 +3,7 @@
 #include "core/groupmembers.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
+#include "lang/languagefiles.h"
 #include "serve/hostdocuments.h"
 #include "serve/statewatch.h"
 #include "serve/tokenstore.h"
@@ -119,7 +120,8 @@ struct WebServer::Answer
 };
 
 WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QObject* parent)
-    : QAbstractHttpServer(parent), m_parts(std::move(parts)), m_limits(limits), m_failures(std::move(clock))
+    : QAbstractHttpServer(parent), m_parts(std::move(parts)), m_limits(limits), m_failures(std::move(clock)),
+      m_pageTexts(availableLanguageFiles())
 {
     connect(&m_parts.states, &StateWatch::stateChanged, this, &WebServer::onStateChanged);
     m_keepAlive.setInterval(m_limits.keepAliveMs);
@@ -154,6 +156,11 @@ bool WebServer::start(const QHostAddress& address, quint16 port, const std::opti
     return true;
 }
 
+quint64 WebServer::wakesTotal() const
+{
+    return m_parts.wake.wakesSent();
+}
+
 quint16 WebServer::port() const
 {
     return m_listener ? m_listener->serverPort() : 0;
@@ -179,7 +186,11 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         headers.emplaceBack("Connection", "close");
     for (const auto& [name, value] : std::as_const(headers))
         head += name + ": " + value + "\r\n";
-    socket->write(head + "\r\n" + answer.body);
+    head.reserve(head.size() + 2 + answer.body.size());
+    head += "\r\n";
+    head += answer.body;
+    // One write, so one send: head and body leave together.
+    socket->write(head);
     if (close)
         socket->disconnectFromHost();
     return true;
@@ -218,6 +229,15 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
                 answer.headers.emplaceBack("Content-Security-Policy", PageSecurity);
             return answer;
         }
+        if (path.value(0) == u"texts.json") {
+            if (Answer refused = only(M::Get, "GET"); refused.isSet())
+                return refused;
+            Answer answer = Answer::json(
+                200, m_pageTexts.document(request.value("accept-language"),
+                                          m_parts.programLanguage ? m_parts.programLanguage() : QString()));
+            answer.headers.emplaceBack("Vary", "Accept-Language");
+            return answer;
+        }
         if (path.value(0) == u"metrics") {
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
@@ -225,7 +245,7 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
                 return refused;
             return {200,
                     "text/plain; version=0.0.4; charset=utf-8",
-                    metricsDocument(m_parts.inventory, m_wakesTotal),
+                    metricsDocument(m_parts.inventory, wakesTotal()),
                     {}};
         }
         return Answer::error(404, QStringLiteral("not found"));
@@ -247,7 +267,7 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
         if (Answer refused = checkAccess(request, Access::Read); refused.isSet())
             return refused;
         if (collection == u"hosts")
-            return Answer::json(200, hostsDocument(m_parts.inventory));
+            return Answer::json(200, m_hostsAnswer.document(m_parts.inventory));
         if (collection == u"groups")
             return Answer::json(200, groupsDocument(m_parts.inventory));
         if (m_streams.size() >= m_limits.maxEventStreams)
@@ -338,10 +358,8 @@ WebServer::Answer WebServer::wakeHost(const QString& name)
     m_parts.log.info(QStringLiteral("Web access: wake %1 (token %2)").arg(hostName, m_tokenName));
     QJsonArray woken;
     for (const qint32 card : std::as_const(cards)) {
-        if (m_parts.wake.wakeHost(card, true)) {
+        if (m_parts.wake.wakeHost(card, true))
             woken.append(m_parts.inventory.hostTable.at(card).hostName);
-            ++m_wakesTotal;
-        }
     }
     m_parts.states.check();
     if (woken.isEmpty())
@@ -362,7 +380,6 @@ WebServer::Answer WebServer::wakeGroup(const QString& name)
         if (!m_parts.wake.wakeHost(host, true))
             return false;
         woken.append(m_parts.inventory.hostTable.at(host).hostName);
-        ++m_wakesTotal;
         return true;
     });
     m_parts.states.check();

@@ -2,6 +2,8 @@
 
 #include "serve/connectionlistener.h"
 #include "serve/failurelimiter.h"
+#include "serve/hostsanswer.h"
+#include "serve/pagetexts.h"
 
 #include <QAbstractHttpServer>
 #include <QHostAddress>
@@ -40,6 +42,8 @@ public:
         std::function<bool()> rebootAndSuspendAvailable;
         std::function<bool(qint32 hostIndex)> rebootHost;
         std::function<bool(qint32 hostIndex)> suspendHost;
+        // The program's language file ("German.lng"), for the page's texts; unset: English.
+        std::function<QString()> programLanguage;
     };
 
     struct Limits
@@ -62,7 +66,8 @@ public:
     QString error() const { return m_error; }
 
     int eventStreams() const { return int(m_streams.size()); }
-    quint64 wakesTotal() const { return m_wakesTotal; }
+    // Every wake of the process, not only the server's: the wake engine counts them.
+    quint64 wakesTotal() const;
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -92,10 +97,11 @@ private:
     Parts m_parts;
     Limits m_limits;
     FailureLimiter m_failures;
+    PageTexts m_pageTexts;
+    HostsAnswer m_hostsAnswer;
     ConnectionListener* m_listener = nullptr;
     QList<QPointer<QTcpSocket>> m_streams;
     QTimer m_keepAlive;
-    quint64 m_wakesTotal = 0;
     QString m_tokenName;  // of the request being answered, for the log
     QString m_tokenError; // the last one logged
     QString m_error;

@@ -1,5 +1,6 @@
 #include "ui/guiprogram.h"
 
+#include "serve/program/webaccess.h"
 #include "shell/appcontext.h"
 #include "shell/applicationidentity.h"
 #include "shell/programexit.h"
@@ -52,6 +53,8 @@ int GuiProgram::run(int& argc, char** argv)
     };
     window.setSettingsSaver(saveSettings);
     MenuWiring menus(app, window, saveSettings);
+    WebAccess webAccess(app);
+    menus.setWebAccess(&webAccess);
     frontend.setSettingsSaver(saveSettings);
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.initShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
@@ -62,5 +65,7 @@ int GuiProgram::run(int& argc, char** argv)
     if (!Startup(session, exit).run())
         return 0;
     menus.applyStartupState();
+    // After the hosts file is loaded: the page serves its hosts from the first request on.
+    webAccess.apply(WebAccess::settingsOf(app.settings));
     return QApplication::exec();
 }

@@ -148,6 +148,7 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
         }
 
         step = 6;
+        ++m_wakesSent;
         showStatusText(lang.text(TextId::WakePacketSent, Language::Missing) +
                        lang.text(TextId::WaitingForHostToAppear, true, false, false,
                                  QStringLiteral("Waiting for host to appear...")));

@@ -61,6 +61,9 @@ public:
 
     // How many wakes did not send their packet so far (invalid MAC, no route, an error).
     qint32 failedWakes() const { return m_failedWakes; }
+    // How many wakes sent their packet in this process, from wherever they came (list, timers,
+    // command line, web server); a resend of a wake is not another wake.
+    quint64 wakesSent() const { return m_wakesSent; }
 
     // Runs the event loop until the second packets of all wakes have gone out.
     void waitForPendingPackets() { m_secondPackets.waitUntilSent(); }
@@ -78,6 +81,7 @@ private:
     SettingsSource m_settings;
     WakeView* m_view = nullptr;
     qint32 m_failedWakes = 0;
+    quint64 m_wakesSent = 0;
     SecondPacketQueue m_secondPackets;
     SecureOnLookup m_secureOnLookup;
     RemoteWake m_remoteWake;

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Inside the namespace of run.sh: starts zuvo --serve on a 100-host file and measures it."""
+"""Inside the namespace of run.sh: starts zuvo --serve on a 100-host file and measures it, beside nginx
+serving the same JSON as a static file."""
 import http.client
 import os
 import re
@@ -45,6 +46,68 @@ def rss_kib(pid):
         return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
 
 
+NGINX_CONF = """worker_processes {workers};
+pid {dir}/nginx.pid;
+daemon off;
+error_log {dir}/error.log warn;
+events {{ worker_connections 1024; }}
+http {{
+    access_log off;
+    client_body_temp_path {dir}/temp/body;
+    proxy_temp_path {dir}/temp/proxy;
+    fastcgi_temp_path {dir}/temp/fastcgi;
+    uwsgi_temp_path {dir}/temp/uwsgi;
+    scgi_temp_path {dir}/temp/scgi;
+    types {{ application/json json; }}
+    server {{
+        listen 127.0.0.1:{port};
+        root {dir}/root;
+    }}
+}}
+"""
+
+
+def start_nginx(document, port, workers):
+    """nginx with a config, prefix and temp folders of its own, serving `document` as /hosts.json."""
+    folder = tempfile.mkdtemp(prefix="quorvel-nginx-")
+    # Its workers run as nobody when the bench runs as root: they must get through to the file.
+    os.chmod(folder, 0o755)
+    for sub in ("root", "temp"):
+        os.makedirs(f"{folder}/{sub}")
+        os.chmod(f"{folder}/{sub}", 0o755)
+    with open(f"{folder}/root/hosts.json", "wb") as out:
+        out.write(document)
+    os.chmod(f"{folder}/root/hosts.json", 0o644)
+    with open(f"{folder}/nginx.conf", "w") as conf:
+        conf.write(NGINX_CONF.format(dir=folder, port=port, workers=workers))
+    nginx = subprocess.Popen(["/usr/sbin/nginx", "-p", folder, "-c", f"{folder}/nginx.conf", "-e",
+                              f"{folder}/error.log"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return nginx
+        except OSError:
+            time.sleep(0.05)
+    nginx.kill()
+    raise RuntimeError("nginx did not start")
+
+
+def run_wrk(url, header):
+    arguments = ["wrk", "-t2", "-c64", "-d10s", "--latency"]
+    if header:
+        arguments += ["-H", header]
+    output = subprocess.run(arguments + [url], capture_output=True, text=True).stdout
+    rps = float(re.search(r"Requests/sec:\s+([\d.]+)", output).group(1))
+    p99 = re.search(r"\s99%\s+(\S+)", output).group(1)
+    return rps, p99
+
+
+def milliseconds(text):
+    """wrk's "9.21ms", "850.00us" or "1.02s" in ms."""
+    number, unit = re.fullmatch(r"([\d.]+)(us|ms|s)", text).groups()
+    return float(number) * {"us": 0.001, "ms": 1, "s": 1000}[unit]
+
+
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
@@ -70,11 +133,33 @@ def main():
     try:
         server.stdout.readline()
         header = f"Authorization: Bearer {token}"
-        wrk = subprocess.run(["wrk", "-t2", "-c64", "-d10s", "--latency", "-H", header,
-                              "http://127.0.0.1:8787/api/v1/hosts"], capture_output=True, text=True).stdout
-        rps = re.search(r"Requests/sec:\s+([\d.]+)", wrk).group(1)
-        p99 = re.search(r"\s99%\s+(\S+)", wrk).group(1)
-        print(f"GET /api/v1/hosts ({HOSTS} hosts), wrk 64 connections: {rps} req/s, p99 {p99}")
+        api = http.client.HTTPConnection("127.0.0.1", 8787)
+        api.request("GET", "/api/v1/hosts", headers={"Authorization": f"Bearer {token}"})
+        document = api.getresponse().read()
+        api.close()
+        if not os.path.exists("/usr/sbin/nginx"):
+            raise SystemExit("nginx is missing: scripts/install-deps.sh --bench")
+        # Debian's default (a worker a core), and one worker: one thread, as zuvo answers on one.
+        nginx = start_nginx(document, 8788, "auto")
+        try:
+            rps, p99 = run_wrk("http://127.0.0.1:8787/api/v1/hosts", header)
+            nginx_rps, nginx_p99 = run_wrk("http://127.0.0.1:8788/hosts.json", None)
+        finally:
+            nginx.terminate()
+            nginx.wait(30)
+        nginx = start_nginx(document, 8789, "1")
+        try:
+            single_rps, single_p99 = run_wrk("http://127.0.0.1:8789/hosts.json", None)
+        finally:
+            nginx.terminate()
+            nginx.wait(30)
+        print(f"GET /api/v1/hosts ({HOSTS} hosts, {len(document)} bytes), wrk 64 connections: "
+              f"{rps:.0f} req/s, p99 {p99}")
+        print(f"nginx, the same JSON as a static file, a worker a core: {nginx_rps:.0f} req/s, p99 {nginx_p99}")
+        print(f"nginx, the same JSON as a static file, one worker:      {single_rps:.0f} req/s, p99 {single_p99}")
+        print(f"zuvo / nginx with one worker: {rps / single_rps:.2f} x the requests per second")
+        print(f"zuvo / nginx a worker a core: {rps / nginx_rps:.2f} x the requests per second "
+              f"(goal >= 0.5), p99 {milliseconds(p99):.2f} ms (goal <= 10 ms)")
 
         # Wake request to packet: the request is timed from its first byte to the packet's arrival. A host
         # comes round again only after 0.5 s, long after its second packet (0.2 s) was read and dropped.

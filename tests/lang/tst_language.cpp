@@ -21,7 +21,8 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-// Every id the program looks up: 0..294 without the ids it leaves unused.
+// Every id the program looks up: 0..296 without the ids it leaves unused, the Web access page's
+// 800..817 and the web page's 830..858.
 QSet<int> usedIds()
 {
     const QSet<int> unused = {40,  62,  65,  70,  80,  99,  107, 108, 115, 117, 141, 142, 143, 144,
@@ -29,6 +30,10 @@ QSet<int> usedIds()
     QSet<int> ids;
     for (int id = 0; id <= 296; ++id) {
         if (!unused.contains(id))
+            ids.insert(id);
+    }
+    for (int id = 800; id <= 858; ++id) {
+        if (id <= 817 || id >= 830)
             ids.insert(id);
     }
     return ids;
@@ -315,7 +320,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 269);
+    QCOMPARE(expected.size(), 316);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

@@ -87,6 +87,12 @@ constexpr RequiredDefault RequiredDefaults[] = {
     {"SitesBrokerUser", ""},
     {"SitesBrokerCaFile", ""},
     {"SitesPasswordFile", ""},
+    // The web page inside the window is off, and on loopback when switched on.
+    {"WebAccess", "false"},
+    {"WebAccessAddress", "127.0.0.1"},
+    {"WebAccessPort", "8787"},
+    {"WebAccessCertificate", ""},
+    {"WebAccessKey", ""},
 };
 } // namespace
 

@@ -2,7 +2,8 @@
 """The page of `zuvo --serve` in a real browser: headless Chromium driven by Selenium.
 
 Opens the page, pastes a token, sees the hosts of the file, presses Wake and receives the magic packet,
-and sees a host go offline without the page being reloaded. Runs in a network namespace of its own
+and sees a host go offline without the page being reloaded. Then a German browser opens a pairing link
+(the token in the fragment): the page keeps the token, takes it out of the address bar and speaks German. Runs in a network namespace of its own
 (loopback only), so nothing leaves the machine. Usage: browser_test.py ZUVO_BINARY
 Exit code 77 (skipped) without root or without chromedriver.
 """
@@ -84,12 +85,16 @@ def run(zuvo):
         check("serving http://127.0.0.1:" in line, f"zuvo --serve did not start: {line}")
         url = line.split("serving ", 1)[1].strip()
 
-        options = Options()
-        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=390,844", f"--user-data-dir={home}/chromium"):
-            options.add_argument(flag)
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        def browser(profile, languages):
+            options = Options()
+            for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                         "--window-size=390,844", f"--user-data-dir={home}/{profile}"):
+                options.add_argument(flag)
+            options.add_experimental_option("prefs", {"intl.accept_languages": languages})
+            return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+        driver = browser("chromium", "en-US,en")
         wait = WebDriverWait(driver, 30)
         driver.get(url)
 
@@ -130,6 +135,36 @@ def run(zuvo):
         wait.until(lambda d: "state-offline" in card("nas").get_attribute("class"))
         check(card("nas").find_element(By.CSS_SELECTOR, ".state").text == "Offline", "state text not updated")
         check(driver.execute_script("return window.notReloaded === true"), "the page was reloaded")
+        driver.quit()
+
+        # A phone paired by QR code opens the page with the token in the fragment, which no server sees.
+        driver = browser("chromium-de", "de-DE,de")
+        wait = WebDriverWait(driver, 30)
+        driver.get(url + "#token=" + token)
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 3)
+        check("#" not in driver.current_url and token not in driver.current_url,
+              f"the token stays in the address bar: {driver.current_url}")
+        check(driver.execute_script("return localStorage.getItem('quorvel.token')") == token,
+              "the token of the pairing link is not kept")
+        check(driver.find_element(By.ID, "pair").get_attribute("hidden") is not None,
+              "the page still asks for a token")
+        wait.until(lambda d: d.execute_script("return document.documentElement.lang") == "de")
+        button = card("desk").find_element(By.TAG_NAME, "button")
+        check(button.text == "Wecken", f"the Wake button is not German: {button.text}")
+        check(driver.find_element(By.ID, "wake-group").text == "Gruppe wecken", "the group button is not German")
+        check(card("nas").find_element(By.CSS_SELECTOR, ".state").text == "Offline", "state text missing")
+        # The first wake's second packet is on the wire by now (0.2 s after the first): drop it.
+        wire.setblocking(False)
+        try:
+            while wire.recv(1024):
+                pass
+        except BlockingIOError:
+            pass
+        wire.settimeout(10)
+        button.click()
+        packet, _ = wire.recvfrom(1024)
+        check(packet[6:12] == bytes.fromhex(DESK_MAC.replace(":", "")), "no magic packet from the paired page")
+        wait.until(lambda d: "Weckruf gesendet an desk" in d.find_element(By.ID, "message").text)
         print("browser test passed")
         return 0
     finally:

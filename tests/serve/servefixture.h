@@ -28,6 +28,7 @@ struct ServeFixture
     bool powerAnswersOk = true;
     QList<qint32> rebooted;
     QList<qint32> suspended;
+    QString programLanguage; // the language setting, "German.lng"
 
     static inline const QString Mac1 = QStringLiteral("00:11:22:33:44:01");
     static inline const QString Mac2 = QStringLiteral("00:11:22:33:44:02");
@@ -56,6 +57,9 @@ struct ServeFixture
                                                               [this](qint32 host) {
                                                                   suspended.append(host);
                                                                   return powerAnswersOk;
+                                                              },
+                                                              [this] {
+                                                                  return programLanguage;
                                                               }},
                                              limits, [this] { return now; });
         if (start)

@@ -13,6 +13,13 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSslKey>
+#include <QTcpSocket>
+
+#include <functional>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 enum class Token
@@ -44,6 +51,9 @@ QByteArray description()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A wake made beside the server, as the window, a timer or the command line makes it.
+using WakeAction = std::function<void(WakeEngine&)>;
+
 QStringList woken(const HttpAnswer& answer)
 {
     QStringList names;
@@ -52,6 +62,8 @@ QStringList woken(const HttpAnswer& answer)
     return names;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(WakeAction)
 
 class TestWebServer : public QObject
 {
@@ -62,6 +74,8 @@ private slots:
     void apiTable();
     void namesAnyCaseAndPercentEncoded();
     void everyCardOfAHostIsWoken();
+    void wakesOfTheWholeProcessAreCounted_data();
+    void wakesOfTheWholeProcessAreCounted();
     void shutdownGoesThroughThePlugin();
     void rebootAndSuspendGoThroughThePlugin_data();
     void rebootAndSuspendGoThroughThePlugin();
@@ -75,6 +89,9 @@ private slots:
     void eventStreamsAreCappedAndKeptAlive();
     void connectionsAreCappedAndIdleOnesClosed();
     void hostNamesAreServedAsData();
+    void answersAreNotHeldBackForAcknowledgements();
+    void pageTextsFollowTheBrowser_data();
+    void pageTextsFollowTheBrowser();
     void tlsWithTheGeneratedCertificate();
     void eventStreamReportsStateChangeOnTheLan();
 };
@@ -214,6 +231,48 @@ void TestWebServer::everyCardOfAHostIsWoken()
     QVERIFY(f.wake.receiver.waitFor(4));
     QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac1)).size(), 2);
     QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(secondCard)).size(), 2);
+}
+
+void TestWebServer::wakesOfTheWholeProcessAreCounted_data()
+{
+    // How the wake is made, not through the server; the hosts whose packets go out.
+    QTest::addColumn<WakeAction>("wake");
+    QTest::addColumn<int>("counted");
+    QTest::newRow("the window's host list") << WakeAction([](WakeEngine& engine) {
+        engine.wakeSelectedHosts({0, 2});
+    }) << 2;
+    QTest::newRow("a group (command line, group timer)")
+        << WakeAction([](WakeEngine& engine) { engine.wakeGroupByName(QStringLiteral("lab"), true); }) << 2;
+    QTest::newRow("a host's timer") << WakeAction([](WakeEngine& engine) { engine.wakeHost(1, true); }) << 1;
+    QTest::newRow("a resend is no new wake") << WakeAction([](WakeEngine& engine) {
+        engine.wakeHost(1, true);
+        engine.resendWake(1);
+    }) << 1;
+    QTest::newRow("a host without a MAC is not woken")
+        << WakeAction([](WakeEngine& engine) { engine.wakeHost(3, true); }) << 0;
+}
+
+void TestWebServer::wakesOfTheWholeProcessAreCounted()
+{
+    QFETCH(WakeAction, wake);
+    QFETCH(int, counted);
+    ServeFixture f;
+    f.wake.addHost(QStringLiteral("broken"), QString());
+    wake(f.wake.engine);
+    const HttpAnswer first =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
+    QVERIFY2(first.body.contains(QByteArray("\nquorvel_wakes_total " + QByteArray::number(counted) + "\n")),
+             first.body.constData());
+    // The server's own wakes add to the same count.
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("POST", "/api/v1/hosts/my%20pc/wake", f.fullToken))
+                 .status,
+             202);
+    const HttpAnswer second =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/metrics", f.readToken));
+    QVERIFY2(
+        second.body.contains(QByteArray("\nquorvel_wakes_total " + QByteArray::number(counted + 1) + "\n")),
+        second.body.constData());
 }
 
 void TestWebServer::shutdownGoesThroughThePlugin()
@@ -461,6 +520,74 @@ void TestWebServer::hostNamesAreServedAsData()
     QVERIFY(answer.body.contains("textContent"));
     for (const char* markup : {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write"})
         QVERIFY2(!answer.body.contains(markup), markup);
+}
+
+// With Nagle's algorithm the last part of a larger answer waited for the client's delayed acknowledgement
+// (40 ms on Linux): every hosts answer took that long. The server's sockets must send at once.
+void TestWebServer::answersAreNotHeldBackForAcknowledgements()
+{
+    ServeFixture f;
+    HttpExchange http(f.port());
+    http.socket().write(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken, {}, false));
+    QCOMPARE(http.readAnswer().status, 200);
+    const QList<QTcpSocket*> accepted = f.server->findChildren<QTcpSocket*>();
+    QCOMPARE(accepted.size(), 1);
+    int noDelay = 0;
+    socklen_t size = sizeof(noDelay);
+    QCOMPARE(
+        ::getsockopt(int(accepted.first()->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size),
+        0);
+    QVERIFY(noDelay != 0);
+}
+
+void TestWebServer::pageTextsFollowTheBrowser_data()
+{
+    QTest::addColumn<QByteArray>("acceptLanguage");
+    QTest::addColumn<QString>("programLanguage");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("wake");
+    const QString english = QStringLiteral("English.lng");
+    const QString german = QStringLiteral("German.lng");
+    QTest::newRow("German browser") << QByteArray("de-DE,de;q=0.9,en;q=0.8") << english << "de"
+                                    << "Wecken";
+    QTest::newRow("English browser, German program") << QByteArray("en-GB") << german << "en"
+                                                     << "Wake";
+    QTest::newRow("weights decide, not the order") << QByteArray("en;q=0.2, de-AT;q=0.7") << english << "de"
+                                                   << "Wecken";
+    QTest::newRow("no file for the browser: the program's") << QByteArray("fr-FR,fr;q=0.9") << german << "de"
+                                                            << "Wecken";
+    QTest::newRow("no header: the program's") << QByteArray() << german << "de"
+                                              << "Wecken";
+    QTest::newRow("nothing known: English") << QByteArray("fr, *;q=0.1") << QString() << "en"
+                                            << "Wake";
+    QTest::newRow("refused language") << QByteArray("de;q=0, en;q=0.5") << german << "en"
+                                      << "Wake";
+}
+
+void TestWebServer::pageTextsFollowTheBrowser()
+{
+    QFETCH(QByteArray, acceptLanguage);
+    QFETCH(QString, programLanguage);
+    QFETCH(QString, lang);
+    QFETCH(QString, wake);
+    ServeFixture f;
+    f.programLanguage = programLanguage;
+    QByteArray request = "GET /texts.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!acceptLanguage.isEmpty())
+        request += "Accept-Language: " + acceptLanguage + "\r\n";
+    // Texts need no token: the page shows them before one is pasted.
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(request + "\r\n");
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.header("Vary"), QByteArray("Accept-Language"));
+    const QJsonObject document = QJsonDocument::fromJson(answer.body).object();
+    QCOMPARE(document.value(u"lang").toString(), lang);
+    const QJsonObject texts = document.value(u"texts").toObject();
+    QCOMPARE(texts.value(u"wake").toString(), wake);
+    // Every text the page asks for is there, in that language where the file has it.
+    for (const char* key : {"wakeHost", "allHosts", "tokenRefused", "online", "shuttingDown", "wakeSent"})
+        QVERIFY2(!texts.value(QLatin1StringView(key)).toString().isEmpty(), key);
+    if (lang == u"de")
+        QCOMPARE(texts.value(u"shuttingDown").toString(), QStringLiteral("Fährt herunter"));
 }
 
 void TestWebServer::tlsWithTheGeneratedCertificate()

@@ -1,6 +1,7 @@
 #include "serve/program/serveprogram.h"
 
 #include "core/dnslookup.h"
+#include "serve/program/serverparts.h"
 #include "serve/statewatch.h"
 #include "serve/tlssetup.h"
 #include "serve/tokenstore.h"
@@ -15,14 +16,8 @@
 #include "shell/terminationsignals.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
-#include <algorithm>
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 namespace {
 void print(FILE* stream, const QString& line)
@@ -31,35 +26,6 @@ void print(FILE* stream, const QString& line)
     std::fflush(stream);
 }
 
-// The given pair, or the self-signed one of the config folder, made on first use.
-std::optional<QSslConfiguration> serverTls(const CommandLine& commandLine, const QHostAddress& address,
-                                           LogWriter& log, QString* error)
-{
-    QString certificate = commandLine.serveTlsCertificate();
-    QString key = commandLine.serveTlsKey();
-    if (certificate.isEmpty()) {
-        certificate = TlsSetup::standardCertificateFile();
-        key = TlsSetup::standardKeyFile();
-        if (!QFile::exists(certificate) || !QFile::exists(key)) {
-            if (!TlsSetup::generateSelfSigned(certificate, key, address.toString(), error))
-                return std::nullopt;
-            log.info(QStringLiteral("Web access: made the self-signed certificate %1").arg(certificate));
-        }
-    }
-    return TlsSetup::load(certificate, key, error);
-}
-// Each connection is a file descriptor; the usual soft limit of 1024 would end the accepting before
-// the connection cap does.
-void raiseOpenFileLimit()
-{
-#ifdef Q_OS_UNIX
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 4096) {
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-#endif
-}
 } // namespace
 
 bool ServeProgram::parseListen(const QString& text, QHostAddress* address, quint16* port)
@@ -114,13 +80,14 @@ int ServeProgram::run(int& argc, char** argv)
         print(stderr, QStringLiteral("zuvo: ") + tokens.error());
         return CannotServe;
     }
-    raiseOpenFileLimit();
+    ServerParts::raiseOpenFileLimit();
     std::optional<QSslConfiguration> tls;
     const bool wantsTls = !m_commandLine.serveTlsCertificate().isEmpty() ||
                           (!address.isLoopback() && !m_commandLine.serveInsecureHttp());
     if (wantsTls) {
         QString error;
-        tls = serverTls(m_commandLine, address, app.log, &error);
+        tls = ServerParts::tls(m_commandLine.serveTlsCertificate(), m_commandLine.serveTlsKey(), address,
+                               app.log, &error);
         if (!tls) {
             print(stderr, QStringLiteral("zuvo: ") + error);
             return CannotServe;
@@ -155,21 +122,7 @@ int ServeProgram::run(int& argc, char** argv)
     app.flags.shutdownAvailable = app.startPlugins() && !app.shutdown().installedShutdownPlugins().isEmpty();
 
     StateWatch states(app.inventory);
-    QObject::connect(&app.status(), &StatusMonitor::probePassApplied, &states, &StateWatch::check);
-    QObject::connect(&app.status(), &StatusMonitor::statusRefreshed, &states, &StateWatch::check);
-    QObject::connect(&app.sites(), &SiteLink::hostStatesChanged, &states, &StateWatch::check);
-    WebServer server(
-        {app.inventory, app.wake(), tokens, states, app.log,
-         [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
-         [&app](qint32 host) { return app.shutdown().shutdownHost(host, true); },
-         [&app] { return app.flags.shutdownAvailable && app.shutdown().offersRebootAndSuspend(); },
-         [&app](qint32 host) {
-             return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Reboot, true);
-         },
-         [&app](qint32 host) {
-             return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Suspend, true);
-         }},
-        {});
+    WebServer server(ServerParts::of(app, tokens, states), {});
     if (!server.start(address, port, tls)) {
         print(stderr, QStringLiteral("zuvo: ") + server.error());
         exit.initShutdown();

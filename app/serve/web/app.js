@@ -4,10 +4,33 @@
 (() => {
   const $ = (id) => document.getElementById(id);
   const tokenKey = 'quorvel.token';
-  const stateTexts = {
-    'online': 'Online', 'offline': 'Offline', 'starting': 'Starting',
-    'shutting-down': 'Shutting down', 'unknown': 'Unknown',
+  // English until texts.json answers with the language files' texts for this browser.
+  let texts = {
+    wake: 'Wake', wakeHost: 'Wake %1', wakeGroup: 'Wake group', search: 'Search hosts', group: 'Group',
+    allHosts: 'All hosts', token: 'Token', accessToken: 'Access token', use: 'Use',
+    tokenHint: 'Make one on the computer that runs Quorvel (zuvo --add-token phone, or Pair a phone in the Options). It stays in this browser only.',
+    live: 'live', notLive: 'offline', liveOn: 'Live states: on', liveOff: 'Live states: off',
+    pasteToken: 'Paste an access token to see the hosts.',
+    tokenRefused: 'The token was not accepted. Paste a token made with zuvo --add-token.',
+    readOnly: 'This token may only read; waking needs a full token.',
+    tooManyAttempts: 'Too many failed attempts from here; try again in a minute.',
+    serverAnswered: 'The server answered %1.', noMatch: 'No host matches.', noHosts: 'The hosts file has no hosts.',
+    wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
+    online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
   };
+  const stateKeys = {
+    'online': 'online', 'offline': 'offline', 'starting': 'starting', 'shutting-down': 'shuttingDown',
+    'unknown': 'unknown',
+  };
+  // The text of `key` with %1 replaced by `value` (as text: every place puts it in with textContent).
+  function t(key, value) {
+    const text = texts[key] || key;
+    // A function, so that "$&" in a name stays as it is.
+    return value === undefined ? text : text.replace('%1', () => value);
+  }
+  function stateText(state) {
+    return stateKeys[state] ? t(stateKeys[state]) : state;
+  }
   let token = '';
   let hosts = [];
   let stream = null;
@@ -57,13 +80,13 @@
   function refused(status, body) {
     if (status === 401) {
       showPairing(true);
-      say('The token was not accepted. Paste a token made with zuvo --add-token.', true);
+      say(t('tokenRefused'), true);
     } else if (status === 403) {
-      say('This token may only read; waking needs a full token.', true);
+      say(t('readOnly'), true);
     } else if (status === 429) {
-      say('Too many failed attempts from here; try again in a minute.', true);
+      say(t('tooManyAttempts'), true);
     } else {
-      say((body && body.error) || ('The server answered ' + status + '.'), true);
+      say((body && body.error) || t('serverAnswered', String(status)), true);
     }
   }
 
@@ -81,15 +104,15 @@
     title.textContent = host.name;
     const state = document.createElement('span');
     state.className = 'state';
-    state.textContent = stateTexts[host.state] || host.state;
+    state.textContent = stateText(host.state);
     title.append(state);
     const details = document.createElement('div');
     details.className = 'details';
     details.textContent = [host.ip, host.mac].filter(Boolean).join(' · ');
     const button = document.createElement('button');
     button.type = 'button';
-    button.textContent = 'Wake';
-    button.setAttribute('aria-label', 'Wake ' + host.name);
+    button.textContent = t('wake');
+    button.setAttribute('aria-label', t('wakeHost', host.name));
     button.addEventListener('click', () => wake('hosts', host.name, button));
     article.append(title, button, details);
     if (host.comment) {
@@ -109,7 +132,7 @@
     if (shown.length === 0 && token) {
       const empty = document.createElement('p');
       empty.className = 'empty';
-      empty.textContent = hosts.length ? 'No host matches.' : 'The hosts file has no hosts.';
+      empty.textContent = hosts.length ? t('noMatch') : t('noHosts');
       shown.push(empty);
     }
     list.replaceChildren(...shown);
@@ -119,7 +142,7 @@
   function fillGroups(groups) {
     const select = $('group');
     const chosen = select.value;
-    const options = [new Option('All hosts', '')];
+    const options = [new Option(t('allHosts'), '')];
     for (const g of groups) options.push(new Option(g.name, g.name));
     select.replaceChildren(...options);
     select.value = groups.some((g) => g.name === chosen) ? chosen : '';
@@ -140,12 +163,12 @@
       const response = await api('POST', '/api/v1/' + kind + '/' + encodeURIComponent(name) + '/wake');
       const body = await json(response);
       if (response.status === 202) {
-        say(body.woken.length ? 'Wake sent to ' + body.woken.join(', ') + '.' : 'Nobody to wake in ' + name + '.');
+        say(body.woken.length ? t('wakeSent', body.woken.join(', ')) : t('nobodyToWake', name));
       } else {
         refused(response.status, body);
       }
     } catch (e) {
-      say('The server cannot be reached.', true);
+      say(t('unreachable'), true);
     } finally {
       button.disabled = kind === 'groups' ? !$('group').value : false;
     }
@@ -154,8 +177,8 @@
   function setLive(on) {
     const live = $('live');
     live.classList.toggle('on', on);
-    live.textContent = on ? 'live' : 'offline';
-    live.title = on ? 'Live states: on' : 'Live states: off';
+    live.textContent = on ? t('live') : t('notLive');
+    live.title = on ? t('liveOn') : t('liveOff');
   }
 
   function applyChange(change) {
@@ -165,7 +188,7 @@
     for (const article of document.querySelectorAll('.card')) {
       if (article.dataset.name !== change.name) continue;
       article.className = 'card state-' + change.state;
-      article.querySelector('.state').textContent = stateTexts[change.state] || change.state;
+      article.querySelector('.state').textContent = stateText(change.state);
     }
   }
 
@@ -219,7 +242,7 @@
     stream = null;
     if (!token) {
       showPairing(true);
-      say('Paste an access token to see the hosts.');
+      say(t('pasteToken'));
       return;
     }
     showPairing(false);
@@ -238,6 +261,28 @@
   $('group').addEventListener('change', render);
   $('wake-group').addEventListener('click', (event) => wake('groups', $('group').value, event.currentTarget));
 
+  // The texts of the language files, in the browser's language where the program has a file for it.
+  async function loadTexts() {
+    try {
+      const response = await fetch('texts.json', { cache: 'no-store' });
+      if (!response.ok) return;
+      const answer = await response.json();
+      texts = Object.assign({}, texts, answer.texts);
+      if (answer.lang) document.documentElement.lang = answer.lang;
+    } catch (e) { /* the English texts stay */ }
+    for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+    for (const element of document.querySelectorAll('[data-placeholder]')) {
+      element.placeholder = t(element.dataset.placeholder);
+    }
+    for (const element of document.querySelectorAll('[data-label]')) {
+      element.setAttribute('aria-label', t(element.dataset.label));
+    }
+    const all = $('group').options[0];
+    if (all && all.value === '') all.text = t('allHosts');
+    setLive($('live').classList.contains('on'));
+    render();
+  }
+
   readToken();
-  start();
+  loadTexts().finally(start);
 })();

@@ -236,6 +236,9 @@ bool DialogCommands::openOptions()
                                                         m_app.startSites();
                                                     }});
             environment.sites = m_sitesOptions.get();
+            environment.webAccess = m_webAccess;
+            environment.settings = &m_app.settings;
+            environment.saveSettings = m_env.saveSettings;
         }
         loaded.dialog =
             std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);

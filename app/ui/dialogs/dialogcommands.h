@@ -22,6 +22,7 @@ class ProgramOptions;
 class ProgramOptionsDialog;
 class QWidget;
 class WakeTimerDialog;
+class WebAccess;
 class WakeTimerEditor;
 
 // The commands that open the dialogs, as the menus, toolbars and the host
@@ -67,6 +68,8 @@ public:
     bool openTimerForGroups(const QStringList& selectedEntries);
     // "Settings...": true when OK stored the settings.
     bool openOptions();
+    // The server inside the window, for the options' Web access page; null: no such page.
+    void setWebAccess(WebAccess* webAccess) { m_webAccess = webAccess; }
     void openAbout();
 
 private:
@@ -100,4 +103,5 @@ private:
     Loaded<WakeTimerEditor, WakeTimerDialog> m_timer;
     Loaded<ProgramOptions, ProgramOptionsDialog> m_options;
     std::unique_ptr<SitesOptions> m_sitesOptions;
+    WebAccess* m_webAccess = nullptr;
 };

@@ -228,6 +228,11 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
 
 MenuWiring::~MenuWiring() = default;
 
+void MenuWiring::setWebAccess(WebAccess* webAccess)
+{
+    m_parts->dialogs.setWebAccess(webAccess);
+}
+
 MainMenus& MenuWiring::menus()
 {
     return *m_parts->menus;

@@ -10,6 +10,7 @@ class MainMenus;
 class MainWindow;
 class QAction;
 class QMenu;
+class WebAccess;
 
 // Attaches the menus, the command toolbar and the context menus to the main
 // window and gives their entries the program's commands: the dialogs, the
@@ -29,6 +30,8 @@ public:
     void retranslate();
 
     MainMenus& menus();
+    // The server inside the window, for the options' Web access page.
+    void setWebAccess(WebAccess* webAccess);
     QMenu* toolsMenu() const { return m_tools; }
 
 private:

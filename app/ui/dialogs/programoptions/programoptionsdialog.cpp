@@ -7,6 +7,7 @@
 #include "lang/language.h"
 #include "ui/dialogs/common/hostpictures.h"
 #include "ui/dialogs/programoptions/sitespage.h"
+#include "ui/dialogs/programoptions/webaccesspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,7 @@ enum Page
     NetworkPage,
     ShutdownPage,
     ToolsPage,
+    WebAccessTab,
 };
 
 QSlider* slider(QWidget* parent, const ProgramOptions::Range& range)
@@ -66,6 +68,11 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
     buildNetworkPage();
     buildShutdownPage();
     buildToolsPage();
+    if (m_env.webAccess && m_env.settings) {
+        webAccessPage =
+            new WebAccessPage(services, *m_env.webAccess, *m_env.settings, m_env.saveSettings, tabs);
+        tabs->addTab(webAccessPage, services.lang.text(TextId::WebAccessTab, QStringLiteral("Web access")));
+    }
     if (m_env.sites) {
         m_sitesPage = new SitesPage(tabs);
         tabs->addTab(m_sitesPage, QStringLiteral("Sites"));
@@ -84,6 +91,8 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
                                      TextId::ShutdownIntroduction, TextId::ToolsIntroduction};
         if (page >= 0 && page < 6)
             introductionLabel()->setText(lang.text(ids[page], Language::Missing));
+        else if (webAccessPage && tabs->widget(page) == webAccessPage)
+            introductionLabel()->setText(lang.text(TextId::WebAccessIntroduction, Language::Missing));
         else if (m_sitesPage && tabs->widget(page) == m_sitesPage)
             introductionLabel()->setText(lang.text(TextId::SitesIntroduction, Language::Missing));
     });
@@ -359,6 +368,10 @@ void ProgramOptionsDialog::retranslate()
     m_toolsLabel->setText(lang.text(TextId::UserDefinedTools, QStringLiteral("User defined tools")));
     addToolButton->setText(lang.text(TextId::Add, QStringLiteral("Add")));
     deleteToolButton->setText(lang.text(TextId::Remove, QStringLiteral("Remove")));
+    if (webAccessPage) {
+        tabs->setTabText(WebAccessTab, lang.text(TextId::WebAccessTab, QStringLiteral("Web access")));
+        webAccessPage->retranslate();
+    }
 }
 
 ProgramOptionsForm ProgramOptionsDialog::form() const
@@ -430,6 +443,8 @@ void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
     shutdownPluginCombo->setCurrentText(f.shutdownPlugin);
     toolList->clear();
     toolList->addItems(f.tools);
+    if (webAccessPage)
+        webAccessPage->showStored();
 }
 
 int ProgramOptionsDialog::run()
@@ -481,8 +496,12 @@ void ProgramOptionsDialog::chooseEventFile(int event)
 
 void ProgramOptionsDialog::confirm()
 {
+    // The web fields and the sites are checked first, so that a refusal leaves every setting as it was.
+    if (webAccessPage && !webAccessPage->check())
+        return;
+    SitesForm sites;
     if (m_sitesPage) {
-        const SitesForm sites = m_sitesPage->form();
+        sites = m_sitesPage->form();
         const QStringList errors = SitesOptions::check(sites);
         if (!errors.isEmpty()) {
             tabs->setCurrentWidget(m_sitesPage);
@@ -490,6 +509,10 @@ void ProgramOptionsDialog::confirm()
                                            errors.join(QLatin1Char('\n')));
             return;
         }
+    }
+    if (!m_rules.commit(form()))
+        return;
+    if (m_sitesPage) {
         QString error;
         if (!m_env.sites->commit(sites, &error))
             m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Quorvel"),
@@ -497,6 +520,7 @@ void ProgramOptionsDialog::confirm()
                                                error);
         m_sitesPage->setForm(m_env.sites->formOfSettings());
     }
-    if (m_rules.commit(form()))
-        accept();
+    if (webAccessPage)
+        webAccessPage->commit();
+    accept();
 }

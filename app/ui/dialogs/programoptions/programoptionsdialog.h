@@ -5,6 +5,8 @@
 #include "ui/dialogs/programoptions/sitesoptions.h"
 
 class HostPictures;
+class WebAccess;
+class WebAccessPage;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -17,7 +19,7 @@ class SitesPage;
 class QTabWidget;
 class QToolButton;
 
-// The program options dialog (frmProgramOptions): six pages over
+// The program options dialog (frmProgramOptions): six pages (seven with web access) over
 // ProgramOptionsForm; ProgramOptions converts, checks and writes on OK.
 class ProgramOptionsDialog : public DialogFrame
 {
@@ -35,6 +37,11 @@ public:
         std::function<void(const QString& progId)> configurePlugin;
         // The Sites page and what its OK does; unset (fail-safe start): no such page.
         SitesOptions* sites = nullptr;
+        // The server inside the window, the settings it keeps and their saving: with them the dialog
+        // has a Web access page.
+        WebAccess* webAccess = nullptr;
+        AppSettings* settings = nullptr;
+        std::function<void()> saveSettings;
     };
 
     ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
@@ -82,6 +89,7 @@ public:
     QListWidget* toolList;
     QPushButton* addToolButton;
     QPushButton* deleteToolButton;
+    WebAccessPage* webAccessPage = nullptr;
 
 private:
     void buildGeneralPage();
