@@ -22,7 +22,7 @@ QByteArray fixture(const QString& name)
 }
 
 // Every id the program looks up: 0..296 without the ids it leaves unused, the Web access page's
-// 800..817 and the web page's 830..858.
+// 800..817, the web page's 830..858 and the Sites page's 2301..2312.
 QSet<int> usedIds()
 {
     const QSet<int> unused = {40,  62,  65,  70,  80,  99,  107, 108, 115, 117, 141, 142, 143, 144,
@@ -36,6 +36,8 @@ QSet<int> usedIds()
         if (id <= 817 || id >= 830)
             ids.insert(id);
     }
+    for (int id = 2301; id <= 2312; ++id)
+        ids.insert(id);
     return ids;
 }
 
