@@ -137,6 +137,8 @@ int RelayProgram::run(int& argc, char** argv)
     app.status().setHooks({[&app] { return app.flags.exitRequested; },
                            {},
                            readNeighbourMacs,
+                           {},
+                           {},
                            [&relay](const HostRecord& host) {
                                return relay.isOwnHost(host);
                            }});
