@@ -54,8 +54,11 @@ bool SiteLink::start(const Config& config)
     options.password = config.password;
     options.caFile = config.caFile;
     // The commands' own expiry keeps them from arriving late; this session needs nothing kept.
+    // States at QoS 0: they are retained and sent again at every connect, and a broker queues at most
+    // max_queued_messages (1,000 by default) of a QoS 1 subscription, so thousands of retained states
+    // at QoS 1 would be cut short.
     for (const QString& site : config.map.sites()) {
-        m_client.subscribe(stateFilter(site), 1);
+        m_client.subscribe(stateFilter(site), 0);
         m_client.subscribe(relayTopic(site), 1);
     }
     m_client.subscribe(m_probeTopic, 0);
