@@ -51,6 +51,8 @@ struct AppSettings
     QString shutdownPlugin;
     qint32 zuvoDestinationPort = 0;
     QString bindToAddress;
+    // Receivers of the webhooks, separated by blanks (https, or http to loopback).
+    QString webhookUrls;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

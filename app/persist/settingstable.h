@@ -118,6 +118,7 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {"ShutdownPln",            &A::shutdownPlugin,                   0,    "",     7, "7"},
     {"ZuvoDestinationPort",    &A::zuvoDestinationPort,           9,    "",     8, "7", Always, Nothing, Table, 1, 65535},
     {"BindToAddress",          &A::bindToAddress,                 0,    "",     8, "7"},
+    {"WebhookUrls",            &A::webhookUrls,                   0,    "",     8, "7"},
 });
 // clang-format on
 

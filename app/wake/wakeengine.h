@@ -30,6 +30,9 @@ public:
     // empty for none. Unset: no packet carries one.
     using SecureOnLookup = std::function<QByteArray(const QString& macAddress)>;
     void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
+    // Told of each host woken (its record after the wake, and its state before).
+    using WokenHook = std::function<void(const HostRecord& host, qint32 previousState)>;
+    void setWokenHook(WokenHook hook) { m_wokenHook = std::move(hook); }
 
     // One wake of one network card: the first packet now, the identical second one after the pause,
     // from the event loop. False, with the reason, when the first packet did not go out.
@@ -67,4 +70,5 @@ private:
     qint32 m_failedWakes = 0;
     SecondPacketQueue m_secondPackets;
     SecureOnLookup m_secureOnLookup;
+    WokenHook m_wokenHook;
 };

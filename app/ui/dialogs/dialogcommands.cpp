@@ -223,6 +223,7 @@ bool DialogCommands::openOptions()
         environment.languageFiles = availableLanguageFiles();
         environment.pictures = &pictures();
         environment.configurePlugin = m_env.configurePlugin;
+        environment.webhooks = &m_app.webhooks();
         loaded.dialog =
             std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
     }

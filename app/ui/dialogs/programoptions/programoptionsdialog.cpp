@@ -6,6 +6,7 @@
 #include "core/userprompts.h"
 #include "lang/language.h"
 #include "ui/dialogs/common/hostpictures.h"
+#include "ui/dialogs/programoptions/webhookspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,6 +66,10 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
     buildNetworkPage();
     buildShutdownPage();
     buildToolsPage();
+    if (m_env.webhooks) {
+        m_webhooksPage = new WebhooksPage(m_services, *m_env.webhooks, tabs);
+        tabs->addTab(m_webhooksPage, QStringLiteral("Webhooks"));
+    }
     setTabOrder(tabs, okButton());
     setTabOrder(okButton(), cancelButton());
 
@@ -78,6 +83,8 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
                                      TextId::ShutdownIntroduction, TextId::ToolsIntroduction};
         if (page >= 0 && page < 6)
             introductionLabel()->setText(lang.text(ids[page], Language::Missing));
+        else if (m_webhooksPage && page == tabs->indexOf(m_webhooksPage))
+            introductionLabel()->setText(m_webhooksPage->introduction());
     });
 
     threadPriorityCombo->addItems({QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("0"),
@@ -297,6 +304,11 @@ void ProgramOptionsDialog::retranslate()
     static const char* const tabDefaults[] = {"General", "View", "Events", "Network", "Shut down", "Tools"};
     for (int i = 0; i < 6; ++i)
         tabs->setTabText(i, lang.text(tabIds[i], QString::fromLatin1(tabDefaults[i])));
+    if (m_webhooksPage) {
+        tabs->setTabText(tabs->indexOf(m_webhooksPage),
+                         lang.text(TextId::WebhooksPage, QStringLiteral("Webhooks")));
+        m_webhooksPage->retranslate();
+    }
     m_languageFrame->setTitle(lang.text(TextId::LanguageMenu, QStringLiteral("Language")));
     m_listviewFrame->setTitle(lang.text(TextId::ListViewFrame, QStringLiteral("Listview")));
     for (int i = 0; i < 3; ++i)
@@ -405,6 +417,8 @@ void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
     shutdownPluginCombo->setCurrentText(f.shutdownPlugin);
     toolList->clear();
     toolList->addItems(f.tools);
+    if (m_webhooksPage)
+        m_webhooksPage->load();
 }
 
 int ProgramOptionsDialog::run()
@@ -456,6 +470,8 @@ void ProgramOptionsDialog::chooseEventFile(int event)
 
 void ProgramOptionsDialog::confirm()
 {
+    if (m_webhooksPage && !m_webhooksPage->commit())
+        return;
     if (m_rules.commit(form()))
         accept();
 }

@@ -14,6 +14,8 @@ class QPushButton;
 class QSlider;
 class QTabWidget;
 class QToolButton;
+class Webhooks;
+class WebhooksPage;
 
 // The program options dialog (frmProgramOptions): six pages over
 // ProgramOptionsForm; ProgramOptions converts, checks and writes on OK.
@@ -31,6 +33,8 @@ public:
         const HostPictures* pictures = nullptr;
         // Opens the plug-in's own settings (configurePlugin); unset: nothing to configure.
         std::function<void(const QString& progId)> configurePlugin;
+        // The program's webhooks; unset: no Webhooks page.
+        Webhooks* webhooks = nullptr;
     };
 
     ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
@@ -98,4 +102,5 @@ private:
     QLabel* m_portLabel = nullptr;
     QLabel* m_pluginLabel = nullptr;
     QLabel* m_toolsLabel = nullptr;
+    WebhooksPage* m_webhooksPage = nullptr;
 };
