@@ -14,6 +14,8 @@ enum HostState : qint32
     StateOnline = 1,
     StateStarting = 2,
     StateShuttingDown = 3,
+    // Nobody can tell: the relay that reports a host of another site is offline or silent.
+    StateUnknown = 4,
 };
 
 enum ConnectionType : qint32

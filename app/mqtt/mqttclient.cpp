@@ -1,0 +1,392 @@
+#include "mqtt/mqttclient.h"
+
+#include <QSocketNotifier>
+#include <QTcpSocket>
+
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
+// libmosquitto calls back with the client as its user data, always inside a loop call made below.
+struct MqttCallbacks
+{
+    static void connect(mosquitto*, void* self, int rc, int flags, const mosquitto_property*)
+    {
+        static_cast<MqttClient*>(self)->onConnack(rc, (flags & 1) != 0);
+    }
+    static void disconnect(mosquitto*, void* self, int rc, const mosquitto_property*)
+    {
+        auto* client = static_cast<MqttClient*>(self);
+        if (client->m_state == MqttClient::State::Connected ||
+            client->m_state == MqttClient::State::Connecting)
+            client->connectionEnded(rc == MOSQ_ERR_SUCCESS ? QStringLiteral("the broker ended the connection")
+                                                           : QString::fromUtf8(mosquitto_strerror(rc)));
+    }
+    static void publish(mosquitto*, void* self, int messageId, int, const mosquitto_property*)
+    {
+        static_cast<MqttClient*>(self)->noteAcknowledged(messageId);
+    }
+    static void message(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*)
+    {
+        static_cast<MqttClient*>(self)->onMessage(message->topic, message->payload, message->payloadlen,
+                                                  message->retain);
+    }
+};
+
+namespace {
+
+// A topic to publish to: no wildcards, no NUL, within MQTT's length limit.
+bool isPublishTopic(const QByteArray& topic)
+{
+    return !topic.isEmpty() && topic.size() <= 65535 && !topic.contains('+') && !topic.contains('#') &&
+           !topic.contains('\0');
+}
+
+// Frees a property list at the end of the scope.
+struct Properties
+{
+    mosquitto_property* list = nullptr;
+    ~Properties() { mosquitto_property_free_all(&list); }
+};
+
+} // namespace
+
+MqttClient::MqttClient(QObject* parent) : QObject(parent)
+{
+    static std::once_flag libraryReady;
+    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+    m_miscTimer.setInterval(1000);
+    connect(&m_miscTimer, &QTimer::timeout, this, [this] {
+        if (!m_mosq || !m_readNotifier)
+            return;
+        const int rc = mosquitto_loop_misc(m_mosq);
+        if (rc != MOSQ_ERR_SUCCESS)
+            connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
+        else
+            updateWriteInterest();
+    });
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &MqttClient::tryConnect);
+}
+
+MqttClient::~MqttClient()
+{
+    stop();
+    if (m_mosq)
+        mosquitto_destroy(m_mosq);
+}
+
+bool MqttClient::start(const Options& options, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    stop();
+    const std::optional<BrokerUrl> broker = BrokerUrl::parse(options.url, error);
+    if (!broker)
+        return false;
+    if (!options.clientId.isEmpty() && options.clientId.toUtf8().size() > 65535)
+        return fail(QStringLiteral("the client id is too long"));
+    m_options = options;
+    m_broker = *broker;
+    if (m_options.userName.isEmpty())
+        m_options.userName = m_broker.userName;
+
+    if (m_mosq)
+        mosquitto_destroy(m_mosq);
+    const QByteArray id = m_options.clientId.toUtf8();
+    m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
+    if (!m_mosq)
+        return fail(QStringLiteral("the MQTT client could not be made"));
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_connect_v5_callback_set(m_mosq, &MqttCallbacks::connect);
+    mosquitto_disconnect_v5_callback_set(m_mosq, &MqttCallbacks::disconnect);
+    mosquitto_publish_v5_callback_set(m_mosq, &MqttCallbacks::publish);
+    mosquitto_message_v5_callback_set(m_mosq, &MqttCallbacks::message);
+    if (!m_options.userName.isEmpty() &&
+        mosquitto_username_pw_set(m_mosq, m_options.userName.toUtf8().constData(),
+                                  m_options.password.isEmpty() ? nullptr : m_options.password.constData()) !=
+            MOSQ_ERR_SUCCESS)
+        return fail(QStringLiteral("the broker user name is not usable"));
+    if (m_broker.tls) {
+        const QByteArray caFile = m_options.caFile.toLocal8Bit();
+        const int rc =
+            caFile.isEmpty()
+                ? mosquitto_tls_set(m_mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
+                : mosquitto_tls_set(m_mosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return fail(QStringLiteral("TLS for the broker cannot be set up: ") +
+                        QString::fromUtf8(mosquitto_strerror(rc)));
+    }
+    const Will& will = m_options.will;
+    if (!will.topic.isEmpty()) {
+        const QByteArray topic = will.topic.toUtf8();
+        if (!isPublishTopic(topic) ||
+            mosquitto_will_set_v5(m_mosq, topic.constData(), int(will.payload.size()),
+                                  will.payload.constData(), will.qos, will.retain,
+                                  nullptr) != MOSQ_ERR_SUCCESS)
+            return fail(QStringLiteral("the will topic %1 is not usable").arg(will.topic));
+    }
+    m_retryDelayMs = 1000;
+    tryConnect();
+    return true;
+}
+
+void MqttClient::stop()
+{
+    if (m_state == State::Stopped)
+        return;
+    const bool wasConnected = m_state == State::Connected;
+    m_state = State::Stopped;
+    m_retryTimer.stop();
+    m_miscTimer.stop();
+    if (m_probe) {
+        m_probe->abort();
+        m_probe->deleteLater();
+    }
+    if (m_mosq && m_readNotifier) {
+        // A normal DISCONNECT: the broker keeps the will to itself.
+        if (wasConnected) {
+            mosquitto_disconnect_v5(m_mosq, MQTT_RC_NORMAL_DISCONNECTION, nullptr);
+            mosquitto_loop_write(m_mosq, 1);
+        }
+        unwatchSocket();
+        mosquitto_disconnect(m_mosq);
+    }
+    m_inFlight.clear();
+}
+
+// The TCP connection is tried first on a Qt socket, which resolves and connects without blocking;
+// libmosquitto's own connect blocks, so it only runs once the broker is known to answer.
+void MqttClient::tryConnect()
+{
+    if (!m_mosq)
+        return;
+    m_state = State::Connecting;
+    m_handshakeDone = false;
+    auto* probe = new QTcpSocket(this);
+    m_probe = probe;
+    connect(probe, &QTcpSocket::connected, this, [this, probe] {
+        probe->abort();
+        probe->deleteLater();
+        if (m_state == State::Connecting)
+            connectLibrary();
+    });
+    connect(probe, &QTcpSocket::errorOccurred, this, [this, probe] {
+        const QString reason = probe->errorString();
+        probe->deleteLater();
+        if (m_state == State::Connecting)
+            connectionEnded(reason);
+    });
+    QTimer::singleShot(10000, probe, [this, probe] {
+        probe->abort();
+        probe->deleteLater();
+        if (m_state == State::Connecting)
+            connectionEnded(QStringLiteral("no answer within 10 seconds"));
+    });
+    probe->connectToHost(m_broker.host, m_broker.port);
+}
+
+void MqttClient::connectLibrary()
+{
+    Properties properties;
+    if (m_options.sessionExpirySeconds > 0)
+        mosquitto_property_add_int32(&properties.list, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
+                                     m_options.sessionExpirySeconds);
+    const int rc = mosquitto_connect_bind_v5(m_mosq, m_broker.host.toUtf8().constData(), m_broker.port,
+                                             m_options.keepAliveSeconds, nullptr, properties.list);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        connectionEnded(rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
+                                             : QString::fromUtf8(mosquitto_strerror(rc)));
+        return;
+    }
+    watchSocket();
+    m_miscTimer.start();
+    updateWriteInterest();
+}
+
+void MqttClient::onConnack(int reasonCode, bool sessionPresent)
+{
+    if (reasonCode != 0) {
+        connectionEnded(QStringLiteral("the broker refused the connection: ") +
+                        QString::fromUtf8(mosquitto_reason_string(reasonCode)));
+        return;
+    }
+    m_state = State::Connected;
+    m_handshakeDone = true;
+    m_retryDelayMs = 1000;
+    for (const auto& [filter, qos] : std::as_const(m_subscriptions))
+        mosquitto_subscribe_v5(m_mosq, nullptr, filter.toUtf8().constData(), qos, 0, nullptr);
+    sendWaiting();
+    emit connected(sessionPresent);
+}
+
+void MqttClient::onMessage(const char* topic, const void* payload, int length, bool retained)
+{
+    emit messageReceived(QString::fromUtf8(topic),
+                         QByteArray(static_cast<const char*>(payload), qMax(length, 0)), retained);
+}
+
+void MqttClient::connectionEnded(const QString& reason)
+{
+    if (m_state == State::Stopped || m_state == State::WaitingToRetry)
+        return;
+    m_miscTimer.stop();
+    unwatchSocket();
+    if (m_mosq)
+        mosquitto_disconnect(m_mosq);
+    // What the broker did not acknowledge goes out again on the next connection (QoS 1 allows a
+    // second copy; losing a wake would not be).
+    QList<Waiting> unacknowledged = m_inFlight.values();
+    m_inFlight.clear();
+    m_waiting = unacknowledged + m_waiting;
+    m_state = State::WaitingToRetry;
+    emit connectionLost(reason);
+    scheduleRetry();
+}
+
+void MqttClient::scheduleRetry()
+{
+    if (m_state != State::WaitingToRetry)
+        return;
+    m_retryTimer.start(m_retryDelayMs);
+    m_retryDelayMs = qMin(m_retryDelayMs * 2, qMax(m_options.maxRetryDelayMs, 100));
+}
+
+void MqttClient::watchSocket()
+{
+    unwatchSocket();
+    const int fd = mosquitto_socket(m_mosq);
+    if (fd < 0)
+        return;
+    m_readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, [this] { serviceSocket(true); });
+    m_writeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] { serviceSocket(false); });
+}
+
+void MqttClient::unwatchSocket()
+{
+    // The notifiers go before libmosquitto closes the descriptor, which may be reused at once.
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(false);
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+}
+
+void MqttClient::serviceSocket(bool readable)
+{
+    if (!m_mosq || !m_readNotifier)
+        return;
+    if (readable) {
+        // Every packet that has arrived, not one per pass of the event loop.
+        for (int round = 0; round < 256 && m_readNotifier; ++round) {
+            const int rc = mosquitto_loop_read(m_mosq, 1);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
+                return;
+            }
+            int waiting = 0;
+#ifdef Q_OS_UNIX
+            if (!m_readNotifier || ::ioctl(mosquitto_socket(m_mosq), FIONREAD, &waiting) != 0)
+                break;
+#endif
+            if (waiting <= 0)
+                break;
+        }
+        if (!m_readNotifier)
+            return;
+    }
+    if (mosquitto_want_write(m_mosq)) {
+        const int rc = mosquitto_loop_write(m_mosq, 1);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            connectionEnded(QString::fromUtf8(mosquitto_strerror(rc)));
+            return;
+        }
+    }
+    updateWriteInterest();
+}
+
+void MqttClient::updateWriteInterest()
+{
+    if (m_writeNotifier && m_mosq)
+        m_writeNotifier->setEnabled(mosquitto_want_write(m_mosq));
+}
+
+bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain,
+                         quint32 expirySeconds)
+{
+    if (!m_mosq || m_state == State::Stopped || (qos != 0 && qos != 1) || !isPublishTopic(topic.toUtf8()))
+        return false;
+    Waiting message{
+        topic,
+        payload,
+        qos,
+        retain,
+        expirySeconds,
+        expirySeconds > 0 ? QDeadlineTimer(qint64(expirySeconds) * 1000) : QDeadlineTimer::Forever};
+    if (m_state == State::Connected)
+        return send(message);
+    if (m_waiting.size() >= MaxWaiting)
+        return false;
+    m_waiting.append(message);
+    return true;
+}
+
+bool MqttClient::send(const Waiting& message)
+{
+    Properties properties;
+    if (message.expirySeconds > 0) {
+        // The time it waited for a connection counts; an expired message is not sent at all.
+        const qint64 left = message.expires.remainingTime();
+        if (left <= 0)
+            return true;
+        mosquitto_property_add_int32(&properties.list, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL,
+                                     quint32((left + 999) / 1000));
+    }
+    int messageId = 0;
+    const int rc = mosquitto_publish_v5(m_mosq, &messageId, message.topic.toUtf8().constData(),
+                                        int(message.payload.size()), message.payload.constData(), message.qos,
+                                        message.retain, properties.list);
+    if (rc != MOSQ_ERR_SUCCESS)
+        return false;
+    if (message.qos > 0)
+        m_inFlight.insert(messageId, message);
+    updateWriteInterest();
+    return true;
+}
+
+void MqttClient::sendWaiting()
+{
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting& message : waiting) {
+        if (m_state != State::Connected || !send(message))
+            m_waiting.append(message);
+    }
+    if (pendingPublishes() == 0)
+        emit allPublished();
+}
+
+void MqttClient::noteAcknowledged(int messageId)
+{
+    if (m_inFlight.remove(messageId) && pendingPublishes() == 0)
+        emit allPublished();
+}
+
+void MqttClient::subscribe(const QString& filter, int qos)
+{
+    m_subscriptions.append({filter, qos});
+    if (m_state == State::Connected)
+        mosquitto_subscribe_v5(m_mosq, nullptr, filter.toUtf8().constData(), qos, 0, nullptr);
+}

@@ -1,0 +1,135 @@
+#include "sites/relayservice.h"
+
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/records.h"
+#include "mqtt/mqttclient.h"
+#include "wake/magicpacket.h"
+
+using namespace SiteMessages;
+
+namespace {
+ReportedState reportedState(qint32 state)
+{
+    return state == StateOnline ? ReportedState::Online : ReportedState::Offline;
+}
+} // namespace
+
+RelayService::RelayService(MqttClient& client, HostInventory& inventory, LogWriter& log, QString site,
+                           QList<Ipv4Subnet> subnets, SendWake sendWake, QObject* parent)
+    : QObject(parent), m_client(client), m_inventory(inventory), m_log(log), m_site(std::move(site)),
+      m_subnets(std::move(subnets)), m_sendWake(std::move(sendWake))
+{}
+
+void RelayService::start()
+{
+    connect(&m_client, &MqttClient::connected, this, &RelayService::onConnected);
+    connect(&m_client, &MqttClient::messageReceived, this, &RelayService::onMessage);
+    m_client.subscribe(commandTopic(m_site), 1);
+}
+
+bool RelayService::isOwnHost(const HostRecord& host) const
+{
+    return anySubnetContains(m_subnets, host.ipAddress);
+}
+
+void RelayService::onConnected()
+{
+    m_client.publish(relayTopic(m_site), "online", 1, true);
+    if (!m_probedOnce)
+        return; // the first pass publishes them
+    const HostTable& hosts = m_inventory.hostTable;
+    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
+        if (!hosts.at(i).isBlank() && isOwnHost(hosts.at(i)))
+            publishHost(hosts.at(i), true);
+    }
+}
+
+void RelayService::publishChanges()
+{
+    const bool first = !m_probedOnce;
+    m_probedOnce = true;
+    const HostTable& hosts = m_inventory.hostTable;
+    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
+        if (!hosts.at(i).isBlank() && isOwnHost(hosts.at(i)))
+            publishHost(hosts.at(i), first);
+    }
+}
+
+void RelayService::publishHost(const HostRecord& host, bool force)
+{
+    const QString mac = compactMac(host.macAddress);
+    if (mac.isEmpty())
+        return;
+    const ReportedState state = reportedState(host.state);
+    auto known = m_published.find(mac);
+    const bool changed = known == m_published.end() || known->state != state ||
+                         known->name != host.hostName || known->ip != host.ipAddress;
+    if (!changed && !force)
+        return;
+    if (changed) {
+        const QDateTime since = known != m_published.end() && known->state == state
+                                    ? known->since
+                                    : QDateTime::currentDateTimeUtc();
+        known = m_published.insert(mac, {state, since, host.hostName, host.ipAddress});
+    }
+    // QoS 1: a state must not be lost between relay and broker, or the central window stays wrong.
+    m_client.publish(stateTopic(m_site, mac),
+                     stateReportJson({host.hostName, host.ipAddress, state, known->since}), 1, true);
+}
+
+void RelayService::announceOffline()
+{
+    m_client.publish(relayTopic(m_site), "offline", 1, true);
+}
+
+QString RelayService::destinationOf(const WakeCommand& command) const
+{
+    if (!parseIpv4(command.subnet) || !parseIpv4(command.mask))
+        return {};
+    if (!command.ip.isEmpty() && !anySubnetContains(m_subnets, command.ip))
+        return {};
+    const QString destination = MagicPacket::broadcastAddressOf(command.subnet, command.mask);
+    // The limited broadcast stays on the relay's own LAN; anything else must lie inside its subnets.
+    if (destination == u"255.255.255.255" || anySubnetContains(m_subnets, destination))
+        return destination;
+    return {};
+}
+
+void RelayService::onMessage(const QString& topic, const QByteArray& payload, bool retained)
+{
+    if (topic != commandTopic(m_site))
+        return;
+    if (retained) {
+        // A retained command would run again on every connection of every relay.
+        m_log.warning(QStringLiteral("Relay: dropped a retained wake command on %1").arg(topic));
+        return;
+    }
+    QString why;
+    const std::optional<WakeCommand> command = parseWakeCommand(payload, &why);
+    if (!command) {
+        m_log.warning(QStringLiteral("Relay: dropped a wake command on %1 (%2 bytes): %3")
+                          .arg(topic)
+                          .arg(payload.size())
+                          .arg(why));
+        return;
+    }
+    const QString destination = destinationOf(*command);
+    if (destination.isEmpty()) {
+        m_log.warning(
+            QStringLiteral("Relay: refused the wake of %1 (%2): address %3, subnet %4 mask %5 lie outside "
+                           "this relay's subnets")
+                .arg(command->name, command->mac, command->ip, command->subnet, command->mask));
+        return;
+    }
+    QString failure;
+    if (!m_sendWake(*command, destination, &failure)) {
+        m_log.warning(QStringLiteral("Relay: the wake of %1 (%2) could not be sent: %3")
+                          .arg(command->name, command->mac, failure));
+        return;
+    }
+    ++m_carriedOut;
+    m_log.info(QStringLiteral("Relay: woke %1 (%2) through %3 port %4")
+                   .arg(command->name, command->mac, destination)
+                   .arg(command->port));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "sites/sitemessages.h"
+#include "sites/subnet.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+
+class LogWriter;
+class MqttClient;
+struct HostInventory;
+struct HostRecord;
+
+// The relay of one site (`zuvo --relay`): carries out the site's wake commands on its own LAN and
+// publishes the states its status cycle finds. It acts only inside its own subnets: a command for
+// another address is refused and logged, so whoever may publish cannot use it to reach elsewhere.
+//
+// States go out retained, one message per host and change; all of them again after every
+// (re)connection, since the broker may have lost them.
+class RelayService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Sends the magic packets of one command; false with the reason when nothing went out.
+    using SendWake = std::function<bool(const SiteMessages::WakeCommand& command, const QString& destination,
+                                        QString* failure)>;
+
+    RelayService(MqttClient& client, HostInventory& inventory, LogWriter& log, QString site,
+                 QList<Ipv4Subnet> subnets, SendWake sendWake, QObject* parent = nullptr);
+
+    // Subscribes to the command topic; to be called before the client starts.
+    void start();
+    // Whether the relay probes this host: only those inside its subnets.
+    bool isOwnHost(const HostRecord& host) const;
+    // After each probe pass: publishes the hosts whose state changed (all of them after the first pass).
+    void publishChanges();
+    // The will's counterpart for a clean end: "offline" retained, before the client stops.
+    void announceOffline();
+
+    // Where a command's packets would go (the broadcast address of its subnet and mask), or empty when
+    // that is outside the relay's subnets.
+    QString destinationOf(const SiteMessages::WakeCommand& command) const;
+
+    qint64 commandsCarriedOut() const { return m_carriedOut; }
+
+private:
+    void onConnected();
+    void onMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void publishHost(const HostRecord& host, bool force);
+
+    struct Published
+    {
+        SiteMessages::ReportedState state;
+        QDateTime since;
+        QString name;
+        QString ip;
+    };
+
+    MqttClient& m_client;
+    HostInventory& m_inventory;
+    LogWriter& m_log;
+    QString m_site;
+    QList<Ipv4Subnet> m_subnets;
+    SendWake m_sendWake;
+    bool m_probedOnce = false;
+    QHash<QString, Published> m_published; // by compact MAC
+    qint64 m_carriedOut = 0;
+};

@@ -1,0 +1,313 @@
+#include "sites/sitelink.h"
+
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/records.h"
+
+#include <QEventLoop>
+#include <QUuid>
+
+using namespace SiteMessages;
+
+SiteLink::SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent)
+    : QObject(parent), m_inventory(inventory), m_log(log)
+{
+    connect(&m_client, &MqttClient::connected, this, &SiteLink::onConnected);
+    connect(&m_client, &MqttClient::messageReceived, this, &SiteLink::onMessage);
+    connect(&m_client, &MqttClient::connectionLost, this, [this](const QString& reason) {
+        // Once until the next connection: a broker that stays away must not fill the log.
+        if (m_warnedOffline)
+            return;
+        m_warnedOffline = true;
+        m_log.warning(
+            QStringLiteral("Sites: the broker %1 cannot be reached (%2); hosts of sites are woken and "
+                           "shown once it can, local hosts as always")
+                .arg(m_client.brokerText(), reason));
+    });
+    m_wakeTimer.setInterval(1000);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &SiteLink::checkWakeTimeouts);
+}
+
+bool SiteLink::start(const Config& config)
+{
+    stop();
+    m_config = config;
+    m_sites.clear();
+    if (config.map.isEmpty() || config.brokerUrl.trimmed().isEmpty())
+        return true;
+    for (const QString& site : config.map.sites())
+        m_sites.insert(site, {});
+    m_probeTopic = QStringLiteral("quorvel-probe/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_probeSeen = false;
+    MqttClient::Options options;
+    options.url = config.brokerUrl;
+    options.userName = config.userName;
+    options.password = config.password;
+    options.caFile = config.caFile;
+    // The commands' own expiry keeps them from arriving late; this session needs nothing kept.
+    for (const QString& site : config.map.sites()) {
+        m_client.subscribe(stateFilter(site), 1);
+        m_client.subscribe(relayTopic(site), 1);
+    }
+    m_client.subscribe(m_probeTopic, 0);
+    QString error;
+    if (!m_client.start(options, &error)) {
+        m_log.error(QStringLiteral("Sites: %1").arg(error));
+        return false;
+    }
+    m_active = true;
+    m_warnedOffline = false;
+    refreshAll();
+    return true;
+}
+
+void SiteLink::stop()
+{
+    m_client.stop();
+    m_active = false;
+    m_waking.clear();
+    m_wakeTimer.stop();
+}
+
+QString SiteLink::siteOf(const HostRecord& host) const
+{
+    return m_config.map.siteOf(host);
+}
+
+void SiteLink::onConnected()
+{
+    if (m_warnedOffline)
+        m_log.info(QStringLiteral("Sites: connected to the broker %1").arg(m_client.brokerText()));
+    m_warnedOffline = false;
+    m_client.publish(m_probeTopic, "probe", 0, false);
+}
+
+std::optional<bool> SiteLink::sendWake(const HostRecord& host, quint16 port, QString* failure)
+{
+    if (!m_active)
+        return std::nullopt;
+    const QString site = siteOf(host);
+    if (site.isEmpty())
+        return std::nullopt;
+    const QString mac = compactMac(host.macAddress);
+    if (mac.isEmpty()) {
+        *failure = QStringLiteral("invalid MAC address");
+        return false;
+    }
+    const WakeCommand command{mac, host.hostName, host.ipAddress, host.subnetAddress, host.subnetMask, port};
+    if (!m_client.publish(commandTopic(site), wakeCommandJson(command), 1, false, WakeExpirySeconds)) {
+        *failure = QStringLiteral("the wake command for site %1 could not be queued").arg(site);
+        return false;
+    }
+    if (!m_client.isConnected())
+        m_log.warning(QStringLiteral("Sites: %1 waits for the broker; its wake command expires in %2 s")
+                          .arg(host.hostName)
+                          .arg(WakeExpirySeconds));
+    else if (!m_sites.value(site).relayOnline)
+        m_log.warning(
+            QStringLiteral("Sites: the relay of site %1 is offline; the wake of %2 waits at the broker "
+                           "for %3 s")
+                .arg(site, host.hostName)
+                .arg(WakeExpirySeconds));
+    else
+        m_log.info(QStringLiteral("Sites: %1 is woken by the relay of site %2").arg(host.hostName, site));
+    m_waking.insert(mac, QDeadlineTimer(qint64(m_config.wakeTimeoutSeconds) * 1000));
+    m_wakeTimer.start();
+    return true;
+}
+
+void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
+{
+    if (topic == m_probeTopic) {
+        m_probeSeen = true;
+        emit probeReturned();
+        return;
+    }
+    const TopicParts parts = splitTopic(topic);
+    if (parts.kind.isEmpty() || !m_sites.contains(parts.site))
+        return;
+    SiteState& site = m_sites[parts.site];
+    if (parts.kind == u"relay") {
+        const bool online = payload == "online";
+        if (!online && payload != "offline") {
+            m_log.warning(QStringLiteral("Sites: dropped a message on %1 (%2 bytes): not online or offline")
+                              .arg(topic)
+                              .arg(payload.size()));
+            return;
+        }
+        if (site.relayOnline != online)
+            m_log.info(QStringLiteral("Sites: the relay of site %1 is %2")
+                           .arg(parts.site, QString::fromLatin1(payload)));
+        site.relayOnline = online;
+        applySite(parts.site);
+        return;
+    }
+    if (parts.kind != u"state")
+        return;
+    if (payload.isEmpty()) {
+        site.reports.remove(parts.mac); // a cleared retained state: the host left the relay's file
+    } else {
+        QString why;
+        const std::optional<StateReport> report = parseStateReport(payload, &why);
+        if (!report) {
+            m_log.warning(QStringLiteral("Sites: dropped a message on %1 (%2 bytes): %3")
+                              .arg(topic)
+                              .arg(payload.size())
+                              .arg(why));
+            return;
+        }
+        site.reports.insert(parts.mac, *report);
+        if (report->state == ReportedState::Online)
+            m_waking.remove(parts.mac);
+    }
+    bool changed = false;
+    for (const qint32 index : hostsWithMac(parts.mac))
+        changed = applyHost(index, parts.site) || changed;
+    if (changed)
+        emit hostStatesChanged();
+}
+
+qint32 SiteLink::stateFor(const QString& site, const QString& mac, qint32 current) const
+{
+    const auto entry = m_sites.constFind(site);
+    if (entry == m_sites.cend() || !entry->relayOnline)
+        return StateUnknown;
+    const auto report = entry->reports.constFind(mac);
+    if (report == entry->reports.cend())
+        return StateUnknown;
+    switch (report->state) {
+    case ReportedState::Online:
+        return StateOnline;
+    case ReportedState::Offline:
+        // A woken host stays Starting until it answers or its time is up.
+        return current == StateStarting && m_waking.contains(mac) ? StateStarting : StateOffline;
+    case ReportedState::Unknown:
+        break;
+    }
+    return StateUnknown;
+}
+
+bool SiteLink::applyHost(qint32 index, const QString& site)
+{
+    const HostRecord& current = m_inventory.hostTable.at(index);
+    const qint32 state = stateFor(site, compactMac(current.macAddress), current.state);
+    if (state == current.state)
+        return false;
+    HostRecord host = current;
+    host.state = state;
+    host.waitSeconds = 0;
+    m_inventory.hostTable.store(index, host);
+    return true;
+}
+
+void SiteLink::applySite(const QString& site)
+{
+    bool changed = false;
+    const HostTable& hosts = m_inventory.hostTable;
+    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
+        if (!hosts.at(i).isBlank() && siteOf(hosts.at(i)) == site)
+            changed = applyHost(qint32(i), site) || changed;
+    }
+    if (changed)
+        emit hostStatesChanged();
+}
+
+void SiteLink::refreshAll()
+{
+    if (!m_active)
+        return;
+    m_indexedSize = -1;
+    bool changed = false;
+    const HostTable& hosts = m_inventory.hostTable;
+    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
+        if (hosts.at(i).isBlank())
+            continue;
+        const QString site = siteOf(hosts.at(i));
+        if (!site.isEmpty())
+            changed = applyHost(qint32(i), site) || changed;
+    }
+    if (changed)
+        emit hostStatesChanged();
+}
+
+void SiteLink::checkWakeTimeouts()
+{
+    QStringList expired;
+    for (auto it = m_waking.cbegin(); it != m_waking.cend(); ++it) {
+        if (it->hasExpired())
+            expired.append(it.key());
+    }
+    bool changed = false;
+    for (const QString& mac : expired) {
+        m_waking.remove(mac);
+        for (const qint32 index : hostsWithMac(mac)) {
+            const QString site = siteOf(m_inventory.hostTable.at(index));
+            if (site.isEmpty())
+                continue;
+            m_log.warning(QStringLiteral("Sites: %1 did not come up within %2 s of its wake")
+                              .arg(m_inventory.hostTable.at(index).hostName)
+                              .arg(m_config.wakeTimeoutSeconds));
+            changed = applyHost(index, site) || changed;
+        }
+    }
+    if (m_waking.isEmpty())
+        m_wakeTimer.stop();
+    if (changed)
+        emit hostStatesChanged();
+}
+
+QList<qint32> SiteLink::hostsWithMac(const QString& mac)
+{
+    const HostTable& hosts = m_inventory.hostTable;
+    const auto build = [this, &hosts] {
+        m_macIndex.clear();
+        for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
+            const QString key = compactMac(hosts.at(i).macAddress);
+            if (!key.isEmpty())
+                m_macIndex[key].append(qint32(i));
+        }
+        m_indexedSize = hosts.size();
+    };
+    if (m_indexedSize != hosts.size())
+        build();
+    QList<qint32> found = m_macIndex.value(mac);
+    // The table may have changed in place since the index was made.
+    const bool stale = std::any_of(found.cbegin(), found.cend(), [&](qint32 i) {
+        return i > hosts.upperBound() || compactMac(hosts.at(i).macAddress) != mac;
+    });
+    if (stale) {
+        build();
+        found = m_macIndex.value(mac);
+    }
+    return found;
+}
+
+bool SiteLink::waitUntilDelivered(int milliseconds)
+{
+    if (!m_active || m_client.pendingPublishes() == 0)
+        return true;
+    QEventLoop loop;
+    connect(&m_client, &MqttClient::allPublished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int left = m_client.pendingPublishes();
+    if (left > 0)
+        m_log.error(QStringLiteral("Sites: %1 wake command(s) did not reach the broker %2")
+                        .arg(left)
+                        .arg(m_client.brokerText()));
+    return left == 0;
+}
+
+bool SiteLink::waitForRetainedStates(int milliseconds)
+{
+    if (!m_active)
+        return true;
+    if (!m_probeSeen) {
+        QEventLoop loop;
+        connect(this, &SiteLink::probeReturned, &loop, &QEventLoop::quit);
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    refreshAll();
+    return m_probeSeen;
+}

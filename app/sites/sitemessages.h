@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The topics and messages between the central program and the relays of its sites:
+//
+//   quorvel/<site>/cmd/wake        {"mac","name","ip","subnet","mask","port"}  QoS 1, expires after 60 s
+//   quorvel/<site>/state/<MAC>     {"name","ip","state","since"}               retained
+//   quorvel/<site>/relay           online | offline                           retained, offline is the will
+//
+// <MAC> is the card's twelve hexadecimal digits in capitals. Whatever comes from the broker is checked
+// here before anything acts on it: size, JSON, the type of every field.
+namespace SiteMessages {
+
+inline constexpr qsizetype MaxMessageBytes = 64 * 1024;
+inline constexpr quint32 WakeExpirySeconds = 60;
+
+struct WakeCommand
+{
+    QString mac; // twelve hexadecimal digits in capitals
+    QString name;
+    QString ip;
+    QString subnet; // the subnet (broadcast) address of the host, as in its record
+    QString mask;
+    quint16 port = 9;
+};
+
+// A relay's states: what its probe found.
+enum class ReportedState
+{
+    Online,
+    Offline,
+    Unknown,
+};
+
+struct StateReport
+{
+    QString name;
+    QString ip;
+    ReportedState state = ReportedState::Unknown;
+    QDateTime since; // UTC
+};
+
+// A site name is what may stand between two slashes of a topic: letters, digits, "-", "_" and ".".
+bool isValidSiteName(const QString& site);
+// Twelve hexadecimal digits in capitals, from any notation; empty when it is no MAC address.
+QString compactMac(const QString& mac);
+
+QString commandTopic(const QString& site);
+QString stateTopic(const QString& site, const QString& mac);
+QString stateFilter(const QString& site); // every host of the site
+QString relayTopic(const QString& site);
+
+// What a topic of ours names; kind is empty for any other topic.
+struct TopicParts
+{
+    QString site;
+    QString kind; // "cmd", "state" or "relay"
+    QString mac;  // of a state topic
+};
+TopicParts splitTopic(const QString& topic);
+
+QByteArray wakeCommandJson(const WakeCommand& command);
+// Nothing (with the reason) for a message too big, not a JSON object, or a field missing or of the
+// wrong type; also for a MAC that is none and a port outside 1 to 65535.
+std::optional<WakeCommand> parseWakeCommand(const QByteArray& payload, QString* why);
+
+QByteArray stateReportJson(const StateReport& report);
+std::optional<StateReport> parseStateReport(const QByteArray& payload, QString* why);
+QString stateWord(ReportedState state);
+
+} // namespace SiteMessages

@@ -1,0 +1,287 @@
+#include "lan/lantest.h"
+#include "mqtt/mqttclient.h"
+#include "mqtt/testbroker.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The client against a real mosquitto on loopback, inside the test's own network namespace.
+class TestMqttClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void publishesAndReceivesRetained();
+    void connectsOnceTheBrokerComesUp();
+    void reconnectsAndSubscribesAgainAfterABrokerRestart();
+    void keptSessionReceivesWhatCameWhileAway_data();
+    void keptSessionReceivesWhatCameWhileAway();
+    void waitingPublishExpires();
+    void logsInWithUserAndPassword_data();
+    void logsInWithUserAndPassword();
+    void cleanStopKeepsTheWill();
+
+private:
+    MqttClient::Options options(const QString& id = {}) const;
+    // Collects messages of one client; waits for a marker so "nothing else came" needs no fixed wait.
+    struct Inbox
+    {
+        QList<std::tuple<QString, QByteArray, bool>> messages;
+        bool has(const QString& topic) const
+        {
+            return std::any_of(messages.begin(), messages.end(),
+                               [&](const auto& m) { return std::get<0>(m) == topic; });
+        }
+    };
+    static void collect(MqttClient& client, Inbox& inbox)
+    {
+        connect(&client, &MqttClient::messageReceived, &client,
+                [&inbox](const QString& t, const QByteArray& p, bool r) {
+                    inbox.messages.append({t, p, r});
+                });
+    }
+
+    std::unique_ptr<TestBroker> m_broker;
+};
+
+MqttClient::Options TestMqttClient::options(const QString& id) const
+{
+    MqttClient::Options o;
+    o.url = QStringLiteral("mqtt://127.0.0.1:%1").arg(m_broker->port());
+    o.clientId = id;
+    o.maxRetryDelayMs = 200;
+    return o;
+}
+
+void TestMqttClient::init()
+{
+    ZUVO_REQUIRE_LAN();
+    m_broker = std::make_unique<TestBroker>();
+    m_broker->setListeners({QStringLiteral("127.0.0.1")}, TestBroker::freePort());
+}
+
+void TestMqttClient::cleanup()
+{
+    m_broker.reset();
+}
+
+void TestMqttClient::publishesAndReceivesRetained()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient publisher;
+    QSignalSpy up(&publisher, &MqttClient::connected);
+    QVERIFY(publisher.start(options()));
+    QVERIFY(up.wait(10000));
+    QSignalSpy acknowledged(&publisher, &MqttClient::allPublished);
+    QVERIFY(publisher.publish(QStringLiteral("q/state/a"), QByteArray("{\"x\":1}"), 1, true));
+    QVERIFY(acknowledged.wait(10000));
+    QCOMPARE(publisher.pendingPublishes(), 0);
+    // Wildcards are no topic to publish to.
+    QVERIFY(!publisher.publish(QStringLiteral("q/+/a"), "x", 0, false));
+
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("q/#"), 1);
+    QVERIFY(reader.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/state/a")), 10000);
+    QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("{\"x\":1}"));
+    QVERIFY(std::get<2>(inbox.messages.first())); // retained
+    QVERIFY(publisher.publish(QStringLiteral("q/live"), QByteArray(70000, 'z'), 0, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/live")), 10000);
+    QCOMPARE(std::get<1>(inbox.messages.last()).size(), 70000);
+    QVERIFY(!std::get<2>(inbox.messages.last()));
+}
+
+void TestMqttClient::connectsOnceTheBrokerComesUp()
+{
+    MqttClient client;
+    QSignalSpy lost(&client, &MqttClient::connectionLost);
+    QVERIFY(client.start(options()));
+    QVERIFY(lost.wait(10000)); // refused: nothing listens yet
+    QCOMPARE(client.state(), MqttClient::State::WaitingToRetry);
+    // Published while away: goes out on the connection.
+    QVERIFY(client.publish(QStringLiteral("q/queued"), "1", 1, true));
+    QCOMPARE(client.pendingPublishes(), 1);
+
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    QSignalSpy acknowledged(&client, &MqttClient::allPublished);
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+    QVERIFY(acknowledged.count() > 0 || acknowledged.wait(10000));
+
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("q/queued"));
+    QVERIFY(reader.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/queued")), 10000);
+}
+
+void TestMqttClient::reconnectsAndSubscribesAgainAfterABrokerRestart()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("q/after"));
+    QSignalSpy up(&reader, &MqttClient::connected);
+    QVERIFY(reader.start(options()));
+    QVERIFY(up.wait(10000));
+
+    QSignalSpy lost(&reader, &MqttClient::connectionLost);
+    m_broker->stop();
+    QVERIFY(lost.count() > 0 || lost.wait(10000));
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    QTRY_COMPARE_WITH_TIMEOUT(up.count(), 2, 15000);
+
+    // The broker kept nothing (no persistence), so this arrives only if the client subscribed again.
+    MqttClient publisher;
+    QVERIFY(publisher.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.isConnected(), 10000);
+    QVERIFY(publisher.publish(QStringLiteral("q/after"), "x", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/after")), 10000);
+}
+
+void TestMqttClient::keptSessionReceivesWhatCameWhileAway_data()
+{
+    QTest::addColumn<quint32>("expiry");
+    QTest::addColumn<bool>("arrives");
+    QTest::newRow("within its expiry") << quint32(60) << true;
+    QTest::newRow("expired while away") << quint32(1) << false;
+}
+
+void TestMqttClient::keptSessionReceivesWhatCameWhileAway()
+{
+    QFETCH(quint32, expiry);
+    QFETCH(bool, arrives);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient::Options relayOptions = options(QStringLiteral("relay-test"));
+    relayOptions.sessionExpirySeconds = 3600;
+    {
+        MqttClient relay;
+        relay.subscribe(QStringLiteral("q/cmd"), 1);
+        QSignalSpy up(&relay, &MqttClient::connected);
+        QVERIFY(relay.start(relayOptions));
+        QVERIFY(up.wait(10000));
+        relay.stop();
+    }
+    MqttClient central;
+    QVERIFY(central.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
+    QSignalSpy acknowledged(&central, &MqttClient::allPublished);
+    QVERIFY(central.publish(QStringLiteral("q/cmd"), "wake", 1, false, expiry));
+    QVERIFY(acknowledged.wait(10000));
+    if (!arrives)
+        QTest::qWait(2100); // the message's whole life passes while the relay is away
+    QVERIFY(central.publish(QStringLiteral("q/cmd"), "marker", 1, false, 60));
+    QVERIFY(acknowledged.wait(10000));
+
+    MqttClient relay;
+    Inbox inbox;
+    collect(relay, inbox);
+    QSignalSpy up(&relay, &MqttClient::connected);
+    QVERIFY(relay.start(relayOptions));
+    QVERIFY(up.wait(10000));
+    QCOMPARE(up.first().first().toBool(), true); // session present
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(inbox.messages.begin(), inbox.messages.end(),
+                                         [](const auto& m) { return std::get<1>(m) == "marker"; }),
+                             10000);
+    const bool woke = std::any_of(inbox.messages.begin(), inbox.messages.end(),
+                                  [](const auto& m) { return std::get<1>(m) == "wake"; });
+    QCOMPARE(woke, arrives);
+}
+
+void TestMqttClient::waitingPublishExpires()
+{
+    // A wake queued while the broker is down must not go out once its expiry has passed.
+    MqttClient central;
+    QSignalSpy lost(&central, &MqttClient::connectionLost);
+    QVERIFY(central.start(options()));
+    QVERIFY(lost.wait(10000));
+    QVERIFY(central.publish(QStringLiteral("q/cmd"), "late", 1, false, 1));
+    QVERIFY(central.publish(QStringLiteral("q/cmd"), "fresh", 1, false, 60));
+    QTest::qWait(1100);
+
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("q/cmd"));
+    QVERIFY(reader.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/cmd")), 10000);
+    QCOMPARE(inbox.messages.size(), 1);
+    QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("fresh"));
+}
+
+void TestMqttClient::logsInWithUserAndPassword_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right password") << QByteArray("c0rrect-h0rse") << true;
+    QTest::newRow("wrong password") << QByteArray("wr0ng-b4ttery") << false;
+}
+
+void TestMqttClient::logsInWithUserAndPassword()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(bool, accepted);
+    m_broker->setUser(QStringLiteral("relay"), QByteArray("c0rrect-h0rse"));
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient::Options o = options();
+    o.url = QStringLiteral("mqtt://relay@127.0.0.1:%1").arg(m_broker->port());
+    o.password = password;
+    MqttClient client;
+    QSignalSpy up(&client, &MqttClient::connected);
+    QSignalSpy lost(&client, &MqttClient::connectionLost);
+    QVERIFY(client.start(o));
+    if (accepted) {
+        QVERIFY(up.wait(10000));
+        return;
+    }
+    QVERIFY(lost.wait(10000));
+    const QString reason = lost.first().first().toString();
+    QVERIFY2(reason.contains(QStringLiteral("authoriz"), Qt::CaseInsensitive) ||
+                 reason.contains(QStringLiteral("password"), Qt::CaseInsensitive),
+             qPrintable(reason));
+    QVERIFY(!reason.contains(QString::fromUtf8(password)));
+    QCOMPARE(up.count(), 0);
+}
+
+void TestMqttClient::cleanStopKeepsTheWill()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient watcher;
+    Inbox inbox;
+    collect(watcher, inbox);
+    watcher.subscribe(QStringLiteral("q/relay"));
+    watcher.subscribe(QStringLiteral("q/relay-marker"));
+    QVERIFY(watcher.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isConnected(), 10000);
+
+    // A clean stop keeps the will to the broker ...
+    MqttClient::Options o = options();
+    o.will = {QStringLiteral("q/relay"), "offline", 1, true};
+    {
+        MqttClient relay;
+        QVERIFY(relay.start(o));
+        QTRY_VERIFY_WITH_TIMEOUT(relay.isConnected(), 10000);
+        QVERIFY(relay.publish(QStringLiteral("q/relay"), "online", 1, true));
+        QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/relay")), 10000);
+    }
+    // The will waits at the broker for an abrupt end (the relay test kills one); after a clean stop
+    // only "online" was ever seen.
+    MqttClient marker;
+    QVERIFY(marker.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(marker.isConnected(), 10000);
+    QVERIFY(marker.publish(QStringLiteral("q/relay-marker"), "m", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/relay-marker")), 10000);
+    QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("online"));
+    QCOMPARE(inbox.messages.size(), 2);
+}
+
+ZUVO_LAN_TEST_MAIN(TestMqttClient)
+#include "tst_mqttclient.moc"

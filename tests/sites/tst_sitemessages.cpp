@@ -1,0 +1,261 @@
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "lang/language.h"
+#include "mqtt/mqttclient.h"
+#include "sites/relayservice.h"
+#include "sites/sitemap.h"
+#include "sites/sitemessages.h"
+
+#include <QTest>
+
+using namespace SiteMessages;
+
+// What reaches a relay or the central program from the broker is checked before anything acts on it.
+class TestSiteMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wakeCommands_data();
+    void wakeCommands();
+    void stateReports_data();
+    void stateReports();
+    void topics_data();
+    void topics();
+    void siteMap_data();
+    void siteMap();
+    void relayActsOnlyInsideItsSubnets_data();
+    void relayActsOnlyInsideItsSubnets();
+};
+
+void TestSiteMessages::wakeCommands_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("mac"); // empty: dropped
+    QTest::addColumn<int>("port");
+
+    const QByteArray good = R"({"mac":"00:1a:2b:3c:4d:5e","name":"pc","ip":"10.2.0.7","subnet":"10.2.0.255",)"
+                            R"("mask":"255.255.255.0","port":7})";
+    QTest::newRow("complete") << good << "001A2B3C4D5E" << 7;
+    QTest::newRow("port missing: 9")
+        << QByteArray(R"({"mac":"001A2B3C4D5E","subnet":"10.2.0.255","mask":"0.0.0.0"})") << "001A2B3C4D5E"
+        << 9;
+    QTest::newRow("not JSON") << QByteArray("{\"mac\":") << "" << 0;
+    QTest::newRow("array") << QByteArray("[1,2]") << "" << 0;
+    QTest::newRow("mac is a number") << QByteArray(R"({"mac":12,"subnet":"a","mask":"b"})") << "" << 0;
+    QTest::newRow("mac is no MAC") << QByteArray(R"({"mac":"00:1a:2b:3c:4d","subnet":"a","mask":"b"})") << ""
+                                   << 0;
+    QTest::newRow("subnet missing") << QByteArray(R"({"mac":"001A2B3C4D5E","mask":"b"})") << "" << 0;
+    QTest::newRow("port as text") << QByteArray(
+                                         R"({"mac":"001A2B3C4D5E","subnet":"a","mask":"b","port":"9"})")
+                                  << "" << 0;
+    QTest::newRow("port fraction") << QByteArray(
+                                          R"({"mac":"001A2B3C4D5E","subnet":"a","mask":"b","port":9.5})")
+                                   << "" << 0;
+    QTest::newRow("port zero") << QByteArray(R"({"mac":"001A2B3C4D5E","subnet":"a","mask":"b","port":0})")
+                               << "" << 0;
+    QTest::newRow("port too big") << QByteArray(
+                                         R"({"mac":"001A2B3C4D5E","subnet":"a","mask":"b","port":65536})")
+                                  << "" << 0;
+    QByteArray oversized = good;
+    oversized.insert(1, "\"pad\":\"" + QByteArray(MaxMessageBytes, 'x') + "\",");
+    QTest::newRow("over 64 KiB") << oversized << "" << 0;
+}
+
+void TestSiteMessages::wakeCommands()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, mac);
+    QString why;
+    const std::optional<WakeCommand> command = parseWakeCommand(payload, &why);
+    QCOMPARE(command.has_value(), !mac.isEmpty());
+    if (!command) {
+        QVERIFY(!why.isEmpty());
+        return;
+    }
+    QCOMPARE(command->mac, mac);
+    QTEST(int(command->port), "port");
+    // What the central program writes, the relay reads back the same.
+    const std::optional<WakeCommand> again = parseWakeCommand(wakeCommandJson(*command), &why);
+    QVERIFY(again);
+    QCOMPARE(again->mac, command->mac);
+    QCOMPARE(again->subnet, command->subnet);
+    QCOMPARE(again->mask, command->mask);
+    QCOMPARE(again->port, command->port);
+}
+
+void TestSiteMessages::stateReports_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("state");
+    QTest::newRow("online")
+        << QByteArray(R"({"name":"a","ip":"1.2.3.4","state":"online","since":"2026-01-02T03:04:05Z"})")
+        << true << int(ReportedState::Online);
+    QTest::newRow("offline")
+        << QByteArray(R"({"name":"a","ip":"","state":"offline","since":"2026-01-02T03:04:05Z"})") << true
+        << int(ReportedState::Offline);
+    QTest::newRow("state word unknown to us")
+        << QByteArray(R"({"name":"a","ip":"","state":"ONLINE","since":"2026-01-02T03:04:05Z"})") << false
+        << 0;
+    QTest::newRow("state as bool")
+        << QByteArray(R"({"name":"a","ip":"","state":true,"since":"2026-01-02T03:04:05Z"})") << false << 0;
+    QTest::newRow("since not a time")
+        << QByteArray(R"({"name":"a","ip":"","state":"online","since":"yesterday"})") << false << 0;
+    QTest::newRow("bare word") << QByteArray("online") << false << 0;
+}
+
+void TestSiteMessages::stateReports()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, valid);
+    QString why;
+    const std::optional<StateReport> report = parseStateReport(payload, &why);
+    QCOMPARE(report.has_value(), valid);
+    if (valid)
+        QTEST(int(report->state), "state");
+    else
+        QVERIFY(!why.isEmpty());
+}
+
+void TestSiteMessages::topics_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mac");
+    QTest::newRow("state") << stateTopic(QStringLiteral("branch"), QStringLiteral("00-1a-2b-3c-4d-5e"))
+                           << "branch"
+                           << "state"
+                           << "001A2B3C4D5E";
+    QTest::newRow("relay") << relayTopic(QStringLiteral("lab.2")) << "lab.2"
+                           << "relay"
+                           << "";
+    QTest::newRow("command") << commandTopic(QStringLiteral("b")) << "b"
+                             << "cmd"
+                             << "";
+    QTest::newRow("lower-case MAC is not ours") << "quorvel/b/state/001a2b3c4d5e"
+                                                << ""
+                                                << ""
+                                                << "";
+    QTest::newRow("deeper") << "quorvel/b/state/001A2B3C4D5E/x"
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("other prefix") << "homeassistant/b/relay"
+                                  << ""
+                                  << ""
+                                  << "";
+}
+
+void TestSiteMessages::topics()
+{
+    QFETCH(QString, topic);
+    const TopicParts parts = splitTopic(topic);
+    QTEST(parts.site, "site");
+    QTEST(parts.kind, "kind");
+    QTEST(parts.mac, "mac");
+}
+
+void TestSiteMessages::siteMap_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("subnetAddress");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<int>("errors");
+    const QString two = QStringLiteral("10.2.0.0/16=wide; 10.2.5.0/24=narrow");
+    QTest::newRow("longest prefix wins") << two << "10.2.5.9"
+                                         << ""
+                                         << "narrow" << 0;
+    QTest::newRow("wider subnet") << two << "10.2.6.9"
+                                  << ""
+                                  << "wide" << 0;
+    QTest::newRow("no site") << two << "192.168.1.2"
+                             << "10.2.5.255"
+                             << "" << 0;
+    QTest::newRow("by subnet address when no ip") << two << ""
+                                                  << "10.2.5.255"
+                                                  << "narrow" << 0;
+    QTest::newRow("name instead of ip") << two << "pc.lan"
+                                        << "10.2.9.255"
+                                        << "wide" << 0;
+    QTest::newRow("bad entries left out") << "10.2.0.0/33=x; 10.2.0.0/16=a/b; nonsense; 10.3.0.0/16=ok"
+                                          << "10.3.1.1"
+                                          << ""
+                                          << "ok" << 3;
+}
+
+void TestSiteMessages::siteMap()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, ip);
+    QFETCH(QString, subnetAddress);
+    QStringList errors;
+    const SiteMap map = SiteMap::parse(setting, &errors);
+    HostRecord host;
+    host.ipAddress = ip;
+    host.subnetAddress = subnetAddress;
+    QTEST(map.siteOf(host), "site");
+    QTEST(int(errors.size()), "errors");
+    QCOMPARE(SiteMap::parse(map.text()).text(), map.text());
+}
+
+void TestSiteMessages::relayActsOnlyInsideItsSubnets_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("subnet");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("destination"); // empty: refused
+
+    QTest::newRow("own broadcast") << "203.0.113.12"
+                                   << "203.0.113.255"
+                                   << "255.255.255.0"
+                                   << "203.0.113.255";
+    QTest::newRow("subnet address and mask") << ""
+                                             << "203.0.113.0"
+                                             << "255.255.255.0"
+                                             << "203.0.113.255";
+    QTest::newRow("limited broadcast stays on the LAN") << "203.0.113.12"
+                                                        << "255.255.255.255"
+                                                        << "0.0.0.0"
+                                                        << "255.255.255.255";
+    QTest::newRow("host outside") << "198.51.100.7"
+                                  << "203.0.113.255"
+                                  << "255.255.255.0"
+                                  << "";
+    QTest::newRow("unicast outside") << ""
+                                     << "8.8.8.8"
+                                     << "255.255.255.255"
+                                     << "";
+    QTest::newRow("another subnet's broadcast") << ""
+                                                << "198.51.100.255"
+                                                << "255.255.255.0"
+                                                << "";
+    QTest::newRow("a name") << ""
+                            << "evil.example"
+                            << "255.255.255.0"
+                            << "";
+}
+
+void TestSiteMessages::relayActsOnlyInsideItsSubnets()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, subnet);
+    QFETCH(QString, mask);
+    Language language;
+    LogWriter log(language);
+    HostInventory inventory;
+    MqttClient client;
+    RelayService relay(client, inventory, log, QStringLiteral("b"),
+                       {*Ipv4Subnet::parse(QStringLiteral("203.0.113.0/24"))}, {});
+    WakeCommand command;
+    command.mac = QStringLiteral("001A2B3C4D5E");
+    command.ip = ip;
+    command.subnet = subnet;
+    command.mask = mask;
+    QTEST(relay.destinationOf(command), "destination");
+}
+
+QTEST_GUILESS_MAIN(TestSiteMessages)
+#include "tst_sitemessages.moc"
