@@ -45,7 +45,7 @@ constexpr int Relays = 100;
 constexpr int HostsPerRelay = 1000;
 constexpr int Hosts = Relays * HostsPerRelay;
 constexpr int Wakes = 200;
-constexpr int LimitMs = 600000;
+constexpr int LimitMs = 180000;
 
 QString siteName(int relay)
 {
@@ -65,7 +65,7 @@ HostRecord hostOf(int relay, int host)
     HostRecord record;
     record.hostName = QStringLiteral("h%1-%2").arg(relay).arg(host);
     record.macAddress = macOf(relay, host);
-    record.ipAddress = QStringLiteral("10.%1.%2.%3").arg(relay).arg(host >> 8).arg((host & 0xFF) + 1);
+    record.ipAddress = QStringLiteral("10.%1.%2.%3").arg(relay).arg(host / 250).arg(host % 250 + 1);
     record.subnetAddress = QStringLiteral("10.%1.255.255").arg(relay);
     record.subnetMask = QStringLiteral("255.255.0.0");
     return record;
@@ -213,6 +213,8 @@ void BM_MosquittoSubReadsStates(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["read"] = double(lines);
         state.counters["msgs_per_s"] = lines / seconds;
+        std::printf("mosquitto_sub: %lld of %d states in %.1f s: %.0f messages/s\n", lines, Hosts, seconds,
+                    lines / seconds);
         if (lines < Hosts)
             state.SkipWithError("mosquitto_sub did not read every state within the limit");
     }
@@ -236,8 +238,11 @@ void BM_CentralAppliesStates(benchmark::State& state)
             }
             return true;
         };
+        // Looked at every 20 ms rather than on every change, so that the look costs the link nothing.
         bool done = false;
-        QObject::connect(&link, &SiteLink::hostStatesChanged, &link, [&] { done = done || allOnline(); });
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &link, [&] { done = done || allOnline(); });
+        look.start(20);
         runUntil([&] { return done; }, LimitMs);
         const double seconds = clock.nsecsElapsed() / 1e9;
         int applied = 0;
@@ -246,6 +251,8 @@ void BM_CentralAppliesStates(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["applied"] = applied;
         state.counters["msgs_per_s"] = applied / seconds;
+        std::printf("central program: %d of %d states applied in %.1f s: %.0f messages/s\n", applied, Hosts,
+                    seconds, applied / seconds);
         if (!done)
             state.SkipWithError("the central program did not apply every state within the limit");
         link.stop();
@@ -309,6 +316,9 @@ void BM_WakeThroughBroker(benchmark::State& state)
         }
     }
     std::sort(latencies.begin(), latencies.end());
+    std::printf("wake through the broker, %lld wakes: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                qint64(latencies.size()), latencies.at(latencies.size() / 2),
+                latencies.at(latencies.size() * 99 / 100), latencies.last());
     state.counters["p50_ms"] = latencies.at(latencies.size() / 2);
     state.counters["p99_ms"] = latencies.at(latencies.size() * 99 / 100);
     state.counters["max_ms"] = latencies.last();
