@@ -31,6 +31,9 @@ QSet<int> usedIds()
         if (!unused.contains(id))
             ids.insert(id);
     }
+    // The Webhooks page of the options.
+    for (int id = 2300; id <= 2306; ++id)
+        ids.insert(id);
     return ids;
 }
 
@@ -315,7 +318,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 269);
+    QCOMPARE(expected.size(), 276);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));
