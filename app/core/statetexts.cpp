@@ -43,3 +43,19 @@ QString connectionTypeText(Services& services, qint32 connection)
         return lang.text(TextId::ConnectionOther, QStringLiteral("Other"));
     }
 }
+
+QString stateKeyword(qint32 state)
+{
+    switch (state) {
+    case StateOnline:
+        return QStringLiteral("online");
+    case StateOffline:
+        return QStringLiteral("offline");
+    case StateStarting:
+        return QStringLiteral("starting");
+    case StateShuttingDown:
+        return QStringLiteral("shutting-down");
+    default:
+        return QStringLiteral("unknown");
+    }
+}

@@ -68,6 +68,8 @@ struct AppSettings
     qint32 webAccessPort = 0;
     QString webAccessCertificate; // empty: the self-signed pair of the config folder
     QString webAccessKey;
+    // Receivers of the webhooks, separated by blanks (https, or http to loopback).
+    QString webhookUrls;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

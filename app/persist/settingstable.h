@@ -148,6 +148,7 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {.key = "SitesBrokerUser", .field = &A::sitesBrokerUser, .loadStep = 8, .saveStep = "7"},
     {.key = "SitesBrokerCaFile", .field = &A::sitesBrokerCaFile, .loadStep = 8, .saveStep = "7"},
     {.key = "SitesPasswordFile", .field = &A::sitesPasswordFile, .loadStep = 8, .saveStep = "7"},
+    {.key = "WebhookUrls", .field = &A::webhookUrls, .loadStep = 8, .saveStep = "7"},
     {.key = "WebAccess", .field = &A::webAccess, .loadStep = 9, .saveStep = "8"},
     {.key = "WebAccessAddress", .field = &A::webAccessAddress, .defaultText = "127.0.0.1", .loadStep = 9,
      .saveStep = "8"},

@@ -2,6 +2,7 @@
 
 #include "core/groupmembers.h"
 #include "core/hostinventory.h"
+#include "core/statetexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,18 +67,7 @@ QByteArray labelValue(const QString& text)
 
 QString webStateName(qint32 state)
 {
-    switch (state) {
-    case StateOnline:
-        return QStringLiteral("online");
-    case StateOffline:
-        return QStringLiteral("offline");
-    case StateStarting:
-        return QStringLiteral("starting");
-    case StateShuttingDown:
-        return QStringLiteral("shutting-down");
-    default:
-        return QStringLiteral("unknown");
-    }
+    return stateKeyword(state);
 }
 
 QByteArray hostsDocument(const HostInventory& inventory)

@@ -36,6 +36,11 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_hostsFile.setHooks(hostsFileHooks());
     m_wake.setSecureOnLookup(
         [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
+    m_wake.setWokenHook(
+        [this](const HostRecord& host, qint32 previousState) { m_webhooks.hostWoken(host, previousState); });
+    QObject::connect(
+        &m_status.display(), &StatusDisplay::hostStateChangeReported, &m_webhooks.sender(),
+        [this](const HostRecord& host) { m_webhooks.hostStateChanged(host, host.previousState); });
     m_status.setHooks({[this] { return flags.exitRequested; },
                        [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs,
                        readPresentNeighbourMacs,

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
+#include "notify/webhooks.h"
 #include "persist/appsettings.h"
 #include "persist/hostsfile.h"
 #include "persist/settingsnotifier.h"
@@ -70,6 +71,7 @@ public:
     InstanceLock& instanceLock() { return m_instanceLock; }
     SecretStore& secrets() { return m_secrets; }
     SecureOnPasswords& secureOn() { return m_secureOn; }
+    Webhooks& webhooks() { return m_webhooks; }
     PluginHost& plugins() { return m_plugins; }
     ShutdownDispatch& shutdown() { return m_shutdown; }
     ExternalToolRunner& externalTools() { return m_externalTools; }
@@ -98,6 +100,7 @@ private:
     InstanceLock m_instanceLock;
     KeychainSecretStore m_secrets;
     SecureOnPasswords m_secureOn{m_secrets, log};
+    Webhooks m_webhooks{log, settings, m_secrets};
     PluginHost m_plugins;
     ShutdownDispatch m_shutdown;
     ExternalToolRunner m_externalTools;

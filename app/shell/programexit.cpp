@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 
 namespace {
+// How long the exit waits at most for the webhooks' last deliveries.
+constexpr int WebhookExitWaitMs = 5000;
+
 // The steps of the exit are independent: one that fails must not keep the program alive.
 template <typename Step> void ignoringErrors(LogWriter& log, const char* what, Step&& step)
 {
@@ -94,6 +97,8 @@ bool ProgramExit::initShutdown()
         app.status().waitForPingThreadToFinish();
         // A wake's second packet is still due; the host would get only one.
         app.wake().waitForPendingPackets();
+        // The last wakes and changes are still told to the webhooks' receivers, within a bound.
+        app.webhooks().sender().finishForExit(WebhookExitWaitMs);
     });
     ignoringErrors(log, "sites", [&] {
         // A wake command for a site just given is not lost by ending at once.

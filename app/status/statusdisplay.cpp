@@ -80,6 +80,7 @@ void StatusDisplay::hostStatusChanged(qint32 hostIndex)
     m_services.log.info(sentence);
     if (!m_startupComplete)
         return;
+    emit hostStateChangeReported(host);
 
     if (!m_settings.eventOnStateChange.isEmpty() && m_settings.runEventOnStateChange) {
         fExecuteCommand(m_services, m_settings.eventOnStateChange,

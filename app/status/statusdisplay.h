@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records.h"
+
 #include <QObject>
 #include <QString>
 
@@ -43,6 +45,8 @@ signals:
     void statusRefreshed();
     // The status-bar line (panel 1) of SelectedHost; set it when the panel's text differs.
     void selectedHostStatusChanged(const QString& line);
+    // A host's state changed (after start-up); its record still holds the previous state.
+    void hostStateChangeReported(const HostRecord& host);
     // A state change to show as a balloon at the tray icon.
     void notificationRequested(const QString& caption, const QString& text, int icon, int displayMs);
 

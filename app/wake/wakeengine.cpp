@@ -153,6 +153,7 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
                        lang.text(TextId::WaitingForHostToAppear, true, false, false,
                                  QStringLiteral("Waiting for host to appear...")));
         HostRecord woken = m_inventory.hostTable.at(hostIndex);
+        const qint32 stateBefore = woken.state;
         woken.state = StateStarting;
         woken.waitSeconds = 0;
         woken.WakeResent = false;
@@ -164,6 +165,8 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
         step = 7;
         if (!settings.afterWakeCommand.isEmpty() && settings.runAfterWakeCommand)
             runEventCommand(settings.afterWakeCommand, woken);
+        if (m_wokenHook)
+            m_wokenHook(woken, stateBefore);
         return true;
     } catch (...) {
         showErrorReport(m_services, QStringLiteral("WakeHost()@") + QString::number(step),

@@ -31,6 +31,9 @@ public:
     // empty for none. Unset: no packet carries one.
     using SecureOnLookup = std::function<QByteArray(const QString& macAddress)>;
     void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
+    // Told of each host woken (its record after the wake, and its state before).
+    using WokenHook = std::function<void(const HostRecord& host, qint32 previousState)>;
+    void setWokenHook(WokenHook hook) { m_wokenHook = std::move(hook); }
 
     // Hosts that another program wakes (a relay of their site): nothing for a host woken here,
     // else whether the wake was handed over, with the reason when not. Unset: every host is local.
@@ -85,4 +88,5 @@ private:
     SecondPacketQueue m_secondPackets;
     SecureOnLookup m_secureOnLookup;
     RemoteWake m_remoteWake;
+    WokenHook m_wokenHook;
 };

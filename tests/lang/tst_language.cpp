@@ -38,6 +38,9 @@ QSet<int> usedIds()
     }
     for (int id = 2301; id <= 2312; ++id)
         ids.insert(id);
+    // The Webhooks page of the options.
+    for (int id = 2320; id <= 2326; ++id)
+        ids.insert(id);
     return ids;
 }
 
@@ -322,7 +325,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 316);
+    QCOMPARE(expected.size(), 335);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

@@ -93,6 +93,8 @@ constexpr RequiredDefault RequiredDefaults[] = {
     {"WebAccessPort", "8787"},
     {"WebAccessCertificate", ""},
     {"WebAccessKey", ""},
+    // No webhooks until the user names a receiver.
+    {"WebhookUrls", ""},
 };
 } // namespace
 

@@ -240,6 +240,7 @@ bool DialogCommands::openOptions()
             environment.settings = &m_app.settings;
             environment.saveSettings = m_env.saveSettings;
         }
+        environment.webhooks = &m_app.webhooks();
         loaded.dialog =
             std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
     }

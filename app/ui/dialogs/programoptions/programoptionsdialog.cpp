@@ -8,6 +8,7 @@
 #include "ui/dialogs/common/hostpictures.h"
 #include "ui/dialogs/programoptions/sitespage.h"
 #include "ui/dialogs/programoptions/webaccesspage.h"
+#include "ui/dialogs/programoptions/webhookspage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +79,10 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
         tabs->addTab(m_sitesPage, QStringLiteral("Sites"));
         m_sitesPage->setForm(m_env.sites->formOfSettings());
     }
+    if (m_env.webhooks) {
+        m_webhooksPage = new WebhooksPage(m_services, *m_env.webhooks, tabs);
+        tabs->addTab(m_webhooksPage, QStringLiteral("Webhooks"));
+    }
     setTabOrder(tabs, okButton());
     setTabOrder(okButton(), cancelButton());
 
@@ -95,6 +100,8 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
             introductionLabel()->setText(lang.text(TextId::WebAccessIntroduction, Language::Missing));
         else if (m_sitesPage && tabs->widget(page) == m_sitesPage)
             introductionLabel()->setText(lang.text(TextId::SitesIntroduction, Language::Missing));
+        else if (m_webhooksPage && page == tabs->indexOf(m_webhooksPage))
+            introductionLabel()->setText(m_webhooksPage->introduction());
     });
 
     threadPriorityCombo->addItems({QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("0"),
@@ -327,6 +334,11 @@ void ProgramOptionsDialog::retranslate()
         tabs->setTabText(tabs->indexOf(m_sitesPage), lang.text(TextId::SitesTab, QStringLiteral("Sites")));
         m_sitesPage->retranslate(lang);
     }
+    if (m_webhooksPage) {
+        tabs->setTabText(tabs->indexOf(m_webhooksPage),
+                         lang.text(TextId::WebhooksPage, QStringLiteral("Webhooks")));
+        m_webhooksPage->retranslate();
+    }
     m_languageFrame->setTitle(lang.text(TextId::LanguageMenu, QStringLiteral("Language")));
     m_listviewFrame->setTitle(lang.text(TextId::ListViewFrame, QStringLiteral("Listview")));
     for (int i = 0; i < 3; ++i)
@@ -445,6 +457,8 @@ void ProgramOptionsDialog::setForm(const ProgramOptionsForm& f)
     toolList->addItems(f.tools);
     if (webAccessPage)
         webAccessPage->showStored();
+    if (m_webhooksPage)
+        m_webhooksPage->load();
 }
 
 int ProgramOptionsDialog::run()
@@ -510,6 +524,8 @@ void ProgramOptionsDialog::confirm()
             return;
         }
     }
+    if (m_webhooksPage && !m_webhooksPage->commit())
+        return;
     if (!m_rules.commit(form()))
         return;
     if (m_sitesPage) {

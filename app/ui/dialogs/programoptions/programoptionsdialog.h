@@ -18,6 +18,8 @@ class QSlider;
 class SitesPage;
 class QTabWidget;
 class QToolButton;
+class Webhooks;
+class WebhooksPage;
 
 // The program options dialog (frmProgramOptions): six pages (seven with web access) over
 // ProgramOptionsForm; ProgramOptions converts, checks and writes on OK.
@@ -42,6 +44,8 @@ public:
         WebAccess* webAccess = nullptr;
         AppSettings* settings = nullptr;
         std::function<void()> saveSettings;
+        // The program's webhooks; unset: no Webhooks page.
+        Webhooks* webhooks = nullptr;
     };
 
     ProgramOptionsDialog(Services& services, ProgramOptions& rules, Environment environment,
@@ -113,4 +117,5 @@ private:
     QLabel* m_pluginLabel = nullptr;
     QLabel* m_toolsLabel = nullptr;
     SitesPage* m_sitesPage = nullptr;
+    WebhooksPage* m_webhooksPage = nullptr;
 };

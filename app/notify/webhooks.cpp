@@ -1,0 +1,83 @@
+#include "notify/webhooks.h"
+
+#include "core/logwriter.h"
+#include "core/records.h"
+#include "notify/webhookurls.h"
+#include "persist/appsettings.h"
+#include "pluginhost/api/secretstore.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+const QString Webhooks::SecretKey = QStringLiteral("webhook-secret");
+
+Webhooks::Webhooks(LogWriter& log, AppSettings& settings, SecretStore& secrets)
+    : m_log(log), m_settings(settings), m_secrets(secrets), m_sender(log)
+{
+    m_sender.setUserAgent("Quorvel-Webhook/" + QCoreApplication::applicationVersion().toLatin1());
+}
+
+void Webhooks::hostStateChanged(const HostRecord& host, qint32 previousState)
+{
+    post(webhookEventOf(WebhookEvent::Kind::State, host, previousState, QDateTime::currentDateTimeUtc()));
+}
+
+void Webhooks::hostWoken(const HostRecord& host, qint32 previousState)
+{
+    post(webhookEventOf(WebhookEvent::Kind::Wake, host, previousState, QDateTime::currentDateTimeUtc()));
+}
+
+void Webhooks::post(const WebhookEvent& event)
+{
+    if (m_settings.webhookUrls.trimmed().isEmpty())
+        return;
+    const WebhookUrls urls = parseWebhookUrls(m_settings.webhookUrls);
+    if (!urls.refused.isEmpty() && m_refusedLogged != m_settings.webhookUrls) {
+        m_refusedLogged = m_settings.webhookUrls;
+        for (const QString& word : urls.refused) {
+            const QUrl url(word);
+            m_log.warning(QStringLiteral("Webhook ") + webhookOrigin(url) + QStringLiteral(" is not used: ") +
+                          whyWebhookUrlRefused(url));
+        }
+    }
+    if (urls.accepted.isEmpty())
+        return;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray body = webhookBody(event, id);
+    const QByteArray key = secret();
+    m_sender.send(urls.accepted, webhookEventName(event.kind), id, body,
+                  key.isEmpty() ? QByteArray() : webhookSignature(body, key));
+}
+
+QByteArray Webhooks::secret()
+{
+    if (m_secret)
+        return *m_secret;
+    const SecretStore::Result read = m_secrets.readSecret(SecretKey);
+    if (read.status == SecretStore::Status::Unavailable)
+        m_log.warning(QStringLiteral("Webhooks go out unsigned: the secret store cannot be read (") +
+                      read.error + QLatin1Char(')'));
+    m_secret = read.status == SecretStore::Status::Ok ? read.secret.toUtf8() : QByteArray();
+    return *m_secret;
+}
+
+QString Webhooks::receiversText() const
+{
+    return m_settings.webhookUrls.simplified().replace(QLatin1Char(' '), QLatin1Char('\n'));
+}
+
+bool Webhooks::storeOptions(const QString& receivers, const QString& newSecret, bool removeSecret,
+                            QString* error)
+{
+    if (removeSecret || !newSecret.isEmpty()) {
+        const SecretStore::Result stored =
+            removeSecret ? m_secrets.deleteSecret(SecretKey) : m_secrets.writeSecret(SecretKey, newSecret);
+        if (stored.status == SecretStore::Status::Unavailable) {
+            *error = stored.error;
+            return false;
+        }
+        m_secret.reset();
+    }
+    m_settings.webhookUrls = receivers.simplified();
+    return true;
+}
