@@ -49,7 +49,7 @@ for program in $programs; do
     clashes=$(for object in $objects; do
         test=$(printf '%s\n' "$object" | sed 's|.*/\(tst_[A-Za-z0-9_]*\)\.dir/.*|\1|')
         nm -C -l --defined-only "$object" 2>/dev/null |
-            awk -F'\t' -v t="$test" '$2 ~ /\/tests\/[^\/]*\/tst_[^\/]*\.cpp:/ {
+            awk -F'\t' -v t="$test" '$2 ~ /\/tests\/[^\/]*\/tst_[^\/]*\.cpp:/ && $1 ~ /^[0-9a-f]+ [TDBRVWu] / {
                 s = $1; sub(/^[0-9a-f]+ [A-Za-z] /, "", s); if (s != "main") print s "\t" t }'
     done | sort -u | awk -F'\t' '{ n[$1]++; where[$1] = where[$1] " " $2 } END {
         for (s in n) if (n[s] > 1) print s ":" where[s] }')

@@ -1,3 +1,6 @@
+# What keeps a fresh build short on a small machine, applied to every target that links zuvo_options
+# once all targets exist (zuvo_tune_build at the end of the top-level CMakeLists.txt).
+#
 # Precompiled Qt headers. Parsing Qt's headers is most of the compile time of a small file, so two
 # precompiled headers are built once and reused by every target that links zuvo_options: one with
 # QtCore for the layers without widgets, one that adds QtGui and QtWidgets for those that link
@@ -5,6 +8,18 @@
 # GCC checks a precompiled header against the macros of each compile and falls back to the plain
 # header when they differ (-Winvalid-pch says so), so a mismatch costs time, never correctness.
 option(ZUVO_PCH "Build with precompiled Qt headers" ON)
+
+# Unity build of the libraries: compiling the same Qt templates and inline functions once per batch of
+# eight files instead of once per file halves the libraries' compile time even with the precompiled
+# headers. The tests (one or two files each) are left alone.
+option(ZUVO_UNITY "Compile the libraries' sources in batches (unity build)" ON)
+# Files compiled on their own: each has a file-local helper named like one of another file of its
+# library, which in one batch would be defined twice or hide the name the file means.
+set(ZUVO_UNITY_ALONE
+    app/persist/hosttextline.cpp
+    app/pluginhost/pluginhost.cpp
+    app/serve/program/tokencommands.cpp
+    app/shell/statusreport.cpp)
 
 set(ZUVO_PCH_CORE_HEADERS
     <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
@@ -70,12 +85,33 @@ function(zuvo_collect_targets dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Called once every target exists: gives each compiled target that links zuvo_options the matching
-# precompiled header.
-function(zuvo_use_precompiled_headers)
-    if(NOT ZUVO_PCH)
-        return()
+# Called once every target exists.
+function(zuvo_tune_build)
+    if(ZUVO_UNITY)
+        zuvo_collect_targets(${PROJECT_SOURCE_DIR} targets)
+        foreach(target ${targets})
+            get_target_property(type ${target} TYPE)
+            get_target_property(links ${target} LINK_LIBRARIES)
+            if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$" AND links AND "zuvo_options" IN_LIST links)
+                set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+            endif()
+        endforeach()
+        foreach(file ${ZUVO_UNITY_ALONE})
+            get_filename_component(folder ${PROJECT_SOURCE_DIR}/${file} DIRECTORY)
+            while(NOT EXISTS ${folder}/CMakeLists.txt)
+                get_filename_component(folder ${folder} DIRECTORY)
+            endwhile()
+            set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} DIRECTORY ${folder}
+                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endforeach()
     endif()
+    if(ZUVO_PCH)
+        zuvo_use_precompiled_headers()
+    endif()
+endfunction()
+
+# Gives each compiled target that links zuvo_options the matching precompiled header.
+function(zuvo_use_precompiled_headers)
     set(stub ${CMAKE_BINARY_DIR}/generated/zuvo_pch_stub.cpp)
     file(WRITE ${stub} "// The translation unit that builds a precompiled header.\n")
     add_library(zuvo_pch_core OBJECT ${stub})
