@@ -18,6 +18,7 @@ option(ZUVO_UNITY "Compile the libraries' sources in batches (unity build)" ON)
 set(ZUVO_UNITY_ALONE
     app/persist/hosttextline.cpp
     app/pluginhost/pluginhost.cpp
+    app/pluginhost/shutdowndispatch.cpp
     app/serve/program/tokencommands.cpp
     app/shell/statusreport.cpp)
 
