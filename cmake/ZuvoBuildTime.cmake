@@ -14,13 +14,15 @@ option(ZUVO_PCH "Build with precompiled Qt headers" ON)
 # headers. The tests (one or two files each) are left alone.
 option(ZUVO_UNITY "Compile the libraries' sources in batches (unity build)" ON)
 # Files compiled on their own: each has a file-local helper named like one of another file of its
-# library, which in one batch would be defined twice or hide the name the file means.
+# library, which in one batch would be defined twice or hide the name the file means; menuwiring.cpp
+# gives a class of a header a member of a file-local type, which GCC warns about in an included file.
 set(ZUVO_UNITY_ALONE
     app/persist/hosttextline.cpp
     app/pluginhost/pluginhost.cpp
     app/pluginhost/shutdowndispatch.cpp
     app/serve/program/tokencommands.cpp
-    app/shell/statusreport.cpp)
+    app/shell/statusreport.cpp
+    app/ui/mainwindow/menuwiring.cpp)
 
 set(ZUVO_PCH_CORE_HEADERS
     <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
