@@ -116,7 +116,8 @@ endfunction()
 # Gives each compiled target that links zuvo_options the matching precompiled header.
 function(zuvo_use_precompiled_headers)
     set(stub ${CMAKE_BINARY_DIR}/generated/zuvo_pch_stub.cpp)
-    file(WRITE ${stub} "// The translation unit that builds a precompiled header.\n")
+    # Written only when it changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// The translation unit that builds a precompiled header.\n")
     add_library(zuvo_pch_core OBJECT ${stub})
     target_link_libraries(zuvo_pch_core PRIVATE zuvo_options Qt6::Core)
     target_precompile_headers(zuvo_pch_core PRIVATE ${ZUVO_PCH_CORE_HEADERS})
