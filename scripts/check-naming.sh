@@ -30,8 +30,13 @@ if [ -n "$old" ]; then
     echo "$old"
     status=1
 fi
+# clang cannot read GCC's precompiled headers: clang-tidy reads the compile commands without them (they
+# hold only Qt's headers, which every file includes itself).
+database=$(mktemp -d)
+trap 'rm -rf "$database"' EXIT
+sed -E 's# -Winvalid-pch -include [^ ]*/cmake_pch\.hxx##g' "$build/compile_commands.json" > "$database/compile_commands.json"
 # shellcheck disable=SC2086
-run-clang-tidy -quiet -p "$build" $files 2>/dev/null | grep -E 'warning: invalid case style' | sort -u > "$build/naming-warnings.txt"
+run-clang-tidy -quiet -p "$database" $files 2>/dev/null | grep -E 'warning: invalid case style' | sort -u > "$build/naming-warnings.txt"
 if [ -s "$build/naming-warnings.txt" ]; then
     cat "$build/naming-warnings.txt"
     echo "$(wc -l < "$build/naming-warnings.txt") names do not follow .clang-tidy"
