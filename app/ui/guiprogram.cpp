@@ -12,6 +12,7 @@
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menuwiring.h"
+#include "ui/programcontexts.h"
 #include "ui/tray/systemtray.h"
 #include "ui/tray/trayicon.h"
 #include "ui/widgetprompts.h"
@@ -51,7 +52,7 @@ int GuiProgram::run(int& argc, char** argv)
             session.settingsStore.saveSettings();
     };
     window.setSettingsSaver(saveSettings);
-    MenuWiring menus(app, window, saveSettings);
+    MenuWiring menus(menuWiringContext(app), window, saveSettings);
     frontend.setSettingsSaver(saveSettings);
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.initShutdown(); });
     watchTerminationSignals([&exit] { exit.requestExit(); });
