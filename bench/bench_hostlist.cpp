@@ -5,7 +5,7 @@
 // shows the hosts of a loaded file.
 #include "core/hostregistry.h"
 #include "core/listseam.h"
-#include "persist/hostsfile.h"
+#include "fileformats/hostsfile.h"
 #include "shell/appcontext.h"
 #include "silentprompts.h"
 #include "ui/grouplist/grouplistwidget.h"

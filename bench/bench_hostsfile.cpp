@@ -3,9 +3,9 @@
 #include "core/hostregistry.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "fileformats/hostsfile.h"
+#include "fileformats/xmldocument.h"
 #include "lang/language.h"
-#include "persist/hostsfile.h"
-#include "persist/xmldocument.h"
 #include "silentprompts.h"
 
 #include <QTemporaryDir>

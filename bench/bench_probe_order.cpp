@@ -10,8 +10,8 @@
 #include "lan/lansandbox.h"
 #include "lanbench.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
 #include "scanner/neighbourtable.h"
+#include "settings/appsettings.h"
 #include "silentprompts.h"
 #include "status/statusmonitor.h"
 

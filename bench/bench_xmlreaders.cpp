@@ -10,10 +10,10 @@
 #include "core/hostregistry.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "fileformats/filecontents.h"
+#include "fileformats/hostsfilevalues.h"
+#include "fileformats/xmlhostsfile.h"
 #include "lang/language.h"
-#include "persist/filecontents.h"
-#include "persist/hostsfilevalues.h"
-#include "persist/xmlhostsfile.h"
 #include "silentprompts.h"
 
 #include <QFile>

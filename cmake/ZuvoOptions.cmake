@@ -11,4 +11,5 @@ target_compile_definitions(zuvo_options INTERFACE
     QT_NO_FOREACH
     QT_USE_QSTRINGBUILDER
     ZUVO_VERSION="${PROJECT_VERSION}")
-target_include_directories(zuvo_options INTERFACE ${PROJECT_SOURCE_DIR}/app)
+# No include root for app/ here: each library of app/ brings its own folder (ZuvoLayers.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/ZuvoLayers.cmake)

@@ -1,7 +1,7 @@
 // Pasting any text: no crash and sound tables; hosts pasted from a text made
 // by copying them come back as many as they were.
+#include "fileformats/hostclipboard.h"
 #include "fuzzsupport.h"
-#include "persist/hostclipboard.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // The MP reader and the host text line on any bytes: no crash, sound tables,
 // and every host read from a line writes a line that reads back to the same host.
 #include "core/zuvoerror.h"
+#include "fileformats/hosttextline.h"
+#include "fileformats/mphostsfile.h"
 #include "fuzzsupport.h"
 #include "lang/textencoding.h"
-#include "persist/hosttextline.h"
-#include "persist/mphostsfile.h"
 
 #include <cstdint>
 

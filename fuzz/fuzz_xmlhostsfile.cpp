@@ -2,8 +2,8 @@
 // tables sound, and whatever it accepts must write back into a file that both
 // it and Qt's own XML reader accept, and that reads back to the same tables.
 #include "core/zuvoerror.h"
+#include "fileformats/xmlhostsfile.h"
 #include "fuzzsupport.h"
-#include "persist/xmlhostsfile.h"
 
 #include <QBuffer>
 #include <QXmlStreamReader>

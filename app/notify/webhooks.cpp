@@ -3,8 +3,8 @@
 #include "core/logwriter.h"
 #include "core/records.h"
 #include "notify/webhookurls.h"
-#include "persist/appsettings.h"
 #include "pluginhost/api/secretstore.h"
+#include "settings/appsettings.h"
 
 #include <QCoreApplication>
 #include <QUuid>

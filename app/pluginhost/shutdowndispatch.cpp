@@ -9,8 +9,8 @@
 #include "core/userprompts.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
 #include "pluginhost/pluginhost.h"
+#include "settings/appsettings.h"
 
 namespace {
 // The error number of an index past the table's end.

@@ -3,8 +3,8 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/userprompts.h"
+#include "fileformats/hostsfile.h"
 #include "lang/language.h"
-#include "persist/hostsfile.h"
 #include "scanner/scanresultline.h"
 
 #include <QDir>

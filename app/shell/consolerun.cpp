@@ -1,7 +1,7 @@
 #include "shell/consolerun.h"
 
-#include "persist/settingsstore.h"
-#include "persist/windowsettings.h"
+#include "settings/settingsstore.h"
+#include "settings/windowsettings.h"
 #include "shell/applicationidentity.h"
 #include "shell/logswitches.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persist/windowsettings.h"
+#include "settings/windowsettings.h"
 #include "shell/frontend.h"
 
 class UserPrompts;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persist/settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <algorithm>
 

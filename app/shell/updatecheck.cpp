@@ -5,7 +5,7 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "shell/urlopener.h"
 
 namespace {

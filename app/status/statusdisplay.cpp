@@ -6,7 +6,7 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/statetexts.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/statustexts.h"
 
 StatusDisplay::StatusDisplay(Services& services, HostInventory& inventory, const AppSettings& settings,

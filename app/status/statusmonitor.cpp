@@ -6,7 +6,7 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/statetexts.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/hostfollow.h"
 #include "status/probeworker.h"
 

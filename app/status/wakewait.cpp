@@ -3,7 +3,7 @@
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/echoprober.h"
 
 #include <QElapsedTimer>

@@ -13,6 +13,7 @@
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menuwiring.h"
+#include "ui/programcontexts.h"
 #include "ui/tray/systemtray.h"
 #include "ui/tray/trayicon.h"
 #include "ui/widgetprompts.h"
@@ -52,7 +53,7 @@ int GuiProgram::run(int& argc, char** argv)
             session.settingsStore.saveSettings();
     };
     window.setSettingsSaver(saveSettings);
-    MenuWiring menus(app, window, saveSettings);
+    MenuWiring menus(menuWiringContext(app), window, saveSettings);
     WebAccess webAccess(app);
     menus.setWebAccess(&webAccess);
     frontend.setSettingsSaver(saveSettings);

@@ -3,8 +3,8 @@
 #include "notify/webhooks.h"
 #include "notify/webhooksender.h"
 #include "notify/webhookurls.h"
-#include "persist/appsettings.h"
 #include "pluginhost/api/secretstore.h"
+#include "settings/appsettings.h"
 #include "support/testcertificate.h"
 #include "support/testservices.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/hostinventory.h"
 #include "core/hostregistry.h"
-#include "persist/hostsfile.h"
+#include "fileformats/hostsfile.h"
 #include "support/testservices.h"
 
 #include <QFile>

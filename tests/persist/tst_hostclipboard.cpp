@@ -1,6 +1,6 @@
 #include "core/hostregistry.h"
-#include "persist/hostclipboard.h"
-#include "persist/hosttextline.h"
+#include "fileformats/hostclipboard.h"
+#include "fileformats/hosttextline.h"
 #include "support/testservices.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
+#include "fileformats/filecontents.h"
 #include "hostsfilefixture.h"
-#include "persist/filecontents.h"
 
 #include <QDir>
 #include <QScopeGuard>

@@ -1,5 +1,5 @@
+#include "fileformats/xmlhostsfile.h"
 #include "hostsfilefixture.h"
-#include "persist/xmlhostsfile.h"
 #include "support/faildevice.h"
 #include "support/tinyfilesystem.h"
 

@@ -1,5 +1,5 @@
 #include "hostsfilefixture.h"
-#include "persist/hostsfilesaveas.h"
+#include "ui/menus/hostsfilesaveas.h"
 
 #include <QTemporaryDir>
 #include <QTest>

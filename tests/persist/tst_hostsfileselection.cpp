@@ -1,9 +1,9 @@
 #include "core/listseam.h"
+#include "fileformats/xmlhostsfile.h"
 #include "hostsfilefixture.h"
-#include "persist/appsettings.h"
-#include "persist/hostsfilecommands.h"
-#include "persist/hostsfileselection.h"
-#include "persist/xmlhostsfile.h"
+#include "settings/appsettings.h"
+#include "ui/hostsfilewindow/hostsfilecommands.h"
+#include "ui/hostsfilewindow/hostsfileselection.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

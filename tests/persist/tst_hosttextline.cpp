@@ -1,4 +1,4 @@
-#include "persist/hosttextline.h"
+#include "fileformats/hosttextline.h"
 #include "support/testservices.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "core/externaltools.h"
-#include "persist/appsettings.h"
-#include "persist/programoptions.h"
-#include "persist/settingsnotifier.h"
+#include "settings/appsettings.h"
+#include "settings/programoptions.h"
+#include "settings/settingsnotifier.h"
 #include "support/testservices.h"
 #include "wake/packetsocket.h"
 

@@ -1,7 +1,7 @@
-#include "persist/appsettings.h"
-#include "persist/settingsfield.h"
-#include "persist/settingsnotifier.h"
-#include "persist/settingstable.h"
+#include "settings/appsettings.h"
+#include "settings/settingsfield.h"
+#include "settings/settingsnotifier.h"
+#include "settings/settingstable.h"
 
 #include <QSignalSpy>
 #include <QTest>

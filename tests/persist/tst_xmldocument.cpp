@@ -1,5 +1,5 @@
-#include "persist/xmldocument.h"
-#include "persist/xmlwriter.h"
+#include "fileformats/xmldocument.h"
+#include "fileformats/xmlwriter.h"
 
 #include <QTest>
 #include <QXmlStreamReader>

@@ -1,7 +1,7 @@
 #include "core/hostinventory.h"
-#include "persist/appsettings.h"
 #include "pluginhost/shutdowndispatch.h"
 #include "pluginsfixture.h"
+#include "settings/appsettings.h"
 
 #include <QTest>
 

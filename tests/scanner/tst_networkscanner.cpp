@@ -1,7 +1,7 @@
 #include "core/hostinventory.h"
 #include "core/hostregistry.h"
+#include "fileformats/hostsfile.h"
 #include "lan/lantest.h"
-#include "persist/hostsfile.h"
 #include "scanner/networkscanner.h"
 #include "support/testservices.h"
 

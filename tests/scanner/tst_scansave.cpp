@@ -1,6 +1,6 @@
 #include "core/hostinventory.h"
 #include "core/hostregistry.h"
-#include "persist/hostsfile.h"
+#include "fileformats/hostsfile.h"
 #include "scanner/scansave.h"
 #include "support/testservices.h"
 

@@ -1,10 +1,10 @@
 #include "lan/lantest.h"
-#include "persist/appsettings.h"
 #include "serve/hostdocuments.h"
 #include "serve/httpexchange.h"
 #include "serve/openapichecker.h"
 #include "serve/servefixture.h"
 #include "serve/tlssetup.h"
+#include "settings/appsettings.h"
 #include "status/statusmonitor.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "persist/settingsstore.h"
-#include "persist/windowsettings.h"
+#include "settings/settingsstore.h"
+#include "settings/windowsettings.h"
 #include "shell/appcontext.h"
 #include "shell/commandline.h"
 #include "shell/frontend.h"

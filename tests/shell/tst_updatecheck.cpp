@@ -1,6 +1,6 @@
 // The update check against a web server inside the test: version file keys, the comparison, the
 // texts per mode, and what a hostile or broken server cannot make it do.
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "shell/updatecheck.h"
 #include "shell/urlopener.h"
 #include "shell/versionfile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hostinventory.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/statusmonitor.h"
 #include "support/testservices.h"
 

@@ -1,5 +1,5 @@
 #include "core/hostinventory.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/statusdisplay.h"
 #include "support/testservices.h"
 

@@ -9,6 +9,7 @@
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/menuwiring.h"
+#include "ui/programcontexts.h"
 #include "ui/windowwiring.h"
 
 #include <QItemSelectionModel>
@@ -37,7 +38,7 @@ struct MenuWindowFixture
                 ++saves;
         });
         wireMainWindow(app, window);
-        wiring = std::make_unique<MenuWiring>(app, window, [] {});
+        wiring = std::make_unique<MenuWiring>(menuWiringContext(app), window, [] {});
         window.show();
     }
 

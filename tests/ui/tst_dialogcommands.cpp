@@ -12,6 +12,7 @@
 #include "ui/hostsfilewindow/hostsfilewindow.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/programcontexts.h"
 #include "ui/tray/systemtray.h"
 #include "ui/tray/trayicon.h"
 
@@ -66,7 +67,7 @@ private slots:
     void newHostIsSavedToTheHostsFile()
     {
         auto app = makeApp();
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
             dialog.hostNameEdit->setText(QStringLiteral("nas"));
             dialog.ipAddressEdit->setText(QStringLiteral("192.168.1.40"));
@@ -103,7 +104,7 @@ private slots:
         app->inventory.hostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
         app->inventory.hostCount = 1;
         NoItems list;
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         whenShown<FindDialog>([](FindDialog& dialog) {
             dialog.hostNameEdit->setText(QStringLiteral("pc"));
             dialog.okButton()->click();
@@ -126,7 +127,7 @@ private slots:
     void timerNeverOpensForNothing()
     {
         auto app = makeApp();
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         QVERIFY(!commands.openTimerForGroups({QStringLiteral("All")}));
         QVERIFY(!commands.openTimerForGroups({}));
         QVERIFY(!commands.openTimerForHosts({}, -1));
@@ -139,7 +140,7 @@ private slots:
         app->inventory.hostTable.resize(1);
         app->inventory.hostTable[0] = host(QStringLiteral("pc1"), QStringLiteral("192.168.1.17"));
         app->inventory.hostCount = 1;
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         whenShown<WakeTimerDialog>([](WakeTimerDialog& dialog) {
             dialog.dayMenu->actions().at(1)->trigger(); // Weekend
             dialog.enabledCheckBox->setChecked(true);
@@ -162,7 +163,7 @@ private slots:
         environment.saveSettings = [&saves] {
             ++saves;
         };
-        DialogCommands commands(*app, environment);
+        DialogCommands commands(dialogCommandsContext(*app), environment);
         app->status().startStatusTimer(); // over an empty table: the passes probe nothing
         whenShown<ProgramOptionsDialog>([](ProgramOptionsDialog& dialog) {
             dialog.refreshIntervalSlider->setValue(7);
@@ -195,7 +196,7 @@ private slots:
         auto app = makeApp();
         app->settings = AppSettings::defaults();
         auto& prompts = static_cast<RecordingPrompts&>(app->prompts());
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         bool stillOpen = false;
         whenShown<ProgramOptionsDialog>([&stillOpen, address](ProgramOptionsDialog& dialog) {
             dialog.bindAddressEdit->setText(address);
@@ -228,7 +229,7 @@ private slots:
         QFETCH(bool, keep);
         auto app = makeApp();
         app->settings.doNotUnloadForms = keep;
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         QPointer<HostPropertiesDialog> first;
         whenShown<HostPropertiesDialog>([&first](HostPropertiesDialog& dialog) {
             first = &dialog;
@@ -270,7 +271,7 @@ private slots:
         auto app = makeApp();
         app->settings = AppSettings::defaults();
         app->settings.doNotUnloadForms = true;
-        DialogCommands commands(*app, {});
+        DialogCommands commands(dialogCommandsContext(*app), {});
         GroupTable& groups = app->inventory.groupTable;
         groups.insert(groups.size() - 1, GroupRecord{QStringLiteral("Office"), {}, false, {}});
 

@@ -1,4 +1,4 @@
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "support/testservices.h"
 #include "ui/help/helpcommands.h"
 

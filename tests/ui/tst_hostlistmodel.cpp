@@ -1,5 +1,5 @@
 #include "core/hostregistry.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/statusdisplay.h"
 #include "support/testservices.h"
 #include "ui/hostlist/hostlistmodel.h"

@@ -1,5 +1,5 @@
-#include "persist/appsettings.h"
-#include "persist/xmlhostsfile.h"
+#include "fileformats/xmlhostsfile.h"
+#include "settings/appsettings.h"
 #include "support/testservices.h"
 #include "ui/hostsfilewindow/hostsfilewindow.h"
 

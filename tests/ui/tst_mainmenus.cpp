@@ -28,10 +28,11 @@ struct MenusFixture
     QList<qint32> selected;
     QStringList opened;               // dialogs run, in order
     QList<bool> popupShownWhenOpened; // whether a popup menu was up when each ran
-    MenuCommands commands{app,
-                          {[this] { return selected; }, [] { return QStringList(); },
-                           [] {
-                           }}};
+    MenuCommands commands{
+        {app.services(), app.inventory, app.registry(), app.hostsFile(), app.wake(), app.timerCommands()},
+        {[this] { return selected; }, [] { return QStringList(); },
+         [] {
+         }}};
     std::unique_ptr<MainMenus> menus;
 
     explicit MenusFixture(bool allDialogs = true)
@@ -50,7 +51,8 @@ struct MenusFixture
             dialogs.newHost = recorder(u"new host"_s);
             dialogs.about = recorder(u"about"_s);
         }
-        menus = std::make_unique<MainMenus>(app, commands, dialogs, &window);
+        menus = std::make_unique<MainMenus>(MainMenus::Context{app.services(), app.inventory}, commands,
+                                            dialogs, &window);
     }
 
     std::function<void()> recorder(const QString& name)

@@ -1,4 +1,4 @@
-#include "persist/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
 #include "ui/icons/hostimagelist.h"

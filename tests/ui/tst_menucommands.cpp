@@ -39,11 +39,12 @@ struct CommandsFixture
     QStringList groupEntries;
     int saves = 0;
     int exits = 0;
-    MenuCommands commands{app,
-                          {[this] { return selected; }, [this] { return groupEntries; },
-                           [this] {
-                               ++exits;
-                           }}};
+    MenuCommands commands{
+        {app.services(), app.inventory, app.registry(), app.hostsFile(), app.wake(), app.timerCommands()},
+        {[this] { return selected; }, [this] { return groupEntries; },
+         [this] {
+             ++exits;
+         }}};
 
     CommandsFixture()
     {

@@ -1,6 +1,6 @@
 #include "core/externaltools.h"
-#include "persist/appsettings.h"
-#include "persist/programoptions.h"
+#include "settings/appsettings.h"
+#include "settings/programoptions.h"
 #include "support/testservices.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/common/iconfolderpictures.h"

@@ -1,11 +1,11 @@
 #include "serve/program/webaccess.h"
 
-#include "persist/appsettings.h"
 #include "serve/program/serverparts.h"
 #include "serve/statewatch.h"
 #include "serve/tlssetup.h"
 #include "serve/tokenstore.h"
 #include "serve/webserver.h"
+#include "settings/appsettings.h"
 #include "shell/appcontext.h"
 
 #include <QNetworkInterface>

@@ -1,16 +1,26 @@
 #include "ui/dialogs/dialogcommands.h"
 
 #include "core/grouplisteditor.h"
+#include "core/hostinventory.h"
 #include "core/hostproperties.h"
 #include "core/listseam.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "fileformats/hostsfile.h"
+#include "lang/language.h"
 #include "lang/languagefiles.h"
-#include "persist/programoptions.h"
-#include "shell/appcontext.h"
+#include "pluginhost/secureonpasswords.h"
+#include "settings/appsettings.h"
+#include "settings/programoptions.h"
+#include "settings/settingsnotifier.h"
+#include "shell/appflags.h"
+#include "status/statusmonitor.h"
 #include "ui/dialogs/about/aboutdialog.h"
 #include "ui/dialogs/find/finddialog.h"
 #include "ui/dialogs/groups/groupsdialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/dialogs/programoptions/sitesoptions.h"
 #include "ui/dialogs/waketimer/waketimerdialog.h"
 #include "wake/packetsocket.h"
 #include "wake/waketimereditor.h"
@@ -19,8 +29,8 @@
 
 #include <QTimer>
 
-DialogCommands::DialogCommands(AppContext& app, Environment environment)
-    : m_app(app), m_env(std::move(environment))
+DialogCommands::DialogCommands(Context context, Environment environment)
+    : m_context(context), m_env(std::move(environment))
 {}
 
 const HostPictures& DialogCommands::pictures()
@@ -37,23 +47,23 @@ DialogCommands::~DialogCommands() = default;
 
 bool DialogCommands::failSafe() const
 {
-    return m_app.flags.failSafeMode;
+    return m_context.flags.failSafeMode;
 }
 
 namespace {
-std::function<bool(const QString&)> tableSaver(AppContext& app)
+std::function<bool(const QString&)> tableSaver(const DialogCommands::Context& context)
 {
-    return [&app](const QString& path) {
+    return [&hostsFile = context.hostsFile, &inventory = context.inventory](const QString& path) {
         if (path.isEmpty())
             return false;
-        return app.hostsFile().saveHostsList(path, app.inventory.hostTable, app.inventory.groupTable);
+        return hostsFile.saveHostsList(path, inventory.hostTable, inventory.groupTable);
     };
 }
 } // namespace
 
 template <class Rules, class Dialog> void DialogCommands::close(Loaded<Rules, Dialog>& loaded)
 {
-    if (!m_app.settings.doNotUnloadForms)
+    if (!m_context.settings.doNotUnloadForms)
         loaded.unload();
 }
 
@@ -68,19 +78,19 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
         loaded.dialog->setForm(typed);
         return *loaded.dialog;
     }
-    loaded.rules = std::make_unique<HostProperties>(m_app.services(), m_app.inventory);
-    loaded.rules->setHooks({tableSaver(m_app),
+    loaded.rules = std::make_unique<HostProperties>(m_context.services, m_context.inventory);
+    loaded.rules->setHooks({tableSaver(m_context),
                             [this] {
                                 if (m_env.lists)
                                     m_env.lists->refreshHostList();
                             },
                             [this](const QString& mac, const QString& password, QString* error) {
-                                return m_app.secureOn().setPassword(mac, password, error);
+                                return m_context.secureOn.setPassword(mac, password, error);
                             }});
-    loaded.dialog = std::make_unique<HostPropertiesDialog>(m_app.services(), *loaded.rules, pictures(),
+    loaded.dialog = std::make_unique<HostPropertiesDialog>(m_context.services, *loaded.rules, pictures(),
                                                            failSafe(), m_env.owner);
     // While it edits a host, every status pass refreshes the host's picture and status line.
-    QObject::connect(&m_app.status(), &StatusMonitor::statusRefreshed, loaded.dialog.get(),
+    QObject::connect(&m_context.status, &StatusMonitor::statusRefreshed, loaded.dialog.get(),
                      &HostPropertiesDialog::refreshPropertiesDialog);
     return *loaded.dialog;
 }
@@ -96,15 +106,15 @@ bool DialogCommands::openNewHostDialog()
 
 bool DialogCommands::openHostPropertiesDialog(qint32 hostIndex, const QString& itemText)
 {
-    if (hostIndex < 0 || hostIndex >= m_app.inventory.hostCount)
+    if (hostIndex < 0 || hostIndex >= m_context.inventory.hostCount)
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
     // The secret store is asked once the dialog shows: its answer may take a moment, and the
     // events handled meanwhile belong to the open dialog.
-    const QString mac = m_app.inventory.hostTable.at(hostIndex).macAddress;
+    const QString mac = m_context.inventory.hostTable.at(hostIndex).macAddress;
     QTimer::singleShot(
-        0, &dialog, [this, &dialog, mac] { dialog.showSecureOnStored(m_app.secureOn().hasPassword(mac)); });
+        0, &dialog, [this, &dialog, mac] { dialog.showSecureOnStored(m_context.secureOn.hasPassword(mac)); });
     const bool changed = dialog.exec() == QDialog::Accepted;
     close(m_hostProperties);
     return changed;
@@ -115,8 +125,8 @@ void DialogCommands::openFind(HostListTarget& list)
     // Kept while the commands live, so that it keeps its option and texts between searches.
     if (!m_find || m_findList != &list) {
         m_findList = &list;
-        m_find =
-            std::make_unique<FindDialog>(m_app.services(), m_app.inventory, list, failSafe(), m_env.owner);
+        m_find = std::make_unique<FindDialog>(m_context.services, m_context.inventory, list, failSafe(),
+                                              m_env.owner);
     }
     m_find->exec();
 }
@@ -130,12 +140,12 @@ bool DialogCommands::openEditGroups()
         loaded.dialog->retranslate();
         loaded.dialog->fillGroupList();
     } else {
-        loaded.rules = std::make_unique<GroupListEditor>(m_app.services(), m_app.inventory);
-        loaded.rules->setHooks({tableSaver(m_app), [this](bool keepSelection) {
+        loaded.rules = std::make_unique<GroupListEditor>(m_context.services, m_context.inventory);
+        loaded.rules->setHooks({tableSaver(m_context), [this](bool keepSelection) {
                                     if (m_env.lists)
                                         m_env.lists->refreshGroupList(keepSelection);
                                 }});
-        loaded.dialog = std::make_unique<GroupsDialog>(m_app.services(), *loaded.rules, m_env.owner);
+        loaded.dialog = std::make_unique<GroupsDialog>(m_context.services, *loaded.rules, m_env.owner);
     }
     const bool stored = loaded.dialog->exec() == QDialog::Accepted;
     close(loaded);
@@ -146,9 +156,9 @@ bool DialogCommands::openTimer(const std::function<bool(WakeTimerEditor&)>& load
 {
     Loaded<WakeTimerEditor, WakeTimerDialog>& loaded = m_timer;
     if (!loaded.rules) {
-        loaded.rules = std::make_unique<WakeTimerEditor>(m_app.services(), m_app.inventory);
-        loaded.rules->setHooks({tableSaver(m_app), [this](bool noNotification) {
-                                    m_app.status().refreshStatus(noNotification);
+        loaded.rules = std::make_unique<WakeTimerEditor>(m_context.services, m_context.inventory);
+        loaded.rules->setHooks({tableSaver(m_context), [this](bool noNotification) {
+                                    m_context.status.refreshStatus(noNotification);
                                 }});
     }
     if (!loadSettings(*loaded.rules)) {
@@ -157,7 +167,7 @@ bool DialogCommands::openTimer(const std::function<bool(WakeTimerEditor&)>& load
     }
     if (!loaded.dialog)
         loaded.dialog =
-            std::make_unique<WakeTimerDialog>(m_app.services(), *loaded.rules, failSafe(), m_env.owner);
+            std::make_unique<WakeTimerDialog>(m_context.services, *loaded.rules, failSafe(), m_env.owner);
     else if (!failSafe())
         loaded.dialog->retranslate();
     loaded.dialog->showLoadedSettings();
@@ -175,7 +185,7 @@ bool DialogCommands::openTimerForHosts(const QList<qint32>& selectedHosts, qint3
 
 bool DialogCommands::openTimerForGroups(const QStringList& selectedEntries)
 {
-    m_app.log.debug(QStringLiteral("frmWake::mnuPopGroupTimer_Click()"));
+    m_context.services.log.debug(QStringLiteral("frmWake::mnuPopGroupTimer_Click()"));
     const bool shown = openTimer([&selectedEntries](WakeTimerEditor& editor) {
         return editor.loadCurrentSettingsForGroups(selectedEntries);
     });
@@ -195,14 +205,15 @@ bool DialogCommands::openOptions()
             loaded.dialog->refreshPreview();
         }
     } else {
-        loaded.rules = std::make_unique<ProgramOptions>(m_app.services(), m_app.settings, m_app.tools);
+        loaded.rules =
+            std::make_unique<ProgramOptions>(m_context.services, m_context.settings, m_context.tools);
         ProgramOptions::Hooks hooks;
         hooks.pluginId = m_env.pluginId;
         hooks.announceChanges = [this] {
-            m_app.settingsNotifier.announceChanges();
+            m_context.settingsNotifier.announceChanges();
         };
         hooks.applyLanguage = [this](const QString& file) {
-            m_app.language.loadLanguageFile(resolveLanguageFile(file));
+            m_context.language.loadLanguageFile(resolveLanguageFile(file));
             if (m_env.retranslateMainWindow)
                 m_env.retranslateMainWindow();
         };
@@ -225,24 +236,15 @@ bool DialogCommands::openOptions()
         environment.configurePlugin = m_env.configurePlugin;
         if (!failSafe()) {
             m_sitesOptions = std::make_unique<SitesOptions>(
-                m_app.settings, SitesOptions::Hooks{[this](const QString& password, QString* error) {
-                                                        const SecretStore::Result result =
-                                                            m_app.secrets().writeSecret(
-                                                                AppContext::sitesPasswordKey(), password);
-                                                        *error = result.error;
-                                                        return result.status == SecretStore::Status::Ok;
-                                                    },
-                                                    [this] {
-                                                        m_app.startSites();
-                                                    }});
+                m_context.settings, SitesOptions::Hooks{m_context.storeSitesPassword, m_context.startSites});
             environment.sites = m_sitesOptions.get();
             environment.webAccess = m_webAccess;
-            environment.settings = &m_app.settings;
+            environment.settings = &m_context.settings;
             environment.saveSettings = m_env.saveSettings;
         }
-        environment.webhooks = &m_app.webhooks();
-        loaded.dialog =
-            std::make_unique<ProgramOptionsDialog>(m_app.services(), *loaded.rules, environment, m_env.owner);
+        environment.webhooks = &m_context.webhooks;
+        loaded.dialog = std::make_unique<ProgramOptionsDialog>(m_context.services, *loaded.rules, environment,
+                                                               m_env.owner);
     }
     const bool stored = loaded.dialog->run() == QDialog::Accepted;
     close(loaded);
@@ -254,6 +256,6 @@ void DialogCommands::openAbout()
     std::optional<QStringList> plugins;
     if (m_env.pluginInformation)
         plugins = m_env.pluginInformation();
-    AboutDialog dialog(m_app.services(), plugins, failSafe(), m_env.owner);
+    AboutDialog dialog(m_context.services, plugins, failSafe(), m_env.owner);
     dialog.exec();
 }

@@ -7,9 +7,7 @@
 #include <memory>
 #include <optional>
 
-class SitesOptions;
-
-class AppContext;
+class ExternalToolTable;
 class FindDialog;
 class GroupListEditor;
 class GroupsDialog;
@@ -17,13 +15,24 @@ class HostListTarget;
 class HostPictures;
 class HostProperties;
 class HostPropertiesDialog;
+class HostsFile;
+class Language;
 class ListSeam;
 class ProgramOptions;
 class ProgramOptionsDialog;
 class QWidget;
+class SecureOnPasswords;
+class SettingsNotifier;
+class SitesOptions;
+class StatusMonitor;
 class WakeTimerDialog;
-class WebAccess;
 class WakeTimerEditor;
+class WebAccess;
+class Webhooks;
+struct AppFlags;
+struct AppSettings;
+struct HostInventory;
+struct Services;
 
 // The commands that open the dialogs, as the menus, toolbars and the host
 // list call them. Each opens its dialog modally over the main window and
@@ -35,6 +44,29 @@ class WakeTimerEditor;
 class DialogCommands
 {
 public:
+    // What the dialogs read and change of the program; not the whole program.
+    struct Context
+    {
+        Services& services;
+        // Changed by the options' language.
+        Language& language;
+        HostInventory& inventory;
+        AppSettings& settings;
+        ExternalToolTable& tools;
+        // Fail-safe mode: the dialogs stay in their built-in texts.
+        const AppFlags& flags;
+        HostsFile& hostsFile;
+        SecureOnPasswords& secureOn;
+        // Its passes refresh an open host's picture.
+        StatusMonitor& status;
+        // Told of the options' changes at OK, for those that follow them (the status cycle's interval).
+        SettingsNotifier& settingsNotifier;
+        Webhooks& webhooks;
+        // The Sites page: the broker password into the secret store, then the link started anew.
+        std::function<bool(const QString& password, QString* error)> storeSitesPassword;
+        std::function<void()> startSites;
+    };
+
     struct Environment
     {
         QWidget* owner = nullptr;
@@ -51,7 +83,7 @@ public:
         std::function<void()> saveSettings;
     };
 
-    DialogCommands(AppContext& app, Environment environment);
+    DialogCommands(Context context, Environment environment);
     ~DialogCommands();
 
     // openNewHostDialog: true when a host was added.
@@ -93,7 +125,7 @@ private:
     // The timer dialog once `loadSettings` has filled its working copy; false when that found nothing.
     bool openTimer(const std::function<bool(WakeTimerEditor&)>& loadSettings);
 
-    AppContext& m_app;
+    Context m_context;
     Environment m_env;
     std::unique_ptr<FindDialog> m_find;
     HostListTarget* m_findList = nullptr;

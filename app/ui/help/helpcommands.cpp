@@ -6,7 +6,7 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

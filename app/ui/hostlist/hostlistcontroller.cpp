@@ -4,7 +4,7 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/statetexts.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "ui/hostlist/hosticonview.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"

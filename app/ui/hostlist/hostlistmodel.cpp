@@ -4,7 +4,7 @@
 #include "core/services.h"
 #include "core/statetexts.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "status/statustexts.h"
 #include "ui/icons/hostimagelist.h"
 

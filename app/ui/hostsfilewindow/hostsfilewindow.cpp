@@ -4,7 +4,7 @@
 #include "core/services.h"
 #include "core/tooltiptext.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "ui/artwork/artwork.h"
 
 #include <QGroupBox>

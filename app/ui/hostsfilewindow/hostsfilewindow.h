@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persist/hostsfileselection.h"
+#include "ui/hostsfilewindow/hostsfileselection.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistview.h"

@@ -1,10 +1,19 @@
 #include "ui/mainwindow/menuwiring.h"
 
+#include "core/externaltools.h"
 #include "core/hostfinder.h"
+#include "core/hostinventory.h"
+#include "core/logwriter.h"
+#include "core/services.h"
 #include "lang/language.h"
-#include "persist/hostsfilecommands.h"
-#include "shell/appcontext.h"
+#include "pluginhost/externaltoolrunner.h"
+#include "pluginhost/pluginhost.h"
+#include "pluginhost/shutdowndispatch.h"
+#include "settings/appsettings.h"
+#include "shell/appflags.h"
+#include "shell/updatecheck.h"
 #include "status/rebootcycle.h"
+#include "status/statusmonitor.h"
 #include "ui/artwork/artwork.h"
 #include "ui/dialogs/common/imagelistpictures.h"
 #include "ui/dialogs/dialogcommands.h"
@@ -13,11 +22,12 @@
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
+#include "ui/hostsfilewindow/hostsfilecommands.h"
 #include "ui/hostsfilewindow/hostsfilewindow.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/menus/mainmenus.h"
 #include "ui/menus/menucommands.h"
-#include "ui/scanner/scannerwindow.h"
+#include "wake/wakeengine.h"
 
 #include <QDesktopServices>
 #include <QItemSelectionModel>
@@ -75,27 +85,28 @@ QModelIndex currentHostItem(MainWindow& window)
 
 struct MenuWiring::Parts
 {
-    Parts(AppContext& app, MainWindow& window, std::function<void()> saveSettings)
-        : hostList(window), pictures(window.images(), app.settings),
-          commands(app, {[&window] { return window.hostList().selectedHostIndexes(); },
-                         [&window] { return window.groupList().selectedEntries(); },
-                         [&window] {
-                             emit window.exitRequested();
-                         }}),
-          dialogs(app, dialogEnvironment(app, window, saveSettings)),
-          hostsFiles(app.services(), app.hostsFile(), HostsFolder()),
-          help(app.services(), app.settings, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+    Parts(const Context& context, MainWindow& window, std::function<void()> saveSettings)
+        : hostList(window), pictures(window.images(), context.dialogs.settings),
+          commands(context.commands, {[&window] { return window.hostList().selectedHostIndexes(); },
+                                      [&window] { return window.groupList().selectedEntries(); },
+                                      [&window] {
+                                          emit window.exitRequested();
+                                      }}),
+          dialogs(context.dialogs, dialogEnvironment(context, window, saveSettings)),
+          hostsFiles(context.commands.services, context.commands.hostsFile, HostsFolder()),
+          help(context.commands.services, context.dialogs.settings,
+               [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
           saveSettings(std::move(saveSettings))
     {}
 
-    DialogCommands::Environment dialogEnvironment(AppContext& app, MainWindow& window,
+    DialogCommands::Environment dialogEnvironment(const Context& context, MainWindow& window,
                                                   const std::function<void()>& saveSettings)
     {
         DialogCommands::Environment environment;
         environment.owner = &window;
         environment.lists = &window.listSeam();
         environment.pictures = &pictures;
-        PluginHost& plugins = app.plugins();
+        PluginHost& plugins = context.plugins;
         environment.pluginInformation = [&plugins]() -> std::optional<QStringList> {
             if (!plugins.isPluginFrameworkActive())
                 return std::nullopt;
@@ -104,8 +115,8 @@ struct MenuWiring::Parts
         environment.pluginId = [&plugins](const QString& progId) {
             return plugins.findPluginId(progId);
         };
-        environment.shutdownPlugins = [&app] {
-            return app.shutdown().installedShutdownPlugins();
+        environment.shutdownPlugins = [&shutdown = context.shutdown] {
+            return shutdown.installedShutdownPlugins();
         };
         environment.configurePlugin = [&plugins](const QString& progId) {
             plugins.configurePlugin(plugins.findPluginId(progId));
@@ -130,8 +141,9 @@ struct MenuWiring::Parts
     std::unique_ptr<MainMenus> menus;
 };
 
-MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()> saveSettings)
-    : m_app(app), m_window(window), m_parts(std::make_unique<Parts>(app, window, std::move(saveSettings)))
+MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()> saveSettings)
+    : m_context(std::move(context)), m_window(window),
+      m_parts(std::make_unique<Parts>(m_context, window, std::move(saveSettings)))
 {
     Parts& parts = *m_parts;
     parts.commands.setListSeam(&window.listSeam());
@@ -141,9 +153,10 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     };
 
     const auto chooseHostsFile = [this] {
-        HostsFileWindow chooser(m_app.services(), m_app.settings, m_parts->hostsFiles.folder(),
-                                m_app.inventory.currentHostsFile, m_parts->saveSettings, &m_window);
-        chooser.setScanNetwork([this](QWidget* parent) { ScannerWindow::openModal(m_app, parent); });
+        HostsFileWindow chooser(m_context.commands.services, m_context.dialogs.settings,
+                                m_parts->hostsFiles.folder(), m_context.commands.inventory.currentHostsFile,
+                                m_parts->saveSettings, &m_window);
+        chooser.setScanNetwork(m_context.openScanner);
         return chooser.choose();
     };
     DialogCommands& dialogs = parts.dialogs;
@@ -192,7 +205,9 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     commands.about = [&dialogs] {
         dialogs.openAbout();
     };
-    parts.menus = std::make_unique<MainMenus>(app, parts.commands, commands, &window);
+    parts.menus = std::make_unique<MainMenus>(
+        MainMenus::Context{m_context.commands.services, m_context.commands.inventory}, parts.commands,
+        commands, &window);
     MainMenus& menus = *parts.menus;
 
     // File and Edit go before the window's own View menu, Help last.
@@ -205,7 +220,8 @@ MenuWiring::MenuWiring(AppContext& app, MainWindow& window, std::function<void()
     m_update->setObjectName(QStringLiteral("mnuHelpUpdate"));
     menus.helpMenu()->insertAction(about, m_update);
     menus.helpMenu()->insertSeparator(about);
-    QObject::connect(m_update, &QAction::triggered, &menus, [&app] { app.updateCheck().checkFromMenu(); });
+    QObject::connect(m_update, &QAction::triggered, &menus,
+                     [this] { m_context.updateCheck.checkFromMenu(); });
 
     addShutdown();
     m_tools = new QMenu(QStringLiteral("&Tools"), &window);
@@ -250,7 +266,7 @@ void MenuWiring::addShutdown()
     m_shutdown->setObjectName(QStringLiteral("mnuEditShutdown"));
     edit->insertAction(actions.value(at + 1), m_shutdown);
     const auto shutDownSelection = [this] {
-        m_app.shutdown().shutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
+        m_context.shutdown.shutdownSelectedHosts(m_window.hostList().selectedHostIndexes(), false);
     };
     QObject::connect(m_shutdown, &QAction::triggered, m_parts->menus.get(), shutDownSelection);
 
@@ -260,8 +276,8 @@ void MenuWiring::addShutdown()
         toolBar->addAction(commandIcon(QStringLiteral("shut_down")), QStringLiteral("Shut down"));
     m_shutdownButton->setObjectName(QStringLiteral("McToolBar1_shut_down"));
     QObject::connect(m_shutdownButton, &QAction::triggered, m_parts->menus.get(), [this, shutDownSelection] {
-        m_app.log.debug(QStringLiteral("frmWake::McToolBar1_Click() vButton_Index = ") +
-                        m_shutdownButton->text());
+        m_context.commands.services.log.debug(QStringLiteral("frmWake::McToolBar1_Click() vButton_Index = ") +
+                                              m_shutdownButton->text());
         shutDownSelection();
     });
 
@@ -274,10 +290,10 @@ void MenuWiring::addShutdown()
     QObject::connect(m_groupShutdown, &QAction::triggered, m_parts->menus.get(), [this] {
         const QStringList entries = m_window.groupList().selectedEntries();
         if (!entries.isEmpty())
-            m_app.shutdown().shutDownSelectedGroups(entries);
+            m_context.shutdown.shutDownSelectedGroups(entries);
     });
     addRestartCycle();
-    showShutdown(m_app.flags.shutdownAvailable);
+    showShutdown(m_context.dialogs.flags.shutdownAvailable);
     addPowerActions();
 }
 
@@ -298,14 +314,15 @@ void MenuWiring::restartHost(qint32 hostIndex)
 {
     RebootCycle::Steps steps;
     steps.shutDown = [this](qint32 index) {
-        return m_app.shutdown().shutdownHost(index, false);
+        return m_context.shutdown.shutdownHost(index, false);
     };
     steps.wake = [this](qint32 index) {
-        return m_app.wake().wakeHost(index, true);
+        return m_context.commands.wake.wakeHost(index, true);
     };
-    auto* cycle = new RebootCycle(m_app.services(), m_app.inventory, m_app.status(), std::move(steps),
-                                  RebootCycle::timeOutsFor(m_app.settings.zuvoTimeout), m_parts->menus.get());
-    const QString name = m_app.inventory.hostTable.at(hostIndex).hostName;
+    auto* cycle = new RebootCycle(
+        m_context.commands.services, m_context.commands.inventory, m_context.dialogs.status, std::move(steps),
+        RebootCycle::timeOutsFor(m_context.dialogs.settings.zuvoTimeout), m_parts->menus.get());
+    const QString name = m_context.commands.inventory.hostTable.at(hostIndex).hostName;
     QObject::connect(cycle, &RebootCycle::phaseChanged, cycle,
                      [this, name](qint32, RebootCycle::Phase phase) {
                          m_window.setStatusPanelText(
@@ -337,7 +354,7 @@ void MenuWiring::addPowerActions()
     for (const auto& [action, power] : {std::pair{m_reboot, ShutdownDispatch::PowerAction::Reboot},
                                         std::pair{m_suspend, ShutdownDispatch::PowerAction::Suspend}}) {
         QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, power] {
-            m_app.shutdown().powerSelectedHosts(m_window.hostList().selectedHostIndexes(), power, false);
+            m_context.shutdown.powerSelectedHosts(m_window.hostList().selectedHostIndexes(), power, false);
         });
     }
     // The shutdown plug-in may be changed in the options at any time.
@@ -347,7 +364,8 @@ void MenuWiring::addPowerActions()
 
 void MenuWiring::showPowerActions()
 {
-    const bool offered = m_app.flags.shutdownAvailable && m_app.shutdown().offersRebootAndSuspend();
+    const bool offered =
+        m_context.dialogs.flags.shutdownAvailable && m_context.shutdown.offersRebootAndSuspend();
     m_reboot->setVisible(offered);
     m_suspend->setVisible(offered);
 }
@@ -355,14 +373,14 @@ void MenuWiring::showPowerActions()
 void MenuWiring::fillToolsMenu()
 {
     m_tools->clear();
-    const QList<ExternalTool>& tools = m_app.tools.entries();
+    const QList<ExternalTool>& tools = m_context.dialogs.tools.entries();
     for (qsizetype index = 0; index < tools.size(); ++index) {
         if (tools.at(index).toolName.isEmpty())
             continue;
         QAction* action = m_tools->addAction(tools.at(index).toolName);
         QObject::connect(action, &QAction::triggered, m_parts->menus.get(), [this, index] {
-            m_app.externalTools().executeExternalTool(static_cast<qint16>(index),
-                                                      m_window.hostList().selectedHostIndexes());
+            m_context.externalTools.executeExternalTool(static_cast<qint16>(index),
+                                                        m_window.hostList().selectedHostIndexes());
         });
     }
     m_tools->menuAction()->setVisible(!m_tools->isEmpty());
@@ -372,7 +390,7 @@ void MenuWiring::fillToolsMenu()
 void MenuWiring::retranslate()
 {
     m_parts->menus->retranslate();
-    const Language& lang = m_app.language;
+    const Language& lang = m_context.dialogs.language;
     if (lang.languageLoadFailed())
         return;
     m_update->setText(lang.text(TextId::CheckForUpdate, QStringLiteral("Check for update")));
@@ -385,7 +403,7 @@ void MenuWiring::retranslate()
 void MenuWiring::applyStartupState()
 {
     retranslate();
-    showShutdown(m_app.flags.shutdownAvailable);
+    showShutdown(m_context.dialogs.flags.shutdownAvailable);
     showPowerActions();
     fillToolsMenu();
 }

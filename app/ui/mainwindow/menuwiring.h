@@ -1,15 +1,22 @@
 #pragma once
 
+#include "ui/dialogs/dialogcommands.h"
+#include "ui/menus/menucommands.h"
+
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 
-class AppContext;
+class ExternalToolRunner;
 class MainMenus;
 class MainWindow;
+class PluginHost;
 class QAction;
 class QMenu;
+class QWidget;
+class ShutdownDispatch;
+class UpdateCheck;
 class WebAccess;
 
 // Attaches the menus, the command toolbar and the context menus to the main
@@ -19,7 +26,21 @@ class WebAccess;
 class MenuWiring
 {
 public:
-    MenuWiring(AppContext& app, MainWindow& window, std::function<void()> saveSettings);
+    // What the entries reach of the program: what the commands and the dialogs are given, and the
+    // plug-ins, shut down, the external tools, the update check and the scanner window.
+    struct Context
+    {
+        MenuCommands::Context commands;
+        DialogCommands::Context dialogs;
+        PluginHost& plugins;
+        ShutdownDispatch& shutdown;
+        ExternalToolRunner& externalTools;
+        UpdateCheck& updateCheck;
+        // The scanner window over `parent`, for the hosts-file window's "Scan Network".
+        std::function<void(QWidget* parent)> openScanner;
+    };
+
+    MenuWiring(Context context, MainWindow& window, std::function<void()> saveSettings);
     ~MenuWiring();
 
     // After start-up: the captions of the loaded language, shut down shows when a plug-in can do it, Tools
@@ -47,7 +68,7 @@ private:
     void fillToolsMenu();
     void updateEnabled();
 
-    AppContext& m_app;
+    Context m_context;
     MainWindow& m_window;
     std::unique_ptr<Parts> m_parts;
     QAction* m_update = nullptr;

@@ -1,9 +1,10 @@
 #include "ui/menus/mainmenus.h"
 
+#include "core/hostinventory.h"
 #include "core/logwriter.h"
+#include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
-#include "shell/appcontext.h"
 #include "ui/artwork/artwork.h"
 #include "ui/menus/menucommands.h"
 
@@ -23,11 +24,11 @@ QString menuText(const QString& name)
 }
 } // namespace
 
-MainMenus::MainMenus(AppContext& app, MenuCommands& commands, Commands dialogs, QWidget* window)
-    : QObject(window), m_app(app), m_commands(commands), m_dialogs(std::move(dialogs)), m_window(window),
-      m_file(new QMenu(QStringLiteral("&File"), window)), m_edit(new QMenu(QStringLiteral("&Edit"), window)),
-      m_help(new QMenu(QStringLiteral("&Help"), window)), m_group(new QMenu(window)),
-      m_setGroup(new QMenu(QStringLiteral("Set Group"), window)),
+MainMenus::MainMenus(Context context, MenuCommands& commands, Commands dialogs, QWidget* window)
+    : QObject(window), m_context(context), m_commands(commands), m_dialogs(std::move(dialogs)),
+      m_window(window), m_file(new QMenu(QStringLiteral("&File"), window)),
+      m_edit(new QMenu(QStringLiteral("&Edit"), window)), m_help(new QMenu(QStringLiteral("&Help"), window)),
+      m_group(new QMenu(window)), m_setGroup(new QMenu(QStringLiteral("Set Group"), window)),
       m_addToGroup(new QMenu(QStringLiteral("Add To Group"), window)),
       m_toolBar(new QToolBar(QStringLiteral("Commands"), window))
 {
@@ -137,7 +138,7 @@ void MainMenus::buildEditMenu()
 {
     add(m_edit, "mnuEditNew", QStringLiteral("&New Host"),
         m_dialogs.newHost ? std::function<void()>([this] {
-            m_app.log.debug(QStringLiteral("frmWake::mnuEditNew_Click()"));
+            m_context.services.log.debug(QStringLiteral("frmWake::mnuEditNew_Click()"));
             m_dialogs.newHost();
         })
                           : std::function<void()>(),
@@ -171,7 +172,7 @@ void MainMenus::buildEditMenu()
     m_edit->addSeparator();
     add(m_edit, "mnuEditFind", QStringLiteral("&Find Host"),
         m_dialogs.find ? std::function<void()>([this] {
-            m_app.log.debug(QStringLiteral("frmWake::mnuEditFind_Click()"));
+            m_context.services.log.debug(QStringLiteral("frmWake::mnuEditFind_Click()"));
             m_dialogs.find();
         })
                        : std::function<void()>(),
@@ -197,7 +198,7 @@ void MainMenus::buildGroupMenu()
     m_group->addSeparator();
     add(m_group, "mnuPopGroupEdit", QStringLiteral("Edit Groups"),
         m_dialogs.editGroups ? std::function<void()>([this] {
-            m_app.log.debug(QStringLiteral("frmWake::mnuPopGroupEdit_Click()"));
+            m_context.services.log.debug(QStringLiteral("frmWake::mnuPopGroupEdit_Click()"));
             m_dialogs.editGroups();
         })
                              : std::function<void()>());
@@ -219,7 +220,8 @@ void MainMenus::buildToolBar()
         QAction* action = m_toolBar->addAction(commandIcon(QLatin1String(icon)), text);
         action->setObjectName(QStringLiteral("McToolBar1_") + QLatin1String(icon));
         connect(action, &QAction::triggered, this, [this, run, text] {
-            m_app.log.debug(QStringLiteral("frmWake::McToolBar1_Click() vButton_Index = ") + text);
+            m_context.services.log.debug(QStringLiteral("frmWake::McToolBar1_Click() vButton_Index = ") +
+                                         text);
             run();
         });
         return action;
@@ -238,16 +240,17 @@ void MainMenus::buildToolBar()
 
 void MainMenus::initEditMenu()
 {
-    m_app.log.debug(QStringLiteral("frmWake::fInitEditMenu()"));
+    m_context.services.log.debug(QStringLiteral("frmWake::fInitEditMenu()"));
     try {
         if (m_pending == NoCommand)
             m_pending = Idle;
         m_setGroup->clear();
         m_addToGroup->clear();
-        QAction* none = m_setGroup->addAction(m_app.language.text(TextId::NoGroup, QStringLiteral("None")));
+        QAction* none =
+            m_setGroup->addAction(m_context.services.lang.text(TextId::NoGroup, QStringLiteral("None")));
         none->setObjectName(QStringLiteral("mnuEditSetGroupItem_0"));
         connect(none, &QAction::triggered, this, [this] { m_commands.setGroupOfSelection(0); });
-        const GroupTable& groups = m_app.inventory.groupTable;
+        const GroupTable& groups = m_context.inventory.groupTable;
         bool any = false;
         for (int j = 0; j < groups.size(); ++j) {
             const QString name = groups.at(j).groupName;
@@ -263,13 +266,13 @@ void MainMenus::initEditMenu()
         m_addToGroup->menuAction()->setVisible(any);
         updateEnabled();
     } catch (...) {
-        m_app.log.error(QStringLiteral("frmWake::fInitEditMenu() - Exits with error"));
+        m_context.services.log.error(QStringLiteral("frmWake::fInitEditMenu() - Exits with error"));
     }
 }
 
 int MainMenus::openEditMenu(const QPoint& globalPos)
 {
-    m_app.log.debug(
+    m_context.services.log.debug(
         QStringLiteral("frmWake::fOpenEditMenu() X = %1; Y = %2").arg(globalPos.x()).arg(globalPos.y()));
     m_pending = Idle;
     m_edit->exec(globalPos);
@@ -289,17 +292,18 @@ void MainMenus::updateEnabled()
     const bool groups = !m_commands.groupSelection().isEmpty();
     for (QAction* action : std::as_const(m_needGroups))
         action->setEnabled(groups);
-    const QString current = m_app.inventory.currentHostsFile;
+    const QString current = m_context.inventory.currentHostsFile;
     const bool file = !current.isEmpty() && !QFileInfo(current).suffix().isEmpty();
     for (QAction* action : std::as_const(m_needFile))
         action->setEnabled(file);
     if (m_paste)
-        m_paste->setEnabled(m_app.prompts().clipboardText().startsWith(QLatin1String("#Dornquill Hosts")));
+        m_paste->setEnabled(
+            m_context.services.prompts.clipboardText().startsWith(QLatin1String("#Dornquill Hosts")));
 }
 
 void MainMenus::retranslate()
 {
-    const Language& lang = m_app.language;
+    const Language& lang = m_context.services.lang;
     if (lang.languageLoadFailed())
         return;
     const auto set = [this, &lang](const char* name, TextId id, const QString& fallback) {

@@ -7,13 +7,14 @@
 
 #include <functional>
 
-class AppContext;
 class MenuCommands;
 class QAction;
 class QMenu;
 class QMenuBar;
 class QToolBar;
 class QWidget;
+struct HostInventory;
+struct Services;
 
 // The main window's menus and command toolbar: File, Edit (also the host
 // list's context menu), Help, the group list's menu, and the toolbar with
@@ -23,6 +24,13 @@ class MainMenus : public QObject
 {
     Q_OBJECT
 public:
+    // What the menus read: the texts, the log, the clipboard and the tables they list.
+    struct Context
+    {
+        Services& services;
+        const HostInventory& inventory;
+    };
+
     // Commands that open windows or live elsewhere; unset ones have no entry.
     struct Commands
     {
@@ -52,7 +60,7 @@ public:
         HostProperties = 4,
     };
 
-    MainMenus(AppContext& app, MenuCommands& commands, Commands dialogs, QWidget* window);
+    MainMenus(Context context, MenuCommands& commands, Commands dialogs, QWidget* window);
     ~MainMenus() override;
 
     // Puts File, Edit and Help into the menu bar, before the menus it holds already
@@ -91,7 +99,7 @@ private:
     void buildGroupMenu();
     void buildToolBar();
 
-    AppContext& m_app;
+    Context m_context;
     MenuCommands& m_commands;
     Commands m_dialogs;
     QWidget* m_window;

@@ -1,16 +1,22 @@
 #include "ui/menus/menucommands.h"
 
 #include "core/groupmembership.h"
+#include "core/hostinventory.h"
+#include "core/hostregistry.h"
 #include "core/listseam.h"
-#include "persist/hostclipboard.h"
-#include "persist/hostsfilesaveas.h"
-#include "shell/appcontext.h"
+#include "core/logwriter.h"
+#include "core/services.h"
+#include "fileformats/hostclipboard.h"
+#include "fileformats/hostsfile.h"
+#include "ui/menus/hostsfilesaveas.h"
+#include "wake/wakeengine.h"
+#include "wake/waketimercommands.h"
 
-MenuCommands::MenuCommands(AppContext& app, Hooks hooks) : m_app(app), m_hooks(std::move(hooks)) {}
+MenuCommands::MenuCommands(Context context, Hooks hooks) : m_context(context), m_hooks(std::move(hooks)) {}
 
 QList<qint32> MenuCommands::selection() const
 {
-    return selectedRealHosts(m_app.inventory.hostTable,
+    return selectedRealHosts(m_context.inventory.hostTable,
                              m_hooks.selectedHosts ? m_hooks.selectedHosts() : QList<qint32>{});
 }
 
@@ -21,28 +27,29 @@ QStringList MenuCommands::groupSelection() const
 
 QString MenuCommands::groupName(int index) const
 {
-    const GroupTable& groups = m_app.inventory.groupTable;
+    const GroupTable& groups = m_context.inventory.groupTable;
     return index >= 0 && index < groups.size() ? groups.at(index).groupName : QString();
 }
 
 void MenuCommands::save()
 {
-    HostInventory& inventory = m_app.inventory;
+    HostInventory& inventory = m_context.inventory;
     if (!inventory.currentHostsFile.isEmpty())
-        m_app.hostsFile().saveHostsList(inventory.currentHostsFile, inventory.hostTable,
-                                        inventory.groupTable);
+        m_context.hostsFile.saveHostsList(inventory.currentHostsFile, inventory.hostTable,
+                                          inventory.groupTable);
 }
 
 void MenuCommands::setGroupOfSelection(int index)
 {
-    m_app.log.debug(QStringLiteral("frmWake::mnuEditSetGroupItem_Click() Index = ") + QString::number(index));
+    m_context.services.log.debug(QStringLiteral("frmWake::mnuEditSetGroupItem_Click() Index = ") +
+                                 QString::number(index));
     if (index < 0)
         return;
     const QString value = index == 0 ? QString() : groupName(index - 1);
     // A group that went away meanwhile would otherwise turn into "None".
     if (index > 0 && value.isEmpty())
         return;
-    if (setGroup(m_app.inventory.hostTable, selection(), value) == 0)
+    if (setGroup(m_context.inventory.hostTable, selection(), value) == 0)
         return;
     save();
     if (m_lists)
@@ -51,11 +58,11 @@ void MenuCommands::setGroupOfSelection(int index)
 
 void MenuCommands::addSelectionToGroup(int index)
 {
-    m_app.log.debug(QStringLiteral("frmWake::mnuEditGroup_Click()"));
+    m_context.services.log.debug(QStringLiteral("frmWake::mnuEditGroup_Click()"));
     const QString name = groupName(index);
     if (name.isEmpty())
         return;
-    if (addToGroup(m_app.inventory.hostTable, selection(), name) == 0)
+    if (addToGroup(m_context.inventory.hostTable, selection(), name) == 0)
         return;
     save();
     // The host list shows the groups only in tooltips and overlays; the filter may drop or keep the host.
@@ -67,14 +74,14 @@ void MenuCommands::deleteSelectedHosts()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        m_app.registry().deleteHost(hosts);
+        m_context.registry.deleteHost(hosts);
 }
 
 void MenuCommands::copySelectedHosts()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        copySelectedHostsToClipboard(m_app.services(), m_app.inventory.hostTable, hosts);
+        copySelectedHostsToClipboard(m_context.services, m_context.inventory.hostTable, hosts);
 }
 
 void MenuCommands::cutSelectedHosts()
@@ -82,14 +89,14 @@ void MenuCommands::cutSelectedHosts()
     const QList<qint32> hosts = selection();
     if (hosts.isEmpty())
         return;
-    copySelectedHostsToClipboard(m_app.services(), m_app.inventory.hostTable, hosts);
-    m_app.registry().deleteHost(hosts);
+    copySelectedHostsToClipboard(m_context.services, m_context.inventory.hostTable, hosts);
+    m_context.registry.deleteHost(hosts);
 }
 
 void MenuCommands::pasteHosts()
 {
-    m_app.log.debug(QStringLiteral("frmWake::mnuEditPaste_Click()"));
-    pasteValidHostsFromClipboard(m_app.services(), m_app.registry());
+    m_context.services.log.debug(QStringLiteral("frmWake::mnuEditPaste_Click()"));
+    pasteValidHostsFromClipboard(m_context.services, m_context.registry);
     save();
     if (m_lists)
         m_lists->refreshHostList();
@@ -97,40 +104,40 @@ void MenuCommands::pasteHosts()
 
 void MenuCommands::saveAsMp()
 {
-    saveHostsFileAs(m_app.services(), m_app.hostsFile(), HostsFileFormat::Mp);
+    saveHostsFileAs(m_context.services, m_context.hostsFile, HostsFileFormat::Mp);
 }
 
 void MenuCommands::saveAsXml()
 {
-    saveHostsFileAs(m_app.services(), m_app.hostsFile(), HostsFileFormat::Xml);
+    saveHostsFileAs(m_context.services, m_context.hostsFile, HostsFileFormat::Xml);
 }
 
 void MenuCommands::disableTimersOfSelection()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        m_app.timerCommands().disableTimersOfSelection(hosts);
+        m_context.timerCommands.disableTimersOfSelection(hosts);
 }
 
 void MenuCommands::wakeSelection()
 {
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
-        m_app.wake().wakeSelectedHosts(hosts);
+        m_context.wake.wakeSelectedHosts(hosts);
 }
 
 void MenuCommands::wakeSelectedGroups()
 {
     const QStringList entries = groupSelection();
     if (!entries.isEmpty())
-        m_app.wake().wakeSelectedGroups(entries);
+        m_context.wake.wakeSelectedGroups(entries);
 }
 
 void MenuCommands::disableTimersOfSelectedGroups()
 {
     const QStringList entries = groupSelection();
     if (!entries.isEmpty())
-        m_app.timerCommands().disableTimersOfSelectedGroups(entries);
+        m_context.timerCommands.disableTimersOfSelectedGroups(entries);
 }
 
 void MenuCommands::exitProgram()

@@ -5,8 +5,13 @@
 
 #include <functional>
 
-class AppContext;
+class HostRegistry;
+class HostsFile;
 class ListSeam;
+class WakeEngine;
+class WakeTimerCommands;
+struct HostInventory;
+struct Services;
 
 // The commands of the menus and toolbars that need no dialog of their own:
 // group membership, delete, clipboard, save as, timers off, wake, exit. Each
@@ -16,6 +21,18 @@ class ListSeam;
 class MenuCommands
 {
 public:
+    // What the commands act on: the tables and the parts of the program that change, save or wake
+    // them. Not the whole program.
+    struct Context
+    {
+        Services& services;
+        HostInventory& inventory;
+        HostRegistry& registry;
+        HostsFile& hostsFile;
+        WakeEngine& wake;
+        WakeTimerCommands& timerCommands;
+    };
+
     struct Hooks
     {
         // Host indexes of the host list's selected items, in list order.
@@ -25,7 +42,7 @@ public:
         std::function<void()> requestExit;
     };
 
-    MenuCommands(AppContext& app, Hooks hooks);
+    MenuCommands(Context context, Hooks hooks);
     void setListSeam(ListSeam* lists) { m_lists = lists; }
 
     // Set Group: index 0 is "None", index i + 1 group i of the group table.
@@ -52,7 +69,7 @@ private:
     QString groupName(int index) const;
     void save();
 
-    AppContext& m_app;
+    Context m_context;
     Hooks m_hooks;
     ListSeam* m_lists = nullptr;
 };

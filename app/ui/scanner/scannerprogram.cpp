@@ -1,7 +1,7 @@
 #include "ui/scanner/scannerprogram.h"
 
-#include "persist/settingsstore.h"
-#include "persist/windowsettings.h"
+#include "settings/settingsstore.h"
+#include "settings/windowsettings.h"
 #include "shell/appcontext.h"
 #include "shell/applicationidentity.h"
 #include "shell/logswitches.h"

@@ -5,7 +5,7 @@
 #include "core/grouplisteditor.h"
 #include "core/hostfinder.h"
 #include "core/hostproperties.h"
-#include "persist/programoptions.h"
+#include "settings/programoptions.h"
 #include "shell/appcontext.h"
 #include "ui/dialogs/about/aboutdialog.h"
 #include "ui/dialogs/common/iconfolderpictures.h"

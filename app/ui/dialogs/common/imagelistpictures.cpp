@@ -1,7 +1,7 @@
 #include "ui/dialogs/common/imagelistpictures.h"
 
 #include "core/records.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "ui/icons/hostimagelist.h"
 
 ImageListPictures::ImageListPictures(const HostImageList& images, const AppSettings& settings)

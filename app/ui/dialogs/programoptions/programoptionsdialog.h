@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persist/programoptions.h"
+#include "settings/programoptions.h"
 #include "ui/dialogs/common/dialogframe.h"
 #include "ui/dialogs/programoptions/sitesoptions.h"
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs/programoptions/sitesoptions.h"
 
 #include "mqtt/brokerurl.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "sites/sitemap.h"
 
 #include <QFileInfo>

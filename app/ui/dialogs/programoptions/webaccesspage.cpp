@@ -3,7 +3,7 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "lang/language.h"
-#include "persist/appsettings.h"
+#include "settings/appsettings.h"
 #include "ui/dialogs/programoptions/qrcode.h"
 
 #include <QCheckBox>

@@ -1,0 +1,40 @@
+# zuvo_layer_headers(<target> <folder> [EXCEPT <entry>...] [ONLY <entry>...])
+#
+# Gives <target>, and what links it, an include root that holds app/<folder> alone (as a link into
+# the source tree), so headers keep their spelling "core/hosttable.h" but are found only by targets
+# that link the library of that folder. A file that includes a header of a layer its library does
+# not link fails to build. EXCEPT leaves out entries of the folder that are libraries of their own
+# (ui/hostlist inside ui); ONLY exposes just the named entries (core/printable.h for zuvo_printable).
+function(zuvo_layer_headers target folder)
+    cmake_parse_arguments(L "" "" "EXCEPT;ONLY" ${ARGN})
+    set(root ${CMAKE_BINARY_DIR}/layers/${target})
+    set(source ${PROJECT_SOURCE_DIR}/app/${folder})
+    set(view ${root}/${folder})
+    if(NOT L_EXCEPT AND NOT L_ONLY)
+        get_filename_component(parent ${view} DIRECTORY)
+        file(MAKE_DIRECTORY ${parent})
+        if(NOT IS_SYMLINK ${view})
+            file(CREATE_LINK ${source} ${view} SYMBOLIC)
+        endif()
+    else()
+        file(MAKE_DIRECTORY ${view})
+        if(L_ONLY)
+            set(entries ${L_ONLY})
+        else()
+            # Entries added later (a new header) re-run the configuration, which links them too.
+            file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${source} ${source}/*)
+            list(REMOVE_ITEM entries ${L_EXCEPT})
+        endif()
+        foreach(entry ${entries})
+            if(NOT IS_SYMLINK ${view}/${entry})
+                file(CREATE_LINK ${source}/${entry} ${view}/${entry} SYMBOLIC)
+            endif()
+        endforeach()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
+endfunction()
