@@ -1,16 +1,10 @@
 #pragma once
 
+#include "support/localwebserver.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrl>
-
-#include <memory>
 
 // A receiver of webhooks on 127.0.0.1: https with the test's certificate, or plain http. It
 // records every request whole and answers with the next status of its script (then 200), or,
@@ -28,42 +22,15 @@ public:
 
     explicit WebhookReceiver(const QSslCertificate& certificate = QSslCertificate(),
                              const QSslKey& key = QSslKey())
-    {
-        if (certificate.isNull()) {
-            m_server = std::make_unique<QTcpServer>();
-        } else {
-            auto tls = std::make_unique<QSslServer>();
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.setLocalCertificate(certificate);
-            configuration.setPrivateKey(key);
-            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-            tls->setSslConfiguration(configuration);
-            m_server = std::move(tls);
-        }
-        m_https = !certificate.isNull();
-        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-                    m_buffers.remove(socket);
-                    socket->deleteLater();
-                });
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-                read(socket);
-            }
-        });
-    }
+        : m_server(
+              certificate, key, [this](QTcpSocket* socket) { read(socket); },
+              [this](QTcpSocket* socket) { m_buffers.remove(socket); })
+    {}
 
-    bool listen() { return m_server->listen(QHostAddress::LocalHost); }
-    void close() { m_server->close(); }
-    quint16 port() const { return m_server->serverPort(); }
-
-    QUrl url(const QString& pathAndQuery) const
-    {
-        return QUrl(QStringLiteral("%1://localhost:%2%3")
-                        .arg(m_https ? QStringLiteral("https") : QStringLiteral("http"))
-                        .arg(port())
-                        .arg(pathAndQuery));
-    }
+    bool listen() { return m_server.listen(); }
+    void close() { m_server.close(); }
+    quint16 port() const { return m_server.port(); }
+    QUrl url(const QString& pathAndQuery) const { return m_server.url(pathAndQuery); }
 
     QList<int> script;   // statuses of the next answers, in order
     QByteArray location; // sent with a 3xx answer
@@ -108,6 +75,5 @@ private:
 
     // Before the server: its sockets still report their end while it is destroyed.
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    std::unique_ptr<QTcpServer> m_server;
-    bool m_https = false;
+    LocalWebServer m_server;
 };

@@ -1,16 +1,11 @@
 #pragma once
 
+#include "support/localwebserver.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSslConfiguration>
-#include <QSslServer>
-#include <QSslSocket>
-#include <QTcpServer>
 #include <QTimer>
-#include <QUrl>
-
-#include <memory>
 
 // A web server on 127.0.0.1 for the update check: https with the test's certificate, or plain
 // http without one. Each path has a fixed answer; every request's path is recorded.
@@ -26,37 +21,13 @@ public:
 
     explicit VersionFileServer(const QSslCertificate& certificate = QSslCertificate(),
                                const QSslKey& key = QSslKey())
-    {
-        if (certificate.isNull()) {
-            m_server = std::make_unique<QTcpServer>();
-        } else {
-            auto tls = std::make_unique<QSslServer>();
-            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-            configuration.setLocalCertificate(certificate);
-            configuration.setPrivateKey(key);
-            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-            tls->setSslConfiguration(configuration);
-            m_server = std::move(tls);
-        }
-        m_https = !certificate.isNull();
-        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-                serve(socket);
-            }
-        });
-    }
+        : m_server(
+              certificate, key, [this](QTcpSocket* socket) { serve(socket); },
+              [this](QTcpSocket* socket) { m_buffers.remove(socket); })
+    {}
 
-    bool listen() { return m_server->listen(QHostAddress::LocalHost); }
-
-    QUrl url(const QString& path) const
-    {
-        return QUrl(QStringLiteral("%1://localhost:%2%3")
-                        .arg(m_https ? QStringLiteral("https") : QStringLiteral("http"))
-                        .arg(m_server->serverPort())
-                        .arg(path));
-    }
+    bool listen() { return m_server.listen(); }
+    QUrl url(const QString& path) const { return m_server.url(path); }
 
     void setFile(const QByteArray& path, const QByteArray& body)
     {
@@ -114,9 +85,9 @@ private:
             socket->write("1000\r\n" + QByteArray(0x1000, 'x') + "\r\n");
     }
 
-    std::unique_ptr<QTcpServer> m_server;
-    bool m_https = false;
     QHash<QByteArray, QByteArray> m_answers;
     QHash<QByteArray, Special> m_specials;
+    // Before the server: its sockets still report their end while it is destroyed.
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    LocalWebServer m_server;
 };
