@@ -7,7 +7,6 @@
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
 #include "lanbench.h"
 #include "lang/language.h"
 #include "scanner/neighbourtable.h"
@@ -15,13 +14,10 @@
 #include "silentprompts.h"
 #include "status/statusmonitor.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -157,31 +153,5 @@ BENCHMARK(BM_OnlineHostsReconfirmed)
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_probe_order skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
-    QCoreApplication app(argc, argv);
-    VirtualLan lan;
-    for (int i = 0; i < HostsUp; ++i) {
-        const LanHost* host = lan.addHost(QStringLiteral("192.0.2.") + QString::number(11 + i));
-        if (!host) {
-            std::fprintf(stderr, "bench_probe_order: %s\n", qPrintable(lan.error()));
-            return 1;
-        }
-        g_answering.append(host);
-    }
-    QString error;
-    // On the bridge's link, so that every address needs resolving; nobody answers there.
-    if (!VirtualLan::run({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"),
-                          QStringLiteral("10.8.0.0/15"), QStringLiteral("dev"), QStringLiteral("br0")},
-                         nullptr, &error)) {
-        std::fprintf(stderr, "bench_probe_order: %s\n", qPrintable(error));
-        return 1;
-    }
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAmongSilentAddresses(argc, argv, "bench_probe_order", HostsUp, g_answering);
 }

@@ -5,18 +5,14 @@
 //   1 s per pass plus the time-out.
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
-#include "lan/virtuallan.h"
+#include "lanbench.h"
 #include "lang/language.h"
 #include "silentprompts.h"
 #include "status/echoprober.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -25,7 +21,7 @@ constexpr int HostsUp = 20;
 constexpr int SilentAddresses = 5000;
 constexpr int LoopbackHosts = 50000;
 
-QStringList g_answering;
+QList<const LanHost*> g_answering;
 
 // The silent addresses with the answering hosts spread among them, the last one at the very end.
 QStringList silentLan()
@@ -35,7 +31,7 @@ QStringList silentLan()
     for (int i = 0; i < SilentAddresses; ++i) {
         addresses.append(QStringLiteral("10.8.%1.%2").arg(i / 250).arg(i % 250 + 1));
         if (i % every == every - 1)
-            addresses.append(g_answering.at(i / every));
+            addresses.append(g_answering.at(i / every)->address);
     }
     return addresses;
 }
@@ -94,31 +90,5 @@ BENCHMARK(BM_LoopbackAllAnswering)
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_probe_scale skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
-    QCoreApplication app(argc, argv);
-    VirtualLan lan;
-    for (int i = 0; i < HostsUp; ++i) {
-        const LanHost* host = lan.addHost(QStringLiteral("192.0.2.") + QString::number(11 + i));
-        if (!host) {
-            std::fprintf(stderr, "bench_probe_scale: %s\n", qPrintable(lan.error()));
-            return 1;
-        }
-        g_answering.append(host->address);
-    }
-    QString error;
-    // On the bridge's link, so that every address needs resolving; nobody answers there.
-    if (!VirtualLan::run({QStringLiteral("ip"), QStringLiteral("route"), QStringLiteral("add"),
-                          QStringLiteral("10.8.0.0/15"), QStringLiteral("dev"), QStringLiteral("br0")},
-                         nullptr, &error)) {
-        std::fprintf(stderr, "bench_probe_scale: %s\n", qPrintable(error));
-        return 1;
-    }
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAmongSilentAddresses(argc, argv, "bench_probe_scale", HostsUp, g_answering);
 }
