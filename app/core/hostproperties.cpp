@@ -62,7 +62,7 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
     form.connectionIndex = connectionIndexOf(host.connectionType);
     form.isDynamicHost = host.isDynamicHost;
     form.notifyOnStateChanges = host.notifyOnStateChanges;
-    form.CheckPorts = formatCheckPorts(host.CheckPorts);
+    form.checkPorts = formatCheckPorts(host.checkPorts);
     form.networkInterface = host.networkInterface;
     return form;
 }
@@ -72,8 +72,8 @@ bool HostProperties::isValid(const HostPropertiesForm& form) const
     CheckPortList ports;
     QByteArray password;
     return form.macAddress.size() == MacAddressLength && !form.hostName.isEmpty() &&
-           parseCheckPorts(form.CheckPorts, ports) && isValidInterfaceName(form.networkInterface.trimmed()) &&
-           (!form.SecureOnEdited || parseSecureOnPassword(form.SecureOnPassword, password)) &&
+           parseCheckPorts(form.checkPorts, ports) && isValidInterfaceName(form.networkInterface.trimmed()) &&
+           (!form.secureOnEdited || parseSecureOnPassword(form.secureOnPassword, password)) &&
            isValidIpAddress(m_services, form.subnetMask, true) &&
            (form.isDynamicHost || isValidIpAddress(m_services, form.ipAddress, false));
 }
@@ -93,9 +93,9 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
         return -1;
     }
     // The password goes to the secret store first: a host whose password was not kept is not written.
-    if (form.SecureOnEdited && m_hooks.storeSecureOn) {
+    if (form.secureOnEdited && m_hooks.storeSecureOn) {
         QString error;
-        if (!m_hooks.storeSecureOn(form.macAddress, form.SecureOnPassword, &error)) {
+        if (!m_hooks.storeSecureOn(form.macAddress, form.secureOnPassword, &error)) {
             m_services.prompts.showMessage(UserPrompts::Icon::Critical, QStringLiteral("Error"), error);
             return -1;
         }
@@ -120,7 +120,7 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.connectionType = connectionTypeAt(form.connectionIndex);
     host.isDynamicHost = form.isDynamicHost;
     host.notifyOnStateChanges = form.notifyOnStateChanges;
-    parseCheckPorts(form.CheckPorts, host.CheckPorts); // checked above
+    parseCheckPorts(form.checkPorts, host.checkPorts); // checked above
     host.networkInterface = form.networkInterface.trimmed();
     host.needsRedraw = true;
     if (!iconName.isEmpty())

@@ -24,12 +24,12 @@ struct HostPropertiesForm
     bool isDynamicHost = false;
     bool notifyOnStateChanges = false;
     // The TCP ports checked besides the echo request, as typed ("22,3389,445").
-    QString CheckPorts;
+    QString checkPorts;
     // The network interface the wake packets leave by, as typed; empty: the system chooses.
     QString networkInterface;
     // The SecureOn password as typed; only an edited box changes the stored one (empty: removed).
-    QString SecureOnPassword;
-    bool SecureOnEdited = false;
+    QString secureOnPassword;
+    bool secureOnEdited = false;
 };
 
 // The rules of the host properties dialog: the form of a host, the checks of

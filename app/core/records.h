@@ -79,14 +79,14 @@ struct HostRecord
     WakeSchedule timer{};
     // TCP ports whose answer (accepted or refused) also shows the host Online, for hosts that
     // drop echo requests. Empty: the echo request alone decides.
-    QList<quint16> CheckPorts;
+    QList<quint16> checkPorts;
     // The network interface the host's wake packets leave by ("eth0"); empty: the system's routes decide.
     QString networkInterface;
     // The wake that made this host Starting has already been sent a second time.
-    bool WakeResent = false;
+    bool wakeResent = false;
     // The MAC address that answered at this host's address in its place (the address now belongs
     // to another device); empty when none did.
-    QString ForeignMac;
+    QString foreignMac;
 
     // Blank: the placeholder of an empty table.
     bool isBlank() const { return macAddress.isEmpty() && hostName.isEmpty() && ipAddress.isEmpty(); }

@@ -162,7 +162,7 @@ public:
         h.notifyOnStateChanges = flag(f[HostXml::NotifyOnStateChanges]);
         timer(f[HostXml::HostTimer], h.timer, path);
         // Optional: older files have none, and a bad entry typed by hand is left out.
-        h.CheckPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
+        h.checkPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
         h.networkInterface = readInterfaceName(text(f[HostXml::NetworkInterface]));
         return h;
     }
@@ -404,8 +404,8 @@ bool write(QIODevice& device, const HostTable& hosts, const GroupTable& groups, 
         writer.numberElement(f[HostXml::NotifyOnStateChanges], flag(h.notifyOnStateChanges));
         writeTimer(writer, h.timer);
         // Written only when set, so that files without port checks stay as they were.
-        if (!h.CheckPorts.isEmpty())
-            writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.CheckPorts));
+        if (!h.checkPorts.isEmpty())
+            writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.checkPorts));
         if (!h.networkInterface.isEmpty())
             writer.textElement(f[HostXml::NetworkInterface], h.networkInterface);
         writer.endElement();

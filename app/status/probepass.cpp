@@ -14,7 +14,7 @@ ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
         if (host.isBlank())
             continue;
         snapshot.append({static_cast<qint32>(i), host.macAddress, host.state,
-                         host.isDynamicHost ? host.hostName : host.ipAddress, host.CheckPorts});
+                         host.isDynamicHost ? host.hostName : host.ipAddress, host.checkPorts});
     }
     return snapshot;
 }
@@ -94,13 +94,13 @@ qint32 waitIncrement(qint32 refreshTimeMs)
 void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds)
 {
     host.previousState = host.state;
-    if (host.ForeignMac != result.foreignMac) {
-        host.ForeignMac = result.foreignMac;
+    if (host.foreignMac != result.foreignMac) {
+        host.foreignMac = result.foreignMac;
         host.needsRedraw = true; // the tooltip names the other device, or no longer does
     }
     if (result.answered()) {
         host.state = StateOnline;
-        host.WakeResent = false; // the wake has been answered
+        host.wakeResent = false; // the wake has been answered
         host.pingTime = QString::number(result.roundTripMs);
         return;
     }

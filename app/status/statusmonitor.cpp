@@ -193,7 +193,7 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
             continue;
         const HostRecord& host = hosts.at(target.hostIndex);
         // Once per change, not on every pass.
-        if (host.macAddress == target.macAddress && host.ForeignMac != foreign)
+        if (host.macAddress == target.macAddress && host.foreignMac != foreign)
             m_services.log.warning(foreignAnswerLine(host, target.address, foreign));
     }
     return checked;
@@ -248,12 +248,12 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
             continue;
         const QString name = hosts.at(target.hostIndex).hostName;
         const QString timeout = QString::number(m_settings.zuvoTimeout);
-        if (!hosts.at(target.hostIndex).WakeResent && m_hooks.resendWake &&
+        if (!hosts.at(target.hostIndex).wakeResent && m_hooks.resendWake &&
             m_hooks.resendWake(target.hostIndex)) {
             HostRecord host = hosts.at(target.hostIndex);
             host.state = StateStarting;
             host.waitSeconds = 0;
-            host.WakeResent = true;
+            host.wakeResent = true;
             hosts.store(target.hostIndex, host);
             m_services.log.info(QStringLiteral("%1 did not come up within %2 s of its wake; the wake packets "
                                                "were sent once more.")
@@ -262,12 +262,12 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
         }
         HostRecord host = hosts.at(target.hostIndex);
         const QString text =
-            host.WakeResent
+            host.wakeResent
                 ? QStringLiteral("%1 did not come up: no answer within %2 s of its wake, nor "
                                  "within %2 s of sending its packets once more.")
                       .arg(name, timeout)
                 : QStringLiteral("%1 did not come up within %2 s of its wake.").arg(name, timeout);
-        host.WakeResent = false;
+        host.wakeResent = false;
         hosts.store(target.hostIndex, host);
         m_services.log.warning(text);
         emit notificationRequested(QStringLiteral("Quorvel"), text, StatusDisplay::InformationIcon,
@@ -350,7 +350,7 @@ StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
     }
     QList<PingResult> results;
     if (!address.isEmpty())
-        results = m_prober.probeAll({address}, m_settings.pingTimeout, {host.CheckPorts});
+        results = m_prober.probeAll({address}, m_settings.pingTimeout, {host.checkPorts});
     // The same rule as the pass: an answer from another card at the address is none.
     if (m_hooks.neighbourMacs && !results.isEmpty() && results.first().answered())
         checkAnswerMacs({{0, host.macAddress, host.state, address, {}}}, results, m_hooks.neighbourMacs());

@@ -45,8 +45,8 @@ QString buildTooltip(Services& services, const HostTable& hosts, qsizetype index
 {
     const HostRecord& host = hosts.at(index);
     QString text = tooltipLine(services, host);
-    if (!host.ForeignMac.isEmpty())
-        text += QStringLiteral("Answered by another device: MAC ") + host.ForeignMac + QLatin1Char('\n');
+    if (!host.foreignMac.isEmpty())
+        text += QStringLiteral("Answered by another device: MAC ") + host.foreignMac + QLatin1Char('\n');
     if (host.sharesListItem) {
         if (host.mergedHosts) {
             for (const qint32 merged : *host.mergedHosts) {

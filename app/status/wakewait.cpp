@@ -45,7 +45,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
         for (const qint32 index : std::as_const(pending)) {
             const HostRecord& host = table.at(index);
             addresses.append(host.isDynamicHost ? host.hostName : host.ipAddress);
-            ports.append(host.CheckPorts);
+            ports.append(host.checkPorts);
         }
         QList<PingResult> results = prober.probeAll(addresses, m_settings.pingTimeout, ports);
         if (m_hooks.neighbourMacs &&
@@ -78,7 +78,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
             host.state = StateOnline;
             host.pingTime = QString::number(results.at(k).roundTripMs);
             host.waitSeconds = 0;
-            host.WakeResent = false;
+            host.wakeResent = false;
             table.store(index, host);
             m_services.log.info(QStringLiteral("%1 came up %2 s after its wake.")
                                     .arg(host.hostName)
@@ -94,7 +94,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 if (!m_hooks.resendWake(index))
                     continue;
                 HostRecord host = table.at(index);
-                host.WakeResent = true;
+                host.wakeResent = true;
                 table.store(index, host);
                 m_services.log.info(
                     QStringLiteral("%1 has not answered %2 s after its wake; the wake packets "
@@ -114,7 +114,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
         host.state = StateOffline;
         host.pingTime = QStringLiteral("-1");
         host.waitSeconds = 0;
-        host.WakeResent = false;
+        host.wakeResent = false;
         table.store(index, host);
         m_services.log.warning(
             QStringLiteral("%1 did not come up within %2 s of its wake.").arg(host.hostName).arg(seconds));

@@ -22,7 +22,8 @@ DialogCommands::Context dialogCommandsContext(AppContext& app)
             app.settingsNotifier,
             app.webhooks(),
             [&app](const QString& password, QString* error) {
-                const SecretStore::Result result = app.secrets().writeSecret(AppContext::sitesPasswordKey(), password);
+                const SecretStore::Result result =
+                    app.secrets().writeSecret(AppContext::sitesPasswordKey(), password);
                 *error = result.error;
                 return result.status == SecretStore::Status::Ok;
             },

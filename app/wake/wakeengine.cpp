@@ -156,7 +156,7 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
         const qint32 stateBefore = woken.state;
         woken.state = StateStarting;
         woken.waitSeconds = 0;
-        woken.WakeResent = false;
+        woken.wakeResent = false;
         m_inventory.hostTable.store(hostIndex, woken);
         if (!quiet)
             m_services.log.info(woken.hostName + QStringLiteral(": ") +

@@ -111,7 +111,7 @@ void TestHostProperties::okChecks()
     else if (field == QLatin1String("mask"))
         form.subnetMask = value;
     else if (field == QLatin1String("ports"))
-        form.CheckPorts = value;
+        form.checkPorts = value;
     else if (field == QLatin1String("interface"))
         form.networkInterface = value;
     QCOMPARE(rules.isValid(form), valid);
@@ -202,10 +202,10 @@ void TestHostProperties::existingHostIsWrittenInPlace()
     form.comment = QStringLiteral("under the desk");
     form.groups = QStringLiteral("office,lab");
     form.notifyOnStateChanges = true;
-    form.CheckPorts = QStringLiteral(" 22 3389,445 ");
+    form.checkPorts = QStringLiteral(" 22 3389,445 ");
     form.networkInterface = QStringLiteral(" wlan0 ");
     QCOMPARE(rules.commit(form, 1, QString()), 1);
-    QCOMPARE(rules.formOf(1).CheckPorts, QStringLiteral("22,3389,445"));
+    QCOMPARE(rules.formOf(1).checkPorts, QStringLiteral("22,3389,445"));
     QCOMPARE(rules.formOf(1).networkInterface, QStringLiteral("wlan0"));
     QCOMPARE(inventory.hostCount, 3);
     const HostRecord& edited = inventory.hostTable.at(1);
@@ -213,7 +213,7 @@ void TestHostProperties::existingHostIsWrittenInPlace()
     QCOMPARE(edited.comment, QStringLiteral("under the desk"));
     QCOMPARE(edited.groups, QStringLiteral("office,lab"));
     QVERIFY(edited.notifyOnStateChanges);
-    QCOMPARE(edited.CheckPorts, (QList<quint16>{22, 3389, 445}));
+    QCOMPARE(edited.checkPorts, (QList<quint16>{22, 3389, 445}));
     // Fields the dialog does not edit stay as they were.
     QCOMPARE(edited.iconFile, QStringLiteral("laptop_on.ico"));
     QVERIFY(edited.wakeOnAlarm);
@@ -329,8 +329,8 @@ void TestHostProperties::secureOnPasswordGoesToTheStore()
                         return storeWorks;
                     }});
     HostPropertiesForm form = validForm();
-    form.SecureOnEdited = edited;
-    form.SecureOnPassword = password;
+    form.secureOnEdited = edited;
+    form.secureOnPassword = password;
     QCOMPARE(rules.commit(form, -1, QString()), written ? 0 : -1);
     QCOMPARE(inventory.hostCount, written ? 1 : 0);
     QCOMPARE(calls.size(), stores);

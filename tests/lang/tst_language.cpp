@@ -41,6 +41,9 @@ QSet<int> usedIds()
     // The Webhooks page of the options.
     for (int id = 2320; id <= 2326; ++id)
         ids.insert(id);
+    // The rows of the host properties and the Network page that check and wake beyond ICMP.
+    for (int id = 2340; id <= 2350; ++id)
+        ids.insert(id);
     return ids;
 }
 
@@ -325,7 +328,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 335);
+    QCOMPARE(expected.size(), 346);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

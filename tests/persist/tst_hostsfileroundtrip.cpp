@@ -170,7 +170,7 @@ private slots:
         QFETCH_GLOBAL(QString, extension);
         HostsFileFixture saved;
         HostRecord checked = host(1);
-        checked.CheckPorts = {22, 3389, 445};
+        checked.checkPorts = {22, 3389, 445};
         HostRecord plain = host(2);
         saved.registry.addHost(checked, true);
         saved.registry.addHost(plain, true);
@@ -179,12 +179,12 @@ private slots:
         HostsFileFixture loaded;
         QVERIFY(loaded.hostsFile.loadFile(path(), false));
         QCOMPARE(loaded.inventory.hostCount, 2);
-        QVERIFY(loaded.inventory.hostTable.at(1).CheckPorts.isEmpty());
+        QVERIFY(loaded.inventory.hostTable.at(1).checkPorts.isEmpty());
         if (extension == u"mp") {
-            QVERIFY(loaded.inventory.hostTable.at(0).CheckPorts.isEmpty()); // the MP line has no room for it
+            QVERIFY(loaded.inventory.hostTable.at(0).checkPorts.isEmpty()); // the MP line has no room for it
             return;
         }
-        QCOMPARE(loaded.inventory.hostTable.at(0).CheckPorts, (QList<quint16>{22, 3389, 445}));
+        QCOMPARE(loaded.inventory.hostTable.at(0).checkPorts, (QList<quint16>{22, 3389, 445}));
         // Only a host with ports carries the element, so other files are written as before.
         const QByteArray bytes = fileBytes(path());
         QCOMPARE(bytes.count("<CheckPorts>22,3389,445</CheckPorts>"), 1);
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(writeFile(path(), edited));
         HostsFileFixture reloaded;
         QVERIFY(reloaded.hostsFile.loadFile(path(), false));
-        QCOMPARE(reloaded.inventory.hostTable.at(0).CheckPorts, (QList<quint16>{22, 445}));
+        QCOMPARE(reloaded.inventory.hostTable.at(0).checkPorts, (QList<quint16>{22, 445}));
     }
 
     void networkInterfaceKeptInXmlLeftOutOfMp()

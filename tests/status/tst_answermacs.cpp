@@ -89,12 +89,12 @@ void TestAnswerMacs::takenOverAddressShowsOffline()
     f.monitor.refreshStatusThread();
     f.monitor.refreshStatus(false);
     QCOMPARE(f.host(0).state, qint32(StateOffline));
-    QCOMPARE(f.host(0).ForeignMac, device->macAddress.toUpper());
+    QCOMPARE(f.host(0).foreignMac, device->macAddress.toUpper());
     QVERIFY2(
         f.host(0).tooltipText.contains(u"Answered by another device: MAC "_s + device->macAddress.toUpper()),
         qPrintable(f.host(0).tooltipText));
     QCOMPARE(f.host(1).state, qint32(StateOnline));
-    QVERIFY(f.host(1).ForeignMac.isEmpty());
+    QVERIFY(f.host(1).foreignMac.isEmpty());
     const QString logged = u"old (192.0.2.11): the answer came from MAC "_s + device->macAddress.toUpper();
     QCOMPARE(f.linesStartingWith(u"Warning: "_s + logged) + f.linesStartingWith(logged), qsizetype(1));
 

@@ -121,10 +121,10 @@ void TestPortCheck::cycleChecksTheHostsPorts()
     f.settings.useMultiThreading = worker;
     f.settings.pingTimeout = TimeoutMs;
     HostRecord checked = lanHost(u"checked"_s, m_listening->address, m_listening->macAddress);
-    checked.CheckPorts = {SshPort};
+    checked.checkPorts = {SshPort};
     HostRecord unchecked = lanHost(u"unchecked"_s, m_listening->address, u"00:00:5e:00:53:01"_s);
     HostRecord refused = lanHost(u"refused"_s, m_refusing->address, m_refusing->macAddress);
-    refused.CheckPorts = {SshPort};
+    refused.checkPorts = {SshPort};
     f.setHosts({checked, unchecked, refused});
     f.inventory.hostTable.store(1, [&] {
         HostRecord online = f.host(1);

@@ -75,7 +75,7 @@ void TestWakeConfirm::silentHostIsResentOnceThenReported()
     f.monitor.refreshStatusThread(); // the second time-out: reported, not sent a third time
     QCOMPARE(resent, QList<qint32>{0});
     QCOMPARE(f.host(0).state, qint32(StateOffline));
-    QVERIFY(!f.host(0).WakeResent);
+    QVERIFY(!f.host(0).wakeResent);
     const QString report =
         u"pc1 did not come up: no answer within 2 s of its wake, nor within 2 s of sending "
         "its packets once more."_s;
@@ -111,7 +111,7 @@ void TestWakeConfirm::hostThatComesUpAfterTheResendIsNotReported()
         f.monitor.refreshStatusThread();
     }
     QCOMPARE(f.host(0).state, qint32(StateOnline));
-    QVERIFY(!f.host(0).WakeResent);
+    QVERIFY(!f.host(0).wakeResent);
     QVERIFY(notifications.isEmpty());
 }
 

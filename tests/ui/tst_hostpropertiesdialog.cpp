@@ -155,7 +155,7 @@ private slots:
         QTest::keyClicks(dialog.checkPortsEdit(), QStringLiteral("22, 3389"));
         QTest::keyClicks(dialog.secureOnEdit(), QStringLiteral("01:23:45:67:89:AB"));
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
-        QCOMPARE(m_inventory.hostTable.at(0).CheckPorts, (QList<quint16>{22, 3389}));
+        QCOMPARE(m_inventory.hostTable.at(0).checkPorts, (QList<quint16>{22, 3389}));
         QCOMPARE(stored, (QList<QStringList>{
                              {m_inventory.hostTable.at(0).macAddress, QStringLiteral("01:23:45:67:89:AB")}}));
 

@@ -69,7 +69,7 @@ void fillSample(HostInventory& inventory)
     inventory.hostTable[0].comment = QStringLiteral("Desk by the window");
     inventory.hostTable[0].groups = QStringLiteral("Office,Backup");
     inventory.hostTable[0].notifyOnStateChanges = true;
-    inventory.hostTable[0].CheckPorts = {22, 3389};
+    inventory.hostTable[0].checkPorts = {22, 3389};
     inventory.hostTable[0].networkInterface = QStringLiteral("enp3s0");
     inventory.hostCount = 3;
     GroupRecord office;

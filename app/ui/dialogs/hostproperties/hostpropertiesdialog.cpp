@@ -30,8 +30,25 @@ enum Label
     GroupsLabel,
     ConnectionLabel,
     IconLabel,
+    CheckPortsLabel,
+    SecureOnLabel,
+    InterfaceLabel,
+    LabelCount
 };
 constexpr int PictureSize = 48;
+// The built-in texts of the rows that a language file may lack.
+constexpr const char* CheckPortsToolTip =
+    "TCP ports that also show the host Online when a connection is accepted or refused, for hosts that drop "
+    "echo requests";
+constexpr const char* SecureOnToolTip =
+    "Sent after the magic packet, for network cards that ask for one: six bytes like a MAC address or four "
+    "like an IPv4 address. Kept in the desktop's secret store, never in the hosts file.";
+constexpr const char* SecureOnStored = "stored (type to replace; clear to remove)";
+constexpr const char* SecureOnNone = "none";
+constexpr const char* InterfacePlaceholder = "any (the system's routes decide)";
+constexpr const char* InterfaceToolTip =
+    "The network card the wake packets leave by, for a computer with several networks; empty: the system "
+    "chooses.";
 } // namespace
 
 HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& rules,
@@ -45,16 +62,17 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
       iconDownButton(new QToolButton(this)), calculateSubnetButton(new QToolButton(this)),
       hostIconPicture(new QLabel(this)), infoLabel(new QLabel(this)), m_services(services), m_rules(rules),
       m_pictures(pictures), m_icons(pictures.iconNames()), m_checkPorts(new QLineEdit(this)),
-      m_secureOn(new QLineEdit(this)), m_networkInterface(new QComboBox(this))
+      m_secureOn(new QLineEdit(this)), m_networkInterface(new QComboBox(this)), m_failSafe(failSafe)
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
                QStringLiteral("On this page you can create or modify a host. Please note that you have not "
                               "installed or selected any language file."));
     static const char* const builtIn[] = {
-        "Host Name:", "IP Address:",      "Subnet Mask:", "Subnet Address:", "Mac Address:", "Comment:",
-        "Group(s):",  "Connection type:", "Icon:"};
-    for (int i = 0; i <= IconLabel; ++i)
+        "Host Name:",   "IP Address:",      "Subnet Mask:",       "Subnet Address:",
+        "Mac Address:", "Comment:",         "Group(s):",          "Connection type:",
+        "Icon:",        "TCP check ports:", "SecureOn password:", "Network interface:"};
+    for (int i = 0; i < LabelCount; ++i)
         m_labels[i] = new QLabel(QString::fromLatin1(builtIn[i]), this);
     dynamicIpCheckBox->setText(QStringLiteral("Use dynamic host name (changing IP)"));
     showNotificationCheckBox->setText(QStringLiteral("Notify on state changes"));
@@ -89,17 +107,13 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     form->addRow(m_labels[ConnectionLabel], connectionCombo);
     m_checkPorts->setObjectName(QStringLiteral("checkPorts"));
     m_checkPorts->setPlaceholderText(QStringLiteral("22,3389,445"));
-    m_checkPorts->setToolTip(QStringLiteral("TCP ports that also show the host Online when a connection is "
-                                            "accepted or refused, for hosts that drop echo requests"));
-    form->addRow(QStringLiteral("TCP check ports:"), m_checkPorts);
+    m_checkPorts->setToolTip(QString::fromLatin1(CheckPortsToolTip));
+    form->addRow(m_labels[CheckPortsLabel], m_checkPorts);
     m_secureOn->setObjectName(QStringLiteral("secureOnPassword"));
     m_secureOn->setEchoMode(QLineEdit::Password);
-    m_secureOn->setToolTip(
-        QStringLiteral("Sent after the magic packet, for network cards that ask for one: six "
-                       "bytes like a MAC address or four like an IPv4 address. Kept in the "
-                       "desktop's secret store, never in the hosts file."));
+    m_secureOn->setToolTip(QString::fromLatin1(SecureOnToolTip));
     connect(m_secureOn, &QLineEdit::textEdited, this, [this] { m_secureOnEdited = true; });
-    form->addRow(QStringLiteral("SecureOn password:"), m_secureOn);
+    form->addRow(m_labels[SecureOnLabel], m_secureOn);
     showSecureOnStored(false);
     m_networkInterface->setObjectName(QStringLiteral("networkInterface"));
     m_networkInterface->setEditable(true);
@@ -110,11 +124,9 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
             m_networkInterface->addItem(network.name());
     }
     m_networkInterface->lineEdit()->setMaxLength(MaxInterfaceNameLength);
-    m_networkInterface->lineEdit()->setPlaceholderText(QStringLiteral("any (the system's routes decide)"));
-    m_networkInterface->setToolTip(
-        QStringLiteral("The network card the wake packets leave by, for a computer "
-                       "with several networks; empty: the system chooses."));
-    form->addRow(QStringLiteral("Network interface:"), m_networkInterface);
+    m_networkInterface->lineEdit()->setPlaceholderText(QString::fromLatin1(InterfacePlaceholder));
+    m_networkInterface->setToolTip(QString::fromLatin1(InterfaceToolTip));
+    form->addRow(m_labels[InterfaceLabel], m_networkInterface);
     auto* iconRow = new QHBoxLayout;
     iconRow->addWidget(iconUpButton);
     iconRow->addWidget(iconPreviewPicture);
@@ -196,6 +208,18 @@ void HostPropertiesDialog::retranslate()
     dynamicIpCheckBox->setText(lang.text(TextId::UseDynamicHostName, missing));
     showNotificationCheckBox->setText(
         lang.text(TextId::NotifyOnStateChanges, QStringLiteral("Notify on state changes")));
+    m_labels[CheckPortsLabel]->setText(
+        lang.text(TextId::CheckPortsLabel, QStringLiteral("TCP check ports:")));
+    m_checkPorts->setToolTip(lang.text(TextId::CheckPortsToolTip, QString::fromLatin1(CheckPortsToolTip)));
+    m_labels[SecureOnLabel]->setText(lang.text(TextId::SecureOnLabel, QStringLiteral("SecureOn password:")));
+    m_secureOn->setToolTip(lang.text(TextId::SecureOnToolTip, QString::fromLatin1(SecureOnToolTip)));
+    m_labels[InterfaceLabel]->setText(
+        lang.text(TextId::NetworkInterfaceLabel, QStringLiteral("Network interface:")));
+    m_networkInterface->lineEdit()->setPlaceholderText(
+        lang.text(TextId::NetworkInterfacePlaceholder, QString::fromLatin1(InterfacePlaceholder)));
+    m_networkInterface->setToolTip(
+        lang.text(TextId::NetworkInterfaceToolTip, QString::fromLatin1(InterfaceToolTip)));
+    showSecureOnStored(m_secureOnStored);
     okButton()->setText(lang.text(TextId::Ok, missing));
     cancelButton()->setText(lang.text(TextId::Cancel, missing));
 }
@@ -278,10 +302,10 @@ HostPropertiesForm HostPropertiesDialog::form() const
     form.connectionIndex = connectionCombo->currentIndex();
     form.isDynamicHost = dynamicIpCheckBox->isChecked();
     form.notifyOnStateChanges = showNotificationCheckBox->isChecked();
-    form.CheckPorts = m_checkPorts->text();
+    form.checkPorts = m_checkPorts->text();
     form.networkInterface = m_networkInterface->currentText();
-    form.SecureOnPassword = m_secureOn->text();
-    form.SecureOnEdited = m_secureOnEdited;
+    form.secureOnPassword = m_secureOn->text();
+    form.secureOnEdited = m_secureOnEdited;
     return form;
 }
 
@@ -297,16 +321,21 @@ void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
     connectionCombo->setCurrentIndex(form.connectionIndex);
     dynamicIpCheckBox->setChecked(form.isDynamicHost);
     showNotificationCheckBox->setChecked(form.notifyOnStateChanges);
-    m_checkPorts->setText(form.CheckPorts);
+    m_checkPorts->setText(form.checkPorts);
     m_networkInterface->setCurrentText(form.networkInterface);
-    m_secureOn->setText(form.SecureOnPassword);
-    m_secureOnEdited = form.SecureOnEdited;
+    m_secureOn->setText(form.secureOnPassword);
+    m_secureOnEdited = form.secureOnEdited;
 }
 
 void HostPropertiesDialog::showSecureOnStored(bool stored)
 {
-    m_secureOn->setPlaceholderText(stored ? QStringLiteral("stored (type to replace; clear to remove)")
-                                          : QStringLiteral("none"));
+    m_secureOnStored = stored;
+    const Language& lang = m_services.lang;
+    const bool builtIn = m_failSafe || lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty();
+    const char* const text = stored ? SecureOnStored : SecureOnNone;
+    m_secureOn->setPlaceholderText(builtIn ? QString::fromLatin1(text)
+                                           : lang.text(stored ? TextId::SecureOnStored : TextId::SecureOnNone,
+                                                       QString::fromLatin1(text)));
 }
 
 void HostPropertiesDialog::confirm()

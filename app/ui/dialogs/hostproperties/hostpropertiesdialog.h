@@ -73,9 +73,12 @@ private:
     const HostPictures& m_pictures;
     IconChooser m_icons;
     qint32 m_currentHost = -1;
-    QLabel* m_labels[10] = {};
+    QLabel* m_labels[12] = {};
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
     QComboBox* m_networkInterface;
     bool m_secureOnEdited = false;
+    bool m_secureOnStored = false;
+    // The dialog stays in its built-in texts.
+    bool m_failSafe = false;
 };

@@ -374,6 +374,11 @@ void ProgramOptionsDialog::retranslate()
     m_networkFrame->setTitle(lang.text(TextId::WakeOnLanPackets, QStringLiteral("Wake-on-LAN packets")));
     m_bindLabel->setText(lang.text(TextId::IpAddressToUse, QStringLiteral("IP address to use")));
     m_portLabel->setText(lang.text(TextId::PortToUse, QStringLiteral("Port to use (UDP)")));
+    extraDestinationsCheckBox->setText(
+        lang.text(TextId::WakeExtraDestinations,
+                  QStringLiteral("Also to 255.255.255.255 and the host's last address (ports 7 and 9)")));
+    followByMacCheckBox->setText(lang.text(
+        TextId::FollowHostsByMac, QStringLiteral("Follow hosts by their MAC address to a new IP address")));
     m_pluginLabel->setText(
         lang.text(TextId::ShutdownPluginLabel, QStringLiteral("Use the following plug-in for shutdown:")));
     configureButton->setText(lang.text(TextId::Configure, QStringLiteral("Configure")));
