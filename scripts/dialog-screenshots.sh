@@ -17,7 +17,7 @@ export QT_QPA_PLATFORM=xcb
 sleep 1
 for lang in English German; do
     case "$lang" in English) tag=en ;; *) tag=de ;; esac
-    for dialog in newhost hostproperties options-0 options-1 options-2 options-3 options-4 options-5 \
+    for dialog in newhost hostproperties options-0 options-1 options-2 options-3 options-4 options-5 options-6 options-7 \
         groups find about timer; do
         "$showcase" "$dialog" "data/lang/$lang.lng" &
         pid=$!

@@ -1,6 +1,6 @@
 // Shows one dialog with sample data, for the screenshots of the README:
 //   dialogshowcase DIALOG [LANGUAGE_FILE]
-// DIALOG: newhost, hostproperties, options-0 … options-5 (the page), groups,
+// DIALOG: newhost, hostproperties, options-0 … options-7 (the page), groups,
 // find, about, timer. The script scripts/dialog-screenshots.sh photographs it.
 #include "core/grouplisteditor.h"
 #include "core/hostfinder.h"
@@ -13,6 +13,7 @@
 #include "ui/dialogs/groups/groupsdialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/dialogs/programoptions/sitesoptions.h"
 #include "ui/dialogs/waketimer/waketimerdialog.h"
 #include "wake/waketimereditor.h"
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     GroupListEditor groups(app.services(), app.inventory);
     WakeTimerEditor timer(app.services(), app.inventory);
     SampleList list;
+    SitesOptions sites(app.settings, {});
     std::unique_ptr<QDialog> dialog;
     if (which == QLatin1String("newhost") || which == QLatin1String("hostproperties")) {
         auto* d = new HostPropertiesDialog(app.services(), hostRules, pictures, false);
@@ -123,6 +125,10 @@ int main(int argc, char** argv)
         ProgramOptionsDialog::Environment environment;
         environment.languageFiles = {QStringLiteral("English.lng"), QStringLiteral("German.lng")};
         environment.pictures = &pictures;
+        // The Sites (6) and Webhooks (7) pages; the Web access page needs a server and is left out.
+        environment.sites = &sites;
+        environment.settings = &app.settings;
+        environment.webhooks = &app.webhooks();
         auto* d = new ProgramOptionsDialog(app.services(), optionRules, environment);
         d->tabs->setCurrentIndex(which.mid(8).toInt());
         dialog.reset(d);
