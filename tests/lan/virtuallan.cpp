@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
 const QString Bridge = QStringLiteral("br0");
@@ -106,8 +107,33 @@ LanHost* VirtualLan::addHost(const QString& address)
 
 bool VirtualLan::setLinkUp(const LanHost& host, bool up)
 {
-    return ip({QStringLiteral("-n"), host.netns, QStringLiteral("link"), QStringLiteral("set"),
-               QStringLiteral("eth0"), up ? QStringLiteral("up") : QStringLiteral("down")});
+    if (!ip({QStringLiteral("-n"), host.netns, QStringLiteral("link"), QStringLiteral("set"),
+             QStringLiteral("eth0"), up ? QStringLiteral("up") : QStringLiteral("down")}))
+        return false;
+    if (!up)
+        return true;
+    // The kernel turns a device on for traffic later (its link watch, up to a second): until then
+    // it drops what it should send. Plugged in means the host's end, the bridge's end and the bridge
+    // (off while it had no port) all carry packets again.
+    const QList<QStringList> devices{
+        {QStringLiteral("-n"), host.netns, QStringLiteral("-o"), QStringLiteral("link"),
+         QStringLiteral("show"), QStringLiteral("eth0")},
+        {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show"), host.bridgePort},
+        {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show"), Bridge}};
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        bool allUp = true;
+        for (const QStringList& device : devices) {
+            QString output;
+            if (!run(QStringList{Ip} + device, &output, &m_error))
+                return false;
+            allUp = allUp && output.contains(QStringLiteral(" state UP "));
+        }
+        if (allUp)
+            return true;
+        QThread::msleep(10);
+    }
+    m_error = QStringLiteral("the link of %1 did not come up").arg(host.netns);
+    return false;
 }
 
 bool VirtualLan::setAnswersEcho(const LanHost& host, bool answers)

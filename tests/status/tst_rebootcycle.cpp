@@ -84,6 +84,9 @@ void TestRebootCycle::cycle()
     MonitorFixture f;
     f.settings.useMultiThreading = false;
     f.settings.zuvoTimeout = 1; // a silent host is Offline after one pass
+    // A host just plugged in back may need its address resolved first; on a busy machine that can
+    // take longer than the default 100 ms, and one missed answer makes it Offline.
+    f.settings.pingTimeout = 1000;
     f.settings.refreshTime = 1000;
     f.setHosts({lanHost(u"pc1"_s, m_pc1->address, m_pc1->macAddress)});
     f.monitor.runStartupRefresh();
@@ -119,12 +122,11 @@ void TestRebootCycle::cycle()
     QSignalSpy finished(&cycle, &RebootCycle::finished);
 
     QCOMPARE(cycle.start(0), accepted);
-    for (int pass = 0; pass < 6 && finished.isEmpty(); ++pass) {
+    // The passes drive the cycle; a host that comes back may stay silent for a pass or two.
+    for (int pass = 0; pass < 30 && finished.isEmpty(); ++pass) {
         f.tick();
         QCoreApplication::processEvents();
     }
-    if (finished.isEmpty())
-        QVERIFY(finished.wait());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), failure.isEmpty());
     QCOMPARE(seen, phases);
