@@ -394,14 +394,13 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         if (parsed.error != QJsonParseError::NoError || !document.isObject())
             return Answer::error(400, QStringLiteral("the body must be a JSON object"));
     }
-    const Answer answer = groupAction              ? wakeGroup(path[3])
-                          : path[4] == u"wake"     ? wakeHost(path[3])
-                          : path[4] == u"shutdown" ? shutdownHost(path[3])
-                                                   : powerHost(path[3], path[4]);
-    // What the action changed is in the workers' answer before the client can ask them.
-    if (!m_workers.empty())
-        publishHosts();
-    return answer;
+    if (groupAction)
+        return wakeGroup(path[3]);
+    if (path[4] == u"wake")
+        return wakeHost(path[3]);
+    if (path[4] == u"shutdown")
+        return shutdownHost(path[3]);
+    return powerHost(path[3], path[4]);
 }
 
 WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QString* tokenName)
@@ -574,6 +573,8 @@ void WebServer::writeToStreams(QList<QPointer<QTcpSocket>>& streams, const QByte
 
 void WebServer::onStateChanged(const QString& name, const QString& state)
 {
+    // Every action and status pass ends here when it changed a state: a client that asks a worker
+    // next sees it.
     if (!m_workers.empty())
         publishHosts();
     sendToStreams("event: state\ndata: " +
