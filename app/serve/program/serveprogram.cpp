@@ -53,10 +53,6 @@ bool ServeProgram::parseListen(const QString& text, QHostAddress* address, quint
 
 int ServeProgram::run(int& argc, char** argv)
 {
-    // Qt's own event loop costs less a request than glib's, and nothing here needs glib's. Set for
-    // the process, as the I/O threads make their loops later; whoever set it keeps their choice.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     setApplicationIdentity();
     AppContext app;
