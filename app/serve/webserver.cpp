@@ -110,8 +110,9 @@ struct WebServer::Answer
     QByteArray type;
     QByteArray body;
     Headers headers;
+    QByteArray whole; // the response rendered before, for a connection that stays open
 
-    static Answer json(int status, const QByteArray& body) { return {status, JsonType, body, {}}; }
+    static Answer json(int status, const QByteArray& body) { return {status, JsonType, body, {}, {}}; }
     static Answer error(int status, const QString& message)
     {
         return json(
@@ -205,15 +206,31 @@ void WebServer::stopWorkers()
     m_workers.clear();
 }
 
-const QByteArray& WebServer::publishHosts()
+WebServer::Answer WebServer::hostsAnswer(bool look)
 {
+    // With workers, what they may give out is good enough here as well, and the tables are looked
+    // at only once it has aged.
+    if (!look && !m_workers.empty() && m_publishedAt >= 0 &&
+        m_clock.elapsed() - m_publishedAt <= m_limits.hostsAnswerAgeMs) {
+        Answer answer = Answer::json(200, m_publishedHosts);
+        answer.whole = m_publishedResponse;
+        return answer;
+    }
     const QByteArray& hosts = m_hostsAnswer.document(m_parts.inventory);
+    Answer answer = Answer::json(200, hosts);
+    // The whole response is kept with the document it shows: most requests just write it again.
+    if (hosts.constData() != m_responseDocument.constData() || hosts.size() != m_responseDocument.size()) {
+        m_responseDocument = hosts;
+        m_response = render(answer, false);
+    }
+    answer.whole = m_response;
     if (!m_workers.empty()) {
         QMutexLocker lock(&m_publishedLock);
         m_publishedHosts = hosts;
+        m_publishedResponse = m_response;
         m_publishedAt = m_clock.elapsed();
     }
-    return hosts;
+    return answer;
 }
 
 QByteArray WebServer::answerHostsHere(const QHttpServerRequest& request, bool close)
@@ -221,18 +238,19 @@ QByteArray WebServer::answerHostsHere(const QHttpServerRequest& request, bool cl
     if (request.method() != QHttpServerRequest::Method::Get ||
         request.url().path(QUrl::FullyEncoded) != u"/api/v1/hosts")
         return {};
-    QByteArray hosts;
+    Answer answer;
     {
         QMutexLocker lock(&m_publishedLock);
         if (m_publishedAt < 0 || m_clock.elapsed() - m_publishedAt > m_limits.hostsAnswerAgeMs)
             return {};
-        hosts = m_publishedHosts;
+        answer = Answer::json(200, m_publishedHosts);
+        answer.whole = m_publishedResponse;
     }
     Call call;
     call.remote = request.remoteAddress();
     call.authorization = request.value("authorization");
     const Answer refused = checkAccess(call, Access::Read, nullptr);
-    return render(refused.isSet() ? refused : Answer::json(200, hosts), close);
+    return render(refused.isSet() ? refused : answer, close);
 }
 
 WebServer::Reply WebServer::answerHandedOver(const Call& call)
@@ -273,6 +291,8 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 
 QByteArray WebServer::render(const Answer& answer, bool close)
 {
+    if (!close && !answer.whole.isEmpty())
+        return answer.whole;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     Headers headers = answer.headers;
     headers.emplaceBack("Content-Type", answer.type);
@@ -305,7 +325,7 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
     const auto method = call.method;
     const auto only = [&](QHttpServerRequest::Method allowed, const QByteArray& name) -> Answer {
         if (method == allowed)
-            return {0, {}, {}, {}};
+            return {0, {}, {}, {}, {}};
         Answer answer = Answer::error(405, QStringLiteral("method not allowed"));
         answer.headers.emplaceBack("Allow", name);
         return answer;
@@ -318,7 +338,7 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
                 continue;
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
-            Answer answer{200, asset.type, readResource(asset.resource), {}};
+            Answer answer{200, asset.type, readResource(asset.resource), {}, {}};
             if (asset.path.isEmpty())
                 answer.headers.emplaceBack("Content-Security-Policy", PageSecurity);
             return answer;
@@ -340,6 +360,7 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
             return {200,
                     "text/plain; version=0.0.4; charset=utf-8",
                     metricsDocument(m_parts.inventory, wakesTotal()),
+                    {},
                     {}};
         }
         return Answer::error(404, QStringLiteral("not found"));
@@ -352,7 +373,7 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         if (collection == u"openapi.json") {
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
-            return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}};
+            return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}, {}};
         }
         if (collection != u"hosts" && collection != u"groups" && collection != u"events")
             return Answer::error(404, QStringLiteral("not found"));
@@ -361,7 +382,7 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         if (Answer refused = checkAccess(call, Access::Read, &m_tokenName); refused.isSet())
             return refused;
         if (collection == u"hosts")
-            return Answer::json(200, publishHosts());
+            return hostsAnswer(false);
         if (collection == u"groups")
             return Answer::json(200, groupsDocument(m_parts.inventory));
         if (eventStreams() >= m_limits.maxEventStreams)
@@ -406,7 +427,7 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
 WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QString* tokenName)
 {
     if (needed == Access::Public)
-        return {0, {}, {}, {}};
+        return {0, {}, {}, {}, {}};
     const QString address = call.remote.toString();
     std::optional<TokenStore::Entry> entry;
     QString tokenError;
@@ -442,7 +463,7 @@ WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QStrin
         return Answer::error(403, QStringLiteral("this token may only read"));
     if (tokenName)
         *tokenName = entry->name;
-    return {0, {}, {}, {}};
+    return {0, {}, {}, {}, {}};
 }
 
 qint32 WebServer::findHost(const QString& name) const
@@ -576,7 +597,7 @@ void WebServer::onStateChanged(const QString& name, const QString& state)
     // Every action and status pass ends here when it changed a state: a client that asks a worker
     // next sees it.
     if (!m_workers.empty())
-        publishHosts();
+        hostsAnswer(true);
     sendToStreams("event: state\ndata: " +
                   QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("state"), state}})
                       .toJson(QJsonDocument::Compact) +

@@ -35,9 +35,9 @@ struct HostInventory;
 //
 // With I/O threads, each runs a WebWorker that takes its share of the
 // connections. A worker answers GET /api/v1/hosts itself from the last
-// published hosts answer (the owner publishes it whenever it looks at the
-// tables, and a worker uses it only while it is young) and hands every
-// other request to this thread, so nothing but this thread touches the
+// published hosts answer (published whenever this thread looks at the
+// tables, at once when a state changes; any thread gives it out only while
+// it is young) and hands every other request to this thread, so nothing but this thread touches the
 // tables, the wake engine or the plug-ins. The token store and the failure
 // limiter are shared under one lock.
 class WebServer : public QAbstractHttpServer
@@ -72,8 +72,8 @@ public:
         // Threads beside this one that read and answer requests; 0: all on this one. The token
         // store must then be used only through this server (the window adds tokens: it has none).
         int ioThreads = 0;
-        // How old a published hosts answer a worker may still give out; an older one sends the
-        // request here, where the tables are looked at again.
+        // With I/O threads: how old a published hosts answer may still be given out; with an older
+        // one the request goes to this thread, which looks at the tables again.
         int hostsAnswerAgeMs = 10;
         static constexpr qint64 MaxBody = 64 * 1024;
     };
@@ -137,8 +137,9 @@ private:
     QByteArray answerHostsHere(const QHttpServerRequest& request, bool close);
     // On this thread, for a worker.
     Reply answerHandedOver(const Call& call);
-    // The hosts answer as the tables are now, for the workers.
-    const QByteArray& publishHosts();
+    // The answer to GET /api/v1/hosts, published for the workers; `look`: at the tables as they
+    // are now, else (with workers) a published one that is young enough will do.
+    Answer hostsAnswer(bool look);
     void startWorkers();
     void stopWorkers();
     Answer wakeHost(const QString& name);
@@ -170,8 +171,11 @@ private:
     QMutex m_gate;        // m_failures, m_parts.tokens and m_tokenError
     QString m_tokenError; // the last one logged
 
-    QMutex m_publishedLock;
+    QByteArray m_responseDocument; // what m_response shows
+    QByteArray m_response;
+    QMutex m_publishedLock; // written here, read by the workers
     QByteArray m_publishedHosts;
+    QByteArray m_publishedResponse;
     qint64 m_publishedAt = -1; // on m_clock; -1: never
     QElapsedTimer m_clock;
     std::vector<std::unique_ptr<Worker>> m_workers;

@@ -132,6 +132,7 @@ private slots:
     void workerAnswersTheApiTable();
     void workerKeepsTheOrderOfAConnection();
     void workerSeesWhatTheActionsChanged();
+    void workerSeesOtherChangesOnceAged();
     void workerSharesTheLimits();
     void workerStreamsGetStateChanges();
     void workerSpeaksTls();
@@ -802,12 +803,21 @@ void TestWebServer::workerSeesWhatTheActionsChanged()
                  .status,
              202);
     QCOMPARE(hostsOnWorker().at(0)[u"state"].toString(), QStringLiteral("starting"));
-    // A request on the server's own thread looks at the tables: a host added meanwhile is published.
+}
+
+void TestWebServer::workerSeesOtherChangesOnceAged()
+{
+    ServeFixture f(withWorker());
+    Turns turns(f);
+    const auto hostsOnWorker = [&] {
+        const HttpAnswer answer =
+            turns.open(true).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+        return QJsonDocument::fromJson(answer.body).array().size();
+    };
+    QCOMPARE(hostsOnWorker(), 3);
+    // Added as the window adds it, with no state change: seen once the published answer has aged.
     f.wake.addHost(QStringLiteral("pc4"), QStringLiteral("00:11:22:33:44:04"));
-    QCOMPARE(
-        turns.open(false).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status,
-        200);
-    QCOMPARE(hostsOnWorker().size(), 4);
+    QTRY_COMPARE(hostsOnWorker(), 4);
 }
 
 void TestWebServer::workerSharesTheLimits()
