@@ -146,7 +146,8 @@ def main():
         api.close()
         if not os.path.exists("/usr/sbin/nginx"):
             raise SystemExit("nginx is missing: scripts/install-deps.sh --bench")
-        # Debian's default (a worker a core), and one worker: one thread, as zuvo answers on one.
+        # Debian's default (a worker a core), and one worker: one thread, as zuvo's answered before it had
+        # I/O threads.
         nginx = start_nginx(document, 8788, "auto")
         try:
             cpu_before = cpu_seconds(server.pid)
