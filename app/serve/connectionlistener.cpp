@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #else
 #include <winsock2.h>
@@ -114,8 +115,10 @@ ConnectionListener* ConnectionListener::makeWorker()
     worker->m_handedOnly = true;
 #ifdef Q_OS_UNIX
     // Qt's HTTP server reads only from a listening server: the worker gets a copy of this socket,
-    // on which it never accepts.
-    if (const int copy = ::dup(int(socketDescriptor())); copy >= 0 && !worker->setSocketDescriptor(copy))
+    // on which it never accepts. Closed on exec as the original is, or a plug-in's child process
+    // would keep the port.
+    if (const int copy = ::fcntl(int(socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        copy >= 0 && !worker->setSocketDescriptor(copy))
         ::close(copy);
     worker->pauseAccepting();
 #endif

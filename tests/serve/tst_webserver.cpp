@@ -7,6 +7,7 @@
 #include "serve/tlssetup.h"
 #include "status/statusmonitor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,9 +18,11 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 enum class Token
@@ -136,6 +139,7 @@ private slots:
     void workerSharesTheLimits();
     void workerStreamsGetStateChanges();
     void workerSpeaksTls();
+    void socketsAreClosedOnExec();
 };
 
 void TestWebServer::apiTable_data()
@@ -899,4 +903,27 @@ void TestWebServer::workerSpeaksTls()
         QCOMPARE(answer.status, 200);
         QCOMPARE(QJsonDocument::fromJson(answer.body).array().size(), 3);
     }
+}
+
+void TestWebServer::socketsAreClosedOnExec()
+{
+    // A plug-in's child process must not inherit the listening socket (or its workers' copies of it):
+    // it would hold the port after the program ended.
+    ServeFixture f(withWorker());
+    Turns turns(f);
+    QCOMPARE(
+        turns.open(true).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status,
+        200);
+    int sockets = 0;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+        const int fd = entry.fileName().toInt();
+        struct stat about
+        {
+        };
+        if (::fstat(fd, &about) != 0 || !S_ISSOCK(about.st_mode))
+            continue;
+        ++sockets;
+        QVERIFY2(::fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable(entry.symLinkTarget()));
+    }
+    QVERIFY(sockets >= 3);
 }
