@@ -37,9 +37,9 @@ struct HostInventory;
 // connections. A worker answers GET /api/v1/hosts itself from the last
 // published hosts answer (published whenever this thread looks at the
 // tables, at once when a state changes; any thread gives it out only while
-// it is young) and hands every other request to this thread, so nothing but this thread touches the
-// tables, the wake engine or the plug-ins. The token store and the failure
-// limiter are shared under one lock.
+// it is young) and hands every other request to this thread, so nothing
+// but this thread touches the tables, the wake engine or the plug-ins. The
+// token store and the failure limiter are shared under one lock.
 class WebServer : public QAbstractHttpServer
 {
     Q_OBJECT
