@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #else
 #include <winsock2.h>
@@ -106,19 +107,59 @@ void ConnectionListener::setIdleTime(QTcpSocket* socket, int milliseconds)
         guard->setIdleTime(milliseconds);
 }
 
+ConnectionListener* ConnectionListener::makeWorker()
+{
+    auto* worker = new ConnectionListener(m_limits);
+    worker->m_tls = m_tls;
+    worker->m_open = m_open;
+    worker->m_handedOnly = true;
+#ifdef Q_OS_UNIX
+    // Qt's HTTP server reads only from a listening server: the worker gets a copy of this socket,
+    // on which it never accepts. Closed on exec as the original is, or a plug-in's child process
+    // would keep the port.
+    if (const int copy = ::fcntl(int(socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        copy >= 0 && !worker->setSocketDescriptor(copy))
+        ::close(copy);
+    worker->pauseAccepting();
+#endif
+    m_workers.append(worker);
+    return worker;
+}
+
+void ConnectionListener::countChanged(int delta)
+{
+    emit connectionCountChanged(m_open->fetch_add(delta) + delta);
+}
+
 void ConnectionListener::incomingConnection(qintptr handle)
 {
     // Full: the newcomer is closed at once rather than kept waiting in memory.
-    if (m_open >= m_limits.maxConnections) {
+    if (m_open->load() >= m_limits.maxConnections) {
         closeHandle(handle);
         return;
     }
+    // Counted here, before the hand-over, so a burst cannot pass the cap while workers are busy.
+    countChanged(1);
+    const qsizetype turn = m_turn;
+    m_turn = (m_turn + 1) % (m_workers.size() + 1);
+    if (turn == 0) {
+        adopt(handle);
+        return;
+    }
+    ConnectionListener* worker = m_workers.at(turn - 1);
+    QMetaObject::invokeMethod(
+        worker, [worker, handle] { worker->adopt(handle); }, Qt::QueuedConnection);
+}
+
+void ConnectionListener::adopt(qintptr handle)
+{
     QTcpSocket* socket = nullptr;
     if (m_tls) {
         auto* ssl = new QSslSocket(this);
         if (!ssl->setSocketDescriptor(handle)) {
             delete ssl;
             closeHandle(handle);
+            countChanged(-1);
             return;
         }
         ssl->setSslConfiguration(*m_tls);
@@ -128,18 +169,14 @@ void ConnectionListener::incomingConnection(qintptr handle)
         if (!socket->setSocketDescriptor(handle)) {
             delete socket;
             closeHandle(handle);
+            countChanged(-1);
             return;
         }
     }
     // Answers are written whole at once: Nagle's wait for the client's (delayed) acknowledgement
     // would hold the last part of every larger answer back by up to 40 ms.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    ++m_open;
-    emit connectionCountChanged(m_open);
-    connect(socket, &QObject::destroyed, this, [this] {
-        --m_open;
-        emit connectionCountChanged(m_open);
-    });
+    connect(socket, &QObject::destroyed, this, [this] { countChanged(-1); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     watch(socket);
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
@@ -154,6 +191,14 @@ void ConnectionListener::incomingConnection(qintptr handle)
     } else {
         addPendingConnection(socket);
     }
+}
+
+void ConnectionListener::addPendingConnection(QTcpSocket* socket)
+{
+    QTcpServer::addPendingConnection(socket);
+    // Taking a connection turns accepting on again.
+    if (m_handedOnly)
+        pauseAccepting();
 }
 
 void ConnectionListener::watch(QTcpSocket* socket)

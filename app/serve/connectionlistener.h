@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QSslConfiguration>
 #include <QTcpServer>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class QTcpSocket;
@@ -11,7 +14,9 @@ class QTcpSocket;
 // caps the open connections, drops connections that stay idle, cuts a
 // request that grows beyond RequestLimit, and speaks TLS when given a
 // configuration. Everything happens on the event loop; no client holds a
-// thread.
+// thread. With workers (listeners that do not listen, each on a thread of
+// its own) the accepted connections are dealt out in turn to this one and
+// the workers; the cap counts all of them.
 class ConnectionListener : public QTcpServer
 {
     Q_OBJECT
@@ -31,7 +36,12 @@ public:
     void setTls(const QSslConfiguration& configuration) { m_tls = configuration; }
     bool usesTls() const { return m_tls.has_value(); }
 
-    int openConnections() const { return m_open; }
+    // A listener of the same limits and TLS that takes a share of this one's connections on the
+    // thread it is moved to. Made before that move; owned by the caller.
+    ConnectionListener* makeWorker();
+
+    // Of this listener and its workers together.
+    int openConnections() const { return m_open->load(); }
     // A complete request was read from `socket`: its bytes no longer count against the limit.
     static void requestHandled(QTcpSocket* socket);
     // Another idle time for a connection that stays open on purpose (an event stream).
@@ -42,11 +52,18 @@ signals:
 
 protected:
     void incomingConnection(qintptr handle) override;
+    void addPendingConnection(QTcpSocket* socket);
 
 private:
+    // Takes an accepted connection that is already counted, on this listener's thread.
+    void adopt(qintptr handle);
     void watch(QTcpSocket* socket);
+    void countChanged(int delta);
 
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
-    int m_open = 0;
+    std::shared_ptr<std::atomic<int>> m_open = std::make_shared<std::atomic<int>>(0);
+    QList<ConnectionListener*> m_workers;
+    bool m_handedOnly = false; // a worker: takes only what its listener hands it
+    qsizetype m_turn = 0;
 };

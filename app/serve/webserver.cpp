@@ -7,6 +7,7 @@
 #include "serve/hostdocuments.h"
 #include "serve/statewatch.h"
 #include "serve/tokenstore.h"
+#include "serve/webworker.h"
 #include "wake/wakeengine.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
 #include <QUtf8StringView>
 
@@ -108,8 +110,9 @@ struct WebServer::Answer
     QByteArray type;
     QByteArray body;
     Headers headers;
+    QByteArray whole; // the response rendered before, for a connection that stays open
 
-    static Answer json(int status, const QByteArray& body) { return {status, JsonType, body, {}}; }
+    static Answer json(int status, const QByteArray& body) { return {status, JsonType, body, {}, {}}; }
     static Answer error(int status, const QString& message)
     {
         return json(
@@ -119,10 +122,28 @@ struct WebServer::Answer
     bool isSet() const { return status != 0; }
 };
 
+struct WebServer::Worker
+{
+    QThread thread;
+    WebWorker* front = nullptr; // lives on `thread`, deleted there when it ends
+};
+
+WebServer::Call WebServer::Call::of(const QHttpServerRequest& request)
+{
+    return {request.method(),
+            request.url(),
+            request.remoteAddress(),
+            request.value("authorization"),
+            request.value("accept-language"),
+            request.body(),
+            request.value("connection").compare("close", Qt::CaseInsensitive) == 0};
+}
+
 WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QObject* parent)
     : QAbstractHttpServer(parent), m_parts(std::move(parts)), m_limits(limits), m_failures(std::move(clock)),
       m_pageTexts(availableLanguageFiles())
 {
+    m_clock.start();
     connect(&m_parts.states, &StateWatch::stateChanged, this, &WebServer::onStateChanged);
     m_keepAlive.setInterval(m_limits.keepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] { sendToStreams(": keep-alive\n\n"); });
@@ -135,7 +156,10 @@ WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QO
 #endif
 }
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer()
+{
+    stopWorkers();
+}
 
 bool WebServer::start(const QHostAddress& address, quint16 port, const std::optional<QSslConfiguration>& tls)
 {
@@ -152,8 +176,91 @@ bool WebServer::start(const QHostAddress& address, quint16 port, const std::opti
     }
     m_listener = listener;
     bind(listener);
+    startWorkers();
     m_keepAlive.start();
     return true;
+}
+
+void WebServer::startWorkers()
+{
+    for (int i = 0; i < m_limits.ioThreads; ++i) {
+        auto worker = std::make_unique<Worker>();
+        worker->front = new WebWorker(*this, m_listener->makeWorker(), m_limits);
+        worker->front->moveToThread(&worker->thread);
+        connect(&worker->thread, &QThread::finished, worker->front, &QObject::deleteLater);
+        worker->thread.setObjectName(QStringLiteral("web i/o %1").arg(i + 1));
+        worker->thread.start();
+        m_workers.push_back(std::move(worker));
+    }
+}
+
+void WebServer::stopWorkers()
+{
+    // No more connections for the workers, then each ends and deletes its connections on its thread.
+    if (m_listener && !m_workers.empty())
+        m_listener->close();
+    for (const auto& worker : m_workers) {
+        worker->thread.quit();
+        worker->thread.wait();
+    }
+    m_workers.clear();
+}
+
+WebServer::Answer WebServer::hostsAnswer(bool look)
+{
+    // With workers, what they may give out is good enough here as well, and the tables are looked
+    // at only once it has aged.
+    if (!look && !m_workers.empty() && m_publishedAt >= 0 &&
+        m_clock.elapsed() - m_publishedAt <= m_limits.hostsAnswerAgeMs) {
+        Answer answer = Answer::json(200, m_publishedHosts);
+        answer.whole = m_publishedResponse;
+        return answer;
+    }
+    const QByteArray& hosts = m_hostsAnswer.document(m_parts.inventory);
+    Answer answer = Answer::json(200, hosts);
+    // The whole response is kept with the document it shows: most requests just write it again.
+    if (hosts.constData() != m_responseDocument.constData() || hosts.size() != m_responseDocument.size()) {
+        m_responseDocument = hosts;
+        m_response = render(answer, false);
+    }
+    answer.whole = m_response;
+    if (!m_workers.empty()) {
+        QMutexLocker lock(&m_publishedLock);
+        m_publishedHosts = hosts;
+        m_publishedResponse = m_response;
+        m_publishedAt = m_clock.elapsed();
+    }
+    return answer;
+}
+
+QByteArray WebServer::answerHostsHere(const QHttpServerRequest& request, bool close)
+{
+    if (request.method() != QHttpServerRequest::Method::Get ||
+        request.url().path(QUrl::FullyEncoded) != u"/api/v1/hosts")
+        return {};
+    Answer answer;
+    {
+        QMutexLocker lock(&m_publishedLock);
+        if (m_publishedAt < 0 || m_clock.elapsed() - m_publishedAt > m_limits.hostsAnswerAgeMs)
+            return {};
+        answer = Answer::json(200, m_publishedHosts);
+        answer.whole = m_publishedResponse;
+    }
+    Call call;
+    call.remote = request.remoteAddress();
+    call.authorization = request.value("authorization");
+    const Answer refused = checkAccess(call, Access::Read, nullptr);
+    return render(refused.isSet() ? refused : answer, close);
+}
+
+WebServer::Reply WebServer::answerHandedOver(const Call& call)
+{
+    m_tokenName.clear();
+    bool stream = false;
+    const Answer answer = route(call, nullptr, &stream);
+    if (stream)
+        return {{}, true};
+    return {render(answer, call.close), false};
 }
 
 quint64 WebServer::wakesTotal() const
@@ -171,9 +278,21 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     ConnectionListener::requestHandled(socket);
     bool streamStarted = false;
     m_tokenName.clear();
-    const Answer answer = route(request, socket, &streamStarted);
+    const Call call = Call::of(request);
+    const Answer answer = route(call, socket, &streamStarted);
     if (streamStarted)
         return true;
+    // One write, so one send: head and body leave together.
+    socket->write(render(answer, call.close));
+    if (call.close)
+        socket->disconnectFromHost();
+    return true;
+}
+
+QByteArray WebServer::render(const Answer& answer, bool close)
+{
+    if (!close && !answer.whole.isEmpty())
+        return answer.whole;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     Headers headers = answer.headers;
     headers.emplaceBack("Content-Type", answer.type);
@@ -181,7 +300,6 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     headers.emplaceBack("Cache-Control", "no-store");
     headers.emplaceBack("X-Content-Type-Options", "nosniff");
     headers.emplaceBack("Referrer-Policy", "no-referrer");
-    const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
     if (close)
         headers.emplaceBack("Connection", "close");
     for (const auto& [name, value] : std::as_const(headers))
@@ -189,11 +307,7 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     head.reserve(head.size() + 2 + answer.body.size());
     head += "\r\n";
     head += answer.body;
-    // One write, so one send: head and body leave together.
-    socket->write(head);
-    if (close)
-        socket->disconnectFromHost();
-    return true;
+    return head;
 }
 
 void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -203,15 +317,15 @@ void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
     socket->abort();
 }
 
-WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket* socket, bool* streamStarted)
+WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* streamStarted)
 {
     QStringList path;
-    if (!splitPath(request.url(), &path))
+    if (!splitPath(call.url, &path))
         return Answer::error(400, QStringLiteral("bad path"));
-    const auto method = request.method();
+    const auto method = call.method;
     const auto only = [&](QHttpServerRequest::Method allowed, const QByteArray& name) -> Answer {
         if (method == allowed)
-            return {0, {}, {}, {}};
+            return {0, {}, {}, {}, {}};
         Answer answer = Answer::error(405, QStringLiteral("method not allowed"));
         answer.headers.emplaceBack("Allow", name);
         return answer;
@@ -224,7 +338,7 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
                 continue;
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
-            Answer answer{200, asset.type, readResource(asset.resource), {}};
+            Answer answer{200, asset.type, readResource(asset.resource), {}, {}};
             if (asset.path.isEmpty())
                 answer.headers.emplaceBack("Content-Security-Policy", PageSecurity);
             return answer;
@@ -233,7 +347,7 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
             Answer answer = Answer::json(
-                200, m_pageTexts.document(request.value("accept-language"),
+                200, m_pageTexts.document(call.acceptLanguage,
                                           m_parts.programLanguage ? m_parts.programLanguage() : QString()));
             answer.headers.emplaceBack("Vary", "Accept-Language");
             return answer;
@@ -241,11 +355,12 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
         if (path.value(0) == u"metrics") {
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
-            if (Answer refused = checkAccess(request, Access::Read); refused.isSet())
+            if (Answer refused = checkAccess(call, Access::Read, &m_tokenName); refused.isSet())
                 return refused;
             return {200,
                     "text/plain; version=0.0.4; charset=utf-8",
                     metricsDocument(m_parts.inventory, wakesTotal()),
+                    {},
                     {}};
         }
         return Answer::error(404, QStringLiteral("not found"));
@@ -258,21 +373,25 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
         if (collection == u"openapi.json") {
             if (Answer refused = only(M::Get, "GET"); refused.isSet())
                 return refused;
-            return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}};
+            return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}, {}};
         }
         if (collection != u"hosts" && collection != u"groups" && collection != u"events")
             return Answer::error(404, QStringLiteral("not found"));
         if (Answer refused = only(M::Get, "GET"); refused.isSet())
             return refused;
-        if (Answer refused = checkAccess(request, Access::Read); refused.isSet())
+        if (Answer refused = checkAccess(call, Access::Read, &m_tokenName); refused.isSet())
             return refused;
         if (collection == u"hosts")
-            return Answer::json(200, m_hostsAnswer.document(m_parts.inventory));
+            return hostsAnswer(false);
         if (collection == u"groups")
             return Answer::json(200, groupsDocument(m_parts.inventory));
-        if (m_streams.size() >= m_limits.maxEventStreams)
+        if (eventStreams() >= m_limits.maxEventStreams)
             return Answer::error(503, QStringLiteral("too many event streams"));
-        startEventStream(socket);
+        // A worker's connection: counted now, so the cap holds while the worker starts it.
+        if (socket)
+            startEventStream(socket);
+        else
+            ++m_workerStreams;
         *streamStarted = true;
         return {};
     }
@@ -285,9 +404,9 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
         return Answer::error(404, QStringLiteral("not found"));
     if (Answer refused = only(M::Post, "POST"); refused.isSet())
         return refused;
-    if (Answer refused = checkAccess(request, Access::Full); refused.isSet())
+    if (Answer refused = checkAccess(call, Access::Full, &m_tokenName); refused.isSet())
         return refused;
-    const QByteArray body = request.body();
+    const QByteArray& body = call.body;
     if (body.size() > Limits::MaxBody)
         return Answer::error(413, QStringLiteral("request too large"));
     if (!body.trimmed().isEmpty()) {
@@ -305,34 +424,46 @@ WebServer::Answer WebServer::route(const QHttpServerRequest& request, QTcpSocket
     return powerHost(path[3], path[4]);
 }
 
-WebServer::Answer WebServer::checkAccess(const QHttpServerRequest& request, Access needed)
+WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QString* tokenName)
 {
     if (needed == Access::Public)
-        return {0, {}, {}, {}};
-    const QString address = request.remoteAddress().toString();
-    if (m_failures.isBlocked(address)) {
-        Answer answer = Answer::error(429, QStringLiteral("too many failed attempts; try again in a minute"));
-        answer.headers.emplaceBack("Retry-After", QByteArray::number(FailureLimiter::BlockMs / 1000));
-        return answer;
-    }
-    if (!m_parts.tokens.refresh() && m_tokenError != m_parts.tokens.error()) {
-        m_tokenError = m_parts.tokens.error();
-        m_parts.log.error(QStringLiteral("Web access: ") + m_tokenError);
-    }
-    const QByteArray authorization = request.value("authorization");
+        return {0, {}, {}, {}, {}};
+    const QString address = call.remote.toString();
     std::optional<TokenStore::Entry> entry;
-    if (authorization.size() > 7 && authorization.first(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
-        entry = m_parts.tokens.find(authorization.mid(7).trimmed());
+    QString tokenError;
+    {
+        QMutexLocker lock(&m_gate);
+        if (m_failures.isBlocked(address)) {
+            Answer answer =
+                Answer::error(429, QStringLiteral("too many failed attempts; try again in a minute"));
+            answer.headers.emplaceBack("Retry-After", QByteArray::number(FailureLimiter::BlockMs / 1000));
+            return answer;
+        }
+        if (!m_parts.tokens.refresh() && m_tokenError != m_parts.tokens.error()) {
+            m_tokenError = m_parts.tokens.error();
+            tokenError = m_tokenError;
+        }
+        const QByteArray& authorization = call.authorization;
+        if (authorization.size() > 7 && authorization.first(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
+            entry = m_parts.tokens.find(authorization.mid(7).trimmed());
+        if (!entry)
+            m_failures.noteFailure(address);
+    }
+    if (!tokenError.isEmpty()) {
+        // The log belongs to this server's thread.
+        QMetaObject::invokeMethod(
+            this, [this, tokenError] { m_parts.log.error(QStringLiteral("Web access: ") + tokenError); });
+    }
     if (!entry) {
-        m_failures.noteFailure(address);
         Answer answer = Answer::error(401, QStringLiteral("a valid token is needed"));
         answer.headers.emplaceBack("WWW-Authenticate", "Bearer");
         return answer;
     }
     if (needed == Access::Full && entry->readOnly)
         return Answer::error(403, QStringLiteral("this token may only read"));
-    m_tokenName = entry->name;
-    return {0, {}, {}, {}};
+    if (tokenName)
+        *tokenName = entry->name;
+    return {0, {}, {}, {}, {}};
 }
 
 qint32 WebServer::findHost(const QString& name) const
@@ -420,22 +551,40 @@ WebServer::Answer WebServer::powerHost(const QString& name, const QString& actio
         202, QJsonDocument(QJsonObject{{action, QJsonArray{hostName}}}).toJson(QJsonDocument::Compact));
 }
 
-void WebServer::startEventStream(QTcpSocket* socket)
+void WebServer::beginStream(QTcpSocket* socket, int idleMs)
 {
     // No length: the stream ends when either side closes the connection.
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
                   "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n: connected\n\n");
-    ConnectionListener::setIdleTime(socket, m_limits.keepAliveMs * 3);
+    ConnectionListener::setIdleTime(socket, idleMs);
+}
+
+void WebServer::startEventStream(QTcpSocket* socket)
+{
+    beginStream(socket, m_limits.keepAliveMs * 3);
     m_streams.append(socket);
     connect(socket, &QObject::destroyed, this, [this] { m_streams.removeAll(nullptr); });
 }
 
 void WebServer::sendToStreams(const QByteArray& bytes)
 {
-    m_streams.removeAll(nullptr);
-    for (const QPointer<QTcpSocket>& socket : std::as_const(m_streams)) {
+    if (m_workerStreams.load() > 0) {
+        for (const auto& worker : m_workers) {
+            WebWorker* front = worker->front;
+            QMetaObject::invokeMethod(
+                front, [front, bytes] { front->sendToStreams(bytes); }, Qt::QueuedConnection);
+        }
+    }
+    writeToStreams(m_streams, bytes, m_limits.maxStreamBacklog);
+}
+
+void WebServer::writeToStreams(QList<QPointer<QTcpSocket>>& streams, const QByteArray& bytes,
+                               qint64 maxBacklog)
+{
+    streams.removeAll(nullptr);
+    for (const QPointer<QTcpSocket>& socket : std::as_const(streams)) {
         // A client that stopped reading is dropped rather than buffered for without end.
-        if (socket->bytesToWrite() > m_limits.maxStreamBacklog) {
+        if (socket->bytesToWrite() > maxBacklog) {
             socket->abort();
             continue;
         }
@@ -445,6 +594,10 @@ void WebServer::sendToStreams(const QByteArray& bytes)
 
 void WebServer::onStateChanged(const QString& name, const QString& state)
 {
+    // Every action and status pass ends here when it changed a state: a client that asks a worker
+    // next sees it.
+    if (!m_workers.empty())
+        hostsAnswer(true);
     sendToStreams("event: state\ndata: " +
                   QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("state"), state}})
                       .toJson(QJsonDocument::Compact) +

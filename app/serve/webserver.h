@@ -6,24 +6,40 @@
 #include "serve/pagetexts.h"
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHttpServerRequest>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class LogWriter;
 class QTcpSocket;
 class StateWatch;
 class TokenStore;
 class WakeEngine;
+class WebWorker;
 struct HostInventory;
 
 // The web page and the REST API of `zuvo --serve`, on the event loop that
 // owns the host table: Qt's HTTP parser reads the requests, this class
 // routes them, checks the bearer token and answers. Event streams stay open
 // on their sockets and get every state change the StateWatch reports.
+//
+// With I/O threads, each runs a WebWorker that takes its share of the
+// connections. A worker answers GET /api/v1/hosts itself from the last
+// published hosts answer (published whenever this thread looks at the
+// tables, at once when a state changes; any thread gives it out only while
+// it is young) and hands every other request to this thread, so nothing
+// but this thread touches the tables, the wake engine or the plug-ins. The
+// token store and the failure limiter are shared under one lock.
 class WebServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -53,7 +69,33 @@ public:
         int keepAliveMs = 15'000;
         // What an event stream may have waiting for a client that does not read.
         qint64 maxStreamBacklog = 64 * 1024;
+        // Threads beside this one that read and answer requests; 0: all on this one. The token
+        // store must then be used only through this server (the window adds tokens: it has none).
+        int ioThreads = 0;
+        // With I/O threads: how old a published hosts answer may still be given out; with an older
+        // one the request goes to this thread, which looks at the tables again.
+        int hostsAnswerAgeMs = 10;
         static constexpr qint64 MaxBody = 64 * 1024;
+    };
+
+    // What a worker needs of a request to hand it over: the request object stays on its thread.
+    struct Call
+    {
+        QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+        QUrl url;
+        QHostAddress remote;
+        QByteArray authorization;
+        QByteArray acceptLanguage;
+        QByteArray body;
+        bool close = false; // "Connection: close"
+
+        static Call of(const QHttpServerRequest& request);
+    };
+    // The owner's answer to a handed-over call: the bytes to write, or an event stream to start.
+    struct Reply
+    {
+        QByteArray bytes;
+        bool stream = false;
     };
 
     WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock = {}, QObject* parent = nullptr);
@@ -65,7 +107,8 @@ public:
     quint16 port() const;
     QString error() const { return m_error; }
 
-    int eventStreams() const { return int(m_streams.size()); }
+    int eventStreams() const { return int(m_streams.size()) + m_workerStreams.load(); }
+    int ioThreads() const { return int(m_workers.size()); }
     // Every wake of the process, not only the server's: the wake engine counts them.
     quint64 wakesTotal() const;
 
@@ -74,6 +117,7 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    friend class WebWorker;
     enum class Access
     {
         Public,
@@ -82,14 +126,32 @@ private:
     };
     struct Answer;
 
-    Answer route(const QHttpServerRequest& request, QTcpSocket* socket, bool* streamStarted);
-    Answer checkAccess(const QHttpServerRequest& request, Access needed);
+    struct Worker;
+
+    // A null `socket`: the call came from a worker, which starts the event stream itself.
+    Answer route(const Call& call, QTcpSocket* socket, bool* streamStarted);
+    // On any thread: the shared token store and failure limiter are used under m_gate.
+    Answer checkAccess(const Call& call, Access needed, QString* tokenName);
+    static QByteArray render(const Answer& answer, bool close);
+    // On a worker's thread: the response to GET /api/v1/hosts, empty when the owner must answer.
+    QByteArray answerHostsHere(const QHttpServerRequest& request, bool close);
+    // On this thread, for a worker.
+    Reply answerHandedOver(const Call& call);
+    // The answer to GET /api/v1/hosts, published for the workers; `look`: at the tables as they
+    // are now, else (with workers) a published one that is young enough will do.
+    Answer hostsAnswer(bool look);
+    void startWorkers();
+    void stopWorkers();
     Answer wakeHost(const QString& name);
     Answer wakeGroup(const QString& name);
     Answer shutdownHost(const QString& name);
     // Reboot or suspend (`action`, the path's last segment) through the chosen plug-in.
     Answer powerHost(const QString& name, const QString& action);
+    // The head of an event stream, and the idle time that its keep-alive comments reset.
+    static void beginStream(QTcpSocket* socket, int idleMs);
     void startEventStream(QTcpSocket* socket);
+    static void writeToStreams(QList<QPointer<QTcpSocket>>& streams, const QByteArray& bytes,
+                               qint64 maxBacklog);
     void sendToStreams(const QByteArray& bytes);
     void onStateChanged(const QString& name, const QString& state);
     qint32 findHost(const QString& name) const;
@@ -101,8 +163,20 @@ private:
     HostsAnswer m_hostsAnswer;
     ConnectionListener* m_listener = nullptr;
     QList<QPointer<QTcpSocket>> m_streams;
+    std::atomic<int> m_workerStreams = 0;
     QTimer m_keepAlive;
-    QString m_tokenName;  // of the request being answered, for the log
-    QString m_tokenError; // the last one logged
+    QString m_tokenName; // of the request being answered, for the log
     QString m_error;
+
+    QMutex m_gate;        // m_failures, m_parts.tokens and m_tokenError
+    QString m_tokenError; // the last one logged
+
+    QByteArray m_responseDocument; // what m_response shows
+    QByteArray m_response;
+    QMutex m_publishedLock; // written here, read by the workers
+    QByteArray m_publishedHosts;
+    QByteArray m_publishedResponse;
+    qint64 m_publishedAt = -1; // on m_clock; -1: never
+    QElapsedTimer m_clock;
+    std::vector<std::unique_ptr<Worker>> m_workers;
 };

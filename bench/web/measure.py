@@ -108,6 +108,13 @@ def milliseconds(text):
     return float(number) * {"us": 0.001, "ms": 1, "s": 1000}[unit]
 
 
+def cpu_seconds(pid):
+    """User and system time of the process and all its threads so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(len(ordered) * p / 100))]
@@ -139,10 +146,13 @@ def main():
         api.close()
         if not os.path.exists("/usr/sbin/nginx"):
             raise SystemExit("nginx is missing: scripts/install-deps.sh --bench")
-        # Debian's default (a worker a core), and one worker: one thread, as zuvo answers on one.
+        # Debian's default (a worker a core), and one worker: one thread, as zuvo's answered before it had
+        # I/O threads.
         nginx = start_nginx(document, 8788, "auto")
         try:
+            cpu_before = cpu_seconds(server.pid)
             rps, p99 = run_wrk("http://127.0.0.1:8787/api/v1/hosts", header)
+            cpu = cpu_seconds(server.pid) - cpu_before
             nginx_rps, nginx_p99 = run_wrk("http://127.0.0.1:8788/hosts.json", None)
         finally:
             nginx.terminate()
@@ -160,6 +170,9 @@ def main():
         print(f"zuvo / nginx with one worker: {rps / single_rps:.2f} x the requests per second")
         print(f"zuvo / nginx a worker a core: {rps / nginx_rps:.2f} x the requests per second "
               f"(goal >= 0.5), p99 {milliseconds(p99):.2f} ms (goal <= 10 ms)")
+        # wrk runs 10 s; the CPU time is that of every thread of zuvo, the load the machine's at the end.
+        print(f"CPU time of zuvo a request: {cpu / (rps * 10) * 1e6:.1f} us ({cpu / 10:.2f} cores); "
+              f"load average {os.getloadavg()[0]:.2f}")
 
         # Wake request to packet: the request is timed from its first byte to the packet's arrival. A host
         # comes round again only after 0.5 s, long after its second packet (0.2 s) was read and dropped.

@@ -7,6 +7,7 @@
 #include "settings/appsettings.h"
 #include "status/statusmonitor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,9 +18,11 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 enum class Token
@@ -61,6 +64,40 @@ QStringList woken(const HttpAnswer& answer)
         names.append(name.toString());
     return names;
 }
+
+// The connections of a server with one I/O thread take turns, the server's own thread first, then
+// the worker's, in the order they were made. A side's connection is opened after one for the other
+// side when it is not that side's turn; those stay open and idle.
+class Turns
+{
+public:
+    explicit Turns(const ServeFixture& f) : m_port(f.port()) {}
+
+    HttpExchange& open(bool onWorker, const QList<QSslCertificate>& caCertificates = {})
+    {
+        if (onWorker != m_workersTurn)
+            next(caCertificates);
+        return next(caCertificates);
+    }
+
+private:
+    HttpExchange& next(const QList<QSslCertificate>& caCertificates)
+    {
+        m_workersTurn = !m_workersTurn;
+        return *m_open.emplace_back(std::make_unique<HttpExchange>(m_port, caCertificates));
+    }
+
+    quint16 m_port;
+    bool m_workersTurn = false;
+    std::vector<std::unique_ptr<HttpExchange>> m_open;
+};
+
+WebServer::Limits withWorker()
+{
+    WebServer::Limits limits;
+    limits.ioThreads = 1;
+    return limits;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(WakeAction)
@@ -94,6 +131,15 @@ private slots:
     void pageTextsFollowTheBrowser();
     void tlsWithTheGeneratedCertificate();
     void eventStreamReportsStateChangeOnTheLan();
+    void workerAnswersTheApiTable_data();
+    void workerAnswersTheApiTable();
+    void workerKeepsTheOrderOfAConnection();
+    void workerSeesWhatTheActionsChanged();
+    void workerSeesOtherChangesOnceAged();
+    void workerSharesTheLimits();
+    void workerStreamsGetStateChanges();
+    void workerSpeaksTls();
+    void socketsAreClosedOnExec();
 };
 
 void TestWebServer::apiTable_data()
@@ -669,3 +715,215 @@ void TestWebServer::eventStreamReportsStateChangeOnTheLan()
 
 ZUVO_LAN_TEST_MAIN(TestWebServer)
 #include "tst_webserver.moc"
+
+void TestWebServer::workerAnswersTheApiTable_data()
+{
+    apiTable_data();
+}
+
+void TestWebServer::workerAnswersTheApiTable()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(Token, token);
+    QFETCH(int, status);
+    QFETCH(int, packets);
+    ServeFixture f(withWorker());
+    QCOMPARE(f.server->ioThreads(), 1);
+    const OpenApiChecker openApi(description());
+    Turns turns(f);
+    // Twice: first with no hosts answer published yet (handed to the server's thread), then with one.
+    for (int round = 0; round < 2; ++round) {
+        HttpExchange& http = turns.open(true);
+        const bool stream = path.endsWith("/events") && status == 200;
+        http.socket().write(HttpExchange::requestBytes(method, path, tokenFor(f, token), {}, !stream));
+        if (stream) {
+            const QByteArray head = http.readUntil(": connected\n\n");
+            QVERIFY2(head.startsWith("HTTP/1.1 200 OK\r\n"), head.constData());
+            QVERIFY(head.contains("Content-Type: text/event-stream"));
+            QTRY_COMPARE(f.server->eventStreams(), round + 1);
+            continue;
+        }
+        const HttpAnswer answer = http.readAnswer();
+        QCOMPARE(answer.status, status);
+        const QString mismatch = openApi.check(QString::fromLatin1(method), QString::fromLatin1(path),
+                                               answer.status, answer.header("Content-Type"), answer.body);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        if (status == 401)
+            QCOMPARE(answer.header("WWW-Authenticate"), QByteArray("Bearer"));
+        if (status == 405)
+            QVERIFY(!answer.header("Allow").isEmpty());
+        if (path == "/api/v1/hosts" && status == 200)
+            QCOMPARE(QJsonDocument::fromJson(answer.body).array().size(), 3);
+        // A wake through the worker is sent by the server's thread.
+        QVERIFY(f.wake.receiver.waitFor(packets * (round + 1), packets ? 5000 : 0));
+        QTRY_COMPARE(f.wake.engine.pendingPackets(), 0);
+        QCOMPARE(f.wake.receiver.collect().size(), packets * (round + 1));
+    }
+}
+
+void TestWebServer::workerKeepsTheOrderOfAConnection()
+{
+    WebServer::Limits limits = withWorker();
+    // The worker could answer the hosts requests below itself at once, however slow the machine.
+    limits.hostsAnswerAgeMs = 3'600'000;
+    ServeFixture f(limits);
+    Turns turns(f);
+    QCOMPARE(
+        turns.open(true).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status,
+        200);
+    HttpExchange& http = turns.open(true);
+    // Sent together: the wake goes to the server's thread; its answer must still come first.
+    http.socket().write(HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken, {}, false) +
+                        HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken, {}, false) +
+                        HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken, {}, true));
+    QVERIFY(http.waitForClose());
+    const QByteArray answers = http.readUntil("the end of the connection");
+    QStringList statuses;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("HTTP/1.1 (\\d+) ")).globalMatch(QString::fromUtf8(answers)))
+        statuses.append(match.captured(1));
+    QCOMPARE(statuses, (QStringList{QStringLiteral("202"), QStringLiteral("200"), QStringLiteral("200")}));
+    QVERIFY(answers.contains(R"({"woken":["pc1"]})"));
+}
+
+void TestWebServer::workerSeesWhatTheActionsChanged()
+{
+    WebServer::Limits limits = withWorker();
+    // So long that only a new publication can change what the worker gives out.
+    limits.hostsAnswerAgeMs = 3'600'000;
+    ServeFixture f(limits);
+    Turns turns(f);
+    const auto hostsOnWorker = [&] {
+        const HttpAnswer answer =
+            turns.open(true).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+        return QJsonDocument::fromJson(answer.body).array();
+    };
+    QCOMPARE(hostsOnWorker().size(), 3);
+    QVERIFY(hostsOnWorker().at(0)[u"state"].toString() != QStringLiteral("starting"));
+    // A wake through the worker makes pc1 Starting; the next answer of the worker shows it at once.
+    QCOMPARE(turns.open(true)
+                 .exchange(HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken))
+                 .status,
+             202);
+    QCOMPARE(hostsOnWorker().at(0)[u"state"].toString(), QStringLiteral("starting"));
+}
+
+void TestWebServer::workerSeesOtherChangesOnceAged()
+{
+    ServeFixture f(withWorker());
+    Turns turns(f);
+    const auto hostsOnWorker = [&] {
+        const HttpAnswer answer =
+            turns.open(true).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+        return QJsonDocument::fromJson(answer.body).array().size();
+    };
+    QCOMPARE(hostsOnWorker(), 3);
+    // Added as the window adds it, with no state change: seen once the published answer has aged.
+    f.wake.addHost(QStringLiteral("pc4"), QStringLiteral("00:11:22:33:44:04"));
+    QTRY_COMPARE(hostsOnWorker(), 4);
+}
+
+void TestWebServer::workerSharesTheLimits()
+{
+    WebServer::Limits limits = withWorker();
+    limits.maxEventStreams = 1;
+    limits.connections.maxConnections = 3;
+    ServeFixture f(limits);
+    Turns turns(f);
+    // Failed tokens on both threads count together for the address.
+    for (int i = 0; i < FailureLimiter::MaxFailures; ++i) {
+        const HttpAnswer answer = turns.open(i % 2 == 1)
+                                      .exchange(HttpExchange::requestBytes(
+                                          "GET", "/api/v1/hosts", "zv_guess" + QByteArray::number(i)));
+        QCOMPARE(answer.status, 401);
+    }
+    for (const bool onWorker : {false, true})
+        QCOMPARE(turns.open(onWorker)
+                     .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                     .status,
+                 429);
+    f.now += FailureLimiter::BlockMs + 1;
+    QTRY_COMPARE(f.server->findChild<ConnectionListener*>()->openConnections(), 0);
+
+    // Three connections in all: one idle on the server's thread, the event stream on the worker's.
+    turns.open(false);
+    HttpExchange& stream = turns.open(true);
+    stream.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
+    QVERIFY(stream.readUntil(": connected\n\n").contains(": connected\n\n"));
+    QCOMPARE(f.server->eventStreams(), 1);
+    // One event stream in all: the worker's counts on the server's thread.
+    QCOMPARE(
+        turns.open(false).exchange(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken)).status,
+        503);
+    QTRY_COMPARE(f.server->findChild<ConnectionListener*>()->openConnections(), 2);
+    turns.open(true);
+    QTRY_COMPARE(f.server->findChild<ConnectionListener*>()->openConnections(), 3);
+    QCOMPARE(
+        turns.open(false).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status,
+        0);
+    // The stream's end on the worker makes room on the server's thread.
+    stream.socket().abort();
+    QTRY_COMPARE(f.server->eventStreams(), 0);
+}
+
+void TestWebServer::workerStreamsGetStateChanges()
+{
+    WebServer::Limits limits = withWorker();
+    limits.keepAliveMs = 50;
+    ServeFixture f(limits);
+    Turns turns(f);
+    HttpExchange& events = turns.open(true);
+    events.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
+    QVERIFY(events.readUntil(": connected\n\n").contains(": connected\n\n"));
+    QVERIFY(events.readUntil(": keep-alive\n\n").contains(": keep-alive\n\n"));
+    f.wake.inventory.hostTable[0].state = StateOnline;
+    f.states->check();
+    const QByteArray online = "event: state\ndata: {\"name\":\"pc1\",\"state\":\"online\"}\n\n";
+    QVERIFY2(events.readUntil(online).contains(online), events.readUntil(online).constData());
+}
+
+void TestWebServer::workerSpeaksTls()
+{
+    ServeFixture f(withWorker(), false);
+    const QString certificate = f.dir.filePath(QStringLiteral("web-certificate.pem"));
+    const QString key = f.dir.filePath(QStringLiteral("web-key.pem"));
+    QString error;
+    QVERIFY2(TlsSetup::generateSelfSigned(certificate, key, QStringLiteral("127.0.0.1"), &error),
+             qPrintable(error));
+    const std::optional<QSslConfiguration> tls = TlsSetup::load(certificate, key, &error);
+    QVERIFY2(tls, qPrintable(error));
+    QVERIFY(f.server->start(QHostAddress(QHostAddress::LocalHost), 0, tls));
+    Turns turns(f);
+    for (const bool onWorker : {false, true, true}) {
+        HttpExchange& https = turns.open(onWorker, tls->localCertificateChain());
+        QVERIFY(https.encrypted());
+        const HttpAnswer answer =
+            https.exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(answer.body).array().size(), 3);
+    }
+}
+
+void TestWebServer::socketsAreClosedOnExec()
+{
+    // A plug-in's child process must not inherit the listening socket (or its workers' copies of it):
+    // it would hold the port after the program ended.
+    ServeFixture f(withWorker());
+    Turns turns(f);
+    QCOMPARE(
+        turns.open(true).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status,
+        200);
+    int sockets = 0;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+        const int fd = entry.fileName().toInt();
+        struct stat about
+        {
+        };
+        if (::fstat(fd, &about) != 0 || !S_ISSOCK(about.st_mode))
+            continue;
+        ++sockets;
+        QVERIFY2(::fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable(entry.symLinkTarget()));
+    }
+    QVERIFY(sockets >= 3);
+}

@@ -122,7 +122,11 @@ int ServeProgram::run(int& argc, char** argv)
     app.flags.shutdownAvailable = app.startPlugins() && !app.shutdown().installedShutdownPlugins().isEmpty();
 
     StateWatch states(app.inventory);
-    WebServer server(ServerParts::of(app, tokens, states), {});
+    // Once the server runs, its I/O threads use the token store: only through the server.
+    const bool noTokens = tokens.entries().isEmpty();
+    WebServer::Limits limits;
+    limits.ioThreads = ServerParts::ioThreads();
+    WebServer server(ServerParts::of(app, tokens, states), limits);
     if (!server.start(address, port, tls)) {
         print(stderr, QStringLiteral("zuvo: ") + server.error());
         exit.initShutdown();
@@ -140,7 +144,7 @@ int ServeProgram::run(int& argc, char** argv)
     if (tls)
         print(stdout, QStringLiteral("zuvo: certificate SHA-256 fingerprint %1")
                           .arg(TlsSetup::fingerprint(tls->localCertificate())));
-    if (tokens.entries().isEmpty())
+    if (noTokens)
         print(stdout, QStringLiteral("zuvo: no access token yet; make one with zuvo --add-token NAME"));
     app.log.info(
         QStringLiteral("Web access: serving on %1 port %2").arg(address.toString()).arg(server.port()));

@@ -5,6 +5,7 @@
 #include "shell/appcontext.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 
@@ -64,6 +65,11 @@ void raiseOpenFileLimit()
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
 #endif
+}
+
+int ioThreads()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 0, 3);
 }
 
 } // namespace ServerParts

@@ -29,4 +29,7 @@ std::optional<QSslConfiguration> tls(const QString& certificateFile, const QStri
 // the connection cap does.
 void raiseOpenFileLimit();
 
+// I/O threads for the headless server: one a core beside the one that owns the tables, at most three.
+int ioThreads();
+
 } // namespace ServerParts

@@ -1,0 +1,93 @@
+#include "serve/webworker.h"
+
+#include "serve/connectionlistener.h"
+
+#include <QTcpSocket>
+
+WebWorker::WebWorker(WebServer& owner, ConnectionListener* listener, const WebServer::Limits& limits)
+    : m_owner(owner), m_streamIdleMs(limits.keepAliveMs * 3), m_maxStreamBacklog(limits.maxStreamBacklog)
+{
+    bind(listener);
+#if defined(QT_WEBSOCKETS_LIB)
+    // The parser takes WebSocket upgrades on its own; none is wanted, so none may pile up.
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (hasPendingWebSocketConnections())
+            nextPendingWebSocketConnection().reset();
+    });
+#endif
+}
+
+bool WebWorker::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    ConnectionListener::requestHandled(socket);
+    if (m_waiting.isEmpty() || !m_waiting.contains(socket)) {
+        const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
+        const QByteArray bytes = m_owner.answerHostsHere(request, close);
+        if (!bytes.isEmpty()) {
+            socket->write(bytes);
+            if (close)
+                socket->disconnectFromHost();
+            return true;
+        }
+    }
+    handOver(request, socket);
+    return true;
+}
+
+void WebWorker::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    // Never reached: handleRequest answers every request itself.
+    Q_UNUSED(request);
+    socket->abort();
+}
+
+void WebWorker::handOver(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    ++m_waiting[socket];
+    WebServer* owner = &m_owner;
+    const QPointer<QTcpSocket> guarded(socket);
+    // The owner outlives this worker's thread; this worker lives until its thread ends, which the
+    // owner waits for before it goes, so neither call can reach a deleted object.
+    QMetaObject::invokeMethod(
+        owner,
+        [this, owner, call = WebServer::Call::of(request), socket, guarded] {
+            const WebServer::Reply reply = owner->answerHandedOver(call);
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket, guarded, reply, close = call.close] {
+                    deliver(socket, guarded, reply, close);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void WebWorker::deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply,
+                        bool close)
+{
+    if (--m_waiting[key] <= 0)
+        m_waiting.remove(key);
+    if (reply.stream) {
+        if (!socket) {
+            --m_owner.m_workerStreams;
+            return;
+        }
+        WebServer::beginStream(socket, m_streamIdleMs);
+        m_streams.append(socket);
+        connect(socket, &QObject::destroyed, this, [this] {
+            m_streams.removeAll(nullptr);
+            --m_owner.m_workerStreams;
+        });
+        return;
+    }
+    if (!socket)
+        return;
+    socket->write(reply.bytes);
+    if (close)
+        socket->disconnectFromHost();
+}
+
+void WebWorker::sendToStreams(const QByteArray& bytes)
+{
+    WebServer::writeToStreams(m_streams, bytes, m_maxStreamBacklog);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "serve/webserver.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
+class ConnectionListener;
+class QTcpSocket;
+
+// One I/O thread of the web server: Qt's parser reads the requests of the
+// connections its listener was given. GET /api/v1/hosts is answered here
+// from the owner's published answer; every other request goes to the
+// owner's thread and its answer comes back to be written here, in the order
+// the requests came on their connection. Event streams started that way stay
+// here and get what the owner sends to all streams.
+class WebWorker : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    // Made on the owner's thread, then moved to its own with the listener.
+    WebWorker(WebServer& owner, ConnectionListener* listener, const WebServer::Limits& limits);
+
+    // On this worker's thread.
+    void sendToStreams(const QByteArray& bytes);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    void handOver(const QHttpServerRequest& request, QTcpSocket* socket);
+    // `key` is the socket the request came on; `socket` is null when it has gone since.
+    void deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply,
+                 bool close);
+
+    WebServer& m_owner;
+    int m_streamIdleMs;
+    qint64 m_maxStreamBacklog;
+    QList<QPointer<QTcpSocket>> m_streams;
+    // Requests of a connection still with the owner: the next ones follow them there, so the
+    // answers leave in order.
+    QHash<QTcpSocket*, int> m_waiting;
+};
