@@ -42,7 +42,7 @@ bool SiteLink::start(const Config& config)
     stop();
     m_config = config;
     m_sites.clear();
-    if (config.map.isEmpty() || config.brokerUrl.trimmed().isEmpty())
+    if ((config.map.isEmpty() && !config.connectWithoutSites) || config.brokerUrl.trimmed().isEmpty())
         return true;
     for (const QString& site : config.map.sites())
         m_sites.insert(site, {});
@@ -53,6 +53,8 @@ bool SiteLink::start(const Config& config)
     options.userName = config.userName;
     options.password = config.password;
     options.caFile = config.caFile;
+    if (!config.statusTopic.isEmpty())
+        options.will = {config.statusTopic, "offline", 1, true};
     // The commands' own expiry keeps them from arriving late; this session needs nothing kept.
     // States at QoS 0: they are retained and sent again at every connect, and a broker queues at most
     // max_queued_messages (1,000 by default) of a QoS 1 subscription, so thousands of retained states
@@ -75,6 +77,9 @@ bool SiteLink::start(const Config& config)
 
 void SiteLink::stop()
 {
+    // A clean disconnect does not send the will: the program says it is gone itself.
+    if (m_client.isConnected() && !m_config.statusTopic.isEmpty())
+        m_client.publish(m_config.statusTopic, "offline", 1, true);
     m_client.stop();
     m_active = false;
     m_waking.clear();
@@ -91,6 +96,8 @@ void SiteLink::onConnected()
     if (m_warnedOffline)
         m_log.info(QStringLiteral("Sites: connected to the broker %1").arg(m_client.brokerText()));
     m_warnedOffline = false;
+    if (!m_config.statusTopic.isEmpty())
+        m_client.publish(m_config.statusTopic, "online", 1, true);
     m_client.publish(m_probeTopic, "probe", 0, false);
 }
 

@@ -33,12 +33,17 @@ public:
         SiteMap map;
         // How long a woken site host stays Starting without an Online from its relay.
         qint32 wakeTimeoutSeconds = 120;
+        // The program's own topic: "online" (retained) while connected, "offline" as its will and
+        // when it stops. Empty for short runs, which must not speak for the running program.
+        QString statusTopic;
+        // Connects to the broker even without sites (others use the connection).
+        bool connectWithoutSites = false;
     };
 
     SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent = nullptr);
 
-    // Connects when there are sites and a broker; false (logged) when the address is unusable.
-    // Does nothing and returns true without sites.
+    // Connects when there are sites (or connectWithoutSites) and a broker; false (logged) when the
+    // address is unusable. Does nothing and returns true otherwise.
     bool start(const Config& config);
     void stop();
     bool isActive() const { return m_active; }

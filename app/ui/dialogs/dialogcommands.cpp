@@ -233,7 +233,7 @@ bool DialogCommands::openOptions()
                                                         return result.status == SecretStore::Status::Ok;
                                                     },
                                                     [this] {
-                                                        m_app.startSites();
+                                                        m_app.restartSites();
                                                     }});
             environment.sites = m_sitesOptions.get();
             environment.webAccess = m_webAccess;
