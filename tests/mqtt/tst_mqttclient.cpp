@@ -24,6 +24,7 @@ private slots:
     void logsInWithUserAndPassword_data();
     void logsInWithUserAndPassword();
     void cleanStopKeepsTheWill();
+    void stopRightAfterPublishingLosesNothing();
     void slotMayWaitInAnEventLoop();
 
 private:
@@ -284,6 +285,36 @@ void TestMqttClient::cleanStopKeepsTheWill()
     QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/relay-marker")), 10000);
     QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("online"));
     QCOMPARE(inbox.messages.size(), 2);
+}
+
+// Messages published just before stop() reach the broker, although the broker's copies of them
+// (the client reads its own topics) wait unread in the client's socket when it closes: a socket
+// closed with unread data is reset, and the broker drops what it had not read yet.
+void TestMqttClient::stopRightAfterPublishingLosesNothing()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    constexpr int Count = 200;
+    {
+        MqttClient client;
+        client.subscribe(QStringLiteral("s/#"));
+        QVERIFY(client.start(options()));
+        QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+        QVERIFY(client.publish(QStringLiteral("s/first"), "x", 1, true));
+        QTRY_COMPARE_WITH_TIMEOUT(client.pendingPublishes(), 0, 10000);
+        for (int i = 0; i < Count; ++i)
+            QVERIFY(client.publish(QStringLiteral("s/%1").arg(i), QByteArray(100, 'x'), 1, true));
+        client.stop();
+    }
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("s/#"));
+    reader.subscribe(QStringLiteral("s-marker"));
+    QVERIFY(reader.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.isConnected(), 10000);
+    QVERIFY(reader.publish(QStringLiteral("s-marker"), "m", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("s-marker")), 10000);
+    QCOMPARE(inbox.messages.size(), Count + 2); // every retained one, the first and the marker
 }
 
 void TestMqttClient::slotMayWaitInAnEventLoop()
