@@ -75,8 +75,11 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     // A button pressed in Home Assistant wakes like the list's wake command: a host of a site
     // through its relay, any other here.
     m_homeAssistant.setWakeRequest([this](qint32 hostIndex) { m_wake.wakeHost(hostIndex, true); });
-    QObject::connect(&m_status, &StatusMonitor::statusRefreshed, &m_homeAssistant,
-                     [this] { m_homeAssistant.refresh(); });
+    QObject::connect(&m_status, &StatusMonitor::statusRefreshed, &m_homeAssistant, [this] {
+        // An edited host may have moved into or out of a site.
+        m_sites.followTable();
+        m_homeAssistant.refresh();
+    });
 }
 
 void AppContext::setListSeam(ListSeam* lists)
