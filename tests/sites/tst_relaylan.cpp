@@ -38,6 +38,7 @@ private slots:
     void expiredCommandIsNotCarriedOut();
     void passwordNeverOnACommandLineOrInALog();
     void homeAssistantFollowsTheSetting();
+    void waitTakesSiteHostsFromTheirRelay();
 
 private:
     bool sh(const QStringList& command);
@@ -587,6 +588,39 @@ void TestRelayLan::homeAssistantFollowsTheSetting()
         QByteArray("offline"), 15000);
     // The configs stay for the next start; Home Assistant shows them unavailable meanwhile.
     QCOMPARE(retained(QStringLiteral("homeassistant/#")).size(), 6);
+}
+
+// /Wait after a wake: a host of a site counts as up once its relay says so; LAN A cannot probe it.
+void TestRelayLan::waitTakesSiteHostsFromTheirRelay()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    QString output;
+    QVERIFY2(statusShows(QStringLiteral("HOSTB2"), QStringLiteral("Offline"), &output), qPrintable(output));
+    const auto echo = [this](bool answers) {
+        return sh({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+                   QStringLiteral("hb2"), QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                   QStringLiteral("net.ipv4.icmp_echo_ignore_all=%1").arg(answers ? 0 : 1)});
+    };
+    m_received.clear();
+    const qsizetype logBefore = m_central->logLines().size();
+    bool awake = false;
+    // HOSTB2 comes up once its packet has arrived; its relay's next pass reports it.
+    const int code = m_central->run(
+        {QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/Wait"), QStringLiteral("15"),
+         QStringLiteral("/WakeFile"), m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
+         QStringLiteral("/Close")},
+        [&] {
+            QCoreApplication::processEvents();
+            if (!awake && packetFor(m_macB2))
+                awake = echo(true);
+        },
+        &output);
+    QVERIFY(echo(false));
+    QVERIFY(awake);
+    const QString log = m_central->logLines().mid(logBefore).join(QLatin1Char('\n'));
+    QVERIFY2(code == 0, qPrintable(output + log));
+    QVERIFY2(log.contains(QStringLiteral("HOSTB2 came up")), qPrintable(log));
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)
