@@ -44,6 +44,7 @@ private slots:
     void cleanup();
     void everyStateOfABurstArrives_data();
     void everyStateOfABurstArrives();
+    void hostsEditedInPlaceFollowTheirSite();
 
 private:
     MqttClient::Options relayOptions() const;
@@ -159,6 +160,47 @@ void TestSiteLink::everyStateOfABurstArrives()
     if (!linkFirst)
         QVERIFY(link.start(config));
     QTRY_COMPARE_WITH_TIMEOUT(onlineHosts(), Hosts, 20000);
+    link.stop();
+}
+
+// The link indexes where each card and site is in the table; a host edited in place (another
+// address) leaves or joins its site all the same.
+void TestSiteLink::hostsEditedInPlaceFollowTheirSite()
+{
+    ZUVO_REQUIRE_LAN();
+    SiteLink link(m_inventory, m_log);
+    SiteLink::Config config;
+    config.brokerUrl = relayOptions().url;
+    config.map = SiteMap::parse(QStringLiteral("10.9.0.0/16=") + Site);
+    QVERIFY(publishStates());
+    QVERIFY(link.start(config));
+    QTRY_COMPARE_WITH_TIMEOUT(onlineHosts(), Hosts, 20000);
+
+    // Host 0 moves out of the site: probed here from now on, whatever the relay says of its card.
+    HostRecord moved = m_inventory.hostTable.at(0);
+    moved.ipAddress = QStringLiteral("192.0.2.1");
+    moved.subnetAddress = QStringLiteral("192.0.2.255");
+    m_inventory.hostTable.store(0, moved);
+    MqttClient relay;
+    QVERIFY(relay.start(relayOptions()));
+    QTRY_VERIFY_WITH_TIMEOUT(relay.isConnected(), 10000);
+    const auto report = [&relay](int host, ReportedState state) {
+        return relay.publish(
+            stateTopic(Site, macOf(host)),
+            stateReportJson({QStringLiteral("h"), QString(), state, QDateTime::currentDateTimeUtc()}), 1,
+            true);
+    };
+    QVERIFY(report(0, ReportedState::Offline));
+    QVERIFY(report(1, ReportedState::Offline)); // after it: once host 1 shows it, host 0's has come
+    QTRY_COMPARE_WITH_TIMEOUT(m_inventory.hostTable.at(1).state, qint32(StateOffline), 10000);
+    QCOMPARE(m_inventory.hostTable.at(0).state, qint32(StateOnline));
+
+    // Back into the site: the next display pass finds it, and it takes its relay's word.
+    moved.ipAddress = QStringLiteral("10.9.0.1");
+    m_inventory.hostTable.store(0, moved);
+    link.followTable();
+    QCOMPARE(m_inventory.hostTable.at(0).state, qint32(StateOffline));
+    relay.stop();
     link.stop();
 }
 
