@@ -79,13 +79,17 @@ void fill(HostInventory& inventory, const QList<HostRecord>& hosts)
     inventory.hostCount = qint32(hosts.size());
 }
 
-// Runs the event loop until `done` or `limitMs`; whether it is done.
+// Runs the event loop until `done` or `limitMs`; whether it is done. It sleeps until something
+// happens: processEvents() with a time drops WaitForMoreEvents and spins, and a bench that burns a
+// core while it waits takes it from the broker and the relay on a small machine.
 template <typename Done> bool runUntil(Done done, int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer tick; // the loop wakes up at least this often to look at the clock
+    tick.start(50);
     while (!done() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -200,8 +204,9 @@ void BM_MosquittoSubReadsStates(benchmark::State& state)
         clock.start();
         QProcess sub;
         sub.start(QStringLiteral("mosquitto_sub"),
+                  // QoS 0, as the central program subscribes to the states.
                   {QStringLiteral("-p"), QString::number(g_world->broker.port()), QStringLiteral("-q"),
-                   QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("quorvel/+/state/+"),
+                   QStringLiteral("0"), QStringLiteral("-t"), QStringLiteral("quorvel/+/state/+"),
                    QStringLiteral("-C"), QString::number(Hosts), QStringLiteral("-W"),
                    QString::number(LimitMs / 1000)});
         qint64 lines = 0;
@@ -231,12 +236,14 @@ void BM_CentralAppliesStates(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         link.start(config);
+        // Walks on from the first host not yet seen Online, so each host is looked at about once
+        // however often this runs, not 100,000 reads per look.
+        qint32 seenOnline = 0;
         const auto allOnline = [&] {
-            for (qint32 i = 0; i < g_world->central.hostCount; ++i) {
-                if (g_world->central.hostTable.at(i).state != StateOnline)
-                    return false;
-            }
-            return true;
+            while (seenOnline < g_world->central.hostCount &&
+                   g_world->central.hostTable.at(seenOnline).state == StateOnline)
+                ++seenOnline;
+            return seenOnline == g_world->central.hostCount;
         };
         // Looked at every 20 ms rather than on every change, so that the look costs the link nothing.
         bool done = false;

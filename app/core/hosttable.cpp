@@ -41,9 +41,11 @@ HostRecord& HostTable::operator[](qsizetype index)
 
 void HostTable::store(qsizetype index, const HostRecord& host)
 {
-    const QString oldKey = macKey(m_hosts.at(index).macAddress);
+    // The common write (a state) keeps the card: no keys to make.
+    const bool sameCard = m_hosts.at(index).macAddress == host.macAddress;
+    const QString oldKey = sameCard ? QString() : macKey(m_hosts.at(index).macAddress);
     m_hosts[index] = host;
-    if (m_indexValid) {
+    if (m_indexValid && !sameCard) {
         const QString newKey = macKey(host.macAddress);
         if (oldKey != newKey) {
             if (indexRemove(oldKey, index))

@@ -6,10 +6,13 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <cerrno>
 #include <mutex>
 
 #ifdef Q_OS_UNIX
-#include <sys/ioctl.h>
+#include <poll.h>
+#else
+#include <QThread>
 #endif
 
 // libmosquitto calls back with the client as its user data, always inside a loop call made below and
@@ -21,6 +24,8 @@ struct MqttCallbacks
     static void connect(mosquitto*, void* self, int rc, int flags, const mosquitto_property*)
     {
         auto* client = static_cast<MqttClient*>(self);
+        if (client->m_state == MqttClient::State::Stopped)
+            return;
         client->m_events.append([client, rc, flags] { client->onConnack(rc, (flags & 1) != 0); });
     }
     static void disconnect(mosquitto*, void* self, int rc, const mosquitto_property*)
@@ -39,6 +44,8 @@ struct MqttCallbacks
     static void message(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*)
     {
         auto* client = static_cast<MqttClient*>(self);
+        if (client->m_state == MqttClient::State::Stopped)
+            return; // read while stopping: nobody asks for it any more
         client->m_events.append(
             [client, topic = QString::fromUtf8(message->topic),
              payload = QByteArray(static_cast<const char*>(message->payload), qMax(message->payloadlen, 0)),
@@ -165,16 +172,50 @@ void MqttClient::stop()
         m_probe->deleteLater();
     }
     if (m_mosq && m_readNotifier) {
+        unwatchSocket();
         // A normal DISCONNECT: the broker keeps the will to itself.
         if (wasConnected) {
+            finishExchange(StopGraceMs);
             mosquitto_disconnect_v5(m_mosq, MQTT_RC_NORMAL_DISCONNECTION, nullptr);
             mosquitto_loop_write(m_mosq, 1);
         }
-        unwatchSocket();
         mosquitto_disconnect(m_mosq);
     }
     m_inFlight.clear();
     m_events.clear();
+}
+
+// libmosquitto closes the socket as soon as its DISCONNECT is written. A socket closed with unread
+// data is reset, not closed, and the broker then drops what it had not read yet: the publishes of the
+// last moment (a retained "offline", cleared configs). So first the broker acknowledges what is in
+// flight and everything it sent is read, within `milliseconds`.
+void MqttClient::finishExchange(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    const int fd = mosquitto_socket(m_mosq);
+    while (fd >= 0) {
+        int rc = MOSQ_ERR_SUCCESS;
+        m_inLibrary = true;
+        if (mosquitto_want_write(m_mosq))
+            rc = mosquitto_loop_write(m_mosq, 1);
+        while (rc == MOSQ_ERR_SUCCESS) {
+            errno = 0;
+            rc = mosquitto_loop_read(m_mosq, 1);
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+        }
+        m_inLibrary = false;
+        deliverEvents(); // acknowledgements; messages are dropped while stopping
+        if (rc != MOSQ_ERR_SUCCESS || (m_inFlight.isEmpty() && !mosquitto_want_write(m_mosq)) ||
+            deadline.hasExpired())
+            return;
+#ifdef Q_OS_UNIX
+        pollfd wait{fd, short(POLLIN | (mosquitto_want_write(m_mosq) ? POLLOUT : 0)), 0};
+        ::poll(&wait, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+#else
+        QThread::msleep(5);
+#endif
+    }
 }
 
 // The TCP connection is tried first on a Qt socket, which resolves and connects without blocking;
@@ -306,15 +347,13 @@ void MqttClient::serviceSocket(bool readable)
     int rc = MOSQ_ERR_SUCCESS;
     m_inLibrary = true;
     if (readable) {
-        // Every packet that has arrived, not one per pass of the event loop.
+        // Every packet that has arrived, not one per pass of the event loop. The library reads one
+        // packet per call and leaves EAGAIN in errno when the socket had no more (or only part of
+        // one), which ends the round without asking the socket once more.
         for (int round = 0; round < 256; ++round) {
+            errno = 0;
             rc = mosquitto_loop_read(m_mosq, 1);
-            int waiting = 0;
-#ifdef Q_OS_UNIX
-            if (rc != MOSQ_ERR_SUCCESS || ::ioctl(mosquitto_socket(m_mosq), FIONREAD, &waiting) != 0)
-                break;
-#endif
-            if (waiting <= 0)
+            if (rc != MOSQ_ERR_SUCCESS || errno == EAGAIN || errno == EWOULDBLOCK)
                 break;
         }
     }

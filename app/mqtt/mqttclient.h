@@ -87,6 +87,8 @@ public:
     int pendingPublishes() const { return int(m_inFlight.size() + m_waiting.size()); }
 
     static constexpr int MaxWaiting = 10000;
+    // How long stop() waits for the broker to acknowledge what is in flight.
+    static constexpr int StopGraceMs = 2000;
 
 signals:
     // sessionPresent: the broker kept this client's session from before.
@@ -121,6 +123,7 @@ private:
     void noteAcknowledged(int messageId);
     void onConnack(int reasonCode, bool sessionPresent);
     void deliverEvents();
+    void finishExchange(int milliseconds);
 
     friend struct MqttCallbacks;
 

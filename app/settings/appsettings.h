@@ -70,6 +70,8 @@ struct AppSettings
     QString webAccessKey;
     // Receivers of the webhooks, separated by blanks (https, or http to loopback).
     QString webhookUrls;
+    // Home Assistant's MQTT discovery of the hosts, on the broker of the sites.
+    bool homeAssistantDiscovery = false;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

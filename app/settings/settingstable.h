@@ -156,6 +156,7 @@ inline constexpr auto Settings = std::to_array<Setting>({
      .lowest = 1, .highest = 65535},
     {.key = "WebAccessCertificate", .field = &A::webAccessCertificate, .loadStep = 9, .saveStep = "8"},
     {.key = "WebAccessKey", .field = &A::webAccessKey, .loadStep = 9, .saveStep = "8"},
+    {.key = "HomeAssistantDiscovery", .field = &A::homeAssistantDiscovery, .loadStep = 8, .saveStep = "7"},
 });
 // clang-format on
 

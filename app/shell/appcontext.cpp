@@ -66,7 +66,20 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
                          // A stopped cycle takes the interval from the setting when it starts.
                          if (keys.contains(QLatin1String("RefreshTime")) && m_status.statusTimerEnabled())
                              m_status.setRefreshInterval(settings.refreshTime);
+                         // Switched on without sites, the program connects to the broker for it alone.
+                         if (keys.contains(QLatin1String("HomeAssistantDiscovery")) &&
+                             m_sitesRole == SitesRole::Resident &&
+                             m_homeAssistant.isEnabled() != settings.homeAssistantDiscovery)
+                             restartSites();
                      });
+    // A button pressed in Home Assistant wakes like the list's wake command: a host of a site
+    // through its relay, any other here.
+    m_homeAssistant.setWakeRequest([this](qint32 hostIndex) { m_wake.wakeHost(hostIndex, true); });
+    QObject::connect(&m_status, &StatusMonitor::statusRefreshed, &m_homeAssistant, [this] {
+        // An edited host may have moved into or out of a site.
+        m_sites.followTable();
+        m_homeAssistant.refresh();
+    });
 }
 
 void AppContext::setListSeam(ListSeam* lists)
@@ -96,8 +109,13 @@ bool AppContext::startPlugins()
     return active;
 }
 
-bool AppContext::startSites()
+bool AppContext::startSites(SitesRole role)
 {
+    m_sitesRole = role;
+    const bool discovery = role == SitesRole::Resident && settings.homeAssistantDiscovery;
+    // The configs are cleared while the connection that published them is still there.
+    if (!discovery)
+        m_homeAssistant.setEnabled(false);
     SiteLink::Config config;
     QStringList errors;
     config.map = SiteMap::parse(settings.sites, &errors);
@@ -107,17 +125,28 @@ bool AppContext::startSites()
     config.userName = settings.sitesBrokerUser;
     config.caFile = settings.sitesBrokerCaFile;
     config.wakeTimeoutSeconds = std::max(settings.zuvoTimeout, 1);
-    if (config.map.isEmpty() || config.brokerUrl.trimmed().isEmpty()) {
+    if (role == SitesRole::Resident)
+        config.statusTopic = m_homeAssistant.topics().availability;
+    config.connectWithoutSites = discovery;
+    if (config.brokerUrl.trimmed().isEmpty()) {
+        m_homeAssistant.setEnabled(false);
         m_sites.stop();
         if (!config.map.isEmpty())
             log.warning(QStringLiteral("Sites: there are sites but no broker; their hosts are woken here"));
-        return config.map.isEmpty();
+        if (discovery)
+            log.warning(QStringLiteral("Home Assistant: there is no broker (Options, Sites)"));
+        return config.map.isEmpty() && !discovery;
+    }
+    if (config.map.isEmpty() && !discovery) {
+        m_sites.stop();
+        return true;
     }
     if (!settings.sitesPasswordFile.isEmpty()) {
         QString error;
         const std::optional<QByteArray> password = readPasswordFile(settings.sitesPasswordFile, &error);
         if (!password) {
             log.error(QStringLiteral("Sites: ") + error);
+            m_homeAssistant.setEnabled(false);
             return false;
         }
         config.password = *password;
@@ -129,7 +158,9 @@ bool AppContext::startSites()
             log.warning(QStringLiteral("Sites: the broker password cannot be read from the secret store (%1)")
                             .arg(secret.error));
     }
-    return m_sites.start(config);
+    const bool started = m_sites.start(config);
+    m_homeAssistant.setEnabled(discovery && started);
+    return started;
 }
 
 void AppContext::stopPlugins()
@@ -146,6 +177,7 @@ HostsFile::Hooks AppContext::hostsFileHooks()
     };
     hooks.resumeStatusCycle = [this] {
         m_sites.refreshAll();
+        m_homeAssistant.refresh();
         m_status.resumeAfterLoad();
     };
     return hooks;

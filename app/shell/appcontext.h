@@ -7,9 +7,9 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "fileformats/hostsfile.h"
+#include "homeassistant/homeassistantdiscovery.h"
 #include "lang/language.h"
 #include "notify/webhooks.h"
-#include "settings/settingsnotifier.h"
 #include "pluginhost/externaltoolrunner.h"
 #include "pluginhost/keychainsecretstore.h"
 #include "pluginhost/pluginframework.h"
@@ -17,6 +17,7 @@
 #include "pluginhost/secureonpasswords.h"
 #include "pluginhost/shutdowndispatch.h"
 #include "settings/appsettings.h"
+#include "settings/settingsnotifier.h"
 #include "shell/appflags.h"
 #include "shell/instancelock.h"
 #include "shell/updatecheck.h"
@@ -81,9 +82,21 @@ public:
     void stopPlugins();
     UpdateCheck& updateCheck() { return m_updateCheck; }
     SiteLink& sites() { return m_sites; }
+    // A run that ends after its command (Brief) or one that stays (Resident: the window, --serve),
+    // which alone speaks for the program at the broker: its status topic and Home Assistant's
+    // discovery, which names that topic as every entity's availability.
+    enum class SitesRole
+    {
+        Brief,
+        Resident,
+    };
     // Connects to the broker of the Sites settings, with the password from the password file or the
-    // secret store; nothing happens without sites. False, logged, when the settings are unusable.
-    bool startSites();
+    // secret store; nothing happens without sites, unless a resident run has Home Assistant's
+    // discovery switched on. False, logged, when the settings are unusable.
+    bool startSites(SitesRole role);
+    // Again with the settings as they are now, in the role of the last start.
+    bool restartSites() { return startSites(m_sitesRole); }
+    HomeAssistantDiscovery& homeAssistant() { return m_homeAssistant; }
     // The secret store's key of the broker password.
     static QString sitesPasswordKey() { return QStringLiteral("Quorvel/SitesBroker"); }
 
@@ -106,6 +119,8 @@ private:
     ExternalToolRunner m_externalTools;
     UpdateCheck m_updateCheck;
     SiteLink m_sites{inventory, log};
+    HomeAssistantDiscovery m_homeAssistant{m_sites.client(), inventory, log};
+    SitesRole m_sitesRole = SitesRole::Brief;
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

@@ -107,7 +107,10 @@ void CommandLineActions::waitForWokenHosts()
         return;
     WakeWait wait(app.services(), app.inventory, app.settings,
                   {[&app](qint32 hostIndex) { return app.wake().resendWake(hostIndex); },
-                   [&app] { return app.flags.exitRequested; }, readNeighbourMacs});
+                   [&app] { return app.flags.exitRequested; }, readNeighbourMacs,
+                   [&app](const HostRecord& host) {
+                       return app.sites().reportedState(host);
+                   }});
     if (!wait.waitFor(woken, seconds))
         m_session.noteFailure(Session::ActionFailed);
 }

@@ -71,7 +71,9 @@ bool Startup::run()
         m_session.settingsStore.loadSettings();
         m_session.settingsLoaded = true;
         // Before the actions: a wake of a site host goes to its relay.
-        app.startSites();
+        app.startSites(m_session.commandLine.has(CommandLine::Switch::Close)
+                           ? AppContext::SitesRole::Brief
+                           : AppContext::SitesRole::Resident);
     });
     step(9, [&] { bindPacketSocket(); });
     if (!singleInstanceAllowed() || m_exit.ended())

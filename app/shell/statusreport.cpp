@@ -34,7 +34,8 @@ int StatusReport::run(int& argc, char** argv)
         return NoHostsFile;
     }
     // Hosts of sites take the states their relays left at the broker; the others are probed here.
-    if (app.startSites() && app.sites().isActive() && !app.sites().waitForRetainedStates(RetainedStatesMs))
+    if (app.startSites(AppContext::SitesRole::Brief) && app.sites().isActive() &&
+        !app.sites().waitForRetainedStates(RetainedStatesMs))
         std::fputs("zuvo: the broker did not answer in time; hosts of sites show unknown\n", stderr);
     app.status().refreshStatusThread();
 

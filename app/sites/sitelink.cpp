@@ -42,17 +42,20 @@ bool SiteLink::start(const Config& config)
     stop();
     m_config = config;
     m_sites.clear();
-    if (config.map.isEmpty() || config.brokerUrl.trimmed().isEmpty())
+    if ((config.map.isEmpty() && !config.connectWithoutSites) || config.brokerUrl.trimmed().isEmpty())
         return true;
     for (const QString& site : config.map.sites())
         m_sites.insert(site, {});
     m_probeTopic = QStringLiteral("quorvel-probe/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_probeSeen = false;
+    m_indexValid = false; // the sites of the hosts follow the map
     MqttClient::Options options;
     options.url = config.brokerUrl;
     options.userName = config.userName;
     options.password = config.password;
     options.caFile = config.caFile;
+    if (!config.statusTopic.isEmpty())
+        options.will = {config.statusTopic, "offline", 1, true};
     // The commands' own expiry keeps them from arriving late; this session needs nothing kept.
     // States at QoS 0: they are retained and sent again at every connect, and a broker queues at most
     // max_queued_messages (1,000 by default) of a QoS 1 subscription, so thousands of retained states
@@ -75,6 +78,9 @@ bool SiteLink::start(const Config& config)
 
 void SiteLink::stop()
 {
+    // A clean disconnect does not send the will: the program says it is gone itself.
+    if (m_client.isConnected() && !m_config.statusTopic.isEmpty())
+        m_client.publish(m_config.statusTopic, "offline", 1, true);
     m_client.stop();
     m_active = false;
     m_waking.clear();
@@ -86,11 +92,38 @@ QString SiteLink::siteOf(const HostRecord& host) const
     return m_config.map.siteOf(host);
 }
 
+std::optional<qint32> SiteLink::reportedState(const HostRecord& host) const
+{
+    if (!m_active)
+        return std::nullopt;
+    const QString site = siteOf(host);
+    if (site.isEmpty())
+        return std::nullopt;
+    return stateFor(m_sites.value(site), cardKey(compactMac(host.macAddress)), host.state);
+}
+
+SiteLink::CardKey SiteLink::cardKey(const QString& compactMac)
+{
+    if (compactMac.size() != 12)
+        return 0;
+    CardKey key = 1;
+    for (const QChar c : compactMac) {
+        const char16_t u = c.unicode();
+        const int digit = u >= u'0' && u <= u'9' ? u - u'0' : u >= u'A' && u <= u'F' ? u - u'A' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        key = (key << 4) | CardKey(digit);
+    }
+    return key;
+}
+
 void SiteLink::onConnected()
 {
     if (m_warnedOffline)
         m_log.info(QStringLiteral("Sites: connected to the broker %1").arg(m_client.brokerText()));
     m_warnedOffline = false;
+    if (!m_config.statusTopic.isEmpty())
+        m_client.publish(m_config.statusTopic, "online", 1, true);
     m_client.publish(m_probeTopic, "probe", 0, false);
 }
 
@@ -123,7 +156,7 @@ std::optional<bool> SiteLink::sendWake(const HostRecord& host, quint16 port, QSt
                 .arg(WakeExpirySeconds));
     else
         m_log.info(QStringLiteral("Sites: %1 is woken by the relay of site %2").arg(host.hostName, site));
-    m_waking.insert(mac, QDeadlineTimer(qint64(m_config.wakeTimeoutSeconds) * 1000));
+    m_waking.insert(cardKey(mac), QDeadlineTimer(qint64(m_config.wakeTimeoutSeconds) * 1000));
     m_wakeTimer.start();
     return true;
 }
@@ -136,9 +169,10 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
         return;
     }
     const TopicParts parts = splitTopic(topic);
-    if (parts.kind.isEmpty() || !m_sites.contains(parts.site))
+    const auto entry = parts.kind.isEmpty() ? m_sites.end() : m_sites.find(parts.site);
+    if (entry == m_sites.end())
         return;
-    SiteState& site = m_sites[parts.site];
+    SiteState& site = *entry;
     if (parts.kind == u"relay") {
         const bool online = payload == "online";
         if (!online && payload != "offline") {
@@ -156,8 +190,9 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     }
     if (parts.kind != u"state")
         return;
+    const CardKey card = cardKey(parts.mac);
     if (payload.isEmpty()) {
-        site.reports.remove(parts.mac); // a cleared retained state: the host left the relay's file
+        site.reports.remove(card); // a cleared retained state: the host left the relay's file
     } else {
         QString why;
         const std::optional<StateReport> report = parseStateReport(payload, &why);
@@ -168,41 +203,45 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
                               .arg(why));
             return;
         }
-        site.reports.insert(parts.mac, *report);
+        site.reports.insert(card, report->state);
         if (report->state == ReportedState::Online)
-            m_waking.remove(parts.mac);
+            m_waking.remove(card);
     }
     bool changed = false;
-    for (const qint32 index : hostsWithMac(parts.mac))
-        changed = applyHost(index, parts.site) || changed;
+    for (const qint32 index : hostsWithCard(card)) {
+        if (m_slots.at(index).site == parts.site)
+            changed = applyHost(index, site, card) || changed;
+    }
     if (changed)
         noteChanged();
 }
 
-qint32 SiteLink::stateFor(const QString& site, const QString& mac, qint32 current) const
+qint32 SiteLink::stateFor(const SiteState& site, CardKey card, qint32 current) const
 {
-    const auto entry = m_sites.constFind(site);
-    if (entry == m_sites.cend() || !entry->relayOnline)
+    const auto report = site.reports.constFind(card);
+    const bool reported = site.relayOnline && report != site.reports.cend();
+    // A woken host stays Starting until its relay reports it online or its time is up, also while the
+    // relay has not said anything yet (its retained states come before its word) or is away (the
+    // command waits for it at the broker).
+    if (current == StateStarting && m_waking.contains(card))
+        return reported && *report == ReportedState::Online ? StateOnline : StateStarting;
+    if (!reported)
         return StateUnknown;
-    const auto report = entry->reports.constFind(mac);
-    if (report == entry->reports.cend())
-        return StateUnknown;
-    switch (report->state) {
+    switch (*report) {
     case ReportedState::Online:
         return StateOnline;
     case ReportedState::Offline:
-        // A woken host stays Starting until it answers or its time is up.
-        return current == StateStarting && m_waking.contains(mac) ? StateStarting : StateOffline;
+        return StateOffline;
     case ReportedState::Unknown:
         break;
     }
     return StateUnknown;
 }
 
-bool SiteLink::applyHost(qint32 index, const QString& site)
+bool SiteLink::applyHost(qint32 index, const SiteState& site, CardKey card)
 {
     const HostRecord& current = m_inventory.hostTable.at(index);
-    const qint32 state = stateFor(site, compactMac(current.macAddress), current.state);
+    const qint32 state = stateFor(site, card, current.state);
     if (state == current.state)
         return false;
     HostRecord host = current;
@@ -214,12 +253,10 @@ bool SiteLink::applyHost(qint32 index, const QString& site)
 
 void SiteLink::applySite(const QString& site)
 {
+    const SiteState state = m_sites.value(site);
     bool changed = false;
-    const HostTable& hosts = m_inventory.hostTable;
-    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
-        if (!hosts.at(i).isBlank() && siteOf(hosts.at(i)) == site)
-            changed = applyHost(qint32(i), site) || changed;
-    }
+    for (const qint32 index : hostsOfSite(site))
+        changed = applyHost(index, state, m_slots.at(index).card) || changed;
     if (changed)
         noteChanged();
 }
@@ -228,15 +265,12 @@ void SiteLink::refreshAll()
 {
     if (!m_active)
         return;
-    m_indexedSize = -1;
+    rebuildIndex();
     bool changed = false;
-    const HostTable& hosts = m_inventory.hostTable;
-    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
-        if (hosts.at(i).isBlank())
-            continue;
-        const QString site = siteOf(hosts.at(i));
-        if (!site.isEmpty())
-            changed = applyHost(qint32(i), site) || changed;
+    for (auto it = m_siteIndex.cbegin(); it != m_siteIndex.cend(); ++it) {
+        const SiteState state = m_sites.value(it.key());
+        for (const qint32 index : it.value())
+            changed = applyHost(index, state, m_slots.at(index).card) || changed;
     }
     if (changed)
         noteChanged();
@@ -244,22 +278,22 @@ void SiteLink::refreshAll()
 
 void SiteLink::checkWakeTimeouts()
 {
-    QStringList expired;
+    QList<CardKey> expired;
     for (auto it = m_waking.cbegin(); it != m_waking.cend(); ++it) {
         if (it->hasExpired())
             expired.append(it.key());
     }
     bool changed = false;
-    for (const QString& mac : expired) {
-        m_waking.remove(mac);
-        for (const qint32 index : hostsWithMac(mac)) {
-            const QString site = siteOf(m_inventory.hostTable.at(index));
+    for (const CardKey card : expired) {
+        m_waking.remove(card);
+        for (const qint32 index : hostsWithCard(card)) {
+            const QString site = m_slots.at(index).site;
             if (site.isEmpty())
                 continue;
             m_log.warning(QStringLiteral("Sites: %1 did not come up within %2 s of its wake")
                               .arg(m_inventory.hostTable.at(index).hostName)
                               .arg(m_config.wakeTimeoutSeconds));
-            changed = applyHost(index, site) || changed;
+            changed = applyHost(index, m_sites.value(site), card) || changed;
         }
     }
     if (m_waking.isEmpty())
@@ -268,30 +302,79 @@ void SiteLink::checkWakeTimeouts()
         noteChanged();
 }
 
-QList<qint32> SiteLink::hostsWithMac(const QString& mac)
+void SiteLink::rebuildIndex()
 {
     const HostTable& hosts = m_inventory.hostTable;
-    const auto build = [this, &hosts] {
-        m_macIndex.clear();
-        for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
-            const QString key = compactMac(hosts.at(i).macAddress);
-            if (!key.isEmpty())
-                m_macIndex[key].append(qint32(i));
-        }
-        m_indexedSize = hosts.size();
-    };
-    if (m_indexedSize != hosts.size())
-        build();
-    QList<qint32> found = m_macIndex.value(mac);
+    m_slots.clear();
+    m_slots.reserve(hosts.size());
+    m_cardIndex.clear();
+    m_cardIndex.reserve(hosts.size());
+    m_siteIndex.clear();
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        const HostRecord& host = hosts.at(i);
+        IndexedSlot slot{host.macAddress, host.ipAddress, host.subnetAddress,
+                         cardKey(compactMac(host.macAddress)), host.isBlank() ? QString() : siteOf(host)};
+        if (slot.card != 0)
+            m_cardIndex.insert(slot.card, qint32(i));
+        if (!slot.site.isEmpty())
+            m_siteIndex[slot.site].append(qint32(i));
+        m_slots.append(std::move(slot));
+    }
+    m_indexValid = true;
+}
+
+bool SiteLink::slotIsIndexed(qint32 index) const
+{
+    if (index >= m_slots.size() || index >= m_inventory.hostTable.size())
+        return false;
+    const HostRecord& host = m_inventory.hostTable.at(index);
+    const IndexedSlot& slot = m_slots.at(index);
+    return host.macAddress == slot.macAddress && host.ipAddress == slot.ipAddress &&
+           host.subnetAddress == slot.subnetAddress;
+}
+
+bool SiteLink::indexIsCurrent() const
+{
+    if (!m_indexValid || m_slots.size() != m_inventory.hostTable.size())
+        return false;
+    for (qint32 i = 0; i < qint32(m_slots.size()); ++i) {
+        if (!slotIsIndexed(i))
+            return false;
+    }
+    return true;
+}
+
+QList<qint32> SiteLink::hostsWithCard(CardKey card)
+{
+    if (!m_indexValid || m_slots.size() != m_inventory.hostTable.size())
+        rebuildIndex();
+    QList<qint32> found;
+    for (auto it = m_cardIndex.constFind(card); it != m_cardIndex.cend() && it.key() == card; ++it)
+        found.append(*it);
     // The table may have changed in place since the index was made.
-    const bool stale = std::any_of(found.cbegin(), found.cend(), [&](qint32 i) {
-        return i > hosts.upperBound() || compactMac(hosts.at(i).macAddress) != mac;
-    });
-    if (stale) {
-        build();
-        found = m_macIndex.value(mac);
+    if (!std::all_of(found.cbegin(), found.cend(), [this](qint32 i) { return slotIsIndexed(i); })) {
+        rebuildIndex();
+        return hostsWithCard(card);
     }
     return found;
+}
+
+QList<qint32> SiteLink::hostsOfSite(const QString& site)
+{
+    if (!m_indexValid || m_slots.size() != m_inventory.hostTable.size())
+        rebuildIndex();
+    QList<qint32> found = m_siteIndex.value(site);
+    if (!std::all_of(found.cbegin(), found.cend(), [this](qint32 i) { return slotIsIndexed(i); })) {
+        rebuildIndex();
+        found = m_siteIndex.value(site);
+    }
+    return found;
+}
+
+void SiteLink::followTable()
+{
+    if (m_active && !indexIsCurrent())
+        refreshAll();
 }
 
 bool SiteLink::waitUntilDelivered(int milliseconds)

@@ -33,12 +33,17 @@ public:
         SiteMap map;
         // How long a woken site host stays Starting without an Online from its relay.
         qint32 wakeTimeoutSeconds = 120;
+        // The program's own topic: "online" (retained) while connected, "offline" as its will and
+        // when it stops. Empty for short runs, which must not speak for the running program.
+        QString statusTopic;
+        // Connects to the broker even without sites (others use the connection).
+        bool connectWithoutSites = false;
     };
 
     SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent = nullptr);
 
-    // Connects when there are sites and a broker; false (logged) when the address is unusable.
-    // Does nothing and returns true without sites.
+    // Connects when there are sites (or connectWithoutSites) and a broker; false (logged) when the
+    // address is unusable. Does nothing and returns true otherwise.
     bool start(const Config& config);
     void stop();
     bool isActive() const { return m_active; }
@@ -47,6 +52,8 @@ public:
     // The site of a host; empty when it is woken and probed here.
     QString siteOf(const HostRecord& host) const;
     bool isSiteHost(const HostRecord& host) const { return m_active && !siteOf(host).isEmpty(); }
+    // The state a host of a site has by its relay's reports; nothing for a host probed here.
+    std::optional<qint32> reportedState(const HostRecord& host) const;
 
     // Nothing for a host of no site; otherwise whether the command was handed to the broker (or to the
     // queue while the broker is away).
@@ -61,6 +68,9 @@ public:
 
     // Sets every site host's state from what is known (after loading a hosts file).
     void refreshAll();
+    // The same when a host's card or address has changed in place since the last look (an edit);
+    // otherwise only a comparison of each slot with what was indexed.
+    void followTable();
 
     static constexpr quint32 WakeExpirySeconds = SiteMessages::WakeExpirySeconds;
 
@@ -70,20 +80,29 @@ signals:
     void probeReturned();
 
 private:
+    // A card as a number: the twelve hexadecimal digits with bit 48 set, 0 for none. Cheaper to hash
+    // and compare than its text, which matters at tens of thousands of state messages a second.
+    using CardKey = quint64;
+    static CardKey cardKey(const QString& compactMac);
+
     struct SiteState
     {
         bool relayOnline = false;
-        QHash<QString, SiteMessages::StateReport> reports; // by compact MAC
+        QHash<CardKey, SiteMessages::ReportedState> reports;
     };
 
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
     void applySite(const QString& site);
-    bool applyHost(qint32 index, const QString& site);
+    bool applyHost(qint32 index, const SiteState& site, CardKey card);
     void checkWakeTimeouts();
-    QList<qint32> hostsWithMac(const QString& mac);
+    QList<qint32> hostsWithCard(CardKey card);
+    QList<qint32> hostsOfSite(const QString& site);
+    void rebuildIndex();
+    bool slotIsIndexed(qint32 index) const;
+    bool indexIsCurrent() const;
     void noteChanged();
-    qint32 stateFor(const QString& site, const QString& mac, qint32 current) const;
+    qint32 stateFor(const SiteState& site, CardKey card, qint32 current) const;
 
     HostInventory& m_inventory;
     LogWriter& m_log;
@@ -92,10 +111,23 @@ private:
     bool m_active = false;
     bool m_warnedOffline = false;
     QHash<QString, SiteState> m_sites;
-    QHash<QString, QDeadlineTimer> m_waking; // compact MAC of a woken site host, until its time-out
+    QHash<CardKey, QDeadlineTimer> m_waking; // the card of a woken site host, until its time-out
     QTimer m_wakeTimer;
-    QHash<QString, QList<qint32>> m_macIndex;
-    qsizetype m_indexedSize = -1;
+    // Where the cards and each site's hosts are in the table, so that a state message costs a look-up
+    // rather than a walk over the table. A slot counts as indexed while its card and addresses are
+    // the strings it was indexed with; the index is made again when one is not.
+    struct IndexedSlot
+    {
+        QString macAddress;
+        QString ipAddress;
+        QString subnetAddress;
+        CardKey card = 0;
+        QString site;
+    };
+    QList<IndexedSlot> m_slots; // by table index
+    QMultiHash<CardKey, qint32> m_cardIndex;
+    QHash<QString, QList<qint32>> m_siteIndex;
+    bool m_indexValid = false;
     QTimer m_changeTimer; // gathers many state messages into one hostStatesChanged
     QString m_probeTopic;
     bool m_probeSeen = false;

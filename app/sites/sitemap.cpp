@@ -51,10 +51,13 @@ QStringList SiteMap::sites() const
 QString SiteMap::siteOfAddress(const QString& address) const
 {
     const std::optional<quint32> value = parseIpv4(address);
-    if (!value)
-        return {};
+    return value ? siteOfValue(*value) : QString();
+}
+
+QString SiteMap::siteOfValue(quint32 address) const
+{
     for (const Entry& entry : m_entries) {
-        if (entry.subnet.contains(*value))
+        if (entry.subnet.contains(address))
             return entry.site;
     }
     return {};
@@ -64,7 +67,7 @@ QString SiteMap::siteOf(const HostRecord& host) const
 {
     if (m_entries.isEmpty())
         return {};
-    if (parseIpv4(host.ipAddress))
-        return siteOfAddress(host.ipAddress);
+    if (const std::optional<quint32> address = parseIpv4(host.ipAddress))
+        return siteOfValue(*address);
     return siteOfAddress(host.subnetAddress);
 }

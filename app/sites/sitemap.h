@@ -32,5 +32,7 @@ public:
     QString siteOf(const HostRecord& host) const;
 
 private:
+    QString siteOfValue(quint32 address) const;
+
     QList<Entry> m_entries;
 };

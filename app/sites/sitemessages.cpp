@@ -2,7 +2,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace SiteMessages {
 
@@ -45,22 +46,32 @@ bool takeString(const QJsonObject& object, const char* key, QString* value, QStr
 
 } // namespace
 
-bool isValidSiteName(const QString& site)
+bool isValidSiteName(QStringView site)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
-    return pattern.match(site).hasMatch();
+    // By hand rather than by a regular expression: every message's topic is checked with it.
+    return !site.isEmpty() && site.size() <= 64 && std::all_of(site.begin(), site.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+               u == u'_' || u == u'.' || u == u'-';
+    });
 }
 
 QString compactMac(const QString& mac)
 {
-    QString digits;
+    // Into a buffer of its own first: this runs for every host and every state message.
+    char16_t digits[12];
+    int count = 0;
     for (const QChar c : mac) {
-        if (c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'))
-            digits.append(c.toUpper());
-        else if (c != u':' && c != u'-' && c != u'.' && c != u' ')
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')) {
+            if (count == 12)
+                return {};
+            digits[count++] = u >= u'a' ? char16_t(u - (u'a' - u'A')) : u;
+        } else if (u != u':' && u != u'-' && u != u'.' && u != u' ') {
             return {};
+        }
     }
-    return digits.size() == 12 ? digits : QString();
+    return count == 12 ? QString(reinterpret_cast<const QChar*>(digits), 12) : QString();
 }
 
 QString commandTopic(const QString& site)
@@ -85,15 +96,21 @@ QString relayTopic(const QString& site)
 
 TopicParts splitTopic(const QString& topic)
 {
-    const QStringList parts = topic.split(QLatin1Char('/'));
+    const QList<QStringView> parts = QStringView(topic).split(u'/');
     if (parts.size() < 3 || parts.at(0) != u"quorvel" || !isValidSiteName(parts.at(1)))
         return {};
     if (parts.size() == 3 && parts.at(2) == u"relay")
-        return {parts.at(1), QStringLiteral("relay"), {}};
+        return {parts.at(1).toString(), QStringLiteral("relay"), {}};
     if (parts.size() == 4 && parts.at(2) == u"cmd" && parts.at(3) == u"wake")
-        return {parts.at(1), QStringLiteral("cmd"), {}};
-    if (parts.size() == 4 && parts.at(2) == u"state" && compactMac(parts.at(3)) == parts.at(3))
-        return {parts.at(1), QStringLiteral("state"), parts.at(3)};
+        return {parts.at(1).toString(), QStringLiteral("cmd"), {}};
+    // A MAC as compactMac() writes it: twelve digits 0-9 and A-F.
+    const auto isCompactMac = [](QStringView mac) {
+        return mac.size() == 12 && std::all_of(mac.begin(), mac.end(), [](QChar c) {
+                   return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+               });
+    };
+    if (parts.size() == 4 && parts.at(2) == u"state" && isCompactMac(parts.at(3)))
+        return {parts.at(1).toString(), QStringLiteral("state"), parts.at(3).toString()};
     return {};
 }
 

@@ -46,7 +46,7 @@ struct StateReport
 };
 
 // A site name is what may stand between two slashes of a topic: letters, digits, "-", "_" and ".".
-bool isValidSiteName(const QString& site);
+bool isValidSiteName(QStringView site);
 // Twelve hexadecimal digits in capitals, from any notation; empty when it is no MAC address.
 QString compactMac(const QString& mac);
 

@@ -4,19 +4,29 @@
 
 std::optional<quint32> parseIpv4(const QString& text)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return std::nullopt;
+    // By hand, without a list of parts: the site of every host is looked up with it.
+    const QStringView address = QStringView(text).trimmed();
     quint32 value = 0;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const uint byte = part.toUInt(&ok);
-        // Digits only: no signs, blanks or hexadecimal, which toUInt would let through in places.
-        if (!ok || byte > 255 || part.isEmpty() || part.size() > 3 ||
-            !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    int parts = 0;
+    qsizetype i = 0;
+    while (parts < 4) {
+        // Digits only: no signs, blanks or hexadecimal.
+        uint byte = 0;
+        int digits = 0;
+        for (; i < address.size() && address[i] >= u'0' && address[i] <= u'9'; ++i, ++digits)
+            byte = byte * 10 + (address[i].unicode() - u'0');
+        if (digits == 0 || digits > 3 || byte > 255)
             return std::nullopt;
         value = (value << 8) | byte;
+        ++parts;
+        if (parts < 4) {
+            if (i >= address.size() || address[i] != u'.')
+                return std::nullopt;
+            ++i;
+        }
     }
+    if (i != address.size())
+        return std::nullopt;
     return value;
 }
 

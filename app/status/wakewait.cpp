@@ -40,6 +40,19 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
     bool resent = false;
     QSet<qint32> reportedForeign; // hosts whose address answered from another MAC, logged once
     while (!pending.isEmpty()) {
+        // Hosts of a site are up when their relay says so; the others are probed.
+        QList<qint32> remoteUp;
+        QList<qint32> remoteSilent;
+        QList<qint32> probed;
+        for (const qint32 index : std::as_const(pending)) {
+            const std::optional<qint32> remote =
+                m_hooks.remoteState ? m_hooks.remoteState(table.at(index)) : std::nullopt;
+            if (!remote)
+                probed.append(index);
+            else
+                (*remote == StateOnline ? remoteUp : remoteSilent).append(index);
+        }
+        pending = probed;
         QStringList addresses;
         QList<QList<quint16>> ports;
         for (const qint32 index : std::as_const(pending)) {
@@ -47,7 +60,9 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
             addresses.append(host.isDynamicHost ? host.hostName : host.ipAddress);
             ports.append(host.checkPorts);
         }
-        QList<PingResult> results = prober.probeAll(addresses, m_settings.pingTimeout, ports);
+        QList<PingResult> results = pending.isEmpty()
+                                        ? QList<PingResult>{}
+                                        : prober.probeAll(addresses, m_settings.pingTimeout, ports);
         if (m_hooks.neighbourMacs &&
             std::any_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); })) {
             ProbeSnapshot snapshot;
@@ -67,7 +82,17 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                         .arg(host.hostName, addresses.at(k), foreign, host.macAddress));
             }
         }
-        QList<qint32> silent;
+        for (const qint32 index : std::as_const(remoteUp)) {
+            HostRecord host = table.at(index);
+            host.state = StateOnline;
+            host.waitSeconds = 0;
+            host.WakeResent = false;
+            table.store(index, host);
+            m_services.log.info(QStringLiteral("%1 came up %2 s after its wake (as its relay reports).")
+                                    .arg(host.hostName)
+                                    .arg(clock.elapsed() / 1000));
+        }
+        QList<qint32> silent = remoteSilent;
         for (qsizetype k = 0; k < pending.size(); ++k) {
             const qint32 index = pending.at(k);
             if (!results.value(k).answered()) {

@@ -5,13 +5,15 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 struct AppSettings;
 struct HostInventory;
 struct Services;
 
 // The command line's /Wait: after a wake, probes only the woken hosts until
-// each one answers or the time is up. A host still silent after the wake
+// each one answers or the time is up (a host of a site counts as up once its
+// relay says so). A host still silent after the wake
 // time-out (or half the wait, if that comes first) gets its packets once more.
 class WakeWait
 {
@@ -24,6 +26,9 @@ public:
         std::function<bool()> stopRequested;
         // The neighbour table now: an answer from another MAC than the host's does not count.
         std::function<NeighbourMacs()> neighbourMacs;
+        // The state of a host watched elsewhere (by the relay of its site), which is never probed
+        // here; nothing for a host probed here. Unset: every host is probed here.
+        std::function<std::optional<qint32>(const HostRecord& host)> remoteState;
     };
 
     WakeWait(Services& services, HostInventory& inventory, const AppSettings& settings, Hooks hooks);

@@ -28,7 +28,7 @@ DialogCommands::Context dialogCommandsContext(AppContext& app)
                 return result.status == SecretStore::Status::Ok;
             },
             [&app] {
-                app.startSites();
+                app.restartSites();
             }};
 }
 

@@ -22,7 +22,7 @@ QByteArray fixture(const QString& name)
 }
 
 // Every id the program looks up: 0..296 without the ids it leaves unused, the Web access page's
-// 800..817, the web page's 830..858 and the Sites page's 2301..2312.
+// 800..817, the web page's 830..858 and the Sites page's 2301..2313.
 QSet<int> usedIds()
 {
     const QSet<int> unused = {40,  62,  65,  70,  80,  99,  107, 108, 115, 117, 141, 142, 143, 144,
@@ -36,7 +36,7 @@ QSet<int> usedIds()
         if (id <= 817 || id >= 830)
             ids.insert(id);
     }
-    for (int id = 2301; id <= 2312; ++id)
+    for (int id = 2301; id <= 2313; ++id)
         ids.insert(id);
     // The Webhooks page of the options.
     for (int id = 2320; id <= 2326; ++id)
@@ -328,7 +328,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 346);
+    QCOMPARE(expected.size(), 347);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

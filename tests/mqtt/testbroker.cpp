@@ -69,7 +69,7 @@ bool TestBroker::writeConfig()
     QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(config);
+    file.write(config + m_extraConfig);
     return true;
 }
 

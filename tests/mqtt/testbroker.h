@@ -17,6 +17,8 @@ public:
     // Listeners on these addresses (all on `port`); with a user, only that user may connect.
     void setListeners(const QStringList& addresses, quint16 port);
     void setUser(const QString& user, const QByteArray& password);
+    // Lines added to the config as they are, e.g. "max_queued_messages 10\n".
+    void addConfig(const QByteArray& lines) { m_extraConfig += lines; }
     // Runs mosquitto through this command prefix, e.g. {"ip", "netns", "exec", "rt"}.
     void setWrapper(const QStringList& wrapper) { m_wrapper = wrapper; }
 
@@ -44,5 +46,6 @@ private:
     QString m_user;
     QByteArray m_password;
     QStringList m_wrapper;
+    QByteArray m_extraConfig;
     QString m_error;
 };

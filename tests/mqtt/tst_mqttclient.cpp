@@ -3,6 +3,8 @@
 #include "mqtt/testbroker.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,9 @@ private slots:
     void logsInWithUserAndPassword_data();
     void logsInWithUserAndPassword();
     void cleanStopKeepsTheWill();
+    void stopRightAfterPublishingLosesNothing();
+    void tlsListener_data();
+    void tlsListener();
     void slotMayWaitInAnEventLoop();
 
 private:
@@ -284,6 +289,113 @@ void TestMqttClient::cleanStopKeepsTheWill()
     QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/relay-marker")), 10000);
     QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("online"));
     QCOMPARE(inbox.messages.size(), 2);
+}
+
+// Messages published just before stop() reach the broker, although the broker's copies of them
+// (the client reads its own topics) wait unread in the client's socket when it closes: a socket
+// closed with unread data is reset, and the broker drops what it had not read yet.
+void TestMqttClient::stopRightAfterPublishingLosesNothing()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    constexpr int Count = 200;
+    {
+        MqttClient client;
+        client.subscribe(QStringLiteral("s/#"));
+        QVERIFY(client.start(options()));
+        QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
+        QVERIFY(client.publish(QStringLiteral("s/first"), "x", 1, true));
+        QTRY_COMPARE_WITH_TIMEOUT(client.pendingPublishes(), 0, 10000);
+        for (int i = 0; i < Count; ++i)
+            QVERIFY(client.publish(QStringLiteral("s/%1").arg(i), QByteArray(100, 'x'), 1, true));
+        client.stop();
+    }
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("s/#"));
+    reader.subscribe(QStringLiteral("s-marker"));
+    QVERIFY(reader.start(options()));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.isConnected(), 10000);
+    QVERIFY(reader.publish(QStringLiteral("s-marker"), "m", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("s-marker")), 10000);
+    QCOMPARE(inbox.messages.size(), Count + 2); // every retained one, the first and the marker
+}
+
+namespace {
+// An authority of the test's own and a broker certificate it signed for 127.0.0.1, in `dir`.
+bool makeCertificates(const QString& dir)
+{
+    QFile extensions(dir + QStringLiteral("/san.ext"));
+    if (!extensions.open(QIODevice::WriteOnly))
+        return false;
+    extensions.write("subjectAltName=IP:127.0.0.1\n");
+    extensions.close();
+    const auto openssl = [&dir](const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(dir);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("openssl"), arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    const QStringList key{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                          QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    return openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                               QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=Quorvel test authority")}) &&
+           openssl(QStringList{QStringLiteral("req")} + key +
+                   QStringList{QStringLiteral("-keyout"), QStringLiteral("broker.key"),
+                               QStringLiteral("-out"), QStringLiteral("broker.csr"), QStringLiteral("-subj"),
+                               QStringLiteral("/CN=127.0.0.1")}) &&
+           openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                    QStringLiteral("broker.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+                    QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                    QStringLiteral("-out"), QStringLiteral("broker.pem"), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("san.ext")});
+}
+} // namespace
+
+void TestMqttClient::tlsListener_data()
+{
+    QTest::addColumn<bool>("withCaFile");
+    QTest::newRow("the broker's authority as CA file") << true;
+    QTest::newRow("the system's authorities, which do not know it") << false;
+}
+
+// mqtts:// against a TLS listener whose certificate the test's own authority signed: the client
+// trusts it only with that authority's file, and then talks over it.
+void TestMqttClient::tlsListener()
+{
+    QFETCH(bool, withCaFile);
+    const QString dir = m_broker->directory();
+    QVERIFY(makeCertificates(dir));
+    const quint16 tlsPort = TestBroker::freePort();
+    m_broker->addConfig("listener " + QByteArray::number(tlsPort) + " 127.0.0.1\ncertfile " +
+                        QFile::encodeName(dir + QStringLiteral("/broker.pem")) + "\nkeyfile " +
+                        QFile::encodeName(dir + QStringLiteral("/broker.key")) + '\n');
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+
+    MqttClient client;
+    Inbox inbox;
+    collect(client, inbox);
+    client.subscribe(QStringLiteral("tls/echo"));
+    QSignalSpy lost(&client, &MqttClient::connectionLost);
+    MqttClient::Options o = options();
+    o.url = QStringLiteral("mqtts://127.0.0.1:%1").arg(tlsPort);
+    if (withCaFile)
+        o.caFile = dir + QStringLiteral("/ca.pem");
+    QVERIFY(client.start(o));
+    if (!withCaFile) {
+        QVERIFY(lost.wait(20000));
+        QVERIFY(!client.isConnected());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 20000);
+    QVERIFY(client.publish(QStringLiteral("tls/echo"), "over TLS", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("tls/echo")), 10000);
+    QCOMPARE(std::get<1>(inbox.messages.first()), QByteArray("over TLS"));
+    QVERIFY(lost.isEmpty());
 }
 
 void TestMqttClient::slotMayWaitInAnEventLoop()

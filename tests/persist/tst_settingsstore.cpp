@@ -95,6 +95,8 @@ constexpr RequiredDefault RequiredDefaults[] = {
     {"WebAccessKey", ""},
     // No webhooks until the user names a receiver.
     {"WebhookUrls", ""},
+    // Home Assistant learns of the hosts only when asked to.
+    {"HomeAssistantDiscovery", "false"},
 };
 } // namespace
 

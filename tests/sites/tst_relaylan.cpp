@@ -1,11 +1,15 @@
+#include "homeassistant/discoveryconfig.h"
 #include "lan/lantest.h"
 #include "mqtt/mqttclient.h"
 #include "mqtt/testbroker.h"
+#include "shell/appcontext.h"
 #include "sites/sitemessages.h"
 #include "zuvohome.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -33,6 +37,8 @@ private slots:
     void killedRelayShowsUnknown();
     void expiredCommandIsNotCarriedOut();
     void passwordNeverOnACommandLineOrInALog();
+    void homeAssistantFollowsTheSetting();
+    void waitTakesSiteHostsFromTheirRelay();
 
 private:
     bool sh(const QStringList& command);
@@ -44,6 +50,11 @@ private:
     bool statusShows(const QString& host, const QString& state, QString* last = nullptr);
     bool packetFor(const QString& mac) const;
     MqttClient::Options centralOptions() const;
+    // mosquitto_sub or mosquitto_pub against the broker's LAN A side; the login comes from a config
+    // file of the test's own, never from the command line.
+    bool runMosquittoTool(const QString& tool, const QStringList& arguments, QByteArray* output = nullptr);
+    // What a fresh subscriber gets retained under `filter`: topic to payload.
+    QHash<QString, QByteArray> retained(const QString& filter);
 
     static inline const QByteArray Password = "Relay-Pa55-5c7f";
     QString m_macB1;
@@ -435,6 +446,181 @@ void TestRelayLan::passwordNeverOnACommandLineOrInALog()
         2);
     QVERIFY2(output.contains(QStringLiteral("chmod 600")), qPrintable(output));
     QVERIFY(QFile::setPermissions(m_passwordFile, QFile::ReadOwner | QFile::WriteOwner));
+}
+
+bool TestRelayLan::runMosquittoTool(const QString& tool, const QStringList& arguments, QByteArray* output)
+{
+    const QString configHome = m_central->path(QStringLiteral("mosquitto-tools"));
+    for (const QString& name : {QStringLiteral("mosquitto_sub"), QStringLiteral("mosquitto_pub")}) {
+        QFile config(configHome + QLatin1Char('/') + name);
+        if (config.exists())
+            continue;
+        QDir().mkpath(configHome);
+        if (!config.open(QIODevice::WriteOnly) ||
+            !config.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            return false;
+        config.write("-h 198.51.100.1\n-p 1883\n-u quorvel\n-P " + Password + '\n');
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    process.setProcessEnvironment(environment);
+    process.start(tool, arguments);
+    const bool finished = process.waitForFinished(30000);
+    if (output)
+        *output = process.readAllStandardOutput();
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning().noquote() << tool << arguments << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+QHash<QString, QByteArray> TestRelayLan::retained(const QString& filter)
+{
+    // A retained marker published last and asked for last: once it is read, the rest is too.
+    const QByteArray marker = "zz-test/marker";
+    QHash<QString, QByteArray> messages;
+    if (!runMosquittoTool(QStringLiteral("mosquitto_pub"),
+                          {QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-r"),
+                           QStringLiteral("-t"), QString::fromUtf8(marker), QStringLiteral("-m"),
+                           QStringLiteral("end")}))
+        return messages;
+    QProcess sub;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_central->path(QStringLiteral("mosquitto-tools")));
+    sub.setProcessEnvironment(environment);
+    sub.start(QStringLiteral("mosquitto_sub"), {QStringLiteral("-v"), QStringLiteral("-t"), filter,
+                                                QStringLiteral("-t"), QString::fromUtf8(marker)});
+    QByteArray output;
+    const QDeadlineTimer deadline(15000);
+    while (!output.contains(QByteArray(marker + " end\n")) && !deadline.hasExpired() &&
+           sub.state() != QProcess::NotRunning) {
+        sub.waitForReadyRead(100);
+        output += sub.readAllStandardOutput();
+    }
+    sub.terminate();
+    sub.waitForFinished();
+    for (const QByteArray& line : output.split('\n')) {
+        const qsizetype blank = line.indexOf(' ');
+        if (blank > 0 && !line.startsWith(marker))
+            messages.insert(QString::fromUtf8(line.left(blank)), line.mid(blank + 1));
+    }
+    return messages;
+}
+
+// The running program (its AppContext here, in LAN A) shows the hosts in Home Assistant while the
+// setting is on: a press of a site host's button wakes it through the relay, switching the setting
+// off clears the configs, and without any site the program still connects for Home Assistant.
+void TestRelayLan::homeAssistantFollowsTheSetting()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    const DiscoveryTopics topics;
+    const QString keyB1 = discoveryMacKey(m_macB1);
+    const QString keyB2 = discoveryMacKey(m_macB2);
+    const QString keyRouter = discoveryMacKey(macOf(QStringLiteral("rt"), QStringLiteral("rta")));
+
+    AppContext app;
+    app.settings = AppSettings::defaults();
+    app.settings.sites = QStringLiteral("203.0.113.0/24=siteb");
+    app.settings.sitesBroker = QStringLiteral("mqtt://quorvel@198.51.100.1:1883");
+    app.settings.sitesPasswordFile = m_passwordFile;
+    app.settings.homeAssistantDiscovery = true;
+    app.settingsNotifier.announceChanges();
+    QVERIFY(app.hostsFile().loadFile(m_centralHosts, false));
+    app.flags.startupComplete = true;
+    QVERIFY(app.startSites(AppContext::SitesRole::Resident));
+    QTRY_VERIFY_WITH_TIMEOUT(app.sites().client().isConnected(), 15000);
+
+    // Every host with a card: a button and a sensor, available by the program's own status topic.
+    QHash<QString, QByteArray> configs;
+    QTRY_COMPARE_WITH_TIMEOUT((configs = retained(QStringLiteral("homeassistant/#"))).size(), 6, 15000);
+    for (const QString& key : {keyB1, keyB2, keyRouter}) {
+        const QJsonObject button =
+            QJsonDocument::fromJson(configs.value(buttonConfigTopic(topics, key))).object();
+        QCOMPARE(button.value(QStringLiteral("command_topic")).toString(), wakeCommandTopic(topics, key));
+        QCOMPARE(button.value(QStringLiteral("availability_topic")).toString(),
+                 QStringLiteral("quorvel/central/status"));
+        const QJsonObject sensor =
+            QJsonDocument::fromJson(configs.value(sensorConfigTopic(topics, key))).object();
+        QCOMPARE(sensor.value(QStringLiteral("state_topic")).toString(), hostStateTopic(topics, key));
+    }
+    QCOMPARE(QJsonDocument::fromJson(configs.value(buttonConfigTopic(topics, keyB2)))
+                 .object()
+                 .value(QStringLiteral("device"))
+                 .toObject()
+                 .value(QStringLiteral("name"))
+                 .toString(),
+             QStringLiteral("HOSTB2"));
+    // The relay's state of the answering host reaches its state topic with the display pass it causes.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        retained(QStringLiteral("quorvel/central/#")).value(hostStateTopic(topics, keyB1)),
+        QByteArray(R"({"state":"online"})"), 30000);
+    QCOMPARE(
+        retained(QStringLiteral("quorvel/central/status")).value(QStringLiteral("quorvel/central/status")),
+        QByteArray("online"));
+
+    // A press wakes the host of LAN B the way the list's wake command does: through its relay.
+    m_received.clear();
+    QVERIFY(
+        runMosquittoTool(QStringLiteral("mosquitto_pub"),
+                         {QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-t"),
+                          wakeCommandTopic(topics, keyB2), QStringLiteral("-m"), QStringLiteral("PRESS")}));
+    QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
+
+    // Switched off: the configs go; the sites stay connected.
+    app.settings.homeAssistantDiscovery = false;
+    QVERIFY(app.settingsNotifier.announceChanges().contains(QStringLiteral("HomeAssistantDiscovery")));
+    QTRY_VERIFY_WITH_TIMEOUT(retained(QStringLiteral("homeassistant/#")).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.sites().client().isConnected(), 15000);
+
+    // Without sites the program connects for Home Assistant alone, and says when it leaves.
+    app.settings.sites.clear();
+    app.settings.homeAssistantDiscovery = true;
+    app.settingsNotifier.announceChanges();
+    QTRY_COMPARE_WITH_TIMEOUT(retained(QStringLiteral("homeassistant/#")).size(), 6, 15000);
+    QVERIFY(app.sites().isActive());
+    QVERIFY(!app.sites().isSiteHost(app.inventory.hostTable.at(0)));
+    app.sites().stop();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        retained(QStringLiteral("quorvel/central/status")).value(QStringLiteral("quorvel/central/status")),
+        QByteArray("offline"), 15000);
+    // The configs stay for the next start; Home Assistant shows them unavailable meanwhile.
+    QCOMPARE(retained(QStringLiteral("homeassistant/#")).size(), 6);
+}
+
+// /Wait after a wake: a host of a site counts as up once its relay says so; LAN A cannot probe it.
+void TestRelayLan::waitTakesSiteHostsFromTheirRelay()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    QString output;
+    QVERIFY2(statusShows(QStringLiteral("HOSTB2"), QStringLiteral("Offline"), &output), qPrintable(output));
+    const auto echo = [this](bool answers) {
+        return sh({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+                   QStringLiteral("hb2"), QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                   QStringLiteral("net.ipv4.icmp_echo_ignore_all=%1").arg(answers ? 0 : 1)});
+    };
+    m_received.clear();
+    const qsizetype logBefore = m_central->logLines().size();
+    bool awake = false;
+    // HOSTB2 comes up once its packet has arrived; its relay's next pass reports it.
+    const int code = m_central->run(
+        {QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/Wait"), QStringLiteral("15"),
+         QStringLiteral("/WakeFile"), m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
+         QStringLiteral("/Close")},
+        [&] {
+            QCoreApplication::processEvents();
+            if (!awake && packetFor(m_macB2))
+                awake = echo(true);
+        },
+        &output);
+    QVERIFY(echo(false));
+    QVERIFY(awake);
+    const QString log = m_central->logLines().mid(logBefore).join(QLatin1Char('\n'));
+    QVERIFY2(code == 0, qPrintable(output + log));
+    QVERIFY2(log.contains(QStringLiteral("HOSTB2 came up")), qPrintable(log));
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)

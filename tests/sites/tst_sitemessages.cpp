@@ -22,6 +22,8 @@ private slots:
     void stateReports();
     void topics_data();
     void topics();
+    void compactMacs_data();
+    void compactMacs();
     void siteMap_data();
     void siteMap();
     void relayActsOnlyInsideItsSubnets_data();
@@ -159,6 +161,39 @@ void TestSiteMessages::topics()
     QTEST(parts.mac, "mac");
 }
 
+void TestSiteMessages::compactMacs_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("compact"); // empty: no MAC address
+    QTest::newRow("colons") << "00:1a:2B:3c:4D:5e"
+                            << "001A2B3C4D5E";
+    QTest::newRow("dashes") << "00-1A-2B-3C-4D-5E"
+                            << "001A2B3C4D5E";
+    QTest::newRow("dots and blanks") << "001a.2b3c.4d5e "
+                                     << "001A2B3C4D5E";
+    QTest::newRow("bare") << "001a2b3c4d5e"
+                          << "001A2B3C4D5E";
+    QTest::newRow("eleven digits") << "00:1a:2b:3c:4d:5"
+                                   << "";
+    QTest::newRow("thirteen digits") << "00:1a:2b:3c:4d:5e:f"
+                                     << "";
+    QTest::newRow("not hexadecimal") << "00:1a:2b:3c:4d:5g"
+                                     << "";
+    QTest::newRow("other separator") << "00/1a/2b/3c/4d/5e"
+                                     << "";
+    // Digits of other scripts are no hexadecimal digits.
+    QTest::newRow("Arabic-Indic digit") << QString(QStringLiteral("00:1a:2b:3c:4d:5") + QChar(0x0663)) << "";
+    QTest::newRow("full-width letter") << QString(QStringLiteral("00:1a:2b:3c:4d:5") + QChar(0xFF21)) << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestSiteMessages::compactMacs()
+{
+    QFETCH(QString, mac);
+    QTEST(compactMac(mac), "compact");
+}
+
 void TestSiteMessages::siteMap_data()
 {
     QTest::addColumn<QString>("setting");
@@ -186,6 +221,21 @@ void TestSiteMessages::siteMap_data()
                                           << "10.3.1.1"
                                           << ""
                                           << "ok" << 3;
+    // What counts as an address: four numbers of one to three digits up to 255, blanks around them;
+    // anything else is no address, and the subnet address (outside both sites here) decides.
+    const QStringList addresses{QStringLiteral("10.2.5.9"), QStringLiteral(" 10.2.5.9 "),
+                                QStringLiteral("010.002.005.009")};
+    for (const QString& address : addresses)
+        QTest::addRow("address \"%s\"", qPrintable(address)) << two << address << "10.9.9.255"
+                                                             << "narrow" << 0;
+    const QStringList notAddresses{
+        QStringLiteral("10.2.5"),      QStringLiteral("10.2.5.9.1"),  QStringLiteral("10.2.5.256"),
+        QStringLiteral("10.2.5.0009"), QStringLiteral("10.2.5.+9"),   QStringLiteral("10.2.5.-9"),
+        QStringLiteral("10..5.9"),     QStringLiteral("10.2.5.9/24"), QStringLiteral("10.2.5.9."),
+        QStringLiteral("10.2. 5.9"),   QStringLiteral("0x0a.2.5.9"),  QStringLiteral("10.2.5.9x")};
+    for (const QString& text : notAddresses)
+        QTest::addRow("not an address \"%s\"", qPrintable(text)) << two << text << "10.9.9.255"
+                                                                 << "" << 0;
 }
 
 void TestSiteMessages::siteMap()

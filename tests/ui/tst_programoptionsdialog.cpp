@@ -142,18 +142,25 @@ private slots:
         QTest::addColumn<QString>("sites");
         QTest::addColumn<QString>("broker");
         QTest::addColumn<QString>("stored"); // empty: refused, nothing stored
+        QTest::addColumn<bool>("homeAssistant");
         QTest::newRow("two sites") << "10.2.0.7/24=branch\n10.3.0.0/16=lab"
                                    << "mqtt://central@b.lan"
-                                   << "10.2.0.0/24=branch; 10.3.0.0/16=lab";
+                                   << "10.2.0.0/24=branch; 10.3.0.0/16=lab" << false;
         QTest::newRow("sites without broker") << "10.2.0.0/24=branch"
                                               << ""
-                                              << "";
+                                              << "" << false;
         QTest::newRow("bad entry") << "10.2.0.0/24=bra/nch"
                                    << "mqtt://b.lan"
-                                   << "";
+                                   << "" << false;
         QTest::newRow("password in the address") << "10.2.0.0/24=branch"
                                                  << "mqtt://u:pw@b.lan"
-                                                 << "";
+                                                 << "" << false;
+        QTest::newRow("Home Assistant too") << "10.2.0.0/24=branch"
+                                            << "mqtt://central@b.lan"
+                                            << "10.2.0.0/24=branch" << true;
+        QTest::newRow("Home Assistant without broker") << ""
+                                                       << ""
+                                                       << "" << true;
     }
 
     void sitesPageStoresWhatOkTakes()
@@ -161,6 +168,7 @@ private slots:
         QFETCH(QString, sites);
         QFETCH(QString, broker);
         QFETCH(QString, stored);
+        QFETCH(bool, homeAssistant);
         QStringList secrets;
         int reconnects = 0;
         SitesOptions options(m_settings, {[&secrets](const QString& password, QString*) {
@@ -180,11 +188,14 @@ private slots:
         page->sitesEdit->setPlainText(sites);
         page->brokerEdit->setText(broker);
         page->passwordEdit->setText(QStringLiteral("typed-pw"));
+        QVERIFY(!page->homeAssistantCheck->isChecked());
+        page->homeAssistantCheck->setChecked(homeAssistant);
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         if (stored.isEmpty()) {
             QVERIFY(dialog.isVisible());
             QCOMPARE(m_test.prompts.messages.size(), 1);
             QVERIFY(m_settings.sites.isEmpty());
+            QVERIFY(!m_settings.homeAssistantDiscovery);
             QVERIFY(secrets.isEmpty());
             QCOMPARE(reconnects, 0);
             return;
@@ -192,6 +203,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_settings.sites, stored);
         QCOMPARE(m_settings.sitesBroker, broker);
+        QCOMPARE(m_settings.homeAssistantDiscovery, homeAssistant);
         // The password goes to the secret store, never into the settings.
         QCOMPARE(secrets, QStringList{QStringLiteral("typed-pw")});
         QCOMPARE(reconnects, 1);

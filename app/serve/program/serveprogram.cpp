@@ -66,7 +66,7 @@ int ServeProgram::run(int& argc, char** argv)
     applyLogSwitches(app.log, m_commandLine);
     session.settingsStore.loadSettings();
     session.settingsLoaded = true;
-    app.startSites();
+    app.startSites(AppContext::SitesRole::Resident);
 
     QHostAddress address(QHostAddress::LocalHost);
     quint16 port = DefaultPort;

@@ -236,7 +236,8 @@ bool DialogCommands::openOptions()
         environment.configurePlugin = m_env.configurePlugin;
         if (!failSafe()) {
             m_sitesOptions = std::make_unique<SitesOptions>(
-                m_context.settings, SitesOptions::Hooks{m_context.storeSitesPassword, m_context.startSites});
+                m_context.settings,
+                SitesOptions::Hooks{m_context.storeSitesPassword, m_context.restartSites});
             environment.sites = m_sitesOptions.get();
             environment.webAccess = m_webAccess;
             environment.settings = &m_context.settings;

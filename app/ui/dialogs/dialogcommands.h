@@ -64,7 +64,7 @@ public:
         Webhooks& webhooks;
         // The Sites page: the broker password into the secret store, then the link started anew.
         std::function<bool(const QString& password, QString* error)> storeSitesPassword;
-        std::function<void()> startSites;
+        std::function<void()> restartSites;
     };
 
     struct Environment

@@ -14,6 +14,7 @@ SitesForm SitesOptions::formOfSettings() const
     form.user = m_settings.sitesBrokerUser;
     form.caFile = m_settings.sitesBrokerCaFile;
     form.passwordFile = m_settings.sitesPasswordFile;
+    form.homeAssistantDiscovery = m_settings.homeAssistantDiscovery;
     return form;
 }
 
@@ -27,6 +28,8 @@ QStringList SitesOptions::check(const SitesForm& form)
         errors.append(error);
     if (!map.isEmpty() && form.broker.trimmed().isEmpty())
         errors.append(QStringLiteral("the sites need a broker (mqtt://HOST or mqtts://HOST)"));
+    if (form.homeAssistantDiscovery && form.broker.trimmed().isEmpty())
+        errors.append(QStringLiteral("Home Assistant needs a broker (mqtt://HOST or mqtts://HOST)"));
     if (!form.caFile.isEmpty() && !QFileInfo(form.caFile).isFile())
         errors.append(QStringLiteral("the CA file %1 does not exist").arg(form.caFile));
     if (!form.passwordFile.isEmpty() && !form.password.isEmpty())
@@ -42,6 +45,7 @@ bool SitesOptions::commit(const SitesForm& form, QString* error)
     m_settings.sitesBrokerUser = form.user.trimmed();
     m_settings.sitesBrokerCaFile = form.caFile;
     m_settings.sitesPasswordFile = form.passwordFile;
+    m_settings.homeAssistantDiscovery = form.homeAssistantDiscovery;
     bool stored = true;
     if (!form.password.isEmpty() && m_hooks.storePassword)
         stored = m_hooks.storePassword(form.password, error);

@@ -18,6 +18,7 @@ struct SitesForm
     QString caFile;
     QString passwordFile;
     QString password; // typed anew; empty keeps the stored one
+    bool homeAssistantDiscovery = false;
 };
 
 class SitesOptions

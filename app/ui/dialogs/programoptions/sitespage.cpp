@@ -2,6 +2,7 @@
 
 #include "lang/language.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +11,7 @@
 SitesPage::SitesPage(QWidget* parent)
     : QWidget(parent), sitesEdit(new QPlainTextEdit(this)), brokerEdit(new QLineEdit(this)),
       userEdit(new QLineEdit(this)), passwordEdit(new QLineEdit(this)), passwordFileEdit(new QLineEdit(this)),
-      caFileEdit(new QLineEdit(this)), m_hint(new QLabel(this))
+      caFileEdit(new QLineEdit(this)), homeAssistantCheck(new QCheckBox(this)), m_hint(new QLabel(this))
 {
     setObjectName(QStringLiteral("sitesPage"));
     auto* layout = new QFormLayout(this);
@@ -28,6 +29,7 @@ SitesPage::SitesPage(QWidget* parent)
         m_labels[i]->setBuddy(fields[i]);
         layout->addRow(m_labels[i], fields[i]);
     }
+    layout->addRow(homeAssistantCheck);
     retranslate(Language()); // the built-in texts until the dialog applies its language
 }
 
@@ -47,12 +49,20 @@ void SitesPage::retranslate(const Language& lang)
     passwordFileEdit->setPlaceholderText(lang.text(
         TextId::PasswordFileHint, QStringLiteral("or a file only you may read (for relays and servers)")));
     caFileEdit->setPlaceholderText(lang.text(TextId::CaFileHint, QStringLiteral("the system's authorities")));
+    homeAssistantCheck->setText(
+        lang.text(TextId::HomeAssistantDiscoveryCheck,
+                  QStringLiteral("Show the hosts in &Home Assistant (MQTT discovery on this broker)")));
 }
 
 SitesForm SitesPage::form() const
 {
-    return {sitesEdit->toPlainText(), brokerEdit->text(),       userEdit->text(),
-            caFileEdit->text(),       passwordFileEdit->text(), passwordEdit->text()};
+    return {sitesEdit->toPlainText(),
+            brokerEdit->text(),
+            userEdit->text(),
+            caFileEdit->text(),
+            passwordFileEdit->text(),
+            passwordEdit->text(),
+            homeAssistantCheck->isChecked()};
 }
 
 void SitesPage::setForm(const SitesForm& form)
@@ -63,4 +73,5 @@ void SitesPage::setForm(const SitesForm& form)
     caFileEdit->setText(form.caFile);
     passwordFileEdit->setText(form.passwordFile);
     passwordEdit->clear();
+    homeAssistantCheck->setChecked(form.homeAssistantDiscovery);
 }

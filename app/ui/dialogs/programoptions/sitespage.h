@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Language;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,6 +27,7 @@ public:
     QLineEdit* passwordEdit;
     QLineEdit* passwordFileEdit;
     QLineEdit* caFileEdit;
+    QCheckBox* homeAssistantCheck;
 
 private:
     QLabel* m_hint;
