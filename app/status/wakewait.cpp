@@ -86,7 +86,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
             HostRecord host = table.at(index);
             host.state = StateOnline;
             host.waitSeconds = 0;
-            host.WakeResent = false;
+            host.wakeResent = false;
             table.store(index, host);
             m_services.log.info(QStringLiteral("%1 came up %2 s after its wake (as its relay reports).")
                                     .arg(host.hostName)
