@@ -199,6 +199,22 @@ void TestWebServer::apiTable_data()
                                      << 0;
 }
 
+namespace {
+// An answer of the API table: its status, as openapi.json describes it, with the headers its status needs.
+void verifyAnswer(const OpenApiChecker& openApi, const QByteArray& method, const QByteArray& path, int status,
+                  const HttpAnswer& answer)
+{
+    QCOMPARE(answer.status, status);
+    const QString mismatch = openApi.check(QString::fromLatin1(method), QString::fromLatin1(path),
+                                           answer.status, answer.header("Content-Type"), answer.body);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    if (status == 401)
+        QCOMPARE(answer.header("WWW-Authenticate"), QByteArray("Bearer"));
+    if (status == 405)
+        QVERIFY(!answer.header("Allow").isEmpty());
+}
+} // namespace
+
 void TestWebServer::apiTable()
 {
     QFETCH(QByteArray, method);
@@ -224,14 +240,9 @@ void TestWebServer::apiTable()
     } else {
         answer = http.readAnswer();
     }
-    QCOMPARE(answer.status, status);
-    const QString mismatch = openApi.check(QString::fromLatin1(method), QString::fromLatin1(path),
-                                           answer.status, answer.header("Content-Type"), answer.body);
-    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    if (status == 401)
-        QCOMPARE(answer.header("WWW-Authenticate"), QByteArray("Bearer"));
-    if (status == 405)
-        QVERIFY(!answer.header("Allow").isEmpty());
+    verifyAnswer(openApi, method, path, status, answer);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(f.wake.receiver.waitFor(packets, packets ? 5000 : 0));
     // The second packets of a wake come 0.2 s later; once none waits, nothing more may come.
@@ -745,14 +756,9 @@ void TestWebServer::workerAnswersTheApiTable()
             continue;
         }
         const HttpAnswer answer = http.readAnswer();
-        QCOMPARE(answer.status, status);
-        const QString mismatch = openApi.check(QString::fromLatin1(method), QString::fromLatin1(path),
-                                               answer.status, answer.header("Content-Type"), answer.body);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        if (status == 401)
-            QCOMPARE(answer.header("WWW-Authenticate"), QByteArray("Bearer"));
-        if (status == 405)
-            QVERIFY(!answer.header("Allow").isEmpty());
+        verifyAnswer(openApi, method, path, status, answer);
+        if (QTest::currentTestFailed())
+            return;
         if (path == "/api/v1/hosts" && status == 200)
             QCOMPARE(QJsonDocument::fromJson(answer.body).array().size(), 3);
         // A wake through the worker is sent by the server's thread.
