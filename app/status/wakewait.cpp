@@ -82,16 +82,19 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                         .arg(host.hostName, addresses.at(k), foreign, host.macAddress));
             }
         }
-        for (const qint32 index : std::as_const(remoteUp)) {
+        // Online, its wait over; the log says after how long. A relay's report carries no round trip.
+        const auto markUp = [&](qint32 index, const PingResult* answer, const QString& line) {
             HostRecord host = table.at(index);
             host.state = StateOnline;
+            if (answer)
+                host.pingTime = QString::number(answer->roundTripMs);
             host.waitSeconds = 0;
             host.wakeResent = false;
             table.store(index, host);
-            m_services.log.info(QStringLiteral("%1 came up %2 s after its wake (as its relay reports).")
-                                    .arg(host.hostName)
-                                    .arg(clock.elapsed() / 1000));
-        }
+            m_services.log.info(line.arg(host.hostName).arg(clock.elapsed() / 1000));
+        };
+        for (const qint32 index : std::as_const(remoteUp))
+            markUp(index, nullptr, QStringLiteral("%1 came up %2 s after its wake (as its relay reports)."));
         QList<qint32> silent = remoteSilent;
         for (qsizetype k = 0; k < pending.size(); ++k) {
             const qint32 index = pending.at(k);
@@ -99,15 +102,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 silent.append(index);
                 continue;
             }
-            HostRecord host = table.at(index);
-            host.state = StateOnline;
-            host.pingTime = QString::number(results.at(k).roundTripMs);
-            host.waitSeconds = 0;
-            host.wakeResent = false;
-            table.store(index, host);
-            m_services.log.info(QStringLiteral("%1 came up %2 s after its wake.")
-                                    .arg(host.hostName)
-                                    .arg(clock.elapsed() / 1000));
+            markUp(index, &results.at(k), QStringLiteral("%1 came up %2 s after its wake."));
         }
         pending = silent;
         if (pending.isEmpty() || clock.elapsed() >= waitMs ||

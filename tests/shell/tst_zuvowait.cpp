@@ -22,9 +22,10 @@ QString writeLanHostsFile(ZuvoHome& home, const QList<const LanHost*>& hosts, co
     QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dornquill><Hosts>\n"_s;
     int n = 0;
     for (const LanHost* host : hosts) {
+        ++n;
         xml += u"<Host><HostName>pc%1</HostName><IPAddress>%2</IPAddress><MACAddress>%3</MACAddress>"
                "<SubnetAddress>192.0.2.255</SubnetAddress><SubnetMask>255.255.255.0</SubnetMask>"
-               "<Timer>"_s.arg(++n)
+               "<Timer>"_s.arg(n)
                    .arg(host->address, macs.value(n - 1, host->macAddress));
         for (int d = 1; d <= 7; ++d)
             xml += u"<Day_%1><WakeHour>0</WakeHour><WakeMinute>0</WakeMinute><WakeSecond>0</WakeSecond>"
