@@ -6,7 +6,7 @@
 #include "core/services.h"
 #include "fileformats/hostsfile.h"
 #include "lang/language.h"
-#include "ouiindex.h"
+#include "macresolver/ouiindex.h"
 #include "pluginhost/api/secretstore.h"
 #include "pluginhost/pluginframework.h"
 #include "pluginhost/pluginhost.h"

@@ -20,7 +20,7 @@ private slots:
 };
 
 namespace {
-constexpr int WaitMs = 20000;
+constexpr int DeliveryWaitMs = 20000;
 
 QJsonObject bodyOf(const WebhookReceiver::Request& request)
 {
@@ -66,7 +66,7 @@ void TestWebhookWiring::stateChangesAndWakesArePosted()
     app.status().refreshStatus(false);
     QVERIFY(app.wake().wakeHost(0, true));
 
-    QTRY_COMPARE_WITH_TIMEOUT(receiver.requests.size(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.requests.size(), 2, DeliveryWaitMs);
     const QJsonObject change = bodyOf(receiver.requests.at(0));
     QCOMPARE(field(change, "event"), QStringLiteral("state"));
     QCOMPARE(field(change, "name"), QStringLiteral("pc1"));

@@ -1,4 +1,4 @@
-#include "ouiindex.h"
+#include "macresolver/ouiindex.h"
 #include "pluginhost/api/iplugin.h"
 #include "pluginhost/pluginsfixture.h"
 

@@ -1,13 +1,13 @@
 #include "core/hostinventory.h"
-#include "hosttrust.h"
 #include "lan/lantest.h"
-#include "optionsdialog.h"
 #include "pluginhost/pluginsfixture.h"
 #include "pluginhost/shutdowndispatch.h"
 #include "serve/httpexchange.h"
 #include "settings/appsettings.h"
 #include "shell/zuvohome.h"
-#include "sshinvocation.h"
+#include "sshpower/hosttrust.h"
+#include "sshpower/optionsdialog.h"
+#include "sshpower/sshinvocation.h"
 #include "sshserver.h"
 
 #include <QApplication>

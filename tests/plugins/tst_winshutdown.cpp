@@ -5,8 +5,8 @@
 #include "sambaserver.h"
 #include "settings/appsettings.h"
 #include "shell/zuvohome.h"
-#include "shutdowncredentials.h"
-#include "shutdowninvocation.h"
+#include "winshutdown/shutdowncredentials.h"
+#include "winshutdown/shutdowninvocation.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
-#include "optionsdialog.h"
 #include "pluginhost/pluginsfixture.h"
 #include "support/showntext.h"
+#include "winshutdown/optionsdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "core/hostinventory.h"
-#include "legacypassword.h"
 #include "pellnor/wsmanserver.h"
 #include "pluginhost/pluginsfixture.h"
 #include "pluginhost/shutdowndispatch.h"
 #include "settings/appsettings.h"
 #include "shell/zuvohome.h"
-#include "shutdownplan.h"
 #include "support/testcertificate.h"
+#include "wmishutdown/legacypassword.h"
+#include "wmishutdown/shutdownplan.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(WmiOptions)
 Q_DECLARE_METATYPE(WsmanServer::Answer)
 
 namespace {
-const QString Password = QStringLiteral("Secret 1;$x \"-d\"");
+const QString WmiPassword = QStringLiteral("Secret 1;$x \"-d\"");
 
 WmiOptions options(qint32 security, qint32 mode, bool force, const QString& user = {},
                    int port = WmiOptions::DefaultPort)
@@ -87,10 +87,10 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("refusal");
         const QString pc = QStringLiteral("PC7");
-        const QByteArray line = Password.toUtf8() + '\n';
+        const QByteArray line = WmiPassword.toUtf8() + '\n';
         const QVariant noWindow;
         const QVariant cancel(QStringLiteral("cancel"));
-        const QVariant alice(QStringList{QStringLiteral("alice"), Password});
+        const QVariant alice(QStringList{QStringLiteral("alice"), WmiPassword});
 
         QTest::newRow("defaults: forced power off, no credentials")
             << WmiOptions() << QString() << true << noWindow << QStringList{QStringLiteral("-pf"), pc}
@@ -105,8 +105,8 @@ private slots:
             << options(0, 3, true) << QString() << true << noWindow << QStringList() << QByteArray()
             << QStringLiteral("the shutdown mode 3 is not known");
         QTest::newRow("unknown security mode answers empty")
-            << options(3, 0, true, QStringLiteral("admin")) << Password << true << noWindow << QStringList()
-            << QByteArray() << QStringLiteral("the security mode 3 is not known");
+            << options(3, 0, true, QStringLiteral("admin")) << WmiPassword << true << noWindow
+            << QStringList() << QByteArray() << QStringLiteral("the security mode 3 is not known");
         QTest::newRow("asked: the typed account")
             << options(1, 0, false) << QString() << true << alice
             << QStringList{QStringLiteral("-p"), pc, QStringLiteral("alice")} << line << QString();
@@ -118,18 +118,18 @@ private slots:
             << QStringLiteral("asking for the user name and password needs a window, and none can be shown; "
                               "nothing was sent");
         QTest::newRow("stored account")
-            << options(2, 1, true, QStringLiteral("admin")) << Password << true << noWindow
+            << options(2, 1, true, QStringLiteral("admin")) << WmiPassword << true << noWindow
             << QStringList{QStringLiteral("-rf"), pc, QStringLiteral("admin")} << line << QString();
         QTest::newRow("stored user without a password sends an empty one")
             << options(2, 0, true, QStringLiteral("admin")) << QString() << true << noWindow
             << QStringList{QStringLiteral("-pf"), pc, QStringLiteral("admin")} << QByteArray("\n")
             << QString();
         QTest::newRow("stored mode without a user: no credentials")
-            << options(2, 0, true) << Password << true << noWindow << QStringList{QStringLiteral("-pf"), pc}
-            << QByteArray() << QString();
+            << options(2, 0, true) << WmiPassword << true << noWindow
+            << QStringList{QStringLiteral("-pf"), pc} << QByteArray() << QString();
         QTest::newRow("unreachable store sends nothing")
-            << options(2, 0, true, QStringLiteral("admin")) << Password << false << noWindow << QStringList()
-            << QByteArray()
+            << options(2, 0, true, QStringLiteral("admin")) << WmiPassword << false << noWindow
+            << QStringList() << QByteArray()
             << QStringLiteral(
                    "the password of admin cannot be read from the secret store (no store); nothing "
                    "was sent");
@@ -257,18 +257,18 @@ private slots:
         QTest::addColumn<quint32>("returnValue");
         QTest::addColumn<QString>("serverPassword");
         QTest::addColumn<QString>("logged"); // the reason in the log; empty when shut down
-        QTest::newRow("accepted") << WsmanServer::Answer::ReturnValue << 0u << Password << QString();
-        QTest::newRow("ReturnValue not 0") << WsmanServer::Answer::ReturnValue << 1191u << Password
+        QTest::newRow("accepted") << WsmanServer::Answer::ReturnValue << 0u << WmiPassword << QString();
+        QTest::newRow("ReturnValue not 0") << WsmanServer::Answer::ReturnValue << 1191u << WmiPassword
                                            << QStringLiteral("pellnor ended with 255");
         QTest::newRow("wrong password") << WsmanServer::Answer::ReturnValue << 0u << QStringLiteral("other")
                                         << QStringLiteral("pellnor ended with 5: Access is denied.");
-        QTest::newRow("SOAP fault") << WsmanServer::Answer::Fault << 0u << Password
+        QTest::newRow("SOAP fault") << WsmanServer::Answer::Fault << 0u << WmiPassword
                                     << QStringLiteral("pellnor ended with 255: The parameter is incorrect.");
         // A forced shutdown may close the connection before Windows answers: the request arrived.
         QTest::newRow("connection dropped: sent, no answer")
-            << WsmanServer::Answer::Drop << 0u << Password << QString();
+            << WsmanServer::Answer::Drop << 0u << WmiPassword << QString();
         QTest::newRow("silent host: pellnor's time-out from the settings")
-            << WsmanServer::Answer::Silent << 0u << Password
+            << WsmanServer::Answer::Silent << 0u << WmiPassword
             << QStringLiteral("pellnor ended with 255: This operation returned because the timeout period "
                               "expired.");
     }
@@ -292,7 +292,7 @@ private slots:
                        {QStringLiteral("CaFile"), m_certificate.certificatePath},
                        {QStringLiteral("Timeout"), QStringLiteral("3")}});
         PluginsFixture f;
-        f.secrets.secrets.insert(QStringLiteral("WMIShutdownSettings/admin"), Password);
+        f.secrets.secrets.insert(QStringLiteral("WMIShutdownSettings/admin"), WmiPassword);
         // An inherited variable must not stand in for the stored password.
         qputenv("PELLNOR_PASSWORD", "inherited");
         const auto unset = qScopeGuard([] { qunsetenv("PELLNOR_PASSWORD"); });
@@ -319,8 +319,8 @@ private slots:
         const WsmanServer::Request& request = server.requests.first();
         QCOMPARE(flagsIn(request.body), QStringLiteral("2"));
         QCOMPARE(request.headers.value("authorization"),
-                 "Basic " + QByteArray("admin:" + Password.toUtf8()).toBase64());
-        QVERIFY(!log.contains(Password));
+                 "Basic " + QByteArray("admin:" + WmiPassword.toUtf8()).toBase64());
+        QVERIFY(!log.contains(WmiPassword));
     }
 
     void missingPellnorAnswersEmpty()

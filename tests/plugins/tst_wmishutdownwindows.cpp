@@ -1,10 +1,10 @@
-#include "credentialsdialog.h"
-#include "currentuser.h"
-#include "optionsdialog.h"
 #include "pellnor/wsmanserver.h"
 #include "pluginhost/pluginsfixture.h"
 #include "support/showntext.h"
 #include "support/testcertificate.h"
+#include "wmishutdown/credentialsdialog.h"
+#include "wmishutdown/currentuser.h"
+#include "wmishutdown/optionsdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "mqtt/mqttclient.h"
 #include "mqtt/testbroker.h"
 #include "shell/appcontext.h"
+#include "shell/zuvohome.h"
 #include "sites/sitemessages.h"
-#include "zuvohome.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

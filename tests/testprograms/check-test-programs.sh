@@ -44,13 +44,15 @@ for program in $programs; do
     twice=$(printf '%s\n' $classes | sort | uniq -d)
     [ -z "$twice" ] || fail "tests_$folder runs $twice under more than one name"
 
-    # Symbols defined in a test's own source file, per test; one defined by two tests is a clash.
-    objects=$(find "$build/tests/$folder/CMakeFiles" -path '*/tst_*.dir/*' -name 'tst_*.cpp.o')
+    # Symbols defined in a test's own source file, per test (the line table names the file, also in
+    # a batch of several tests); one defined by two tests is a clash.
+    objects=$(find "$build/tests/$folder/CMakeFiles/tests_$folder.dir" -name '*.o')
     clashes=$(for object in $objects; do
-        test=$(printf '%s\n' "$object" | sed 's|.*/\(tst_[A-Za-z0-9_]*\)\.dir/.*|\1|')
         nm -C -l --defined-only "$object" 2>/dev/null |
-            awk -F'\t' -v t="$test" '$2 ~ /\/tests\/[^\/]*\/tst_[^\/]*\.cpp:/ && $1 ~ /^[0-9a-f]+ [TDBRVWu] / {
-                s = $1; sub(/^[0-9a-f]+ [A-Za-z] /, "", s); if (s != "main") print s "\t" t }'
+            awk -F'\t' '$2 ~ /\/tests\/[^\/]*\/tst_[^\/]*\.cpp:/ && $1 ~ /^[0-9a-f]+ [TDBRVWu] / {
+                s = $1; sub(/^[0-9a-f]+ [A-Za-z] /, "", s)
+                t = $2; sub(/\.cpp:.*/, "", t); sub(/.*\//, "", t)
+                if (s !~ /^zuvoTestEntry_/) print s "\t" t }'
     done | sort -u | awk -F'\t' '{ n[$1]++; where[$1] = where[$1] " " $2 } END {
         for (s in n) if (n[s] > 1) print s ":" where[s] }')
     [ -z "$clashes" ] || fail "tests of tests_$folder define the same symbols: $clashes"

@@ -1,3 +1,4 @@
+#include "recordingtray.h"
 #include "shell/appcontext.h"
 #include "shell/commandline.h"
 #include "shell/programexit.h"
@@ -7,7 +8,6 @@
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/tray/trayicon.h"
-#include "ui/tray/trayseam.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,19 +15,6 @@
 #include <QTest>
 
 namespace {
-
-class RecordingTray : public TraySeam
-{
-public:
-    bool available = true;
-    bool visible = false;
-    bool isAvailable() const override { return available; }
-    void show(const QIcon&, const QString&) override { visible = true; }
-    void hide() override { visible = false; }
-    bool isVisible() const override { return visible; }
-    void setMenu(QMenu*) override {}
-    void showBalloon(const QString&, const QString&, int) override {}
-};
 
 // The real window, frontend and exit of a run, with the notification area recorded.
 struct WindowRun

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString Mac = u"02:00:5e:10:20:30"_s;
+const QString RouteMac = u"02:00:5e:10:20:30"_s;
 const QString SecondLink = u"wl0"_s; // a second network card: a veth whose peer stays here
 const QString SecondLinkAddress = u"198.51.100.1/24"_s;
 
@@ -77,7 +77,7 @@ void TestWakeRoutes::cleanupTestCase()
 qint32 TestWakeRoutes::addHost(WakeFixture& f, const QString& subnetAddress, const QString& mask,
                                const QString& networkInterface)
 {
-    const qint32 index = f.addHost(u"pc"_s, Mac);
+    const qint32 index = f.addHost(u"pc"_s, RouteMac);
     HostRecord host = f.inventory.hostTable.at(index);
     host.ipAddress = m_pc->address;
     host.subnetAddress = subnetAddress;
@@ -124,7 +124,7 @@ void TestWakeRoutes::packetsLeaveByTheNamedInterface()
 
     QVERIFY(f.engine.wakeHost(host, true));
     f.engine.waitForPendingPackets();
-    const QByteArray packet = MagicPacket::buildPacket(Mac);
+    const QByteArray packet = MagicPacket::buildPacket(RouteMac);
     LinkCapture& named = seenOn == u"br0"_s ? bridge : second;
     LinkCapture& other = seenOn == u"br0"_s ? second : bridge;
     QTRY_COMPARE(named.carrying(packet).size(), 2); // the first packet and the second one
@@ -166,7 +166,7 @@ void TestWakeRoutes::extraDestinations()
     QStringList twice;
     for (const QString& d : expected)
         twice << d << d;
-    const QByteArray packet = MagicPacket::buildPacket(Mac);
+    const QByteArray packet = MagicPacket::buildPacket(RouteMac);
     QTRY_COMPARE(destinations(bridge.carrying(packet)), twice);
     QCOMPARE(destinations(second.carrying(packet)), QStringList());
     QCOMPARE(f.t.lines.filter(u"extra destinations"_s), QStringList());

@@ -4,7 +4,7 @@
 // the trust question and its outcome.
 //
 //   sshpowershowcase HOST [trust]
-#include "optionsdialog.h"
+#include "sshpower/optionsdialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
