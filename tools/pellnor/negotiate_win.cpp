@@ -18,7 +18,7 @@ QByteArray negotiateToken(const QString& host, QString* problem)
     SECURITY_STATUS status = AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr,
                                                        nullptr, nullptr, nullptr, &credentials, &expiry);
     if (status != SEC_E_OK) {
-        *problem = u"Negotiate: no credentials (0x%1)"_s.arg(quint32(status), 8, 16, u'0');
+        *problem = u"Negotiate: no credentials (0x%1)"_s.arg(quint32(status), 8, 16, QChar(u'0'));
         return {};
     }
     std::wstring target = (u"HTTP/"_s + host).toStdWString();
@@ -35,7 +35,7 @@ QByteArray negotiateToken(const QString& host, QString* problem)
         DeleteSecurityContext(&context);
     } else {
         *problem = u"Negotiate: no ticket for %1 (0x%2)"_s.arg(QString::fromStdWString(target))
-                       .arg(quint32(status), 8, 16, u'0');
+                       .arg(quint32(status), 8, 16, QChar(u'0'));
     }
     FreeCredentialsHandle(&credentials);
     return token;
