@@ -13,16 +13,18 @@ fi
 qt=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
 cd "$source_dir" || exit 1
 files=$( (find app plugins tools -name '*_win.cpp'; grep -rl 'Q_OS_WIN' app plugins tools --include='*.cpp') | sort -u)
-failed=0
-for file in $files; do
-    if ! "$compiler" -std=c++20 -fsyntax-only -fPIC -Wno-attributes -DUNICODE -D_UNICODE \
-        -DZUVO_VERSION='"0.0.0"' -DZUVO_BUILD_DATE='"Jan  1 2000"' -DZUVO_BUILD_TIME='"00:00:00"' \
-        -DZUVO_INSTALL_PLUGIN_DIR='""' \
+# One compiler a core: each file is a separate check of two seconds or so, most of it Qt's headers.
+jobs=$(nproc 2>/dev/null || echo 2)
+export compiler qt
+failures=$(printf '%s\n' $files | xargs -P "$jobs" -I{} sh -c '
+    "$compiler" -std=c++20 -fsyntax-only -fPIC -Wno-attributes -DUNICODE -D_UNICODE \
+        -DZUVO_VERSION="\"0.0.0\"" -DZUVO_BUILD_DATE="\"Jan  1 2000\"" -DZUVO_BUILD_TIME="\"00:00:00\"" \
+        -DZUVO_INSTALL_PLUGIN_DIR="\"\"" \
         -I"$qt" -I"$qt/QtCore" -I"$qt/QtGui" -I"$qt/QtWidgets" -I"$qt/QtNetwork" \
-        -Iapp -Iapp/pluginhost/api -I"$(dirname "$file")" "$file"; then
-        echo "FAILED: $file"
-        failed=1
-    fi
-done
+        -Iapp -Iapp/pluginhost/api -I"$(dirname "$1")" "$1" >&2 || echo "FAILED: $1"' sh {})
 echo "$(echo "$files" | wc -w) Windows sources checked"
-exit $failed
+if [ -n "$failures" ]; then
+    echo "$failures"
+    exit 1
+fi
+exit 0
