@@ -35,8 +35,35 @@ fi
 database=$(mktemp -d)
 trap 'rm -rf "$database"' EXIT
 sed -E 's# -Winvalid-pch -include [^ ]*/cmake_pch\.hxx##g' "$build/compile_commands.json" > "$database/compile_commands.json"
+# Most files are compiled inside a batch file, the libraries' by CMake's unity build, the tests' by
+# cmake/ZuvoTesting.cmake: give each one the batch's command, with the macros the batch defines for it.
+python3 - "$database/compile_commands.json" <<'PY'
+import json, re, shlex, sys
+path = sys.argv[1]
+entries = json.load(open(path))
+added = []
+for entry in entries:
+    if not re.search(r"(/tests_[A-Za-z0-9]+_[0-9]+\.cpp|/Unity/unity_[0-9]+_cxx\.cxx)$", entry["file"]):
+        continue
+    macros = []
+    for line in open(entry["file"]):
+        define = re.match(r"#define (\w+) (.*)$", line)
+        include = re.match(r'#include "(.*)"$', line)
+        if define and define.group(1) != "main":
+            macros.append("-D%s=%s" % (define.group(1), define.group(2)))
+        elif include:
+            command = entry["command"].replace(entry["file"], include.group(1))
+            command = command.replace(" -c ", " %s -c " % " ".join(shlex.quote(m) for m in macros), 1)
+            added.append({"directory": entry["directory"], "command": command, "file": include.group(1)})
+        elif line.startswith("#undef main"):
+            macros = []
+json.dump(entries + added, open(path, "w"), indent=1)
+PY
 # shellcheck disable=SC2086
-run-clang-tidy -quiet -p "$database" $files 2>/dev/null | grep -E 'warning: invalid case style' | sort -u > "$build/naming-warnings.txt"
+# clang-tidy colours its findings even into a pipe; the colours go before the search. Code that moc
+# generated (in the build folder) follows moc's names.
+run-clang-tidy -quiet -p "$database" $files 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' |
+    grep -E 'warning: invalid case style' | grep -v "^$(cd "$build" && pwd)/" | sort -u > "$build/naming-warnings.txt"
 if [ -s "$build/naming-warnings.txt" ]; then
     cat "$build/naming-warnings.txt"
     echo "$(wc -l < "$build/naming-warnings.txt") names do not follow .clang-tidy"
