@@ -22,13 +22,13 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int hostCount = 10000;
+constexpr int HostCount = 10000;
 
 HostRecord benchHost(int i)
 {
     HostRecord host;
     // The first half come in pairs of one name with two network cards.
-    host.hostName = i < hostCount / 2 ? QStringLiteral("pc-%1").arg(i / 2) : QStringLiteral("host-%1").arg(i);
+    host.hostName = i < HostCount / 2 ? QStringLiteral("pc-%1").arg(i / 2) : QStringLiteral("host-%1").arg(i);
     host.macAddress = QStringLiteral("02:00:00:%1:%2:%3")
                           .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
                           .arg((i >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
@@ -69,7 +69,7 @@ struct WindowBench
         for (int g = 1; g <= 5; ++g)
             app.inventory.groupTable.insert(g - 1,
                                             GroupRecord{QStringLiteral("Group%1").arg(g), {}, false, {}});
-        for (int i = 0; i < hostCount; ++i) {
+        for (int i = 0; i < HostCount; ++i) {
             HostRecord host = benchHost(i);
             app.registry().addHost(host, true);
         }
@@ -167,7 +167,7 @@ void StartupToShownHosts(benchmark::State& state)
 } // namespace
 
 BENCHMARK(RefreshHostList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DisplayPass)->Arg(100)->Arg(hostCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DisplayPass)->Arg(100)->Arg(HostCount)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(StartupToShownHosts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

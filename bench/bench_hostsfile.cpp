@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-constexpr int hostCount = 50000;
+constexpr int HostCount = 50000;
 
 struct Fixture
 {
@@ -28,7 +28,7 @@ struct Fixture
 
     Fixture()
     {
-        for (int i = 0; i < hostCount; ++i) {
+        for (int i = 0; i < HostCount; ++i) {
             HostRecord h;
             h.macAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
                                .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
@@ -65,7 +65,7 @@ void Save(benchmark::State& state, const char* name)
         if (!f.hostsFile.saveHostsList(f.path(name), f.inventory.hostTable, f.inventory.groupTable))
             state.SkipWithError("save failed");
     }
-    state.SetItemsProcessed(state.iterations() * hostCount);
+    state.SetItemsProcessed(state.iterations() * HostCount);
 }
 
 void Load(benchmark::State& state, const char* name)
@@ -77,11 +77,11 @@ void Load(benchmark::State& state, const char* name)
     // One untimed load first, so that the timed ones reuse the heap as a running program does.
     f.hostsFile.loadFile(f.path(name), false);
     for (auto _ : state) {
-        if (!f.hostsFile.loadFile(f.path(name), false) || f.inventory.hostCount != hostCount ||
+        if (!f.hostsFile.loadFile(f.path(name), false) || f.inventory.hostCount != HostCount ||
             f.prompts.messages != 0)
             state.SkipWithError("load failed");
     }
-    state.SetItemsProcessed(state.iterations() * hostCount);
+    state.SetItemsProcessed(state.iterations() * HostCount);
 }
 
 void SaveXml(benchmark::State& state)

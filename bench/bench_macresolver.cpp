@@ -19,7 +19,7 @@
 
 namespace {
 const QString Registry = QStringLiteral("/usr/share/ieee-data");
-constexpr int hostCount = 50000;
+constexpr int HostCount = 50000;
 
 // Addresses spread over the registry: the OUIs of every 97th base-16 line.
 QStringList sampleAddresses(const QByteArray& text)
@@ -108,7 +108,7 @@ void LoadWithResolverHook(benchmark::State& state)
         return;
     }
     const QStringList macs = sampleAddresses(readRegistry());
-    for (int i = 0; i < hostCount; ++i) {
+    for (int i = 0; i < HostCount; ++i) {
         HostRecord h;
         h.macAddress =
             macs.at(i % macs.size()).left(6) + QStringLiteral("%1").arg(i, 6, 16, QLatin1Char('0'));
@@ -122,10 +122,10 @@ void LoadWithResolverHook(benchmark::State& state)
     registry.setManufacturerLookup([&](const QString& mac) { return plugins.runTextCommand(command, mac); });
     hostsFile.loadFile(path, false);
     for (auto _ : state) {
-        if (!hostsFile.loadFile(path, false) || inventory.hostCount != hostCount)
+        if (!hostsFile.loadFile(path, false) || inventory.hostCount != HostCount)
             state.SkipWithError("load failed");
     }
-    state.SetItemsProcessed(state.iterations() * hostCount);
+    state.SetItemsProcessed(state.iterations() * HostCount);
 }
 } // namespace
 

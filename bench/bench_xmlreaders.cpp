@@ -40,7 +40,7 @@
 using namespace HostsFileValues;
 
 namespace {
-constexpr int hostCount = 50000;
+constexpr int HostCount = 50000;
 
 // The file, written once by the program's own writer.
 QString hostsFilePath()
@@ -54,7 +54,7 @@ QString hostsFilePath()
         Services services{log, lang, prompts};
         HostInventory inventory;
         HostRegistry registry{inventory, services};
-        for (int i = 0; i < hostCount; ++i) {
+        for (int i = 0; i < HostCount; ++i) {
             HostRecord h;
             h.macAddress = QStringLiteral("00:1a:2b:%1:%2:%3")
                                .arg((i >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
@@ -423,7 +423,7 @@ struct Load
     {
         registry.clearHostList();
         registry.clearGroupList();
-        return reader(path, registry) && inventory.hostCount == hostCount;
+        return reader(path, registry) && inventory.hostCount == HostCount;
     }
 };
 
@@ -484,7 +484,7 @@ void ReadHosts(benchmark::State& state, Reader reader)
     }
     state.counters["peak_MiB"] = peak;
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1 << 20);
-    state.SetItemsProcessed(state.iterations() * hostCount);
+    state.SetItemsProcessed(state.iterations() * HostCount);
 }
 
 BENCHMARK_CAPTURE(ReadHosts, ours, readOurs)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@ void FileContents::release()
 
 bool FileContents::readInSteps(QFile& file, qint64 maxBytes, QString& error)
 {
-    constexpr qint64 Step = qint64(64) << 10;
+    constexpr qint64 step = qint64(64) << 10;
     for (;;) {
         const qint64 room = maxBytes + 1 - m_small.size();
         if (room <= 0) {
@@ -36,7 +36,7 @@ bool FileContents::readInSteps(QFile& file, qint64 maxBytes, QString& error)
             return false;
         }
         const qsizetype have = m_small.size();
-        const qsizetype want = qsizetype(std::min(Step, room));
+        const qsizetype want = qsizetype(std::min(step, room));
         if (m_small.capacity() < have + want)
             m_small.reserve(
                 qsizetype(std::min<qint64>(maxBytes + 1, std::max(have + want, 2 * m_small.capacity()))));

@@ -9,8 +9,6 @@
 
 namespace {
 
-using uchar = unsigned char;
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -782,14 +780,14 @@ bool XmlParser::firstUseOfAttribute(std::string_view name)
 {
     // A few attributes are compared directly; many go into a hash set, so that an
     // element with thousands of them stays linear.
-    constexpr size_t Direct = 16;
-    if (m_attributeNames.size() < Direct) {
+    constexpr size_t direct = 16;
+    if (m_attributeNames.size() < direct) {
         for (const std::string_view seen : m_attributeNames) {
             if (seen == name)
                 return false;
         }
         m_attributeNames.push_back(name);
-        if (m_attributeNames.size() == Direct)
+        if (m_attributeNames.size() == direct)
             m_attributeSet.insert(m_attributeNames.cbegin(), m_attributeNames.cend());
         return true;
     }

@@ -9,7 +9,7 @@
 #include "shell/urlopener.h"
 
 namespace {
-const QString defaultTitle = QStringLiteral("Quorvel");
+const QString DefaultTitle = QStringLiteral("Quorvel");
 }
 
 UpdateCheck::UpdateCheck(Services& services, const AppSettings& settings, QObject* parent)
@@ -71,7 +71,7 @@ void UpdateCheck::evaluate(bool ok, const QByteArray& bytes, const QString& erro
     const bool showMessage = !file.message.isEmpty() && m_interactive &&
                              (file.error == 1 || ((file.error == 0 || file.error == 2) && newer));
     if (showMessage)
-        m_services.prompts.showMessage(UserPrompts::Icon::Information, defaultTitle, file.message);
+        m_services.prompts.showMessage(UserPrompts::Icon::Information, DefaultTitle, file.message);
     if (newer)
         offerUpdate(*version, download);
     else
@@ -85,7 +85,7 @@ void UpdateCheck::checkFailed(const QString& reason)
     // Whether a newer release exists is unknown, so the menu's answer says that the check failed.
     if (m_interactive)
         m_services.prompts.showMessage(
-            UserPrompts::Icon::Critical, defaultTitle,
+            UserPrompts::Icon::Critical, DefaultTitle,
             m_services.lang.text(TextId::NoUpdateFound,
                                  QStringLiteral("The check for a new version failed:")) +
                 QLatin1Char(' ') + printableText(reason));
@@ -99,7 +99,7 @@ void UpdateCheck::offerUpdate(const ReleaseVersion& version, const QUrl& downloa
                         QLatin1Char(' ') + version.text());
     QString title = lang.text(TextId::DownloadUpdateQuestion, QString());
     if (title.isEmpty())
-        title = defaultTitle;
+        title = DefaultTitle;
     const QString text =
         lang.text(TextId::QuorvelUpdateFound, QStringLiteral("Quorvel update found: ")) + version.text() +
         QLatin1Char('\n') + lang.text(TextId::YourVersion, QStringLiteral("Your version: ")) +

@@ -20,12 +20,12 @@ RebootCycle::RebootCycle(Services& services, HostInventory& inventory, StatusMon
 
 RebootCycle::TimeOuts RebootCycle::timeOutsFor(qint32 wakeTimeOutSeconds)
 {
-    constexpr qint64 StepMs = 3 * 60 * 1000;
-    constexpr qint64 MarginMs = 60 * 1000;
+    constexpr qint64 stepMs = 3 * 60 * 1000;
+    constexpr qint64 marginMs = 60 * 1000;
     const qint64 waitMs = qint64(std::clamp(wakeTimeOutSeconds, 0, 24 * 3600)) * 1000;
     TimeOuts timeOuts;
-    timeOuts.offlineMs = qint32(std::max(StepMs, waitMs + MarginMs));
-    timeOuts.onlineMs = qint32(std::max(StepMs, 2 * waitMs + MarginMs));
+    timeOuts.offlineMs = qint32(std::max(stepMs, waitMs + marginMs));
+    timeOuts.onlineMs = qint32(std::max(stepMs, 2 * waitMs + marginMs));
     return timeOuts;
 }
 

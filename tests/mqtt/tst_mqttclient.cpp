@@ -297,7 +297,7 @@ void TestMqttClient::cleanStopKeepsTheWill()
 void TestMqttClient::stopRightAfterPublishingLosesNothing()
 {
     QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
-    constexpr int Count = 200;
+    constexpr int count = 200;
     {
         MqttClient client;
         client.subscribe(QStringLiteral("s/#"));
@@ -305,7 +305,7 @@ void TestMqttClient::stopRightAfterPublishingLosesNothing()
         QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 10000);
         QVERIFY(client.publish(QStringLiteral("s/first"), "x", 1, true));
         QTRY_COMPARE_WITH_TIMEOUT(client.pendingPublishes(), 0, 10000);
-        for (int i = 0; i < Count; ++i)
+        for (int i = 0; i < count; ++i)
             QVERIFY(client.publish(QStringLiteral("s/%1").arg(i), QByteArray(100, 'x'), 1, true));
         client.stop();
     }
@@ -318,7 +318,7 @@ void TestMqttClient::stopRightAfterPublishingLosesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(reader.isConnected(), 10000);
     QVERIFY(reader.publish(QStringLiteral("s-marker"), "m", 1, false));
     QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("s-marker")), 10000);
-    QCOMPARE(inbox.messages.size(), Count + 2); // every retained one, the first and the marker
+    QCOMPARE(inbox.messages.size(), count + 2); // every retained one, the first and the marker
 }
 
 namespace {

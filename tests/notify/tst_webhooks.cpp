@@ -321,9 +321,9 @@ void TestWebhooks::deadReceiverStaysBounded()
     sender.setLimits(limits);
     sender.setTlsConfiguration(m_trust);
     QSignalSpy finished(&sender, &WebhookSender::deliveryFinished);
-    constexpr int Events = 300;
+    constexpr int events = 300;
     qsizetype mostPending = 0;
-    for (int i = 0; i < Events; ++i) {
+    for (int i = 0; i < events; ++i) {
         sender.send({url}, "state", QString::number(i), QByteArray(200, 'x'), {});
         mostPending = std::max(mostPending, sender.pending());
         QVERIFY(sender.running() <= limits.parallel);
@@ -334,13 +334,13 @@ void TestWebhooks::deadReceiverStaysBounded()
     QVERIFY(sender.dropped() > 0);
     QTRY_COMPARE_WITH_TIMEOUT(sender.pending(), 0, WaitMs);
     // Every event ended exactly once, none delivered, and the log did not grow with them.
-    QCOMPARE(finished.size(), Events);
+    QCOMPARE(finished.size(), events);
     QSet<QString> ids;
     for (const QList<QVariant>& end : finished) {
         QVERIFY(!end.at(2).toBool());
         ids.insert(end.at(1).toString());
     }
-    QCOMPARE(ids.size(), Events);
+    QCOMPARE(ids.size(), events);
     QCOMPARE(test.lines.filter(QStringLiteral("falls behind")).size(), 1);
     QCOMPARE(test.lines.filter(QStringLiteral("not delivered")).size(), 1);
 }

@@ -263,7 +263,7 @@ private slots:
     // Refused logins and failing commands: never "ok", always with ssh's own words, and nothing arrives.
     void failuresCarrySshsMessage_data()
     {
-        QTest::addColumn<QString>("case_");
+        QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("arrives");
         QTest::newRow("unknown host key")
@@ -282,22 +282,22 @@ private slots:
     }
     void failuresCarrySshsMessage()
     {
-        QFETCH(QString, case_);
+        QFETCH(QString, situation);
         QFETCH(QString, message);
         QFETCH(bool, arrives);
         ZUVO_REQUIRE_LAN();
         Server s;
         QVERIFY2(s.start(), qPrintable(s.error));
         trustByHand(s);
-        if (case_ == QLatin1String("unknown"))
+        if (situation == QLatin1String("unknown"))
             QVERIFY(QFile::remove(knownHostsFile()));
         // Another key under this host's name.
-        if (case_ == QLatin1String("changed"))
+        if (situation == QLatin1String("changed"))
             QVERIFY(writeFile(knownHostsFile(), (otherHostKeyLine(s) + QLatin1Char('\n')).toUtf8()));
-        if (case_ == QLatin1String("wrong key"))
+        if (situation == QLatin1String("wrong key"))
             writeSshSettings(settingsFile(), {{QStringLiteral("KeyFile"), s.ssh.otherKey()}});
-        if (case_ == QLatin1String("refuse") || case_ == QLatin1String("hang"))
-            writeSshSettings(settingsFile(), {{QStringLiteral("PowerOffCommand"), case_},
+        if (situation == QLatin1String("refuse") || situation == QLatin1String("hang"))
+            writeSshSettings(settingsFile(), {{QStringLiteral("PowerOffCommand"), situation},
                                               {QStringLiteral("TimeOut"), QStringLiteral("2")}});
 
         PluginsFixture f;

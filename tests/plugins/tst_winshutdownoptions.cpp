@@ -154,7 +154,7 @@ private slots:
         QStringList misread;
         QTimer::singleShot(0, &dialog, [&] {
             for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-                if (showntext::ofLabel(*label) != label->text())
+                if (ShownText::ofLabel(*label) != label->text())
                     misread.append(label->text());
             }
             for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
@@ -166,7 +166,7 @@ private slots:
             }
             QTimer::singleShot(0, &dialog, [&] {
                 if (QWidget* box = QApplication::activeModalWidget(); box && box != &dialog) {
-                    warning = showntext::ofMessageBox(*box);
+                    warning = ShownText::ofMessageBox(*box);
                     box->close();
                 }
                 QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });

@@ -148,7 +148,7 @@ private slots:
                 dialog.findChild<QLineEdit*>(QStringLiteral("caFile"))->setText(file);
                 QTimer::singleShot(0, &dialog, [&] {
                     if (QWidget* box = QApplication::activeModalWidget(); box && box != &dialog) {
-                        warning = showntext::ofMessageBox(*box);
+                        warning = ShownText::ofMessageBox(*box);
                         box->close();
                     }
                     dialog.reject();

@@ -22,10 +22,10 @@ struct RecordingOpener : UrlOpener
     }
 };
 
-const QString question = QStringLiteral("Quorvel: Quorvel update found: 1.3.8\nYour version: 1.3.7\n\n"
+const QString Question = QStringLiteral("Quorvel: Quorvel update found: 1.3.8\nYour version: 1.3.7\n\n"
                                         "Do you want to download the update?");
-const QString latest = QStringLiteral("No update found. You have the latest version.");
-const QString failed = QStringLiteral("The check for a new version failed: ");
+const QString Latest = QStringLiteral("No update found. You have the latest version.");
+const QString Failed = QStringLiteral("The check for a new version failed: ");
 } // namespace
 
 class TestUpdateCheck : public QObject
@@ -168,17 +168,17 @@ private slots:
         QTest::addColumn<bool>("asked");
         const QString note = QStringLiteral("Read the notes");
         QTest::newRow("menu, Error=1, current")
-            << true << QByteArray("1.3.7") << 1 << QStringList{note, latest} << false;
+            << true << QByteArray("1.3.7") << 1 << QStringList{note, Latest} << false;
         QTest::newRow("menu, Error=1, newer")
             << true << QByteArray("1.3.8") << 1 << QStringList{note} << true;
         QTest::newRow("start-up, Error=1, current")
             << false << QByteArray("1.3.7") << 1 << QStringList() << false;
         QTest::newRow("menu, Error=0, current")
-            << true << QByteArray("1.3.7") << 0 << QStringList{latest} << false;
+            << true << QByteArray("1.3.7") << 0 << QStringList{Latest} << false;
         QTest::newRow("menu, Error=0, newer")
             << true << QByteArray("1.3.8") << 0 << QStringList{note} << true;
         QTest::newRow("menu, Error=2, current")
-            << true << QByteArray("1.3.7") << 2 << QStringList{latest} << false;
+            << true << QByteArray("1.3.7") << 2 << QStringList{Latest} << false;
         QTest::newRow("menu, Error=2, newer")
             << true << QByteArray("1.3.8") << 2 << QStringList{note} << true;
         QTest::newRow("start-up, Error=2, newer")
@@ -187,7 +187,7 @@ private slots:
             << false << QByteArray("1.3.7") << 0 << QStringList() << false;
         QTest::newRow("menu, Error=3, newer") << true << QByteArray("1.3.8") << 3 << QStringList() << true;
         QTest::newRow("menu, Error=-1, current")
-            << true << QByteArray("1.3.7") << -1 << QStringList{latest} << false;
+            << true << QByteArray("1.3.7") << -1 << QStringList{Latest} << false;
     }
 
     void messagesByModeAndError()
@@ -203,11 +203,11 @@ private slots:
                                         QByteArray::number(error) + "\r\n");
         runCheck("/q.ver", interactive);
         QCOMPARE(messageTexts(), messages);
-        QCOMPARE(m_test->prompts.questions, asked ? QStringList{question} : QStringList());
+        QCOMPARE(m_test->prompts.questions, asked ? QStringList{Question} : QStringList());
         QVERIFY(m_test->logged(QStringLiteral("Searching for update...")));
         QVERIFY(m_test->logged(asked ? QStringLiteral("Update avaliable... 1.3.8")
                                      : QStringLiteral("No update found")));
-        if (!messages.isEmpty() && messages.last() == latest)
+        if (!messages.isEmpty() && messages.last() == Latest)
             QCOMPARE(m_test->prompts.messages.last().title, QStringLiteral("No Update"));
     }
 
@@ -273,7 +273,7 @@ private slots:
         runCheck("/q.ver", true);
         QCOMPARE(m_test->prompts.messages.size(), 1);
         QCOMPARE(m_test->prompts.messages.first().icon, UserPrompts::Icon::Critical);
-        QCOMPARE(m_test->prompts.messages.first().text, failed + reason);
+        QCOMPARE(m_test->prompts.messages.first().text, Failed + reason);
         QVERIFY(m_test->prompts.questions.isEmpty());
         QVERIFY(m_opener.opened.isEmpty());
         QVERIFY2(m_test->logged(QStringLiteral("Warning: Update check failed: ") + reason),
@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(m_test->prompts.messages.size(), 1);
         QCOMPARE(m_test->prompts.messages.first().icon, UserPrompts::Icon::Critical);
         const QString text = m_test->prompts.messages.first().text;
-        QVERIFY2(text.startsWith(failed) && text.contains(reason), qPrintable(text));
+        QVERIFY2(text.startsWith(Failed) && text.contains(reason), qPrintable(text));
         QVERIFY(plain.requestedPaths.isEmpty());
     }
 
@@ -332,7 +332,7 @@ private slots:
         m_server->setFile("/q.ver", "Current Version=1.3.7\nDownload=https://d.example/\n");
         m_server->setRedirect("/old.ver", m_server->url(QStringLiteral("/q.ver")));
         runCheck("/old.ver", true);
-        QCOMPARE(messageTexts(), QStringList{latest});
+        QCOMPARE(messageTexts(), QStringList{Latest});
         QCOMPARE(m_server->requestedPaths, (QList<QByteArray>{"/old.ver", "/q.ver"}));
     }
 
@@ -374,7 +374,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(done.size(), 1);
         QCOMPARE(m_server->requestedPaths.size(), 1);
-        QCOMPARE(messageTexts(), QStringList{latest});
+        QCOMPARE(messageTexts(), QStringList{Latest});
     }
 };
 

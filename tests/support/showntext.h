@@ -5,7 +5,7 @@
 
 // What a reader sees of a label or a tooltip, worked out the way Qt draws it: a label left to
 // guess (Qt::AutoText) and every tooltip are read as markup whenever Qt::mightBeRichText says so.
-namespace showntext {
+namespace ShownText {
 
 inline QString asMarkup(const QString& text)
 {
@@ -34,4 +34,4 @@ inline QString ofMessageBox(const QWidget& box)
     return label ? ofLabel(*label) : QString();
 }
 
-} // namespace showntext
+} // namespace ShownText

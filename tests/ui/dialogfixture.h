@@ -12,7 +12,7 @@
 #include <functional>
 
 // Helpers for driving modal dialogs on the offscreen platform.
-namespace dialogtest {
+namespace DialogTest {
 
 inline QString languageFile(const char* name)
 {
@@ -63,4 +63,4 @@ inline HostRecord host(const QString& name, const QString& ip)
     return record;
 }
 
-} // namespace dialogtest
+} // namespace DialogTest

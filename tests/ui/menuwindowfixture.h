@@ -44,7 +44,7 @@ struct MenuWindowFixture
 
     void addHost(const QString& name, const QString& groups)
     {
-        HostRecord host = dialogtest::host(name, QStringLiteral("127.0.0.1"));
+        HostRecord host = DialogTest::host(name, QStringLiteral("127.0.0.1"));
         host.groups = groups;
         app.registry().addHost(host, false);
     }

@@ -27,7 +27,7 @@
 #include <QSlider>
 #include <QTest>
 
-using namespace dialogtest;
+using namespace DialogTest;
 
 namespace {
 // A host list whose group filter hides every host.

@@ -76,7 +76,7 @@ private slots:
         MenuWindowFixture f;
         // Each host wakes at its own hour on Mondays, so the timer dialog shows whose timer it holds.
         for (int i = 1; i <= 3; ++i) {
-            HostRecord host = dialogtest::host(u"pc%1"_s.arg(i), u"127.0.0.1"_s);
+            HostRecord host = DialogTest::host(u"pc%1"_s.arg(i), u"127.0.0.1"_s);
             host.timer[1].wakeHour = qint16(10 + i);
             f.app.registry().addHost(host, false);
         }

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using namespace dialogtest;
+using namespace DialogTest;
 
 // The host properties dialog on real widgets.
 class TestHostPropertiesDialog : public QObject

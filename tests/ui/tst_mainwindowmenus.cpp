@@ -29,7 +29,7 @@
 #include <QTest>
 #include <QToolBar>
 
-using namespace dialogtest;
+using namespace DialogTest;
 using namespace Qt::StringLiterals;
 
 // The menus as a user of the main window meets them.

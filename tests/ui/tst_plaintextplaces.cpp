@@ -62,7 +62,7 @@ struct Shown
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (label->text().isEmpty())
                 continue;
-            texts.append(showntext::ofLabel(*label));
+            texts.append(ShownText::ofLabel(*label));
             if (texts.last() != label->text())
                 misread.append(label->text());
         }
@@ -70,7 +70,7 @@ struct Shown
         widgets.append(window);
         for (const QWidget* widget : std::as_const(widgets)) {
             if (!widget->toolTip().isEmpty())
-                texts.append(showntext::ofToolTip(widget->toolTip()));
+                texts.append(ShownText::ofToolTip(widget->toolTip()));
         }
     }
     bool contains(const QString& part) const
@@ -185,7 +185,7 @@ private slots:
         Services services{test.log, test.lang, prompts};
         HostInventory inventory;
         inventory.hostTable.resize(1);
-        inventory.hostTable[0] = dialogtest::host(HostName, u"192.168.1.17"_s);
+        inventory.hostTable[0] = DialogTest::host(HostName, u"192.168.1.17"_s);
         inventory.hostTable[0].statusText = HostName + u" is online."_s;
         inventory.hostTable[0].state = StateOnline;
         inventory.hostTable[0].iconFile = u"<i>ital<u>x.ico"_s;
@@ -298,7 +298,7 @@ private slots:
         LogViewModel log;
         const QString line = u"[12:00:00] Deleted the hosts file "_s + FileName + u" & <b>more</b>"_s;
         log.appendLine(line);
-        QCOMPARE(showntext::ofToolTip(log.data(log.index(0), Qt::ToolTipRole).toString()), line);
+        QCOMPARE(ShownText::ofToolTip(log.data(log.index(0), Qt::ToolTipRole).toString()), line);
     }
 };
 

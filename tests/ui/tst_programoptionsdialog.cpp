@@ -18,7 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-using namespace dialogtest;
+using namespace DialogTest;
 
 // The program options dialog on real widgets.
 class TestProgramOptionsDialog : public QObject

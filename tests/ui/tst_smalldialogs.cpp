@@ -21,7 +21,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-using namespace dialogtest;
+using namespace DialogTest;
 
 namespace {
 class ListRecorder : public HostListTarget

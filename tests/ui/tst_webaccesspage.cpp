@@ -88,7 +88,7 @@ class TestWebAccessPage : public QObject
             };
             rules.setHooks(hooks);
             app.log.addSink([this](const QString& text, qint16) { log.append(text); });
-            HostRecord host = dialogtest::host(QStringLiteral("pc1"), QStringLiteral("127.0.0.1"));
+            HostRecord host = DialogTest::host(QStringLiteral("pc1"), QStringLiteral("127.0.0.1"));
             host.subnetAddress = QStringLiteral("127.0.0.1");
             app.registry().addHost(host, false);
         }

@@ -16,7 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-using namespace dialogtest;
+using namespace DialogTest;
 
 namespace {
 class MemorySecretStore : public SecretStore

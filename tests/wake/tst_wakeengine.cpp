@@ -116,16 +116,16 @@ void TestWakeEngine::secondPacketWaitsForTheEventLoop()
 void TestWakeEngine::manyWakesShareOnePause()
 {
     WakeFixture f;
-    constexpr int Hosts = 100;
-    for (int i = 0; i < Hosts; ++i)
+    constexpr int hosts = 100;
+    for (int i = 0; i < hosts; ++i)
         f.addHost(QStringLiteral("pc%1").arg(i), QStringLiteral("02:00:00:00:%1:%2")
                                                      .arg(i / 256, 2, 16, QLatin1Char('0'))
                                                      .arg(i % 256, 2, 16, QLatin1Char('0')));
-    for (int i = 0; i < Hosts; ++i)
+    for (int i = 0; i < hosts; ++i)
         QVERIFY(f.engine.wakeHost(i, true));
-    QCOMPARE(f.engine.pendingPackets(), Hosts);
-    QVERIFY(f.receiver.waitFor(2 * Hosts));
-    for (int i = 0; i < Hosts; ++i) {
+    QCOMPARE(f.engine.pendingPackets(), hosts);
+    QVERIFY(f.receiver.waitFor(2 * hosts));
+    for (int i = 0; i < hosts; ++i) {
         const QByteArray mac = QByteArray("\x02\x00\x00\x00", 4) + char(i / 256) + char(i % 256);
         const auto packets = f.receiver.forMac(mac);
         QCOMPARE(packets.size(), 2);

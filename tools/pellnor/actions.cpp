@@ -5,7 +5,7 @@
 namespace {
 using namespace Qt::Literals::StringLiterals;
 
-constexpr std::array<ShutdownAction, 8> table{{
+constexpr std::array<ShutdownAction, 8> Table{{
     {"-l"_L1, "logout"_L1, 0},
     {"-lf"_L1, "force logout"_L1, 4},
     {"-s"_L1, "shutdown"_L1, 1},
@@ -19,12 +19,12 @@ constexpr std::array<ShutdownAction, 8> table{{
 
 std::span<const ShutdownAction> shutdownActions()
 {
-    return table;
+    return Table;
 }
 
 std::optional<int> flagsForAction(const QString& option)
 {
-    for (const ShutdownAction& action : table) {
+    for (const ShutdownAction& action : Table) {
         if (option == action.option)
             return action.flags;
     }

@@ -18,8 +18,8 @@ Invocation parseArguments(const QStringList& arguments)
         return invocation;
     }
     for (const QString& argument : arguments) {
-        if (argument.size() > maxFieldLength) {
-            invocation.problem = u"an argument is longer than %1 characters"_s.arg(maxFieldLength);
+        if (argument.size() > MaxFieldLength) {
+            invocation.problem = u"an argument is longer than %1 characters"_s.arg(MaxFieldLength);
             return invocation;
         }
     }

@@ -7,14 +7,14 @@
 namespace Console {
 
 namespace {
-termios savedTerminal;
-volatile std::sig_atomic_t echoIsOff = 0;
+termios g_savedTerminal;
+volatile std::sig_atomic_t g_echoIsOff = 0;
 
 void restoreEcho()
 {
-    if (echoIsOff)
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
-    echoIsOff = 0;
+    if (g_echoIsOff)
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+    g_echoIsOff = 0;
 }
 
 // Ctrl-C while a password is typed must not leave the terminal without echo.
@@ -33,13 +33,13 @@ bool inputIsTerminal()
 
 std::optional<QString> readLine(bool hidden)
 {
-    if (!hidden || !inputIsTerminal() || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
+    if (!hidden || !inputIsTerminal() || tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
         return readPlainLine();
-    termios quiet = savedTerminal;
+    termios quiet = g_savedTerminal;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
     auto* previous = std::signal(SIGINT, onInterrupt);
-    echoIsOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    g_echoIsOff = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
     std::optional<QString> line = readPlainLine();
     restoreEcho();
     std::signal(SIGINT, previous);

@@ -32,7 +32,7 @@ std::optional<QUrl> wsmanEndpoint(const QString& computer, QString* problem)
 
     url.setScheme(scheme);
     if (url.port() == -1)
-        url.setPort(scheme == "https"_L1 ? wsmanHttpsPort : wsmanHttpPort);
+        url.setPort(scheme == "https"_L1 ? WsmanHttpsPort : WsmanHttpPort);
     if (url.path().isEmpty() || url.path() == "/"_L1)
         url.setPath(u"/wsman"_s);
     return url;

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-inline constexpr int wsmanHttpsPort = 5986;
-inline constexpr int wsmanHttpPort = 5985;
+inline constexpr int WsmanHttpsPort = 5986;
+inline constexpr int WsmanHttpPort = 5985;
 
 // The WS-Management address of a computer given as a name, "name:port", "[v6]:port" or a URL.
 // Without a scheme it is https on 5986; plain http only when the URL says so. No value (and

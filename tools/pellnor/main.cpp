@@ -10,7 +10,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-constexpr int defaultTimeoutSeconds = 30;
+constexpr int DefaultTimeoutSeconds = 30;
 
 ClientSettings settingsFromEnvironment()
 {
@@ -18,7 +18,7 @@ ClientSettings settingsFromEnvironment()
     settings.caFile = qEnvironmentVariable("PELLNOR_CA_FILE");
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("PELLNOR_TIMEOUT", &ok);
-    settings.timeoutMs = (ok && seconds > 0 ? seconds : defaultTimeoutSeconds) * 1000;
+    settings.timeoutMs = (ok && seconds > 0 ? seconds : DefaultTimeoutSeconds) * 1000;
     return settings;
 }
 
@@ -45,14 +45,14 @@ quint32 report(const RequestResult& result)
 
 quint32 refuse(const QString& problem)
 {
-    return report({ResultCode::invalidParameter, resultLine(ResultCode::invalidParameter), problem});
+    return report({ResultCode::InvalidParameter, resultLine(ResultCode::InvalidParameter), problem});
 }
 
 // Asks for requests until standard input ends; the code of the last request.
 quint32 runDialog(const ClientSettings& settings)
 {
     Console::write(bannerText());
-    quint32 last = ResultCode::success;
+    quint32 last = ResultCode::Success;
     for (;;) {
         ShutdownRequest request;
         const std::pair<QString*, QString> questions[] = {
@@ -68,9 +68,9 @@ quint32 runDialog(const ClientSettings& settings)
             if (!answer)
                 return last;
             *field = *answer;
-            tooLong = tooLong || answer->size() > maxFieldLength;
+            tooLong = tooLong || answer->size() > MaxFieldLength;
         }
-        last = tooLong ? refuse(u"an answer is longer than %1 characters"_s.arg(maxFieldLength))
+        last = tooLong ? refuse(u"an answer is longer than %1 characters"_s.arg(MaxFieldLength))
                        : report(runShutdownRequest(request, settings));
         Console::write(u"\n"_s);
     }

@@ -9,7 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 // SPNEGO (1.3.6.1.5.5.2): what an "Authorization: Negotiate" header carries.
-gss_OID_desc spnego = {6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
+gss_OID_desc g_spnego = {6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
 
 QString statusText(OM_uint32 status, int type)
 {
@@ -49,7 +49,7 @@ QByteArray negotiateToken(const QString& host, QString* problem)
     gss_ctx_id_t context = GSS_C_NO_CONTEXT;
     gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
     major =
-        gss_init_sec_context(&minor, GSS_C_NO_CREDENTIAL, &context, target, &spnego, 0, 0,
+        gss_init_sec_context(&minor, GSS_C_NO_CREDENTIAL, &context, target, &g_spnego, 0, 0,
                              GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &output, nullptr, nullptr);
     QByteArray token;
     if (GSS_ERROR(major))

@@ -5,24 +5,24 @@
 // Result codes are the Windows codes a WMI caller knows, so that the plug-in and people read the
 // same numbers on every platform.
 namespace ResultCode {
-inline constexpr quint32 success = 0;
-inline constexpr quint32 fileNotFound = 2;
-inline constexpr quint32 accessDenied = 5;
-inline constexpr quint32 invalidData = 13;
-inline constexpr quint32 badNetResponse = 58;
-inline constexpr quint32 unexpectedNetError = 59;
+inline constexpr quint32 Success = 0;
+inline constexpr quint32 FileNotFound = 2;
+inline constexpr quint32 AccessDenied = 5;
+inline constexpr quint32 InvalidData = 13;
+inline constexpr quint32 BadNetResponse = 58;
+inline constexpr quint32 UnexpectedNetError = 59;
 // The connection went away after the whole request was written: sent, but not answered.
-inline constexpr quint32 netnameDeleted = 64;
-inline constexpr quint32 invalidParameter = 87;
-inline constexpr quint32 timeout = 1460;
-inline constexpr quint32 connectionRefused = 10061;
-inline constexpr quint32 hostNotFound = 11001;
-inline constexpr quint32 unspecified = 0x80004005;
-inline constexpr quint32 wmiInvalidParameter = 0x80041008;
-inline constexpr quint32 certificateExpired = 0x800B0101;
-inline constexpr quint32 untrustedRoot = 0x800B0109;
-inline constexpr quint32 certificateNameMismatch = 0x800B010F;
-inline constexpr quint32 certificateUnknown = 0x80090327;
+inline constexpr quint32 NetnameDeleted = 64;
+inline constexpr quint32 InvalidParameter = 87;
+inline constexpr quint32 Timeout = 1460;
+inline constexpr quint32 ConnectionRefused = 10061;
+inline constexpr quint32 HostNotFound = 11001;
+inline constexpr quint32 Unspecified = 0x80004005;
+inline constexpr quint32 WmiInvalidParameter = 0x80041008;
+inline constexpr quint32 CertificateExpired = 0x800B0101;
+inline constexpr quint32 UntrustedRoot = 0x800B0109;
+inline constexpr quint32 CertificateNameMismatch = 0x800B010F;
+inline constexpr quint32 CertificateUnknown = 0x80090327;
 } // namespace ResultCode
 
 // The message text of a code, on one line; empty when there is none.

@@ -13,4 +13,4 @@ struct ShutdownRequest
 
 // Every field holds at most this many characters; a longer text is refused, never cut, so that a
 // cut name can never reach another computer.
-inline constexpr qsizetype maxFieldLength = 199;
+inline constexpr qsizetype MaxFieldLength = 199;

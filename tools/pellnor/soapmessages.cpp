@@ -6,53 +6,53 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-const QString soapNs = u"http://www.w3.org/2003/05/soap-envelope"_s;
-const QString addressingNs = u"http://schemas.xmlsoap.org/ws/2004/08/addressing"_s;
-const QString wsmanNs = u"http://schemas.dmtf.org/wbem/wsman/1/wsman.xsd"_s;
-const QString faultNs = u"http://schemas.microsoft.com/wbem/wsman/1/wsmanfault"_s;
+const QString SoapNs = u"http://www.w3.org/2003/05/soap-envelope"_s;
+const QString AddressingNs = u"http://schemas.xmlsoap.org/ws/2004/08/addressing"_s;
+const QString WsmanNs = u"http://schemas.dmtf.org/wbem/wsman/1/wsman.xsd"_s;
+const QString FaultNs = u"http://schemas.microsoft.com/wbem/wsman/1/wsmanfault"_s;
 
 void mustUnderstand(QXmlStreamWriter& xml)
 {
-    xml.writeAttribute(soapNs, u"mustUnderstand"_s, u"true"_s);
+    xml.writeAttribute(SoapNs, u"mustUnderstand"_s, u"true"_s);
 }
 } // namespace
 
 QByteArray shutdownEnvelope(const QUrl& endpoint, int flags, const QString& messageId)
 {
-    const QString resource = QString::fromLatin1(win32OperatingSystemUri);
+    const QString resource = QString::fromLatin1(Win32OperatingSystemUri);
     QByteArray body;
     QXmlStreamWriter xml(&body);
     xml.writeStartDocument();
-    xml.writeNamespace(soapNs, u"s"_s);
-    xml.writeNamespace(addressingNs, u"a"_s);
-    xml.writeNamespace(wsmanNs, u"w"_s);
-    xml.writeStartElement(soapNs, u"Envelope"_s);
+    xml.writeNamespace(SoapNs, u"s"_s);
+    xml.writeNamespace(AddressingNs, u"a"_s);
+    xml.writeNamespace(WsmanNs, u"w"_s);
+    xml.writeStartElement(SoapNs, u"Envelope"_s);
 
-    xml.writeStartElement(soapNs, u"Header"_s);
-    xml.writeTextElement(addressingNs, u"To"_s, endpoint.toString(QUrl::FullyEncoded));
-    xml.writeStartElement(wsmanNs, u"ResourceURI"_s);
+    xml.writeStartElement(SoapNs, u"Header"_s);
+    xml.writeTextElement(AddressingNs, u"To"_s, endpoint.toString(QUrl::FullyEncoded));
+    xml.writeStartElement(WsmanNs, u"ResourceURI"_s);
     mustUnderstand(xml);
     xml.writeCharacters(resource);
     xml.writeEndElement();
-    xml.writeStartElement(addressingNs, u"ReplyTo"_s);
-    xml.writeStartElement(addressingNs, u"Address"_s);
+    xml.writeStartElement(AddressingNs, u"ReplyTo"_s);
+    xml.writeStartElement(AddressingNs, u"Address"_s);
     mustUnderstand(xml);
     xml.writeCharacters(u"http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous"_s);
     xml.writeEndElement();
     xml.writeEndElement();
-    xml.writeStartElement(addressingNs, u"Action"_s);
+    xml.writeStartElement(AddressingNs, u"Action"_s);
     mustUnderstand(xml);
     xml.writeCharacters(resource + u"/Win32Shutdown"_s);
     xml.writeEndElement();
-    xml.writeStartElement(wsmanNs, u"MaxEnvelopeSize"_s);
+    xml.writeStartElement(WsmanNs, u"MaxEnvelopeSize"_s);
     mustUnderstand(xml);
     xml.writeCharacters(u"153600"_s);
     xml.writeEndElement();
-    xml.writeTextElement(addressingNs, u"MessageID"_s, u"uuid:"_s + messageId);
-    xml.writeTextElement(wsmanNs, u"OperationTimeout"_s, u"PT60S"_s);
+    xml.writeTextElement(AddressingNs, u"MessageID"_s, u"uuid:"_s + messageId);
+    xml.writeTextElement(WsmanNs, u"OperationTimeout"_s, u"PT60S"_s);
     xml.writeEndElement(); // Header
 
-    xml.writeStartElement(soapNs, u"Body"_s);
+    xml.writeStartElement(SoapNs, u"Body"_s);
     xml.writeNamespace(resource, u"p"_s);
     xml.writeStartElement(resource, u"Win32Shutdown_INPUT"_s);
     xml.writeTextElement(resource, u"Flags"_s, QString::number(flags));
@@ -83,11 +83,11 @@ ShutdownAnswer parseShutdownAnswer(const QByteArray& body)
             bool ok = false;
             answer.returnValue = xml.readElementText().trimmed().toUInt(&ok);
             haveReturnValue = ok;
-        } else if (name == "Fault"_L1 && xml.namespaceUri() == soapNs) {
+        } else if (name == "Fault"_L1 && xml.namespaceUri() == SoapNs) {
             inFault = haveFault = true;
         } else if (inFault && name == "Text"_L1 && answer.faultText.isEmpty()) {
             answer.faultText = xml.readElementText().simplified();
-        } else if (inFault && name == "WSManFault"_L1 && xml.namespaceUri() == faultNs && !answer.faultCode) {
+        } else if (inFault && name == "WSManFault"_L1 && xml.namespaceUri() == FaultNs && !answer.faultCode) {
             answer.faultCode = xml.attributes().value(u"Code"_s).toUInt();
         }
     }

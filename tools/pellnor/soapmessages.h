@@ -5,7 +5,7 @@
 #include <QUrl>
 
 // The WMI class whose method is invoked, as WS-Management names it.
-inline constexpr char win32OperatingSystemUri[] =
+inline constexpr char Win32OperatingSystemUri[] =
     "http://schemas.microsoft.com/wbem/wsman/1/wmi/root/cimv2/Win32_OperatingSystem";
 
 // The SOAP envelope that invokes Win32Shutdown with `flags` and Reserved 0.

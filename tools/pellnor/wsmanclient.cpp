@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 // An answer to Win32Shutdown is a few hundred bytes; anything far larger is not one.
-constexpr qint64 maxAnswerBytes = 1024 * 1024;
+constexpr qint64 MaxAnswerBytes = 1024 * 1024;
 
 RequestResult failure(quint32 code, const QString& detail)
 {
@@ -27,18 +27,18 @@ quint32 codeForSslError(const QSslError& error)
     switch (error.error()) {
     case QSslError::CertificateExpired:
     case QSslError::CertificateNotYetValid:
-        return ResultCode::certificateExpired;
+        return ResultCode::CertificateExpired;
     case QSslError::HostNameMismatch:
-        return ResultCode::certificateNameMismatch;
+        return ResultCode::CertificateNameMismatch;
     case QSslError::SelfSignedCertificate:
     case QSslError::SelfSignedCertificateInChain:
     case QSslError::UnableToGetLocalIssuerCertificate:
     case QSslError::UnableToGetIssuerCertificate:
     case QSslError::UnableToVerifyFirstCertificate:
     case QSslError::CertificateUntrusted:
-        return ResultCode::untrustedRoot;
+        return ResultCode::UntrustedRoot;
     default:
-        return ResultCode::certificateUnknown;
+        return ResultCode::CertificateUnknown;
     }
 }
 
@@ -56,11 +56,11 @@ QByteArray httpRequest(const QUrl& endpoint, const QByteArray& authorization, co
 } // namespace
 
 WsmanClient::WsmanClient(ClientSettings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_response(maxAnswerBytes)
+    : QObject(parent), m_settings(std::move(settings)), m_response(MaxAnswerBytes)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        finish(failure(ResultCode::timeout,
+        finish(failure(ResultCode::Timeout,
                        u"no answer within %1 seconds"_s.arg(m_settings.timeoutMs / 1000.0)));
     });
     // Plain http writes once connected; https once the handshake has checked the certificate.
@@ -85,14 +85,14 @@ void WsmanClient::start(const ShutdownRequest& request)
 {
     const std::optional<int> flags = flagsForAction(request.action);
     if (!flags)
-        return finish(failure(ResultCode::invalidParameter, u"unknown action: %1"_s.arg(request.action)));
+        return finish(failure(ResultCode::InvalidParameter, u"unknown action: %1"_s.arg(request.action)));
     QString problem;
     const std::optional<QUrl> endpoint = wsmanEndpoint(request.computer, &problem);
     if (!endpoint)
-        return finish(failure(ResultCode::invalidParameter, problem));
+        return finish(failure(ResultCode::InvalidParameter, problem));
     const bool https = endpoint->scheme() == "https"_L1;
     if (!https && !request.user.isEmpty())
-        return finish(failure(ResultCode::invalidParameter,
+        return finish(failure(ResultCode::InvalidParameter,
                               u"credentials are never sent over plain http; use https (port 5986)"_s));
 
     // Credentials go with the request itself, so that it is sent once: a user's as Basic (a host
@@ -119,7 +119,7 @@ void WsmanClient::start(const ShutdownRequest& request)
     if (!m_settings.caFile.isEmpty()) {
         const QList<QSslCertificate> authorities = QSslCertificate::fromPath(m_settings.caFile);
         if (authorities.isEmpty())
-            return finish(failure(ResultCode::fileNotFound,
+            return finish(failure(ResultCode::FileNotFound,
                                   u"no PEM certificate could be read from %1"_s.arg(m_settings.caFile)));
         tls.addCaCertificates(authorities);
     }
@@ -146,7 +146,7 @@ void WsmanClient::readAnswer()
         return;
     case HttpResponse::State::Broken:
         return finish(
-            failure(ResultCode::badNetResponse, u"the answer is no HTTP answer or far too large"_s));
+            failure(ResultCode::BadNetResponse, u"the answer is no HTTP answer or far too large"_s));
     case HttpResponse::State::Complete:
         return finish(answerResult());
     }
@@ -163,10 +163,10 @@ void WsmanClient::onDisconnected()
         return finish(answerResult());
     // A forced shutdown may take the connection down before any answer is written.
     if (m_written >= m_request.size() && !m_response.statusSeen())
-        return finish(failure(ResultCode::netnameDeleted, u"the connection closed after the request"_s));
+        return finish(failure(ResultCode::NetnameDeleted, u"the connection closed after the request"_s));
     if (m_response.statusSeen())
-        return finish(failure(ResultCode::badNetResponse, u"the answer broke off"_s));
-    finish(failure(ResultCode::unexpectedNetError, u"the connection closed before the request was sent"_s));
+        return finish(failure(ResultCode::BadNetResponse, u"the answer broke off"_s));
+    finish(failure(ResultCode::UnexpectedNetError, u"the connection closed before the request was sent"_s));
 }
 
 void WsmanClient::onError(QAbstractSocket::SocketError error)
@@ -178,18 +178,18 @@ void WsmanClient::onError(QAbstractSocket::SocketError error)
     case QAbstractSocket::RemoteHostClosedError:
         return onDisconnected();
     case QAbstractSocket::HostNotFoundError:
-        return finish(failure(ResultCode::hostNotFound, detail));
+        return finish(failure(ResultCode::HostNotFound, detail));
     case QAbstractSocket::ConnectionRefusedError:
-        return finish(failure(ResultCode::connectionRefused, detail));
+        return finish(failure(ResultCode::ConnectionRefused, detail));
     case QAbstractSocket::SslHandshakeFailedError:
         if (!m_sslErrors.isEmpty())
             return finish(failure(codeForSslError(m_sslErrors.first()),
                                   u"TLS: "_s + m_sslErrors.first().errorString()));
-        return finish(failure(ResultCode::certificateUnknown, u"TLS: "_s + detail));
+        return finish(failure(ResultCode::CertificateUnknown, u"TLS: "_s + detail));
     default:
         if (m_written >= m_request.size() && !m_response.statusSeen())
-            return finish(failure(ResultCode::netnameDeleted, detail));
-        return finish(failure(ResultCode::unexpectedNetError, detail));
+            return finish(failure(ResultCode::NetnameDeleted, detail));
+        return finish(failure(ResultCode::UnexpectedNetError, detail));
     }
 }
 
@@ -211,24 +211,24 @@ RequestResult WsmanClient::answerResult() const
             QString::fromLatin1(m_response.header("www-authenticate")));
         if (!m_negotiateProblem.isEmpty())
             detail += u"; no Kerberos ticket was sent: "_s + m_negotiateProblem;
-        return failure(ResultCode::accessDenied, detail);
+        return failure(ResultCode::AccessDenied, detail);
     }
     const ShutdownAnswer answer = parseShutdownAnswer(m_response.body());
     if (answer.kind == ShutdownAnswer::Kind::Fault) {
         // Without a code of its own the fault's reason says more than "Unspecified error".
-        const quint32 code = answer.faultCode ? answer.faultCode : ResultCode::unspecified;
+        const quint32 code = answer.faultCode ? answer.faultCode : ResultCode::Unspecified;
         const QString line = answer.faultCode || answer.faultText.isEmpty()
                                  ? resultLine(code, answer.faultText)
                                  : answer.faultText;
         return {code, line, u"SOAP fault (HTTP %1): %2"_s.arg(status).arg(answer.faultText)};
     }
     if (status != 200)
-        return failure(ResultCode::badNetResponse, u"HTTP status %1"_s.arg(status));
+        return failure(ResultCode::BadNetResponse, u"HTTP status %1"_s.arg(status));
     if (answer.kind != ShutdownAnswer::Kind::ReturnValue)
-        return failure(ResultCode::invalidData, u"the answer carries no ReturnValue"_s);
+        return failure(ResultCode::InvalidData, u"the answer carries no ReturnValue"_s);
     if (answer.returnValue != 0)
         return failure(answer.returnValue, u"Win32Shutdown returned %1"_s.arg(answer.returnValue));
-    return {ResultCode::success, resultLine(ResultCode::success), {}};
+    return {ResultCode::Success, resultLine(ResultCode::Success), {}};
 }
 
 RequestResult runShutdownRequest(const ShutdownRequest& request, const ClientSettings& settings)

@@ -11,8 +11,8 @@ QImage qrCodeImage(const QString& text, int moduleSize)
         QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M), &QRcode_free);
     if (!code)
         return {};
-    constexpr int QuietZone = 4;
-    const int modules = code->width + 2 * QuietZone;
+    constexpr int quietZone = 4;
+    const int modules = code->width + 2 * quietZone;
     QImage image(modules * moduleSize, modules * moduleSize, QImage::Format_Mono);
     image.setColor(0, qRgb(255, 255, 255));
     image.setColor(1, qRgb(0, 0, 0));
@@ -23,7 +23,7 @@ QImage qrCodeImage(const QString& text, int moduleSize)
                 continue;
             for (int dy = 0; dy < moduleSize; ++dy) {
                 for (int dx = 0; dx < moduleSize; ++dx)
-                    image.setPixel((x + QuietZone) * moduleSize + dx, (y + QuietZone) * moduleSize + dy, 1);
+                    image.setPixel((x + quietZone) * moduleSize + dx, (y + quietZone) * moduleSize + dy, 1);
             }
         }
     }
