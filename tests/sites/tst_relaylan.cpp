@@ -605,14 +605,15 @@ void TestRelayLan::waitTakesSiteHostsFromTheirRelay()
     m_received.clear();
     const qsizetype logBefore = m_central->logLines().size();
     bool awake = false;
-    // HOSTB2 comes up once its packet has arrived; its relay's next pass reports it.
+    // HOSTB2 comes up once its packet has arrived and the wait has begun; its relay's next pass reports
+    // it. Up before the wait began, it would need no wait at all (a busy machine can be that slow).
     const int code = m_central->run(
         {QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/Wait"), QStringLiteral("15"),
          QStringLiteral("/WakeFile"), m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
          QStringLiteral("/Close")},
         [&] {
             QCoreApplication::processEvents();
-            if (!awake && packetFor(m_macB2))
+            if (!awake && packetFor(m_macB2) && m_central->logHas(QStringLiteral("Waiting up to 15 s")))
                 awake = echo(true);
         },
         &output);
