@@ -45,7 +45,7 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
                        [this](qint32 hostIndex) { return m_wake.resendWake(hostIndex); }, readNeighbourMacs,
                        readPresentNeighbourMacs,
                        [this] {
-                           return inventory.currentHostsFile.isEmpty() ||
+                           return flags.hostsFileReadOnly || inventory.currentHostsFile.isEmpty() ||
                                   m_hostsFile.saveHostsList(inventory.currentHostsFile, inventory.hostTable,
                                                             inventory.groupTable);
                        },

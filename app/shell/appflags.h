@@ -12,4 +12,7 @@ struct AppFlags
     bool failSafeMode = false;
     // A shutdown plug-in is loaded: the window offers the Shut down button and menu entry.
     bool shutdownAvailable = false;
+    // A report (`--status`): it only looks, so the hosts file is never written, not even for hosts
+    // that moved to a new address.
+    bool hostsFileReadOnly = false;
 };

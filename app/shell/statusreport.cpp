@@ -29,6 +29,7 @@ int StatusReport::run(int& argc, char** argv)
     }
     // The one probe pass is the one below, not another one after loading.
     app.hostsFile().setHooks({});
+    app.flags.hostsFileReadOnly = true;
     if (!app.hostsFile().loadFile(file, false)) {
         print(stderr, QStringLiteral("zuvo: the hosts file %1 cannot be read").arg(printableText(file)));
         return NoHostsFile;

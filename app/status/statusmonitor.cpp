@@ -199,11 +199,12 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
     return checked;
 }
 
-void StatusMonitor::followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results)
+ProbeSnapshot StatusMonitor::followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results)
 {
+    ProbeSnapshot movedTargets;
     if (!m_settings.followHostsByMac || !m_hooks.presentNeighbours ||
         std::all_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); }))
-        return;
+        return movedTargets;
     HostTable& hosts = m_inventory.hostTable;
     const QList<HostMove> moves = findMovedHosts(hosts, snapshot, results, m_hooks.presentNeighbours());
     for (const HostMove& move : moves) {
@@ -212,6 +213,9 @@ void StatusMonitor::followMovedHosts(const ProbeSnapshot& snapshot, QList<PingRe
         host.needsRedraw = true; // the tooltip shows the address
         hosts.store(move.hostIndex, host);
         results[move.target] = PingResult{PingNotProbed, 0};
+        ProbeTarget moved = snapshot.at(move.target);
+        moved.address = move.to;
+        movedTargets.append(moved);
         const QString text = QStringLiteral("%1 (MAC %2) has moved from %3 to %4; its address is updated.")
                                  .arg(host.hostName, host.macAddress, move.from, move.to);
         m_services.log.info(text);
@@ -221,19 +225,21 @@ void StatusMonitor::followMovedHosts(const ProbeSnapshot& snapshot, QList<PingRe
     if (!moves.isEmpty() && m_hooks.saveHostsFile && !m_hooks.saveHostsFile())
         m_services.log.warning(QStringLiteral("The hosts file could not be saved with the new addresses of "
                                               "moved hosts; it is saved again with the next change."));
+    return movedTargets;
 }
 
-void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
-                                 bool passEnds)
+ProbeSnapshot StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
+                                          bool passEnds)
 {
     QList<PingResult> checked = checkedAgainstMacs(snapshot, results);
-    followMovedHosts(snapshot, checked);
+    ProbeSnapshot moved = followMovedHosts(snapshot, checked);
     applyProbeResults(m_inventory.hostTable, snapshot, checked,
                       waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
                       m_settings.zuvoTimeout);
     confirmWakes(snapshot);
     if (passEnds)
         emit probePassApplied();
+    return moved;
 }
 
 void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
@@ -295,9 +301,17 @@ void StatusMonitor::refreshStatusThread()
         firstCount > 0 && firstCount < snapshot.size()
             ? QList<ProbeSnapshot>{snapshot.first(firstCount), snapshot.sliced(firstCount)}
             : QList<ProbeSnapshot>{snapshot};
+    ProbeSnapshot moved;
     for (const ProbeSnapshot& part : parts)
-        applyResults(part, m_prober.probeAll(probeAddresses(part), m_settings.pingTimeout, probePorts(part)),
-                     &part == &parts.last());
+        moved += applyResults(
+            part, m_prober.probeAll(probeAddresses(part), m_settings.pingTimeout, probePorts(part)), false);
+    // A pass on this thread is what a report or a fresh load shows: a host found at a new address is
+    // probed there now rather than shown with the state it had at the old one.
+    if (!moved.isEmpty())
+        applyResults(moved,
+                     m_prober.probeAll(probeAddresses(moved), m_settings.pingTimeout, probePorts(moved)),
+                     false);
+    emit probePassApplied();
 }
 
 void StatusMonitor::runStartupRefresh()

@@ -135,16 +135,18 @@ private:
                               quintptr threadId);
     // The pass's snapshot, the hosts likely to answer first; the number of those.
     qsizetype orderedSnapshot(ProbeSnapshot& snapshot) const;
-    // `passEnds`: the last part of a pass, which emits probePassApplied.
-    void applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results, bool passEnds = true);
+    // `passEnds`: the last part of a pass, which emits probePassApplied. Returns the hosts that moved.
+    ProbeSnapshot applyResults(const ProbeSnapshot& snapshot, const QList<PingResult>& results,
+                               bool passEnds = true);
     // A woken host that did not come up within the wake time-out gets its packets once more;
     // after the second time-out the user is told.
     void confirmWakes(const ProbeSnapshot& snapshot);
     // Answers from another MAC than the host's are none; the log says which MAC answered.
     QList<PingResult> checkedAgainstMacs(const ProbeSnapshot& snapshot, const QList<PingResult>& results);
     // Hosts whose MAC shows up at another address of their subnet take that address (FollowHostsByMac);
-    // their results become "not probed", so they keep their state until the next pass probes them there.
-    void followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results);
+    // their results become "not probed", so they keep their state until they are probed there. Returns
+    // them as targets at their new addresses.
+    ProbeSnapshot followMovedHosts(const ProbeSnapshot& snapshot, QList<PingResult>& results);
     // The hosts this program probes itself.
     ProbeSnapshot localSnapshot() const;
     bool exitRequested() const { return m_hooks.exitRequested && m_hooks.exitRequested(); }

@@ -319,25 +319,24 @@ void TestZuvoScan::movedHostFollowedAfterScan()
     QCOMPARE(home.run({QStringLiteral("--scan")}, {}, &output), 0);
     QVERIFY2(output.contains(QStringLiteral("192.0.2.21\t")), qPrintable(output));
 
-    home.run(status + QStringList{QStringLiteral("--log-file"), home.logFile()}, {}, &output);
-    QCOMPARE(fieldsOf(output).value(0).value(1),
-             follow ? QStringLiteral("192.0.2.21") : QStringLiteral("192.0.2.11"));
+    // The report finds the host at its new address and probes it there in the same run; being a
+    // report, it leaves the file as it was.
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray bytesBefore = before.readAll();
+    const int code =
+        home.run(status + QStringList{QStringLiteral("--log-file"), home.logFile()}, {}, &output);
+    QCOMPARE(
+        fieldsOf(output).value(0).mid(0, 3),
+        follow
+            ? (QStringList{QStringLiteral("pc"), QStringLiteral("192.0.2.21"), QStringLiteral("Online")})
+            : (QStringList{QStringLiteral("pc"), QStringLiteral("192.0.2.11"), QStringLiteral("Offline")}));
+    QCOMPARE(code, follow ? 0 : 1);
     QCOMPARE(home.logHas(QStringLiteral(") has moved from 192.0.2.11 to 192.0.2.21")), follow);
-    if (!follow) {
-        QVERIFY(home.stillHandWritten(file));
-        QCOMPARE(home.run(status, {}, &output), 1);
-        return;
-    }
-    // Saved: the file read anew names the new address, and the host answers there.
-    QVERIFY(!home.stillHandWritten(file));
-    QFile saved(file);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray bytes = saved.readAll();
-    QCOMPARE(bytes.count("<IPAddress>192.0.2.21</IPAddress>"), 1);
-    QVERIFY(!bytes.contains("<IPAddress>192.0.2.11</IPAddress>"));
-    QCOMPARE(home.run(status, {}, &output), 0);
-    QCOMPARE(fieldsOf(output).value(0).mid(0, 3),
-             (QStringList{QStringLiteral("pc"), QStringLiteral("192.0.2.21"), QStringLiteral("Online")}));
+    QVERIFY(home.stillHandWritten(file));
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), bytesBefore);
 }
 
 ZUVO_LAN_TEST_MAIN(TestZuvoScan)

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 // A home of its own for one run of the built zuvo: config, runtime and data
 // folders, hosts files and a log file, all in a temporary folder.
@@ -72,13 +75,17 @@ public:
         QFile out(file);
         if (out.open(QIODevice::WriteOnly))
             out.write(xml.toUtf8());
+        out.close();
+        m_writtenInodes[file] = inodeOf(file);
         return file;
     }
 
+    // A save keeps the file's comment, but always puts a new file in the old one's place.
     bool stillHandWritten(const QString& file) const
     {
         QFile in(file);
-        return in.open(QIODevice::ReadOnly) && in.readAll().contains("written by the test");
+        return in.open(QIODevice::ReadOnly) && in.readAll().contains("written by the test") &&
+               m_writtenInodes.value(file) == inodeOf(file);
     }
 
     QStringList logLines() const
@@ -151,5 +158,12 @@ private:
         return xml + QStringLiteral("</Timer>");
     }
 
+    static quint64 inodeOf(const QString& file)
+    {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+    }
+
     QTemporaryDir m_dir;
+    QHash<QString, quint64> m_writtenInodes;
 };
