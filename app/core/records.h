@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -45,6 +46,16 @@ struct WakeDay
     bool operator==(const WakeDay&) const = default;
 };
 
+// A host's or group's element as its hosts file held it, kept when it holds more than this version
+// writes (comments, elements of a newer version or another tool, its own layout): a save writes it
+// back as it was while the record is unchanged, and keeps the foreign parts when it was edited.
+struct SavedText
+{
+    QByteArray leading;   // what stood before the element since the one before it: blanks, comments
+    QByteArray element;   // the element from its start tag to its end tag
+    QByteArray canonical; // the element as this version writes the record it was read into
+};
+
 // Slots 1..7 are Monday..Sunday; slot 0 exists only to keep the day numbers
 // as indexes and always stays zero.
 using WakeSchedule = std::array<WakeDay, 8>;
@@ -87,6 +98,8 @@ struct HostRecord
     // The MAC address that answered at this host's address in its place (the address now belongs
     // to another device); empty when none did.
     QString foreignMac;
+    // Shared between copies; none for a host that its file held exactly as this version writes it.
+    std::shared_ptr<const SavedText> savedText{};
 
     // Blank: the placeholder of an empty table.
     bool isBlank() const { return macAddress.isEmpty() && hostName.isEmpty() && ipAddress.isEmpty(); }
@@ -98,4 +111,5 @@ struct GroupRecord
     QString comment;
     bool wakeOnAlarm = false;
     WakeSchedule timer{};
+    std::shared_ptr<const SavedText> savedText{};
 };

@@ -49,6 +49,7 @@ bool HostsFile::loadFile(const QString& fileName, bool import)
         if (m_hooks.pauseStatusCycle)
             m_hooks.pauseStatusCycle();
         if (!import) {
+            m_frame = {};
             m_registry.clearHostList();
             m_registry.clearGroupList();
             if (m_hooks.clearHostListView)
@@ -86,8 +87,10 @@ bool HostsFile::loadFile(const QString& fileName, bool import)
         loaded = false;
     }
     // Whatever was read of a file that could not be read whole must never be saved over it.
-    if (!loaded && !import)
+    if (!loaded && !import) {
         m_inventory.currentHostsFile.clear();
+        m_frame = {};
+    }
     try {
         if (m_hooks.resumeStatusCycle)
             m_hooks.resumeStatusCycle();
@@ -104,7 +107,7 @@ bool HostsFile::loadXml(const QString& fileName, bool import, int& step)
     QString problem;
     FileContents contents;
     if (!contents.read(fileName, m_sizeLimit, problem) ||
-        !XmlHostsFile::read(contents.bytes(), m_registry, import, &problem)) {
+        !XmlHostsFile::read(contents.bytes(), m_registry, import, &problem, import ? nullptr : &m_frame)) {
         reportUnreadable(fileName, problem);
         return false;
     }
@@ -177,7 +180,9 @@ bool HostsFile::saveXml(const QString& fileName, const HostTable& hosts, const G
     SavedFile file(fileName, m_sizeLimit);
     QString reason;
     bool saved = file.open(reason);
-    if (saved && !XmlHostsFile::write(file.device(), hosts, groups, activeGroupsText())) {
+    // Another list (the scanner's) has no part in the loaded file's frame.
+    const XmlHostsFile::Frame* frame = &hosts == &m_inventory.hostTable ? &m_frame : nullptr;
+    if (saved && !XmlHostsFile::write(file.device(), hosts, groups, activeGroupsText(), frame)) {
         file.cancel(reason);
         saved = false;
     }

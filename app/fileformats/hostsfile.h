@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/hosttable.h"
+#include "fileformats/xmlhostsfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,9 @@ public:
     // so that nothing is ever saved over it. False when the file was not read whole.
     bool loadFile(const QString& fileName, bool import);
     // Writes the file in one step: a failed save leaves the old file as it was.
-    // True only when the file has been written.
+    // True only when the file has been written. The program's own tables are
+    // written into the frame of the XML file last loaded (its comments and
+    // foreign elements), so an unedited file is written back byte for byte.
     bool saveHostsList(const QString& fileName, const HostTable& hosts, const GroupTable& groups);
 
     HostInventory& inventory() { return m_inventory; }
@@ -64,4 +67,6 @@ private:
     HostInventory& m_inventory;
     Hooks m_hooks;
     qint64 m_sizeLimit;
+    // What the loaded XML file holds around its hosts and groups; saves of the tables write it back.
+    XmlHostsFile::Frame m_frame;
 };

@@ -34,6 +34,7 @@ void XmlDocument::clear()
 {
     m_nodes.clear();
     m_text.clear();
+    m_source = {};
 }
 
 bool XmlDocument::streamElements(QStringView path, ElementVisitor visit)
@@ -68,6 +69,8 @@ bool XmlDocument::open(QByteArrayView bytes)
         m_error = parser.error();
         clear();
     }
+    if (!parser.readInPlace())
+        m_source = {};
     return ok;
 }
 

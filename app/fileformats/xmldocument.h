@@ -15,8 +15,8 @@
 // hosts files walk it by element handles and interned names. Files are
 // written by XmlWriter.
 //
-// Only what hosts files need is kept: the element tree and the text of
-// elements that have no child elements. Documents with a document type
+// Only what hosts files need is kept: the element tree, the text of
+// elements that have no child elements and where each element stood. Documents with a document type
 // declaration are refused, so no entity is ever declared, expanded or fetched.
 // Large files are the reason for the compact form: every element is a few
 // integers, names are shared and all texts live in one buffer.
@@ -67,6 +67,21 @@ public:
     }
     QString text(Node node) const { return QString::fromUtf8(textUtf8(node)); }
 
+    // Where an element stood in the text read, so that a save can write back what it does not know.
+    // The text is the bytes given to open() (after a byte-order mark) while they are being read, and
+    // after that too unless they had to be converted to UTF-8 (then the view is empty).
+    QByteArrayView source() const { return m_source; }
+    struct Span
+    {
+        qint32 leading = 0;      // end of the element before it, or of its parent's start tag
+        qint32 start = 0;        // its '<'
+        qint32 contentStart = 0; // after its start tag
+        qint32 contentEnd = 0;   // its end tag's '<'; for an empty-element tag, the tag's end
+        qint32 end = 0;          // after its end tag
+        bool isEmptyTag() const { return contentStart == end; }
+    };
+    const Span& span(Node node) const { return m_nodes[node].span; }
+
 private:
     friend class XmlParser;
 
@@ -78,6 +93,7 @@ private:
         Node nextSibling = NoNode;
         qint32 textOffset = 0;
         qint32 textLength = 0;
+        Span span;
     };
 
     // Drops the elements and texts; interned names keep their ids.
@@ -90,6 +106,7 @@ private:
     // Keys view the bytes of m_names, which never move once interned.
     std::unordered_map<std::string_view, Name> m_nameIds;
     QString m_error;
+    QByteArrayView m_source;
     std::vector<Name> m_streamPath;
     ElementVisitor m_visit;
 };

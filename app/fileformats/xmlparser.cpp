@@ -239,6 +239,7 @@ bool XmlParser::parse(QByteArrayView bytes)
         }
         converted = text.toUtf8();
         bytes = converted;
+        m_readInPlace = false;
     } else {
         // The declaration is ASCII in every 8-bit encoding, so it can be read before decoding.
         m_begin = m_p = bytes.data();
@@ -253,9 +254,11 @@ bool XmlParser::parse(QByteArrayView bytes)
         } else if (equalsIgnoringCase(name, "windows-1252") || equalsIgnoringCase(name, "cp1252")) {
             converted = decodeWindows1252(bytes).toUtf8();
             bytes = converted;
+            m_readInPlace = false;
         } else if (equalsIgnoringCase(name, "ISO-8859-1") || equalsIgnoringCase(name, "latin1")) {
             converted = QString::fromLatin1(bytes).toUtf8();
             bytes = converted;
+            m_readInPlace = false;
         } else {
             m_p = m_begin;
             return fail(QStringLiteral("The encoding %1 is not supported.").arg(QString::fromLatin1(name)));
@@ -269,6 +272,7 @@ bool XmlParser::parseDocument(QByteArrayView bytes)
     m_error.clear();
     m_begin = m_p = bytes.data();
     m_end = bytes.data() + bytes.size();
+    m_doc.m_source = bytes;
     Declaration declaration;
     if (lookingAt("<?xml") && m_end - m_p > 5 && isSpace(m_p[5]) && !parseDeclaration(declaration))
         return false;
@@ -398,6 +402,7 @@ bool XmlParser::parseElements()
 
 bool XmlParser::parseStartTag(std::vector<Open>& stack)
 {
+    const qint32 start = offset();
     ++m_p; // '<'
     const char* name = m_p;
     if (!scanQualifiedName())
@@ -416,6 +421,9 @@ bool XmlParser::parseStartTag(std::vector<Open>& stack)
     const XmlDocument::Node previousSibling =
         parent == XmlDocument::NoNode ? XmlDocument::NoNode : m_doc.m_nodes[parent].lastChild;
     const XmlDocument::Node node = m_doc.newElement(parent, nameId(name, nameLength));
+    XmlDocument::Span& span = m_doc.m_nodes[node].span;
+    span.leading = stack.empty() ? start : stack.back().lastChildEnd;
+    span.start = start;
     m_attributeNames.clear();
     m_attributeSet.clear();
     for (;;) {
@@ -424,13 +432,18 @@ bool XmlParser::parseStartTag(std::vector<Open>& stack)
             return fail(QStringLiteral("The document ends inside a tag."));
         if (*m_p == '>') {
             ++m_p;
-            stack.push_back({node, previousSibling, name, nameLength, false});
+            m_doc.m_nodes[node].span.contentStart = offset();
+            stack.push_back({node, previousSibling, name, nameLength, false, offset()});
             return true;
         }
         if (*m_p == '/') {
             if (m_end - m_p < 2 || m_p[1] != '>')
                 return fail(QStringLiteral("'/>' is expected."));
             m_p += 2;
+            XmlDocument::Span& done = m_doc.m_nodes[node].span;
+            done.contentStart = done.contentEnd = done.end = offset();
+            if (!stack.empty())
+                stack.back().lastChildEnd = offset();
             completed(stack, node, previousSibling);
             return true;
         }
@@ -473,6 +486,7 @@ bool XmlParser::parseStartTag(std::vector<Open>& stack)
 
 bool XmlParser::parseEndTag(std::vector<Open>& stack)
 {
+    const qint32 contentEnd = offset();
     m_p += 2; // "</"
     const Open top = stack.back();
     // The name must be the start tag's, and end there.
@@ -487,7 +501,11 @@ bool XmlParser::parseEndTag(std::vector<Open>& stack)
     ++m_p;
     XmlDocument::Element& element = m_doc.m_nodes[top.node];
     element.textLength = top.hasChildren ? 0 : static_cast<qint32>(m_doc.m_text.size() - element.textOffset);
+    element.span.contentEnd = contentEnd;
+    element.span.end = offset();
     stack.pop_back();
+    if (!stack.empty())
+        stack.back().lastChildEnd = offset();
     completed(stack, top.node, top.previousSibling);
     return true;
 }

@@ -23,6 +23,8 @@ public:
     // The encoding comes from a byte-order mark or the declaration; UTF-8 otherwise.
     bool parse(QByteArrayView bytes);
     QString error() const { return m_error; }
+    // The bytes were read as given, not converted to UTF-8 first.
+    bool readInPlace() const { return m_readInPlace; }
 
     // A whole element or attribute name, in UTF-8.
     static bool isValidName(QByteArrayView name);
@@ -35,6 +37,7 @@ private:
         const char* name;
         qsizetype nameLength;
         bool hasChildren;
+        qint32 lastChildEnd; // where the text after its last child element begins
     };
     struct Declaration
     {
@@ -72,6 +75,8 @@ private:
     const char* m_end = nullptr;
     const char* m_p = nullptr;
     QString m_error;
+    bool m_readInPlace = true;
+    qint32 offset() const { return qint32(m_p - m_begin); }
     // The attribute names of the current tag, to refuse one given twice.
     bool firstUseOfAttribute(std::string_view name);
     std::vector<std::string_view> m_attributeNames;

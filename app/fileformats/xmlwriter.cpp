@@ -70,7 +70,8 @@ XmlWriter::XmlWriter(QIODevice* device) : m_device(device)
     m_buffer.resize(BlockSize + 4096);
 }
 
-XmlWriter::XmlWriter(QByteArray* target) : m_target(target)
+XmlWriter::XmlWriter(QByteArray* target, qsizetype depth)
+    : m_target(target), m_depth(depth), m_baseDepth(depth)
 {
     m_buffer.resize(4096);
 }
@@ -153,9 +154,17 @@ void XmlWriter::startElement(QByteArrayView name)
     ++m_depth;
 }
 
+void XmlWriter::writeRaw(QByteArrayView bytes)
+{
+    closePendingStart();
+    char* out = reserve(bytes.size());
+    out = put(out, bytes);
+    commit(out);
+}
+
 void XmlWriter::endElement()
 {
-    if (m_depth == 0)
+    if (m_depth == m_baseDepth)
         return;
     --m_depth;
     m_openNames.chop(1);

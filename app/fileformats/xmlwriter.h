@@ -20,7 +20,8 @@ class XmlWriter
 {
 public:
     explicit XmlWriter(QIODevice* device);
-    explicit XmlWriter(QByteArray* target);
+    // `depth`: the elements written are the children of that many open ones (their indentation).
+    explicit XmlWriter(QByteArray* target, qsizetype depth = 0);
     ~XmlWriter();
 
     void writeDeclaration();
@@ -30,6 +31,8 @@ public:
     void textElement(QByteArrayView name, QByteArrayView utf8Text);
     void textElement(QByteArrayView name, QStringView text);
     void numberElement(QByteArrayView name, qint64 number);
+    // Bytes that are XML already (kept from the file read), as they are.
+    void writeRaw(QByteArrayView bytes);
     // Writes what is buffered; false when the device failed at any point.
     bool flush();
 
@@ -44,6 +47,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_used = 0;
     qsizetype m_depth = 0;
+    qsizetype m_baseDepth = 0;
     bool m_startPending = false;
     QByteArray m_openNames; // names of the open elements, each followed by a NUL
     bool m_failed = false;
