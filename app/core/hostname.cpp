@@ -1,5 +1,7 @@
 #include "core/hostname.h"
 
+#include "core/hostinventory.h"
+
 QString cleanHostName(const QString& name)
 {
     QString cleaned = name;
@@ -8,4 +10,14 @@ QString cleanHostName(const QString& name)
             c = QLatin1Char(' ');
     }
     return cleaned;
+}
+
+QList<qint32> hostsNamed(const HostInventory& inventory, const QString& name)
+{
+    QList<qint32> found;
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        if (inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
+            found.append(i);
+    }
+    return found;
 }

@@ -2,6 +2,7 @@
 
 #include "core/groupmembers.h"
 #include "core/hostinventory.h"
+#include "core/hostname.h"
 #include "core/logwriter.h"
 #include "lang/languagefiles.h"
 #include "serve/hostdocuments.h"
@@ -466,23 +467,10 @@ WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QStrin
     return {0, {}, {}, {}, {}};
 }
 
-qint32 WebServer::findHost(const QString& name) const
-{
-    for (qint32 i = 0; i < m_parts.inventory.hostCount; ++i) {
-        if (m_parts.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 WebServer::Answer WebServer::wakeHost(const QString& name)
 {
     // Hosts of one name are one machine with several network cards, as the merged list shows them.
-    QList<qint32> cards;
-    for (qint32 i = 0; i < m_parts.inventory.hostCount; ++i) {
-        if (m_parts.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
-            cards.append(i);
-    }
+    const QList<qint32> cards = hostsNamed(m_parts.inventory, name);
     if (cards.isEmpty())
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
     const QString hostName = m_parts.inventory.hostTable.at(cards.first()).hostName;
@@ -520,35 +508,44 @@ WebServer::Answer WebServer::wakeGroup(const QString& name)
 
 WebServer::Answer WebServer::shutdownHost(const QString& name)
 {
-    const qint32 index = findHost(name);
-    if (index < 0)
+    const QList<qint32> hosts = hostsNamed(m_parts.inventory, name);
+    if (hosts.isEmpty())
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
     if (!m_parts.shutdownAvailable || !m_parts.shutdownAvailable())
         return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
-    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+    const QString hostName = m_parts.inventory.hostTable.at(hosts.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
-    if (!m_parts.shutdownHost(index))
+    const QJsonArray done = actOnEach(hosts, m_parts.shutdownHost);
+    if (done.isEmpty())
         return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName));
-    m_parts.states.check();
-    return Answer::json(202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), QJsonArray{hostName}}})
-                                 .toJson(QJsonDocument::Compact));
+    return Answer::json(
+        202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), done}}).toJson(QJsonDocument::Compact));
 }
 
 WebServer::Answer WebServer::powerHost(const QString& name, const QString& action)
 {
-    const qint32 index = findHost(name);
-    if (index < 0)
+    const QList<qint32> hosts = hostsNamed(m_parts.inventory, name);
+    if (hosts.isEmpty())
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
     if (!m_parts.rebootAndSuspendAvailable || !m_parts.rebootAndSuspendAvailable())
         return Answer::error(409, QStringLiteral("the chosen shutdown plug-in cannot %1 hosts").arg(action));
-    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+    const QString hostName = m_parts.inventory.hostTable.at(hosts.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: %1 %2 (token %3)").arg(action, hostName, m_tokenName));
-    const auto& run = action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost;
-    if (!run(index))
+    const QJsonArray done = actOnEach(hosts, action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost);
+    if (done.isEmpty())
         return Answer::error(502, QStringLiteral("the %1 of %2 failed").arg(action, hostName));
+    return Answer::json(202, QJsonDocument(QJsonObject{{action, done}}).toJson(QJsonDocument::Compact));
+}
+
+QJsonArray WebServer::actOnEach(const QList<qint32>& hosts, const std::function<bool(qint32)>& act)
+{
+    QJsonArray done;
+    for (const qint32 host : hosts) {
+        if (act(host))
+            done.append(m_parts.inventory.hostTable.at(host).hostName);
+    }
     m_parts.states.check();
-    return Answer::json(
-        202, QJsonDocument(QJsonObject{{action, QJsonArray{hostName}}}).toJson(QJsonDocument::Compact));
+    return done;
 }
 
 void WebServer::beginStream(QTcpSocket* socket, int idleMs)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QJsonArray>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -154,7 +155,8 @@ private:
                                qint64 maxBacklog);
     void sendToStreams(const QByteArray& bytes);
     void onStateChanged(const QString& name, const QString& state);
-    qint32 findHost(const QString& name) const;
+    // Runs an action on each host of a name; the names of those it succeeded for.
+    QJsonArray actOnEach(const QList<qint32>& hosts, const std::function<bool(qint32)>& act);
 
     Parts m_parts;
     Limits m_limits;

@@ -4,6 +4,7 @@
 #include "core/formattext.h"
 #include "core/groupmembers.h"
 #include "core/hostinventory.h"
+#include "core/hostname.h"
 #include "core/logwriter.h"
 #include "shell/appcontext.h"
 #include "shell/neighbourmacs.h"
@@ -145,13 +146,9 @@ QList<qint32> CommandLineActions::hostsByName(const QString& list, const QString
     for (const QString& given : namesOf(list, QLatin1Char(';'))) {
         // An address stands for the name it resolves back to.
         const QString name = lookUpName(app.services(), given);
-        qint32 match = -1;
-        for (qint32 i = 0; i < app.inventory.hostCount && match < 0; ++i) {
-            if (app.inventory.hostTable.at(i).hostName.compare(name, Qt::CaseInsensitive) == 0)
-                match = i;
-        }
-        if (match >= 0)
-            found.append(match);
+        const QList<qint32> named = hostsNamed(app.inventory, name);
+        if (!named.isEmpty())
+            found += named;
         else {
             app.log.warning(fillPlaceholders(notFoundText, QVariantList{given}));
             m_session.noteFailure(Session::ActionFailed);

@@ -114,6 +114,8 @@ private slots:
     void wakesOfTheWholeProcessAreCounted_data();
     void wakesOfTheWholeProcessAreCounted();
     void shutdownGoesThroughThePlugin();
+    void actionsByNameTakeEveryHostOfIt_data();
+    void actionsByNameTakeEveryHostOfIt();
     void rebootAndSuspendGoThroughThePlugin_data();
     void rebootAndSuspendGoThroughThePlugin();
     void dotPathsServeNothing_data();
@@ -342,6 +344,39 @@ void TestWebServer::shutdownGoesThroughThePlugin()
     QCOMPARE(f.shutDown, QList<qint32>{1});
     QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"shutdown").toArray(),
              QJsonArray{QStringLiteral("pc2")});
+}
+
+void TestWebServer::actionsByNameTakeEveryHostOfIt_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::newRow("wake") << QByteArray("wake");
+    QTest::newRow("shutdown") << QByteArray("shutdown");
+    QTest::newRow("reboot") << QByteArray("reboot");
+    QTest::newRow("suspend") << QByteArray("suspend");
+}
+
+// Two hosts of one name (one machine's two cards, or a name given twice): the same rule as the
+// command line, every one of them.
+void TestWebServer::actionsByNameTakeEveryHostOfIt()
+{
+    QFETCH(QByteArray, action);
+    ServeFixture f;
+    f.shutdownChosen = true;
+    f.powerChosen = true;
+    const qint32 second = f.wake.addHost(QStringLiteral("PC2"), QStringLiteral("00:11:22:33:44:09"));
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/pc2/" + action, f.fullToken));
+    QCOMPARE(answer.status, 202);
+    const QJsonArray names{QStringLiteral("pc2"), QStringLiteral("PC2")};
+    const QString key = action == "wake" ? QStringLiteral("woken") : QString::fromLatin1(action);
+    QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(key).toArray(), names);
+    const QList<qint32> both{1, second};
+    if (action == "shutdown")
+        QCOMPARE(f.shutDown, both);
+    else if (action == "reboot")
+        QCOMPARE(f.rebooted, both);
+    else if (action == "suspend")
+        QCOMPARE(f.suspended, both);
 }
 
 void TestWebServer::rebootAndSuspendGoThroughThePlugin_data()

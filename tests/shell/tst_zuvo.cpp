@@ -35,6 +35,7 @@ class TestZuvo : public QObject
 private slots:
     void wakesNamedHostsOfWakeFile_data();
     void wakesNamedHostsOfWakeFile();
+    void wakesEveryHostOfTheName();
     void wakesGroupsWhateverTheirCase();
     void wakesEveryHostOfStandardFile();
     void bindsPacketSocket_data();
@@ -115,6 +116,23 @@ void TestZuvo::wakesNamedHostsOfWakeFile()
     QVERIFY(home.logHas(QStringLiteral("pc2: ZUVO package send")));
     // A wake changes nothing the file keeps: it is not written.
     QVERIFY(home.stillHandWritten(file));
+}
+
+// One name, two cards: the command line wakes every host of the name, as web access does.
+void TestZuvo::wakesEveryHostOfTheName()
+{
+    ZuvoHome home;
+    PacketReceiver receiver;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(receiver.port())}});
+    const ZuvoHome::Host secondCard{QStringLiteral("PC1"), QStringLiteral("02:00:00:00:00:04")};
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), {Pc1, Pc2, secondCard});
+    QCOMPARE(home.run({QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"), file,
+                       QStringLiteral("/Close")},
+                      [&] { receiver.collect(); }),
+             0);
+    QCOMPARE(receiver.forMac(macOf(Pc1)).size(), 2);
+    QCOMPARE(receiver.forMac(macOf(secondCard)).size(), 2);
+    QCOMPARE(receiver.forMac(macOf(Pc2)).size(), 0);
 }
 
 void TestZuvo::wakesGroupsWhateverTheirCase()
