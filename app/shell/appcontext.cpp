@@ -147,6 +147,7 @@ bool AppContext::startSites(SitesRole role)
         if (!password) {
             log.error(QStringLiteral("Sites: ") + error);
             m_homeAssistant.setEnabled(false);
+            m_sites.refuse(config.map, error);
             return false;
         }
         config.password = *password;

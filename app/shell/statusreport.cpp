@@ -35,8 +35,13 @@ int StatusReport::run(int& argc, char** argv)
         return NoHostsFile;
     }
     // Hosts of sites take the states their relays left at the broker; the others are probed here.
-    if (app.startSites(AppContext::SitesRole::Brief) && app.sites().isActive() &&
-        !app.sites().waitForRetainedStates(RetainedStatesMs))
+    const bool sitesStarted = app.startSites(AppContext::SitesRole::Brief);
+    if (!sitesStarted && !app.sites().failure().isEmpty())
+        print(stderr,
+              QStringLiteral("zuvo: the sites cannot be reached (%1); their hosts are not probed from "
+                             "here and show unknown")
+                  .arg(printableText(app.sites().failure())));
+    else if (sitesStarted && app.sites().isActive() && !app.sites().waitForRetainedStates(RetainedStatesMs))
         std::fputs("zuvo: the broker did not answer in time; hosts of sites show unknown\n", stderr);
     app.status().refreshStatusThread();
 

@@ -68,12 +68,27 @@ bool SiteLink::start(const Config& config)
     QString error;
     if (!m_client.start(options, &error)) {
         m_log.error(QStringLiteral("Sites: %1").arg(error));
+        m_failure = error;
+        refreshAll();
         return false;
     }
     m_active = true;
     m_warnedOffline = false;
     refreshAll();
     return true;
+}
+
+void SiteLink::refuse(const SiteMap& map, const QString& reason)
+{
+    stop();
+    m_config = Config{};
+    m_config.map = map;
+    m_sites.clear();
+    for (const QString& site : map.sites())
+        m_sites.insert(site, {});
+    m_indexValid = false;
+    m_failure = reason;
+    refreshAll();
 }
 
 void SiteLink::stop()
@@ -83,6 +98,7 @@ void SiteLink::stop()
         m_client.publish(m_config.statusTopic, "offline", 1, true);
     m_client.stop();
     m_active = false;
+    m_failure.clear();
     m_waking.clear();
     m_wakeTimer.stop();
 }
@@ -94,7 +110,7 @@ QString SiteLink::siteOf(const HostRecord& host) const
 
 std::optional<qint32> SiteLink::reportedState(const HostRecord& host) const
 {
-    if (!m_active)
+    if (!hasSites())
         return std::nullopt;
     const QString site = siteOf(host);
     if (site.isEmpty())
@@ -129,11 +145,16 @@ void SiteLink::onConnected()
 
 std::optional<bool> SiteLink::sendWake(const HostRecord& host, quint16 port, QString* failure)
 {
-    if (!m_active)
+    if (!hasSites())
         return std::nullopt;
     const QString site = siteOf(host);
     if (site.isEmpty())
         return std::nullopt;
+    // A local packet would never reach the site, and the run would claim a wake that did not happen.
+    if (!m_active) {
+        *failure = QStringLiteral("the link to site %1 is not running: %2").arg(site, m_failure);
+        return false;
+    }
     const QString mac = compactMac(host.macAddress);
     if (mac.isEmpty()) {
         *failure = QStringLiteral("invalid MAC address");
@@ -263,7 +284,7 @@ void SiteLink::applySite(const QString& site)
 
 void SiteLink::refreshAll()
 {
-    if (!m_active)
+    if (!hasSites())
         return;
     rebuildIndex();
     bool changed = false;
@@ -373,7 +394,7 @@ QList<qint32> SiteLink::hostsOfSite(const QString& site)
 
 void SiteLink::followTable()
 {
-    if (m_active && !indexIsCurrent())
+    if (hasSites() && !indexIsCurrent())
         refreshAll();
 }
 

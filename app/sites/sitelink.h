@@ -45,13 +45,19 @@ public:
     // Connects when there are sites (or connectWithoutSites) and a broker; false (logged) when the
     // address is unusable. Does nothing and returns true otherwise.
     bool start(const Config& config);
+    // The sites cannot be reached in this run (`reason`, e.g. a refused password file): their hosts
+    // are still theirs, so they are neither woken nor probed here. They show unknown, and a wake of
+    // one fails with the reason.
+    void refuse(const SiteMap& map, const QString& reason);
     void stop();
     bool isActive() const { return m_active; }
+    // Why the sites cannot be reached; empty unless refused or the link could not start.
+    QString failure() const { return m_failure; }
     MqttClient& client() { return m_client; }
 
     // The site of a host; empty when it is woken and probed here.
     QString siteOf(const HostRecord& host) const;
-    bool isSiteHost(const HostRecord& host) const { return m_active && !siteOf(host).isEmpty(); }
+    bool isSiteHost(const HostRecord& host) const { return hasSites() && !siteOf(host).isEmpty(); }
     // The state a host of a site has by its relay's reports; nothing for a host probed here.
     std::optional<qint32> reportedState(const HostRecord& host) const;
 
@@ -91,6 +97,8 @@ private:
         QHash<CardKey, SiteMessages::ReportedState> reports;
     };
 
+    // Sites are set up with a broker, whether or not the link runs.
+    bool hasSites() const { return m_active || !m_failure.isEmpty(); }
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
     void applySite(const QString& site);
@@ -109,6 +117,7 @@ private:
     MqttClient m_client;
     Config m_config;
     bool m_active = false;
+    QString m_failure;
     bool m_warnedOffline = false;
     QHash<QString, SiteState> m_sites;
     QHash<CardKey, QDeadlineTimer> m_waking; // the card of a woken site host, until its time-out

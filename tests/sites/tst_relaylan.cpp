@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -39,6 +40,7 @@ private slots:
     void passwordNeverOnACommandLineOrInALog();
     void homeAssistantFollowsTheSetting();
     void waitTakesSiteHostsFromTheirRelay();
+    void centralWithoutItsLinkNeitherWakesNorProbesSiteHosts();
 
 private:
     bool sh(const QStringList& command);
@@ -622,6 +624,39 @@ void TestRelayLan::waitTakesSiteHostsFromTheirRelay()
     const QString log = m_central->logLines().mid(logBefore).join(QLatin1Char('\n'));
     QVERIFY2(code == 0, qPrintable(output + log));
     QVERIFY2(log.contains(QStringLiteral("HOSTB2 came up")), qPrintable(log));
+}
+
+// The central program's password file is refused (others may read it), so its link to the sites
+// cannot start: a site host is neither woken by a local packet that never reaches its site nor
+// probed from here, and the run says why and fails.
+void TestRelayLan::centralWithoutItsLinkNeitherWakesNorProbesSiteHosts()
+{
+    QVERIFY(m_ready);
+    QVERIFY(QFile::setPermissions(m_passwordFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const auto restore =
+        qScopeGuard([this] { QFile::setPermissions(m_passwordFile, QFile::ReadOwner | QFile::WriteOwner); });
+    const QString log = m_central->path(QStringLiteral("unlinked.log"));
+    QString output;
+    QCOMPARE(m_central->run({QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/WakeFile"),
+                             m_centralHosts, QStringLiteral("/LogFile"), log, QStringLiteral("/Close")},
+                            {}, &output),
+             1);
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(written.readAll());
+    QVERIFY2(!lines.contains(QStringLiteral("HOSTB2: ZUVO package send")), qPrintable(lines));
+    QVERIFY2(lines.contains(QStringLiteral("the link to site siteb is not running")), qPrintable(lines));
+    QVERIFY2(lines.contains(QStringLiteral("chmod 600")), qPrintable(lines));
+
+    QCOMPARE(m_central->run({QStringLiteral("--status"), QStringLiteral("--wake-file"), m_centralHosts}, {},
+                            &output),
+             1);
+    QVERIFY2(output.contains(QStringLiteral("the sites cannot be reached")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB1\t203.0.113.11\tunknown\t-")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB2\t203.0.113.12\tunknown\t-")), qPrintable(output));
+    // Hosts of no site are probed as always.
+    QVERIFY2(output.contains(QRegularExpression(QStringLiteral("ROUTERA\t198.51.100.1\tOnline\t\\d+ ms"))),
+             qPrintable(output));
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)
