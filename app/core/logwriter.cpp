@@ -5,15 +5,42 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QThread>
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 QString timeText(const QDateTime& now)
 {
     return QLocale::system().toString(now.time(), QStringLiteral("HH:mm:ss"));
+}
+
+// The descriptor of the program's standard output or error when `path` names the same file
+// (/dev/stderr, /proc/self/fd/2, or the file they were sent to), else -1. Written through that
+// descriptor, the lines keep their order with the program's own messages; opened again, a file
+// of its own would write over them from its start.
+int standardStreamOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat named = {};
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return -1;
+    for (const int fd : {STDERR_FILENO, STDOUT_FILENO}) {
+        struct stat stream = {};
+        if (::fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev && stream.st_ino == named.st_ino)
+            return fd;
+    }
+#else
+    Q_UNUSED(path);
+#endif
+    return -1;
 }
 } // namespace
 
@@ -92,8 +119,21 @@ void LogWriter::writeLog(const QString& message, bool noFile, qint16 level)
 bool LogWriter::appendToFile(const QString& path, const QString& line)
 {
     QMutexLocker lock(&m_mutex);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    QFile out;
+    const int stream = standardStreamOf(path);
+    bool opened;
+    if (stream >= 0) {
+        opened = out.open(stream, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::DontCloseHandle);
+    } else {
+        out.setFileName(path);
+        // A terminal, a pipe or a device has no end to append at: Qt's seek there fails and says
+        // so on standard error before every line.
+        const QFileInfo info(path);
+        const bool sequential = info.exists() && !info.isFile();
+        opened = out.open(sequential ? QIODevice::WriteOnly | QIODevice::Text
+                                     : QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    }
+    if (!opened)
         return false;
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     const bool written = out.write(bytes) == bytes.size();

@@ -128,6 +128,12 @@ bool HostsFile::loadMp(const QString& fileName, int& step)
         reportUnreadable(fileName, QStringLiteral("The file holds binary data."));
         return false;
     }
+    if (const qsizetype line = MpHostsFile::firstOverlongLine(bytes)) {
+        reportUnreadable(
+            fileName,
+            QStringLiteral("Line %1 is longer than %2 bytes.").arg(line).arg(MpHostsFile::MaxLineBytes));
+        return false;
+    }
     MpHostsFile::read(m_services, m_registry, bytes, step, fileName);
     reportLoaded(fileName, QStringLiteral(" was loaded. "));
     return true;

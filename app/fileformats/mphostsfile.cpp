@@ -33,6 +33,24 @@ bool isText(QByteArrayView bytes)
     return !bytes.contains('\0');
 }
 
+qsizetype firstOverlongLine(QByteArrayView bytes)
+{
+    qsizetype line = 1;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= bytes.size(); ++at) {
+        if (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n')
+            continue;
+        if (at - start > MaxLineBytes)
+            return line;
+        // CR LF ends one line.
+        if (at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n')
+            ++at;
+        ++line;
+        start = at + 1;
+    }
+    return 0;
+}
+
 void read(Services& services, HostRegistry& registry, QByteArrayView bytes, int& step,
           const QString& fileName)
 {

@@ -15,6 +15,11 @@ namespace MpHostsFile {
 
 // A NUL byte never occurs in a text file; such a file is not read at all.
 bool isText(QByteArrayView bytes);
+// The longest line read: far beyond any host's, refused before the file is decoded, so a huge one
+// costs no memory beyond the file's.
+constexpr qsizetype MaxLineBytes = qsizetype(1) << 20;
+// The number (from 1) of the first line longer than MaxLineBytes; 0 when there is none.
+qsizetype firstOverlongLine(QByteArrayView bytes);
 
 // Adds the host of every line that is neither empty nor a comment through the
 // registry. Line ends may be CR LF, LF or CR. `step` follows the reading

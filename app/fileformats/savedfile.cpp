@@ -1,13 +1,21 @@
 #include "fileformats/savedfile.h"
 
+#include "core/replacedfile.h"
+
 SavedFile::SavedFile(const QString& fileName, qint64 maxBytes) : m_file(fileName), m_maxBytes(maxBytes)
 {
-    // A writable file in a folder the user cannot write to can still be saved.
-    m_file.setDirectWriteFallback(true);
+    // Written in place, a save killed half-way would leave the only copy cut short.
+    m_file.setDirectWriteFallback(false);
 }
 
 bool SavedFile::open(QString& reason)
 {
+    // The rename would put the new file where the device or FIFO was.
+    reason = ReplacedFile::whyNotRegular(m_file.fileName());
+    if (reason.isEmpty())
+        reason = ReplacedFile::whyFolderUnwritable(m_file.fileName());
+    if (!reason.isEmpty())
+        return false;
     if (m_file.open(QIODevice::WriteOnly))
         return true;
     reason = m_file.errorString();

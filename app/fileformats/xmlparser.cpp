@@ -555,8 +555,11 @@ bool XmlParser::parseCharData(Open& top)
             m_p += length;
             continue;
         }
-        if (keep)
+        if (keep) {
+            if (!textFits(top, size_t(m_p - run)))
+                return false;
             text.append(run, size_t(m_p - run));
+        }
         if (*m_p == '&') {
             if (!parseReference(keep))
                 return false;
@@ -568,11 +571,26 @@ bool XmlParser::parseCharData(Open& top)
             if (keep)
                 text.push_back('\n');
         }
+        if (keep && !textFits(top, 0))
+            return false;
         run = m_p;
     }
-    if (keep)
+    if (keep) {
+        if (!textFits(top, size_t(m_p - run)))
+            return false;
         text.append(run, size_t(m_p - run));
+    }
     return true;
+}
+
+bool XmlParser::textFits(const Open& top, size_t adding)
+{
+    const size_t length = m_doc.m_text.size() - size_t(m_doc.m_nodes[top.node].textOffset);
+    if (length + adding <= size_t(MaxTextBytes))
+        return true;
+    return fail(QStringLiteral("The text of <%1> is longer than %2 bytes.")
+                    .arg(QString::fromUtf8(top.name, top.nameLength))
+                    .arg(MaxTextBytes));
 }
 
 bool XmlParser::parseCData(Open& top)
@@ -593,6 +611,8 @@ bool XmlParser::parseCData(Open& top)
     m_p += 2;
     if (top.hasChildren)
         return true;
+    if (!textFits(top, size_t(stop - start)))
+        return false;
     std::string& text = m_doc.m_text;
     for (const char* c = start; c < stop; ++c) {
         if (*c != '\r') {

@@ -18,6 +18,10 @@
 class XmlParser
 {
 public:
+    // The longest text of an element: far beyond any value of a hosts file, and refused as soon as a
+    // text grows past it, so a huge one costs no memory beyond the file's.
+    static constexpr qsizetype MaxTextBytes = qsizetype(1) << 20;
+
     explicit XmlParser(XmlDocument& document) : m_doc(document) {}
 
     // The encoding comes from a byte-order mark or the declaration; UTF-8 otherwise.
@@ -54,6 +58,8 @@ private:
     void completed(const std::vector<Open>& ancestors, XmlDocument::Node node,
                    XmlDocument::Node previousSibling);
     bool parseCharData(Open& top);
+    // False (and failed) when `adding` more bytes would make the text of `top` too long.
+    bool textFits(const Open& top, size_t adding);
     bool parseCData(Open& top);
     bool parseComment();
     bool parseProcessingInstruction();

@@ -4,7 +4,9 @@
 #include "core/externaltools.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
+#include "core/replacedfile.h"
 #include "core/services.h"
+#include "core/userprompts.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
 #include "lang/languagefiles.h"
@@ -18,20 +20,23 @@
 #include <QLocale>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
+// The descriptions name what is wrong with a value in the user's words: they end up in the message.
 ZuvoError typeMismatch()
 {
-    return ZuvoError(13, QStringLiteral("Quorvel"), QStringLiteral("Type mismatch"));
+    return ZuvoError(13, QStringLiteral("Quorvel"), QStringLiteral("not a number"));
 }
 
 ZuvoError overflowError()
 {
-    return ZuvoError(6, QStringLiteral("Quorvel"), QStringLiteral("Overflow"));
+    return ZuvoError(6, QStringLiteral("Quorvel"), QStringLiteral("out of range"));
 }
 
 // Numbers are read as the user's locale writes them, falling back to the C form.
@@ -63,7 +68,11 @@ bool toBoolean(const QString& text)
         return true;
     if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    return toNumber(trimmed) != 0;
+    try {
+        return toNumber(trimmed) != 0;
+    } catch (const ZuvoError&) {
+        throw ZuvoError(13, QStringLiteral("Quorvel"), QStringLiteral("neither True, False nor a number"));
+    }
 }
 
 QString numberText(double value)
@@ -145,7 +154,49 @@ QString settingText(const AppSettings& settings, const SettingsTable::Setting& s
 SettingsStore::SettingsStore(Services& services, Targets targets) : m_services(services), m_targets(targets)
 {}
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore()
+{
+    if (m_standIn)
+        pointStoreAt(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString SettingsStore::storeFileName()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Where Qt keeps the native store of a user: an INI file under the config folder.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Tessvan/Quorvel.conf");
+#else
+    return {}; // the registry or a property list: no file of the user's to check
+#endif
+}
+
+void SettingsStore::pointStoreAt(const QString& folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
+bool SettingsStore::storeUsable()
+{
+    if (!m_refusal.isEmpty())
+        return false;
+    const QString fileName = storeFileName();
+    m_refusal = fileName.isEmpty() ? QString() : ReplacedFile::whyNotRegular(fileName);
+    if (m_refusal.isEmpty())
+        return true;
+    // Qt reads the store whenever one is opened: a FIFO would block every reader (the plug-ins'
+    // too) and a save would put a file where the device was. For this run the whole program,
+    // the plug-ins included, works on an empty store of its own, which nobody keeps.
+    m_standIn = std::make_unique<QTemporaryDir>();
+    pointStoreAt(m_standIn->path());
+    const QString text = QStringLiteral("The settings file cannot be used: %1. The program runs with the "
+                                        "default settings and saves none of them.")
+                             .arg(m_refusal);
+    m_services.log.warning(text);
+    m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Quorvel"), text);
+    return false;
+}
 
 std::unique_ptr<QSettings> SettingsStore::openStore()
 {
@@ -159,12 +210,15 @@ void SettingsStore::loadSettings()
     AppSettings fallback = AppSettings::defaults();
     AppSettings& s = m_targets.settings;
     WindowSettings& window = m_targets.window;
-    // Keys after a failing one keep zero values, not their defaults.
+    // Keys after an unexpected failure keep zero values.
     s = AppSettings{};
     m_loadComplete = false;
     m_keysRead.clear();
+    m_badKeys.clear();
+    QStringList badValues;
     int step = 0;
     try {
+        storeUsable(); // else the store is an empty one: the defaults
         const std::unique_ptr<QSettings> store = openStore();
         const TypedSettings typed(*store);
 
@@ -176,9 +230,21 @@ void SettingsStore::loadSettings()
                 fallback.windowLeft = screen.width() / 2 - s.windowWidth / 2;
                 fallback.windowTop = screen.height() / 2 - s.windowHeight / 2;
             }
-            readSetting(m_services, typed, setting, s, fallback);
-            m_keysRead.insert(QLatin1String(setting.key));
-            applyLoaded(setting.then);
+            try {
+                readSetting(m_services, typed, setting, s, fallback);
+                applyLoaded(setting.then);
+                m_keysRead.insert(QLatin1String(setting.key));
+            } catch (...) {
+                // One bad value costs that key alone: it takes its default, the keys after it load.
+                const QString why = describeError(std::current_exception()).description;
+                const QString value = typed.text(settingsKey(setting.key)).toString();
+                SettingsTable::copyField(s, fallback, setting.field);
+                applyLoaded(setting.then);
+                m_badKeys.insert(QLatin1String(setting.key));
+                badValues.append(
+                    QStringLiteral("%1=%2 (%3; %4 is used)")
+                        .arg(QLatin1String(setting.key), value.left(80), why, settingText(s, setting)));
+            }
         }
 
         ExternalToolTable& tools = m_targets.tools;
@@ -193,6 +259,15 @@ void SettingsStore::loadSettings()
     } catch (...) {
         showErrorReport(m_services, QStringLiteral("LoadSettings@") + QString::number(step),
                         std::current_exception());
+    }
+    if (!badValues.isEmpty()) {
+        // The file keeps what the user typed until the options set these keys: it can be mended by hand.
+        const QString text = QStringLiteral("The settings file %1 holds values that cannot be used; their "
+                                            "defaults are used for this run:\n")
+                                 .arg(storeFileName()) +
+                             badValues.join(QLatin1Char('\n'));
+        m_services.log.warning(text);
+        m_services.prompts.showMessage(UserPrompts::Icon::Warning, QStringLiteral("Quorvel"), text);
     }
     m_loaded = std::make_unique<AppSettings>(s);
     m_toolsLoaded = m_targets.tools.entries();
@@ -214,7 +289,8 @@ void SettingsStore::applyLoaded(SettingsTable::Then then)
         break;
     case ApplyRefreshTime:
         if (!window.applyRefreshTime(s.refreshTime))
-            throw ZuvoError(380, QStringLiteral("Quorvel"), QStringLiteral("Invalid property value"));
+            throw ZuvoError(380, QStringLiteral("Quorvel"),
+                            QStringLiteral("the status timer does not take it"));
         break;
     case ApplyWindowState:
         // A window is never restored minimised.
@@ -250,6 +326,15 @@ void SettingsStore::saveSettings()
     const WindowSettings& window = m_targets.window;
     QString step;
     try {
+        if (!storeUsable()) {
+            m_services.log.warning(QStringLiteral("The settings were not saved: ") + m_refusal);
+            return;
+        }
+        // Qt writes a new file beside the old one and renames it; in place it would not write.
+        const QString unwritable = ReplacedFile::whyFolderUnwritable(storeFileName());
+        if (!unwritable.isEmpty())
+            throw ZuvoError(75, QStringLiteral("Quorvel"),
+                            storeFileName() + QStringLiteral(": ") + unwritable);
         const std::unique_ptr<QSettings> store = openStore();
         // Read through a store of its own: the one written to works inside the group.
         const std::unique_ptr<QSettings> stored = openStore();
@@ -260,7 +345,8 @@ void SettingsStore::saveSettings()
         // user has set them since.
         const auto put = [&](const SettingsTable::Setting& setting, const QString& value) {
             const QString name = QLatin1String(setting.key);
-            if (m_loadComplete || m_keysRead.contains(name) || changedSinceLoad(setting)) {
+            if ((m_loadComplete && !m_badKeys.contains(name)) || m_keysRead.contains(name) ||
+                changedSinceLoad(setting)) {
                 store->setValue(name, value);
                 return;
             }
@@ -343,12 +429,16 @@ bool SettingsStore::toolsChangedSinceLoad() const
 
 void SettingsStore::writeFirstStartDone()
 {
+    if (!storeUsable())
+        return;
     const std::unique_ptr<QSettings> store = openStore();
     store->setValue(QStringLiteral("Settings/FirstStart"), QStringLiteral("0"));
 }
 
 bool SettingsStore::readDisableSplashscreen()
 {
+    if (!storeUsable())
+        return false;
     const std::unique_ptr<QSettings> store = openStore();
     try {
         return toBoolean(

@@ -10,6 +10,7 @@
 
 class Language;
 class QSettings;
+class QTemporaryDir;
 class SettingsNotifier;
 class WindowSettings;
 struct AppSettings;
@@ -44,8 +45,15 @@ public:
     bool readDisableSplashscreen();
 
     static std::unique_ptr<QSettings> openStore();
+    // The file behind the store; empty where the store is no file (the registry).
+    static QString storeFileName();
 
 private:
+    // False, said once, when the settings file is no regular file (a FIFO, a device, a link to
+    // one): the program then works on an empty store of its own for the rest of the run.
+    bool storeUsable();
+    static void pointStoreAt(const QString& folder);
+
     // What the load does right after reading a key (apply it to the window, load the language).
     void applyLoaded(SettingsTable::Then then);
 
@@ -56,10 +64,14 @@ private:
 
     Services& m_services;
     Targets m_targets;
-    // A load that stopped at a bad value leaves the later keys at zero for this run;
-    // the save then writes the keys that were read or changed since, and keeps the others as stored.
+    // A load that stopped early leaves the later keys at zero for this run; the save then writes
+    // the keys that were read or changed since, and keeps the others as stored. A key whose value
+    // could not be used is kept as stored too, unless the run changed it.
     bool m_loadComplete = true;
     QSet<QString> m_keysRead;
+    QSet<QString> m_badKeys;
+    QString m_refusal; // why the settings file is not used
+    std::unique_ptr<QTemporaryDir> m_standIn;
     std::unique_ptr<AppSettings> m_loaded; // the values right after the last load
     QList<ExternalTool> m_toolsLoaded;
 };

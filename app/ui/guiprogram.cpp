@@ -33,7 +33,8 @@ int GuiProgram::run(int& argc, char** argv)
     AppContext app([](LogWriter&) { return std::make_unique<WidgetPrompts>(); });
     HostImageList images(app.log);
     MainWindow window({app.services(), app.inventory, app.settings, images});
-    static_cast<WidgetPrompts&>(app.prompts()).setParentWindow(&window);
+    auto& prompts = static_cast<WidgetPrompts&>(app.prompts());
+    prompts.setParentWindow(&window);
     wireMainWindow(app, window);
     app.updateCheck().setUrlOpener(&urlOpener);
     SystemTray systemTray;
@@ -58,7 +59,12 @@ int GuiProgram::run(int& argc, char** argv)
     menus.setWebAccess(&webAccess);
     frontend.setSettingsSaver(saveSettings);
     window.setCloseHandler([&] { return !frontend.closingForExit() && exit.initShutdown(); });
-    watchTerminationSignals([&exit] { exit.requestExit(); });
+    watchTerminationSignals([&exit, &prompts, &app] {
+        // Asked to end by the system, the exit logs what fails (as without a display) instead of
+        // waiting on a message box that nobody may be there to answer.
+        prompts.stopAsking(app.log);
+        exit.requestExit();
+    });
 
     // The window's timers run from the moment it exists.
     app.wakeTimer().start();

@@ -24,9 +24,17 @@ QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
 }
 } // namespace
 
+void WidgetPrompts::stopAsking(LogWriter& log)
+{
+    if (!m_console)
+        m_console = std::make_unique<ConsolePrompts>(log);
+}
+
 // Messages name hosts, files and servers' texts: shown as they are, never read as markup.
 void WidgetPrompts::showMessage(Icon icon, const QString& title, const QString& text)
 {
+    if (m_console)
+        return m_console->showMessage(icon, title, text);
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, m_parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -34,6 +42,8 @@ void WidgetPrompts::showMessage(Icon icon, const QString& title, const QString& 
 
 bool WidgetPrompts::askYesNo(const QString& title, const QString& text, bool safeDefault)
 {
+    if (m_console)
+        return m_console->askYesNo(title, text, safeDefault);
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(safeDefault ? QMessageBox::Yes : QMessageBox::No);
@@ -43,6 +53,8 @@ bool WidgetPrompts::askYesNo(const QString& title, const QString& text, bool saf
 std::optional<QString> WidgetPrompts::askText(const QString& title, const QString& prompt,
                                               const QString& defaultText)
 {
+    if (m_console)
+        return m_console->askText(title, prompt, defaultText);
     QInputDialog dialog(m_parent);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -58,12 +70,16 @@ std::optional<QString> WidgetPrompts::askText(const QString& title, const QStrin
 QString WidgetPrompts::chooseOpenFile(const QString& title, const QString& directory,
                                       const QStringList& filters)
 {
+    if (m_console)
+        return m_console->chooseOpenFile(title, directory, filters);
     return QFileDialog::getOpenFileName(m_parent, title, directory, filters.join(QStringLiteral(";;")));
 }
 
 QString WidgetPrompts::chooseSaveFile(const QString& title, const QString& proposedPath,
                                       const QStringList& filters)
 {
+    if (m_console)
+        return m_console->chooseSaveFile(title, proposedPath, filters);
     return QFileDialog::getSaveFileName(m_parent, title, proposedPath, filters.join(QStringLiteral(";;")));
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/consoleprompts.h"
 #include "core/userprompts.h"
 
 #include <QPointer>
 
+#include <memory>
+
+class LogWriter;
 class QWidget;
 
 // The prompts seam on real widgets: message boxes, input boxes, file
@@ -13,6 +17,9 @@ class WidgetPrompts : public UserPrompts
 public:
     // Dialogs are centred on this window when it is set.
     void setParentWindow(QWidget* window) { m_parent = window; }
+    // From now on nothing is asked: messages go to the log and standard error, questions take
+    // their safe answer. For the exit at a signal, when nobody may be there to answer a box.
+    void stopAsking(LogWriter& log);
 
     void showMessage(Icon icon, const QString& title, const QString& text) override;
     bool askYesNo(const QString& title, const QString& text, bool safeDefault) override;
@@ -27,4 +34,5 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
+    std::unique_ptr<ConsolePrompts> m_console;
 };

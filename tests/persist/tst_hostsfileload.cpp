@@ -1,4 +1,5 @@
 #include "fileformats/filecontents.h"
+#include "fileformats/mphostsfile.h"
 #include "hostsfilefixture.h"
 
 #include <QDir>
@@ -110,6 +111,32 @@ private slots:
                                                << u"LoadFile@2"_s << u"Input past end of file"_s;
         QTest::newRow("binary MP file")
             << u"Binary.mp"_s << false << 0 << Report::CouldNotOpen << none << none;
+    }
+
+    // An MP line is capped before the file is decoded: one a byte over the cap refuses the file and the
+    // log names the line; one at the cap is read.
+    void overlongMpLineIsRefused_data()
+    {
+        QTest::addColumn<qsizetype>("overCap");
+        QTest::newRow("at the cap") << qsizetype(0);
+        QTest::newRow("one byte over") << qsizetype(1);
+    }
+
+    void overlongMpLineIsRefused()
+    {
+        QFETCH(qsizetype, overCap);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"hosts.mp"_s);
+        const QByteArray start = "127.0.0.1\tpc2\tAA-BB-CC-DD-EE-02\t";
+        QVERIFY(writeFile(path, "127.0.0.1\tpc1\tAA-BB-CC-DD-EE-01\r\n" + start +
+                                    QByteArray(MpHostsFile::MaxLineBytes - start.size() + overCap, 'x') +
+                                    "\r\n"));
+        HostsFileFixture f;
+        QCOMPARE(f.hostsFile.loadFile(path, false), overCap == 0);
+        if (overCap == 0)
+            return;
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        QVERIFY(!f.t.lines.filter(u"Line 2 is longer than"_s).isEmpty());
     }
 
     void fixtures()

@@ -2,12 +2,16 @@
 #include "hostsfilefixture.h"
 #include "support/faildevice.h"
 #include "support/tinyfilesystem.h"
+#include "support/withoutfileprivileges.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Qt::StringLiterals;
 
@@ -164,6 +168,112 @@ private slots:
         QVERIFY2(message.text.contains(u"larger than %1 bytes"_s.arg(size - overLimit)),
                  qPrintable(message.text));
         QVERIFY(large.t.lines.filter(u"Saved file: "_s).isEmpty());
+    }
+
+    // A writable hosts file in a folder the user cannot write to: the save used to rewrite the only
+    // copy in place, and a kill half-way cut it short. It is refused with the reason; the old file
+    // stays, byte for byte and as the same file.
+    void saveInAnUnwritableFolderIsRefusedWithTheReason_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("XML") << u"hosts.xml"_s;
+        QTest::newRow("MP") << u"hosts.mp"_s;
+    }
+
+    void saveInAnUnwritableFolderIsRefusedWithTheReason()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"hosts"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u'/' + name;
+        HostsFileFixture small;
+        addHosts(small, 2);
+        QVERIFY(small.hostsFile.saveHostsList(path, small.inventory.hostTable, small.inventory.groupTable));
+        const QByteArray before = fileBytes(path);
+        const auto inodeOf = [](const QString& file) {
+            struct stat info = {};
+            return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t inode = inodeOf(path);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+
+        HostsFileFixture large;
+        addHosts(large, 12);
+        bool saved = true;
+        const bool ran = runWithoutFilePrivileges([&] {
+            saved =
+                large.hostsFile.saveHostsList(path, large.inventory.hostTable, large.inventory.groupTable);
+        });
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!ran)
+            QSKIP("the file permissions cannot be made to bind this test");
+        QVERIFY(!saved);
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(large.t.prompts.messages.size(), 1);
+        const QString text = large.t.prompts.messages.first().text;
+        QVERIFY2(text.contains(u"cannot be written to"_s) && text.contains(folder), qPrintable(text));
+    }
+
+    // A hosts file that is, or links to, something other than a regular file is never replaced: the
+    // save used to rename its new file over the link's target, a device included. Through a link to
+    // a regular file the save goes on working, and the link stays.
+    void saveReplacesOnlyARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("link to a device") << u"device"_s << true;
+        QTest::newRow("device") << u"device"_s << false;
+        QTest::newRow("link to a FIFO") << u"fifo"_s << true;
+        QTest::newRow("link to a folder") << u"folder"_s << true;
+        QTest::newRow("link to a regular file") << u"file"_s << true;
+    }
+
+    void saveReplacesOnlyARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        if (m_tiny.isEmpty())
+            QSKIP("needs a private tmpfs for a device node of its own (Linux, CAP_SYS_ADMIN)");
+        for (const QString& file :
+             QDir(m_tiny).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QFile::remove(m_tiny + u'/' + file);
+        QDir(m_tiny).rmdir(u"target"_s);
+        const QString path = m_tiny + u"/hosts.xml"_s;
+        const QString target = throughLink ? m_tiny + u"/target"_s : path;
+        const QByteArray targetName = QFile::encodeName(target);
+        if (kind == u"device")
+            QVERIFY(::mknod(targetName.constData(), S_IFCHR | 0600, makedev(0, 0)) == 0); // of no driver
+        else if (kind == u"fifo")
+            QVERIFY(::mkfifo(targetName.constData(), 0600) == 0);
+        else if (kind == u"folder")
+            QVERIFY(QDir().mkdir(target));
+        else
+            QVERIFY(writeFile(target, "old"));
+        if (throughLink)
+            QVERIFY(QFile::link(target, path));
+
+        HostsFileFixture f;
+        addHosts(f, 2);
+        const bool saved = f.hostsFile.saveHostsList(path, f.inventory.hostTable, f.inventory.groupTable);
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        struct stat info = {};
+        QVERIFY(::stat(targetName.constData(), &info) == 0);
+        if (kind == u"file") {
+            QVERIFY(saved);
+            QVERIFY(fileBytes(target).contains("00:00:00:00:00:01"));
+            return;
+        }
+        QVERIFY(!saved);
+        QVERIFY(kind == u"device" ? S_ISCHR(info.st_mode)
+                : kind == u"fifo" ? S_ISFIFO(info.st_mode)
+                                  : S_ISDIR(info.st_mode));
+        QCOMPARE(QDir(m_tiny).entryList(QDir::Files | QDir::Hidden).filter(u".hosts"_s), QStringList());
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        const QString text = f.t.prompts.messages.first().text;
+        QVERIFY2(text.contains(u"not a regular file"_s) && text.contains(path), qPrintable(text));
     }
 
     void mpFileIsCommentLinesThenHostLinesInUtf8()

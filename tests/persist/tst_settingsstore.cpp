@@ -6,8 +6,10 @@
 #include "settings/settingsnotifier.h"
 #include "settings/settingsstore.h"
 #include "settings/windowsettings.h"
+#include "support/fifowatch.h"
 #include "support/testservices.h"
 #include "support/tinyfilesystem.h"
+#include "support/withoutfileprivileges.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +21,9 @@
 
 #include <algorithm>
 #include <iterator>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace Qt::StringLiterals;
 
@@ -389,34 +394,54 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("Settings/WindowState")).toString(), QStringLiteral("2"));
     }
 
-    // A bad value reports once; keys before keep their values, keys after stay zero.
-    void badValueStopsLoading()
+    // A bad value costs its own key alone: one message names the key, the file and the value, that
+    // key takes its default, and every key after it loads (the tools too), nothing as zero.
+    void badValueIsNamedAndTheRestLoads_data()
     {
-        writeStore("[Settings]\nPing_TimeOut=250\nRefreshTime=fast\nListType=2\n");
-        Fixture f;
-        f.store.loadSettings();
-        QCOMPARE(f.settings.pingTimeout, 250);
-        QVERIFY(f.settings.showLog == false);
-        QCOMPARE(f.settings.refreshTime, 0);
-        QCOMPARE(f.settings.listType, qint16(0));
-        QCOMPARE(f.settings.zuvoDestinationPort, 0);
-        QVERIFY(f.settings.language.isEmpty());
-        QVERIFY(f.tools.entries().isEmpty());
-        QCOMPARE(f.t.prompts.messages.size(), 1);
-        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("LoadSettings@1")));
-        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("Type mismatch")));
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("letters for a number") << QByteArray("RefreshTime=fast") << u"not a number"_s;
+        QTest::newRow("beyond 16 bits") << QByteArray("WindowState=70000") << u"out of range"_s;
+        QTest::newRow("neither word nor number") << QByteArray("ShowLog=maybe") << u"neither True"_s;
     }
 
-    // The values a stopped load never read are written back as the user had them.
-    void settingsNotReadAreNotOverwritten()
+    void badValueIsNamedAndTheRestLoads()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, why);
+        writeStore("[Settings]\nPing_TimeOut=250\n" + line +
+                   "\nListType=2\nZuvoDestinationPort=7\nTools\\Tool0=ed|/usr/bin/ed\n");
+        Fixture f;
+        f.store.loadSettings();
+        const AppSettings d = AppSettings::defaults();
+        QCOMPARE(f.settings.pingTimeout, 250);
+        QCOMPARE(f.settings.refreshTime, d.refreshTime);
+        QCOMPARE(f.settings.windowState, d.windowState);
+        QCOMPARE(f.settings.showLog, d.showLog);
+        QCOMPARE(f.settings.listType, qint16(2));
+        QCOMPARE(f.settings.zuvoDestinationPort, 7);
+        QCOMPARE(f.settings.language, d.language);
+        QCOMPARE(f.settings.minimizeToTray, d.minimizeToTray);
+        QCOMPARE(f.tools.entries().size(), 1);
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        const QString text = f.t.prompts.messages.first().text;
+        QVERIFY2(text.contains(QString::fromLatin1(line)) && text.contains(storePath()) && text.contains(why),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(u"LoadSettings@"_s), qPrintable(text));
+    }
+
+    // The bad value is written back as the user typed it, to be mended by hand; the keys read are
+    // saved as the run has them.
+    void aBadValueIsKeptAsTyped()
     {
         writeStore("[Settings]\nRefreshTime=abc\nZuvoDestinationPort=40009\nEvtAfterWake=keep me, a,b; c\n"
                    "WindowPos_Left=1500\nHeader2=900\nLanguage=German.lng\nTools\\Tool0=ed|/usr/bin/ed\n");
         Fixture f;
         f.store.loadSettings();
-        QCOMPARE(f.settings.zuvoDestinationPort, 0);
+        QCOMPARE(f.settings.zuvoDestinationPort, 40009);
+        QCOMPARE(f.settings.refreshTime, 5000);
         f.window.applyColumnWidths({1, 2, 3, 4, 5, 6});
-        f.settings.pingTimeout = 300; // read before the bad key: the run's value is stored
+        f.settings.pingTimeout = 300;
         f.store.saveSettings();
 
         QSettings raw(storePath(), QSettings::IniFormat);
@@ -426,17 +451,15 @@ private slots:
         QCOMPARE(raw.value(QStringLiteral("Settings/EvtAfterWake")).toString(),
                  QStringLiteral("keep me, a,b; c"));
         QCOMPARE(raw.value(QStringLiteral("Settings/WindowPos_Left")).toString(), QStringLiteral("1500"));
-        QCOMPARE(raw.value(QStringLiteral("Settings/Header2")).toString(), QStringLiteral("900"));
+        QCOMPARE(raw.value(QStringLiteral("Settings/Header2")).toString(), QStringLiteral("2"));
         QCOMPARE(raw.value(QStringLiteral("Settings/Language")).toString(), QStringLiteral("German.lng"));
         QCOMPARE(raw.value(QStringLiteral("Settings/Tools/Tool0")).toString(),
                  QStringLiteral("ed|/usr/bin/ed"));
         QCOMPARE(raw.value(QStringLiteral("Settings/Ping_TimeOut")).toString(), QStringLiteral("300"));
-        QVERIFY(!raw.contains(QStringLiteral("Settings/EvtBeforeWake")));
     }
 
-    // After a stopped load, what the user sets in the options dialog is saved with the user's value,
-    // and only that: the keys never read and left alone keep what the file holds, also where the
-    // dialog showed a slider's nearest value for them.
+    // After a load with a bad value, what the user sets in the options dialog is saved with the user's
+    // value; the bad key left alone keeps what the file holds.
     void optionsSetAfterAStoppedLoadAreSaved_data()
     {
         QTest::addColumn<QString>("edit");
@@ -464,11 +487,9 @@ private slots:
             {u"Tools/Tool0"_s, u"ed|/usr/bin/ed"_s}};
         Fixture f;
         f.store.loadSettings();
-        QCOMPARE(f.settings.zuvoTimeout, 0); // never read
         ProgramOptions options(f.t.services, f.settings, f.tools);
         ProgramOptionsForm form = options.formOfSettings();
-        form.portText = u"4000"_s; // a port is needed for OK; 0 was never read either
-        form.tools = QStringList{};
+        form.portText = u"4000"_s;
         if (edit == u"zuvoTimeout")
             form.zuvoTimeout = 90;
         else if (edit == u"EvtAfterWake")
@@ -549,7 +570,7 @@ private slots:
         Fixture f;
         f.store.loadSettings();
         QCOMPARE(f.t.prompts.messages.size(), 1);
-        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("LoadSettings@1")));
+        QVERIFY(f.t.prompts.messages.first().text.contains(QLatin1String("WindowState=70000")));
     }
 
     void pluginSectionsShareTheStore()
@@ -584,6 +605,109 @@ private slots:
         QVERIFY2(f.t.prompts.messages.first().text.contains(QLatin1String("SaveSettings()@")),
                  qPrintable(f.t.prompts.messages.first().text));
         QVERIFY(f.t.prompts.messages.first().text.contains(storePath()));
+    }
+
+    // A settings file that is no regular file is refused like a hosts file: said once, the defaults
+    // used, never opened (a FIFO would stop every mode, the plug-ins' reads too) and never replaced
+    // (the save used to rename a new file over the device a link named).
+    void settingsFileThatIsNoRegularFileIsRefused_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("FIFO") << false << false;
+        QTest::newRow("link to a FIFO") << false << true;
+        QTest::newRow("link to a device") << true << true;
+    }
+
+    void settingsFileThatIsNoRegularFileIsRefused()
+    {
+        QFETCH(bool, device);
+        QFETCH(bool, throughLink);
+        if (device && !m_tiny)
+            QSKIP("needs a private tmpfs for a device node of its own (Linux, CAP_SYS_ADMIN)");
+        QDir().mkpath(storeFolder());
+        const QString node = throughLink ? storeFolder() + u"/node"_s : storePath();
+        const QByteArray nodeName = QFile::encodeName(node);
+        // A device node of this test's own file system, of no driver.
+        QVERIFY(device ? ::mknod(nodeName.constData(), S_IFCHR | 0600, makedev(0, 0)) == 0
+                       : ::mkfifo(nodeName.constData(), 0600) == 0);
+        if (throughLink)
+            QVERIFY(QFile::link(node, storePath()));
+        FifoWatch watch(node);
+        {
+            Fixture f;
+            QVERIFY(!f.store.readDisableSplashscreen());
+            f.store.loadSettings();
+            QCOMPARE(f.settings.refreshTime, AppSettings::defaults().refreshTime);
+            QCOMPARE(f.t.prompts.messages.size(), 1);
+            const QString text = f.t.prompts.messages.first().text;
+            QVERIFY2(text.contains(storePath()) && text.contains(u"not a regular file"_s), qPrintable(text));
+            // What else reads the store in this run (the plug-ins) finds an empty one.
+            QVERIFY(!QSettings(u"Tessvan"_s, u"Quorvel"_s).contains(u"Settings/RefreshTime"_s));
+            f.settings.refreshTime = 9000;
+            f.store.saveSettings();
+            f.store.writeFirstStartDone();
+            QCOMPARE(f.t.prompts.messages.size(), 1);
+        }
+        QVERIFY2(!watch.wasWaitedOn(), "the settings file was opened");
+        struct stat info = {};
+        QVERIFY(::stat(nodeName.constData(), &info) == 0);
+        QVERIFY(device ? S_ISCHR(info.st_mode) : S_ISFIFO(info.st_mode));
+        QCOMPARE(QFileInfo(storePath()).isSymLink(), throughLink);
+        QFile::remove(storePath());
+        QFile::remove(node);
+        // The run's stand-in store is gone with the run.
+        QCOMPARE(SettingsStore::openStore()->fileName(), storePath());
+    }
+
+    // Edited through a link, the settings file stays a link and its target gets the values.
+    void settingsFileThroughALinkIsSavedInItsTarget()
+    {
+        QDir().mkpath(storeFolder());
+        const QString real = storeFolder() + u"/real.conf"_s;
+        QFile::remove(real);
+        {
+            QFile file(real);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Settings]\nRefreshTime=7000\n");
+        }
+        QVERIFY(QFile::link(real, storePath()));
+        Fixture f;
+        f.store.loadSettings();
+        QCOMPARE(f.settings.refreshTime, 7000);
+        f.settings.refreshTime = 9000;
+        f.store.saveSettings();
+        QVERIFY(f.t.prompts.messages.isEmpty());
+        QVERIFY(QFileInfo(storePath()).isSymLink());
+        QCOMPARE(QSettings(real, QSettings::IniFormat).value(u"Settings/RefreshTime"_s).toString(),
+                 u"9000"_s);
+        QFile::remove(real);
+    }
+
+    // In a folder that cannot be written to, the settings are not saved, and the message says why; the
+    // file is never rewritten in place.
+    void saveInAnUnwritableFolderIsRefusedWithTheReason()
+    {
+        writeStore("[Settings]\nRefreshTime=2000\n");
+        const QByteArray before = fileBytes(storePath());
+        QVERIFY(QFile::setPermissions(storeFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        Fixture f;
+        const bool ran = runWithoutFilePrivileges([&] {
+            f.store.loadSettings();
+            f.settings.refreshTime = 9000;
+            f.store.saveSettings();
+        });
+        QFile::setPermissions(storeFolder(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!ran)
+            QSKIP("the file permissions cannot be made to bind this test");
+        QCOMPARE(fileBytes(storePath()), before);
+        QCOMPARE(f.t.prompts.messages.size(), 1);
+        const QString text = f.t.prompts.messages.first().text;
+        QVERIFY2(text.contains(u"SaveSettings()@"_s) && text.contains(storePath()) &&
+                     text.contains(u"cannot be written to"_s),
+                 qPrintable(text));
     }
 
     void firstStartIsWrittenOnlyByStartUp()

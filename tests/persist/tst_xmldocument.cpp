@@ -1,4 +1,5 @@
 #include "fileformats/xmldocument.h"
+#include "fileformats/xmlparser.h"
 #include "fileformats/xmlwriter.h"
 
 #include <QTest>
@@ -141,6 +142,34 @@ private slots:
         QVERIFY2(document.open(QByteArray("<a><b>" + content + "</b></a>")),
                  qPrintable(document.errorString()));
         QCOMPARE(textAt(document, {"b"}), text);
+    }
+
+    // An element's text is capped: one a byte over the cap is refused where it passes the cap, however
+    // it is made up (a plain run, line ends, references, CDATA), and one at the cap is read whole.
+    // Without the cap, a 990 MB text took four times its size in memory before anything refused it.
+    void longTextIsRefusedAtTheCap_data()
+    {
+        QTest::addColumn<QByteArray>("unit"); // repeated to make the text
+        QTest::addColumn<int>("unitBytes");   // what one unit adds to the text
+        QTest::newRow("plain run") << QByteArray("x") << 1;
+        QTest::newRow("line ends") << QByteArray("\r\n") << 1;
+        QTest::newRow("references") << QByteArray("&amp;") << 1;
+        QTest::newRow("CDATA") << QByteArray("<![CDATA[xxxxxxxx]]>") << 8;
+    }
+
+    void longTextIsRefusedAtTheCap()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(int, unitBytes);
+        const qsizetype units = XmlParser::MaxTextBytes / unitBytes;
+        XmlDocument atCap;
+        QVERIFY2(atCap.open(QByteArray("<a><b>" + unit.repeated(units) + "</b></a>")),
+                 qPrintable(atCap.errorString()));
+        QCOMPARE(atCap.textUtf8(atCap.firstChild(atCap.root())).size(), XmlParser::MaxTextBytes);
+        XmlDocument over;
+        QVERIFY(!over.open(QByteArray("<a><b>" + unit.repeated(units + 1) + "</b></a>")));
+        QVERIFY2(over.errorString().contains(u"The text of <b> is longer than"_s),
+                 qPrintable(over.errorString()));
     }
 
     void elementWithChildElementsHasNoTextOfItsOwn()

@@ -97,6 +97,7 @@ private slots:
     void tokenCommands();
     void tokenFileOthersMayReadStopsEveryCommand();
     void servesUntilTerminatedAndSaves();
+    void signalDuringTheStartEndsThroughTheExit();
     void otherAddressesNeedTls();
     void plainHttpElsewhereOnlyWhenAskedFor();
     void pageShowsMarkupInNamesAsText();
@@ -188,6 +189,28 @@ void TestZuvoServe::servesUntilTerminatedAndSaves()
     QFile log(home.logFile());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(!log.readAll().contains(token.toLatin1()));
+}
+
+// SIGTERM while the start still loads a large hosts file used to kill the program by the signal's
+// default action; the handler now comes first, and the program ends through its exit.
+void TestZuvoServe::signalDuringTheStartEndsThroughTheExit()
+{
+    ZUVO_REQUIRE_LAN();
+    ZuvoHome home;
+    QList<ZuvoHome::Host> hosts;
+    for (int n = 0; n < 20000; ++n)
+        hosts.append({QStringLiteral("pc%1").arg(n),
+                      QStringLiteral("02:00:00:00:%1:%2")
+                          .arg(n / 256, 2, 16, QLatin1Char('0'))
+                          .arg(n % 256, 2, 16, QLatin1Char('0')),
+                      QStringLiteral("Lab")});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), hosts);
+    ServeRun run(home, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                        QStringLiteral("--wake-file"), file, QStringLiteral("--log-file"), home.logFile(),
+                        QStringLiteral("--log-level"), QStringLiteral("-1")});
+    QTRY_VERIFY_WITH_TIMEOUT(home.logHas(QStringLiteral("modMain::LoadFile()")), 20000);
+    QCOMPARE(run.terminate(), 0);
+    QVERIFY(home.logHas(QStringLiteral("modMain::fInitShutdown()")));
 }
 
 void TestZuvoServe::otherAddressesNeedTls()

@@ -51,6 +51,9 @@ private slots:
     void closeRunExitCodes_data();
     void closeRunExitCodes();
     void unwritableLogFileIsReportedOnce();
+    void logFileOnStandardError_data();
+    void logFileOnStandardError();
+    void windowThatCannotSaveEndsAtASignal();
     void statusReportShowsNoControlCharacters();
     void terminationDuringFirstStartMessage();
     void closeRunLeavesTheHostsFileAlone_data();
@@ -450,6 +453,69 @@ void TestZuvo::unwritableLogFileIsReportedOnce()
              0);
     QCOMPARE(output.count(QStringLiteral("Cannot wirte to the logfile!")), 1);
     QVERIFY(output.contains(QStringLiteral("missing/folder/zuvo.log")));
+}
+
+// `--log-file /dev/stderr`: every line used to come after Qt's "QFile::at: Cannot set file position 0"
+// on a pipe, and into a file the log's own descriptor wrote over the program's messages.
+void TestZuvo::logFileOnStandardError_data()
+{
+    QTest::addColumn<bool>("intoFile");
+    QTest::newRow("pipe") << false;
+    QTest::newRow("file") << true;
+}
+
+void TestZuvo::logFileOnStandardError()
+{
+    QFETCH(bool, intoFile);
+    ZuvoHome home;
+    const QString errors = home.path(QStringLiteral("stderr.txt"));
+    QProcess zuvo;
+    home.prepare(zuvo);
+    if (intoFile)
+        zuvo.setStandardErrorFile(errors);
+    zuvo.setArguments({QStringLiteral("--status"), QStringLiteral("--wake-file"),
+                       home.path(QStringLiteral("missing.xml")), QStringLiteral("--log-file"),
+                       QStringLiteral("/dev/stderr")});
+    zuvo.start();
+    QVERIFY(zuvo.waitForFinished(20000));
+    QString output = QString::fromLocal8Bit(zuvo.readAllStandardError());
+    if (intoFile) {
+        QFile in(errors);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        output = QString::fromLocal8Bit(in.readAll());
+    }
+    QVERIFY2(!output.contains(QStringLiteral("QFile::")), qPrintable(output));
+    // The log's line and the program's own message, each whole, in the order written.
+    const qsizetype logLine = output.indexOf(QStringLiteral("] Language English.lng loaded.\n"));
+    const qsizetype message = output.indexOf(QStringLiteral("zuvo: the hosts file"));
+    QVERIFY2(logLine >= 0 && message > logLine, qPrintable(output));
+}
+
+// Ended by the system while its hosts file cannot be saved (here a folder has taken its place), the
+// window logs the failure and ends, instead of waiting for ever on a message box nobody will see.
+void TestZuvo::windowThatCannotSaveEndsAtASignal()
+{
+    ZuvoHome home;
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), {Pc1});
+    home.setSettings({{QStringLiteral("StandartHostsFile"), file}});
+    QProcess zuvo;
+    home.prepare(zuvo, true);
+    zuvo.setArguments({QStringLiteral("/LogFile"), home.logFile()});
+    zuvo.start();
+    QVERIFY(zuvo.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(home.logHas(QStringLiteral("was loaded")), 15000);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkdir(file));
+    zuvo.terminate();
+    const bool ended = zuvo.waitForFinished(15000);
+    if (!ended) {
+        zuvo.kill();
+        zuvo.waitForFinished();
+    }
+    QVERIFY(ended);
+    QCOMPARE(zuvo.exitStatus(), QProcess::NormalExit);
+    QVERIFY(home.logHas(QStringLiteral("The hosts file could not be saved.")));
+    QVERIFY(!QFile::exists(home.lockFile()));
 }
 
 void TestZuvo::statusReportShowsNoControlCharacters()

@@ -63,6 +63,9 @@ int ServeProgram::run(int& argc, char** argv)
     HeadlessFrontend frontend(app.prompts());
     Session session(app, frontend, m_commandLine);
     ProgramExit exit(session);
+    // First of all: a signal while the start runs (loading a large hosts file takes a while) must
+    // end the program through its exit once the start is done, not kill it where it stands.
+    watchTerminationSignals([&exit] { exit.requestExit(); });
     applyLogSwitches(app.log, m_commandLine);
     session.settingsStore.loadSettings();
     session.settingsLoaded = true;
@@ -132,8 +135,6 @@ int ServeProgram::run(int& argc, char** argv)
         exit.initShutdown();
         return CannotServe;
     }
-    // Before the address is printed: whoever reads it may ask the program to end at once.
-    watchTerminationSignals([&exit] { exit.requestExit(); });
     exit.startExitTimer();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
