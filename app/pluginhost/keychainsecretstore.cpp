@@ -65,16 +65,19 @@ SecretStore::Result KeychainSecretStore::deleteSecret(const QString& key)
 
 void KeychainSecretStore::readSecretAsync(const QString& key, ReadDone done)
 {
-    auto* job = new QKeychain::ReadPasswordJob(m_service, &m_reads);
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(key);
     job->setInsecureFallback(false);
-    // Deletes itself once it has answered.
+    // Deletes itself once it has answered; never before, as the backend's callback holds it.
     job->setAutoDelete(true);
-    QObject::connect(job, &QKeychain::Job::finished, job, [job, done = std::move(done)] {
-        Result result = resultOf(*job);
-        if (result.status == Status::Ok)
-            result.secret = job->textData();
-        done(result);
-    });
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [job, alive = std::weak_ptr<char>(m_alive), done = std::move(done)] {
+                         if (!alive.lock())
+                             return;
+                         Result result = resultOf(*job);
+                         if (result.status == Status::Ok)
+                             result.secret = job->textData();
+                         done(result);
+                     });
     job->start();
 }

@@ -2,7 +2,7 @@
 
 #include "pluginhost/api/secretstore.h"
 
-#include <QObject>
+#include <memory>
 
 // The desktop's secret store through QtKeychain (the Secret Service on
 // Linux, the credential store on Windows), with no plain-text fallback: where
@@ -19,6 +19,7 @@ public:
 
 private:
     QString m_service;
-    // The parent of the reads still running: they go with the store, and never answer after it.
-    QObject m_reads;
+    // A read still running when the store goes ends on its own (the keychain's backend holds the
+    // job until it answers) but tells nobody.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
