@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QUuid>
 
+#include <utility>
+
 const QString Webhooks::SecretKey = QStringLiteral("webhook-secret");
 
 Webhooks::Webhooks(LogWriter& log, AppSettings& settings, SecretStore& secrets)
@@ -42,23 +44,45 @@ void Webhooks::post(const WebhookEvent& event)
     }
     if (urls.accepted.isEmpty())
         return;
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QByteArray body = webhookBody(event, id);
-    const QByteArray key = secret();
-    m_sender.send(urls.accepted, webhookEventName(event.kind), id, body,
-                  key.isEmpty() ? QByteArray() : webhookSignature(body, key));
+    if (m_secret) {
+        send(urls.accepted, event);
+        return;
+    }
+    // The secret is read once, without waiting; the events wait for it in order (a bounded number,
+    // as the sender's queues are).
+    if (m_waiting.size() >= MaxWaitingEvents)
+        m_waiting.removeFirst();
+    m_waiting.append({urls.accepted, event});
+    if (m_waiting.size() == 1 && !m_reading) {
+        m_reading = true;
+        m_secrets.readSecretAsync(
+            SecretKey, [this, alive = std::weak_ptr<char>(m_alive)](const SecretStore::Result& read) {
+                if (alive.lock())
+                    takeSecret(read);
+            });
+    }
 }
 
-QByteArray Webhooks::secret()
+void Webhooks::takeSecret(const SecretStore::Result& read)
 {
-    if (m_secret)
-        return *m_secret;
-    const SecretStore::Result read = m_secrets.readSecret(SecretKey);
+    m_reading = false;
     if (read.status == SecretStore::Status::Unavailable)
         m_log.warning(QStringLiteral("Webhooks go out unsigned: the secret store cannot be read (") +
                       read.error + QLatin1Char(')'));
-    m_secret = read.status == SecretStore::Status::Ok ? read.secret.toUtf8() : QByteArray();
-    return *m_secret;
+    // A secret stored on the options page while the read ran is the newer one.
+    if (!m_secret)
+        m_secret = read.status == SecretStore::Status::Ok ? read.secret.toUtf8() : QByteArray();
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting& entry : waiting)
+        send(entry.receivers, entry.event);
+}
+
+void Webhooks::send(const QList<QUrl>& receivers, const WebhookEvent& event)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray body = webhookBody(event, id);
+    m_sender.send(receivers, webhookEventName(event.kind), id, body,
+                  m_secret->isEmpty() ? QByteArray() : webhookSignature(body, *m_secret));
 }
 
 QString Webhooks::receiversText() const
@@ -76,7 +100,7 @@ bool Webhooks::storeOptions(const QString& receivers, const QString& newSecret, 
             *error = stored.error;
             return false;
         }
-        m_secret.reset();
+        m_secret = removeSecret ? QByteArray() : newSecret.toUtf8();
     }
     m_settings.webhookUrls = receivers.simplified();
     return true;

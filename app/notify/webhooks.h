@@ -2,14 +2,18 @@
 
 #include "notify/webhookevent.h"
 #include "notify/webhooksender.h"
+#include "pluginhost/api/secretstore.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <QList>
+#include <QUrl>
+
+#include <memory>
 #include <optional>
 
 class LogWriter;
-class SecretStore;
 struct AppSettings;
 struct HostRecord;
 
@@ -37,12 +41,24 @@ public:
     WebhookSender& sender() { return m_sender; }
 
 private:
-    QByteArray secret();
+    static constexpr qsizetype MaxWaitingEvents = 200;
+    struct Waiting
+    {
+        QList<QUrl> receivers;
+        WebhookEvent event;
+    };
+
+    void takeSecret(const SecretStore::Result& read);
+    void send(const QList<QUrl>& receivers, const WebhookEvent& event);
 
     LogWriter& m_log;
     AppSettings& m_settings;
     SecretStore& m_secrets;
     WebhookSender m_sender;
-    std::optional<QByteArray> m_secret;
-    QString m_refusedLogged; // the setting whose refused addresses were logged
+    std::optional<QByteArray> m_secret; // nothing: not read yet
+    bool m_reading = false;
+    QList<Waiting> m_waiting; // events posted before the secret was read
+    QString m_refusedLogged;  // the setting whose refused addresses were logged
+    // An answer of the store after this object has gone is dropped.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -5,16 +5,8 @@
 #include <QEventLoop>
 
 namespace {
-// Runs a job to its end; the store answers asynchronously over D-Bus.
-SecretStore::Result finish(QKeychain::Job& job)
+SecretStore::Result resultOf(const QKeychain::Job& job)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-
     SecretStore::Result result;
     switch (job.error()) {
     case QKeychain::NoError:
@@ -29,6 +21,18 @@ SecretStore::Result finish(QKeychain::Job& job)
     }
     result.error = job.errorString();
     return result;
+}
+
+// Runs a job to its end; the store answers asynchronously over D-Bus.
+SecretStore::Result finish(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return resultOf(job);
 }
 } // namespace
 
@@ -57,4 +61,23 @@ SecretStore::Result KeychainSecretStore::deleteSecret(const QString& key)
     QKeychain::DeletePasswordJob job(m_service);
     job.setKey(key);
     return finish(job);
+}
+
+void KeychainSecretStore::readSecretAsync(const QString& key, ReadDone done)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    job->setInsecureFallback(false);
+    // Deletes itself once it has answered; never before, as the backend's callback holds it.
+    job->setAutoDelete(true);
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [job, alive = std::weak_ptr<char>(m_alive), done = std::move(done)] {
+                         if (!alive.lock())
+                             return;
+                         Result result = resultOf(*job);
+                         if (result.status == Status::Ok)
+                             result.secret = job->textData();
+                         done(result);
+                     });
+    job->start();
 }

@@ -2,35 +2,75 @@
 
 #include "core/logwriter.h"
 #include "core/secureon.h"
-#include "pluginhost/api/secretstore.h"
 
 SecureOnPasswords::SecureOnPasswords(SecretStore& store, LogWriter& log) : m_store(store), m_log(log) {}
 
-QByteArray SecureOnPasswords::passwordFor(const QString& macAddress)
+std::optional<QByteArray> SecureOnPasswords::knownPassword(const QString& key) const
 {
-    const QString key = secureOnSecretKey(macAddress);
     if (const auto known = m_known.constFind(key); known != m_known.cend())
         return *known;
     if (m_unavailable)
-        return {};
-    const SecretStore::Result result = m_store.readSecret(key);
-    QByteArray bytes;
-    switch (result.status) {
-    case SecretStore::Status::Ok:
-        if (!parseSecureOnPassword(result.secret, bytes))
-            m_log.warning(QStringLiteral("The stored SecureOn password of %1 is not valid; it is not sent.")
-                              .arg(macAddress));
-        break;
-    case SecretStore::Status::NotFound:
-        break;
-    case SecretStore::Status::Unavailable:
-        // Without a store (no desktop session) no card has a password this run.
-        m_unavailable = true;
-        m_log.debug(QStringLiteral("SecureOn passwords cannot be read: ") + result.error);
-        return {};
+        return QByteArray();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> SecureOnPasswords::passwordFor(const QString& macAddress,
+                                                         std::function<void()> known)
+{
+    const QString key = secureOnSecretKey(macAddress);
+    if (std::optional<QByteArray> password = knownPassword(key))
+        return password;
+    if (!m_reading.contains(key)) {
+        m_reading.insert(key, {});
+        m_store.readSecretAsync(key, [this, alive = std::weak_ptr<char>(m_alive), key,
+                                      macAddress](const SecretStore::Result& result) {
+            if (alive.lock())
+                take(key, macAddress, result);
+        });
+        // A store in memory answers at once.
+        if (std::optional<QByteArray> password = knownPassword(key))
+            return password;
     }
-    m_known.insert(key, bytes);
-    return bytes;
+    m_reading[key].append(std::move(known));
+    return std::nullopt;
+}
+
+void SecureOnPasswords::findOutHasPassword(const QString& macAddress, std::function<void(bool has)> answer)
+{
+    const auto has = [this, key = secureOnSecretKey(macAddress)] {
+        return !knownPassword(key).value_or(QByteArray()).isEmpty();
+    };
+    if (passwordFor(macAddress, [has, answer] { answer(has()); }))
+        answer(has());
+}
+
+void SecureOnPasswords::take(const QString& key, const QString& macAddress, const SecretStore::Result& result)
+{
+    // A password stored while the read ran is newer than the read's answer.
+    if (!m_known.contains(key)) {
+        QByteArray bytes;
+        switch (result.status) {
+        case SecretStore::Status::Ok:
+            if (!parseSecureOnPassword(result.secret, bytes))
+                m_log.warning(
+                    QStringLiteral("The stored SecureOn password of %1 is not valid; it is not sent.")
+                        .arg(macAddress));
+            m_known.insert(key, bytes);
+            break;
+        case SecretStore::Status::NotFound:
+            m_known.insert(key, bytes);
+            break;
+        case SecretStore::Status::Unavailable:
+            // Without a store (no desktop session) no card has a password this run.
+            if (!m_unavailable)
+                m_log.debug(QStringLiteral("SecureOn passwords cannot be read: ") + result.error);
+            m_unavailable = true;
+            break;
+        }
+    }
+    const QList<std::function<void()>> waiting = m_reading.take(key);
+    for (const std::function<void()>& known : waiting)
+        known();
 }
 
 bool SecureOnPasswords::setPassword(const QString& macAddress, const QString& text, QString* error)

@@ -26,11 +26,25 @@ public:
         // Connected before the parser's own slot, so a request is measured before it is read.
         connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_lastActivity.start(); });
+        connect(socket, &QTcpSocket::disconnected, this, &ConnectionGuard::onDisconnected);
         m_lastActivity.start();
         m_idle.start(m_idleMs);
     }
 
     void resetRequest() { m_requestBytes = 0; }
+    void setHandling(bool handling)
+    {
+        m_handling = handling;
+        if (!handling && m_socket->state() == QAbstractSocket::UnconnectedState)
+            m_socket->deleteLater();
+    }
+    // A connection that closes while its request is being answered stays until the answer is done,
+    // so that the code answering it never holds a deleted socket.
+    void onDisconnected()
+    {
+        if (!m_handling)
+            m_socket->deleteLater();
+    }
     void setIdleTime(int milliseconds)
     {
         m_idleMs = milliseconds;
@@ -66,6 +80,7 @@ private:
     }
 
     QTcpSocket* m_socket;
+    bool m_handling = false;
     qint64 m_limit;
     qint64 m_requestBytes = 0;
     int m_idleMs;
@@ -95,10 +110,18 @@ ConnectionListener::ConnectionListener(Limits limits, QObject* parent) : QTcpSer
 
 ConnectionListener::~ConnectionListener() = default;
 
-void ConnectionListener::requestHandled(QTcpSocket* socket)
+ConnectionListener::Handling::Handling(QTcpSocket* socket) : m_socket(socket)
 {
-    if (ConnectionGuard* guard = guardOf(socket))
+    if (ConnectionGuard* guard = guardOf(socket)) {
         guard->resetRequest();
+        guard->setHandling(true);
+    }
+}
+
+ConnectionListener::Handling::~Handling()
+{
+    if (ConnectionGuard* guard = guardOf(m_socket))
+        guard->setHandling(false);
 }
 
 void ConnectionListener::setIdleTime(QTcpSocket* socket, int milliseconds)
@@ -177,7 +200,6 @@ void ConnectionListener::adopt(qintptr handle)
     // would hold the last part of every larger answer back by up to 40 ms.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QObject::destroyed, this, [this] { countChanged(-1); });
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     watch(socket);
     if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
         // Handed to the parser once the handshake is through; a failed one just closes.

@@ -42,8 +42,19 @@ public:
 
     // Of this listener and its workers together.
     int openConnections() const { return m_open->load(); }
-    // A complete request was read from `socket`: its bytes no longer count against the limit.
-    static void requestHandled(QTcpSocket* socket);
+    // While a complete request read from `socket` is answered: its bytes no longer count against the limit,
+    // and a close of the connection meanwhile deletes the socket only once this ends.
+    class Handling
+    {
+    public:
+        explicit Handling(QTcpSocket* socket);
+        ~Handling();
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+
+    private:
+        QTcpSocket* m_socket;
+    };
     // Another idle time for a connection that stays open on purpose (an event stream).
     static void setIdleTime(QTcpSocket* socket, int milliseconds);
 

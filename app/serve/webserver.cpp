@@ -276,12 +276,15 @@ quint16 WebServer::port() const
 
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    ConnectionListener::requestHandled(socket);
+    const ConnectionListener::Handling handling(socket);
     bool streamStarted = false;
     m_tokenName.clear();
     const Call call = Call::of(request);
     const Answer answer = route(call, socket, &streamStarted);
     if (streamStarted)
+        return true;
+    // A client that closed meanwhile gets no answer: nothing is written to a closed connection.
+    if (socket->state() != QAbstractSocket::ConnectedState)
         return true;
     // One write, so one send: head and body leave together.
     socket->write(render(answer, call.close));

@@ -19,7 +19,7 @@ WebWorker::WebWorker(WebServer& owner, ConnectionListener* listener, const WebSe
 
 bool WebWorker::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
-    ConnectionListener::requestHandled(socket);
+    const ConnectionListener::Handling handling(socket);
     if (m_waiting.isEmpty() || !m_waiting.contains(socket)) {
         const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
         const QByteArray bytes = m_owner.answerHostsHere(request, close);

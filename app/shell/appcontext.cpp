@@ -34,8 +34,9 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     };
     m_registry.setHostsFileSaver(saveTables);
     m_hostsFile.setHooks(hostsFileHooks());
-    m_wake.setSecureOnLookup(
-        [this](const QString& macAddress) { return m_secureOn.passwordFor(macAddress); });
+    m_wake.setSecureOnLookup([this](const QString& macAddress, std::function<void()> known) {
+        return m_secureOn.passwordFor(macAddress, std::move(known));
+    });
     m_wake.setWokenHook(
         [this](const HostRecord& host, qint32 previousState) { m_webhooks.hostWoken(host, previousState); });
     QObject::connect(

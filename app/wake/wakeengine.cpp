@@ -12,6 +12,9 @@
 #include "wake/packetsocket.h"
 #include "wake/wakeview.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 namespace {
 
 // The 17-character form has two characters per byte and one separator after each pair.
@@ -69,23 +72,71 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
         const WakeSettings settings = m_settings();
         packet->setDestinationPort(port != 0 ? port : settings.destinationPort);
         packet->setExtraDestinations(settings.extraDestinations, lastKnownAddress);
-        if (m_secureOnLookup)
-            packet->setSecureOnPassword(m_secureOnLookup(macAddress));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         showErrorReport(m_services, QStringLiteral("ZUVO()@0"), error);
         return fail(describeError(error).description);
     }
 
+    if (m_secureOnLookup) {
+        const quint64 id = m_nextAwaiting++;
+        const std::optional<QByteArray> password =
+            m_secureOnLookup(macAddress, [this, alive = std::weak_ptr<char>(m_alive), id] {
+                if (alive.lock())
+                    sendAwaited(id);
+            });
+        if (!password) {
+            m_services.log.debug(
+                QStringLiteral("Wake of %1: the packets wait for the secret store").arg(macAddress));
+            m_awaiting.emplace(id, std::move(packet));
+            return true;
+        }
+        packet->setSecureOnPassword(*password);
+    }
+    return sendPackets(std::move(packet), failure);
+}
+
+bool WakeEngine::sendPackets(std::unique_ptr<MagicPacket> packet, QString* failure)
+{
     packet->wakeUp();
-    if (!packet->lastSendSucceeded())
-        return fail(packet->lastSendError());
+    if (!packet->lastSendSucceeded()) {
+        if (failure)
+            *failure = packet->lastSendError();
+        return false;
+    }
     if (!packet->lastExtraErrors().isEmpty())
-        m_services.log.warning(QStringLiteral("Wake of %1: the directed broadcast went out, these extra "
-                                              "destinations did not: %2")
-                                   .arg(macAddress, packet->lastExtraErrors().join(QStringLiteral("; "))));
+        m_services.log.warning(
+            QStringLiteral("Wake of %1: the directed broadcast went out, these extra "
+                           "destinations did not: %2")
+                .arg(packet->nicAddress(), packet->lastExtraErrors().join(QStringLiteral("; "))));
     m_secondPackets.schedule(std::move(packet));
     return true;
+}
+
+void WakeEngine::sendAwaited(quint64 id)
+{
+    const auto waiting = m_awaiting.find(id);
+    if (waiting == m_awaiting.end())
+        return;
+    std::unique_ptr<MagicPacket> packet = std::move(waiting->second);
+    m_awaiting.erase(waiting);
+    const QString mac = packet->nicAddress();
+    // The store has answered now, so this look-up does not wait again.
+    packet->setSecureOnPassword(m_secureOnLookup(mac, [] {}).value_or(QByteArray()));
+    QString failure;
+    if (!sendPackets(std::move(packet), &failure)) {
+        // The wake was reported as sent; its failure can only be told here.
+        ++m_failedWakes;
+        m_services.log.warning(
+            QStringLiteral("The wake packet for %1 could not be sent: %2").arg(mac, failure));
+    }
+}
+
+void WakeEngine::waitForPendingPackets()
+{
+    while (!m_awaiting.empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_secondPackets.waitUntilSent();
 }
 
 bool WakeEngine::sendWake(const HostRecord& host, const QString& mac, QString* failure)

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class PacketSocket;
@@ -28,8 +30,12 @@ public:
     // May be null: nothing is shown then.
     void setView(WakeView* view) { m_view = view; }
     // The SecureOn password of a card (by MAC address, any notation) appended to its packets;
-    // empty for none. Unset: no packet carries one.
-    using SecureOnLookup = std::function<QByteArray(const QString& macAddress)>;
+    // empty for none. When the secret store has not answered for the card yet, the look-up gives
+    // nothing and calls `known` once it has, never before it returns: the wake's packets wait for
+    // that on the event loop, and the wake counts as sent. The look-up never waits itself. Unset:
+    // no packet carries one.
+    using SecureOnLookup =
+        std::function<std::optional<QByteArray>(const QString& macAddress, std::function<void()> known)>;
     void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
     // Told of each host woken (its record after the wake, and its state before).
     using WokenHook = std::function<void(const HostRecord& host, qint32 previousState)>;
@@ -68,15 +74,20 @@ public:
     // command line, web server); a resend of a wake is not another wake.
     quint64 wakesSent() const { return m_wakesSent; }
 
-    // Runs the event loop until the second packets of all wakes have gone out.
-    void waitForPendingPackets() { m_secondPackets.waitUntilSent(); }
-    qsizetype pendingPackets() const { return m_secondPackets.pending(); }
+    // Runs the event loop until the packets of all wakes have gone out (those waiting for their
+    // card's password first, then the second ones): for the end of a command-line run.
+    void waitForPendingPackets();
+    qsizetype pendingPackets() const { return qsizetype(m_awaiting.size()) + m_secondPackets.pending(); }
 
 private:
     void runEventCommand(const QString& command, const HostRecord& host);
     void showStatusText(const QString& text);
     // Through the host's site when it has one, else the local packets.
     bool sendWake(const HostRecord& host, const QString& mac, QString* failure);
+    // The first packet now, the second one after the pause.
+    bool sendPackets(std::unique_ptr<MagicPacket> packet, QString* failure);
+    // A packet that waited for its card's password.
+    void sendAwaited(quint64 id);
 
     Services& m_services;
     HostInventory& m_inventory;
@@ -87,6 +98,11 @@ private:
     quint64 m_wakesSent = 0;
     SecondPacketQueue m_secondPackets;
     SecureOnLookup m_secureOnLookup;
+    // Packets waiting for their card's password, by a number of their own.
+    std::map<quint64, std::unique_ptr<MagicPacket>> m_awaiting;
+    quint64 m_nextAwaiting = 0;
+    // A look-up's answer after this engine has gone finds nothing to send.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
     RemoteWake m_remoteWake;
     WokenHook m_wokenHook;
 };

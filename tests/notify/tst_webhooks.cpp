@@ -5,6 +5,7 @@
 #include "notify/webhookurls.h"
 #include "pluginhost/api/secretstore.h"
 #include "settings/appsettings.h"
+#include "support/slowsecretstore.h"
 #include "support/testcertificate.h"
 #include "support/testservices.h"
 
@@ -160,24 +161,32 @@ void TestWebhooks::bodyAndHeaders_data()
 {
     QTest::addColumn<bool>("wake");
     QTest::addColumn<QString>("secret");
-    QTest::newRow("state change, signed") << false << QStringLiteral("s3cret-ü");
-    QTest::newRow("wake, signed") << true << QStringLiteral("other");
-    QTest::newRow("state change, no secret") << false << QString();
+    // A store that answers late (as the desktop's does): the events wait for the secret, in order.
+    QTest::addColumn<bool>("slowStore");
+    QTest::newRow("state change, signed") << false << QStringLiteral("s3cret-ü") << false;
+    QTest::newRow("wake, signed") << true << QStringLiteral("other") << false;
+    QTest::newRow("state change, no secret") << false << QString() << false;
+    QTest::newRow("wake, signed, slow store") << true << QStringLiteral("other") << true;
+    QTest::newRow("state change, no secret, slow store") << false << QString() << true;
 }
 
 void TestWebhooks::bodyAndHeaders()
 {
     QFETCH(bool, wake);
     QFETCH(QString, secret);
+    QFETCH(bool, slowStore);
     TestServices test;
     WebhookReceiver receiver(m_certificate.certificate, m_certificate.key);
     QVERIFY(receiver.listen());
     AppSettings settings;
     settings.webhookUrls = receiver.url(QStringLiteral("/hook?site=home")).toString();
-    MemorySecretStore secrets;
-    if (!secret.isNull())
-        secrets.secrets.insert(Webhooks::SecretKey, secret);
-    Webhooks webhooks(test.log, settings, secrets);
+    MemorySecretStore memory;
+    SlowSecretStore slow;
+    if (!secret.isNull()) {
+        memory.secrets.insert(Webhooks::SecretKey, secret);
+        slow.secrets.insert(Webhooks::SecretKey, secret);
+    }
+    Webhooks webhooks(test.log, settings, slowStore ? static_cast<SecretStore&>(slow) : memory);
     webhooks.sender().setTlsConfiguration(m_trust);
     QSignalSpy finished(&webhooks.sender(), &WebhookSender::deliveryFinished);
 
@@ -194,7 +203,7 @@ void TestWebhooks::bodyAndHeaders()
     webhooks.hostStateChanged(host, StateOnline);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, WaitMs);
     QVERIFY(finished.at(0).at(2).toBool());
-    QCOMPARE(secrets.reads, 1);
+    QCOMPARE(slowStore ? slow.reads : memory.reads, 1);
 
     QCOMPARE(receiver.requests.size(), 2);
     const WebhookReceiver::Request& request = receiver.requests.first();

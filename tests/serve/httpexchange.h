@@ -133,13 +133,14 @@ public:
         return m_stream;
     }
 
-    // Runs the event loop until the server has closed the connection.
+    // Runs the event loop until the server has closed the connection. What arrives meanwhile is
+    // kept for readUntil: answers that come before the close are answers too.
     bool waitForClose()
     {
         QElapsedTimer waited;
         waited.start();
         while (m_socket->state() == QAbstractSocket::ConnectedState && waited.elapsed() < WaitMs) {
-            m_socket->readAll();
+            m_stream += m_socket->readAll();
             QTest::qWait(10);
         }
         return m_socket->state() != QAbstractSocket::ConnectedState;

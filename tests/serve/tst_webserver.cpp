@@ -1,4 +1,5 @@
 #include "lan/lantest.h"
+#include "pluginhost/secureonpasswords.h"
 #include "serve/hostdocuments.h"
 #include "serve/httpexchange.h"
 #include "serve/openapichecker.h"
@@ -6,6 +7,7 @@
 #include "serve/tlssetup.h"
 #include "settings/appsettings.h"
 #include "status/statusmonitor.h"
+#include "support/slowsecretstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 enum class Token
@@ -111,6 +114,8 @@ private slots:
     void apiTable();
     void namesAnyCaseAndPercentEncoded();
     void everyCardOfAHostIsWoken();
+    void wakeWithASlowSecretStore();
+    void clientsResettingDuringWakesLeaveTheServerUp();
     void wakesOfTheWholeProcessAreCounted_data();
     void wakesOfTheWholeProcessAreCounted();
     void shutdownGoesThroughThePlugin();
@@ -290,6 +295,93 @@ void TestWebServer::everyCardOfAHostIsWoken()
     QVERIFY(f.wake.receiver.waitFor(4));
     QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac1)).size(), 2);
     QCOMPARE(f.wake.receiver.forMac(WakeFixture::macBytes(secondCard)).size(), 2);
+}
+
+namespace {
+// The program's SecureOn passwords over a store that answers late, as the wake engine's look-up.
+struct SlowPasswords
+{
+    SlowSecretStore store;
+    SecureOnPasswords passwords;
+
+    explicit SlowPasswords(ServeFixture& f) : passwords(store, f.wake.t.log)
+    {
+        f.wake.engine.setSecureOnLookup([this](const QString& mac, std::function<void()> known) {
+            return passwords.passwordFor(mac, std::move(known));
+        });
+    }
+};
+
+// Sends `bytes` on a connection of its own and resets it at once (RST, not FIN).
+bool sendAndReset(quint16 port, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    const linger reset{1, 0};
+    sent = ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) == 0 && sent;
+    ::close(fd);
+    return sent;
+}
+} // namespace
+
+void TestWebServer::wakeWithASlowSecretStore()
+{
+    // The answer does not wait for the store; the packets do, and carry the card's password.
+    ServeFixture f;
+    SlowPasswords slow(f);
+    slow.store.secrets.insert(QStringLiteral("SecureOn/001122334401"), QStringLiteral("192.168.1.10"));
+    const HttpAnswer answer = HttpExchange(f.port()).exchange(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(woken(answer), QStringList{QStringLiteral("pc1")});
+    QVERIFY(f.wake.receiver.waitFor(2));
+    const QList<PacketReceiver::Packet> packets =
+        f.wake.receiver.forMac(WakeFixture::macBytes(ServeFixture::Mac1));
+    QCOMPARE(packets.size(), 2);
+    QCOMPARE(packets.at(0).data.right(4), QByteArray::fromHex("c0a8010a"));
+    QCOMPARE(slow.store.reads, 1);
+}
+
+void TestWebServer::clientsResettingDuringWakesLeaveTheServerUp()
+{
+    // Each wake reads a card the store has not been asked for; each client resets as soon as it
+    // has sent. A read that ran an event loop here let the server delete the socket of the
+    // request it was answering, and write to it afterwards.
+    constexpr int Clients = 1000;
+    ServeFixture f;
+    SlowPasswords slow(f);
+    for (int i = 0; i < Clients; ++i) {
+        const QString mac = QStringLiteral("02:00:00:00:%1:%2")
+                                .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                .arg(i % 256, 2, 16, QLatin1Char('0'));
+        f.wake.addHost(QStringLiteral("reset%1").arg(i), mac);
+        if (i % 2 == 0)
+            slow.store.secrets.insert(QStringLiteral("SecureOn/") +
+                                          QString(mac).remove(QLatin1Char(':')).toUpper(),
+                                      QStringLiteral("192.168.1.10"));
+    }
+    for (int i = 0; i < Clients; ++i) {
+        QVERIFY(sendAndReset(f.port(), HttpExchange::requestBytes(
+                                           "POST", "/api/v1/hosts/reset" + QByteArray::number(i) + "/wake",
+                                           f.fullToken, {}, false)));
+        // The server takes the requests as they come, between the sends.
+        if (i % 20 == 19)
+            QTest::qWait(5);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->wakesTotal(), quint64(Clients), 20'000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.wake.engine.pendingPackets(), 0, 20'000);
+    QCOMPARE(f.wake.engine.failedWakes(), 0);
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
+                 .status,
+             200);
 }
 
 void TestWebServer::wakesOfTheWholeProcessAreCounted_data()

@@ -27,7 +27,7 @@
 
 #include "ui/dialogs/common/iconfolderpictures.h"
 
-#include <QTimer>
+#include <QPointer>
 
 DialogCommands::DialogCommands(Context context, Environment environment)
     : m_context(context), m_env(std::move(environment))
@@ -110,11 +110,14 @@ bool DialogCommands::openHostPropertiesDialog(qint32 hostIndex, const QString& i
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
-    // The secret store is asked once the dialog shows: its answer may take a moment, and the
-    // events handled meanwhile belong to the open dialog.
+    // The secret store's answer may take a moment: the dialog shows it when it comes, if it still
+    // shows this host.
     const QString mac = m_context.inventory.hostTable.at(hostIndex).macAddress;
-    QTimer::singleShot(
-        0, &dialog, [this, &dialog, mac] { dialog.showSecureOnStored(m_context.secureOn.hasPassword(mac)); });
+    m_context.secureOn.findOutHasPassword(
+        mac, [shown = QPointer<HostPropertiesDialog>(&dialog), hostIndex](bool has) {
+            if (shown && shown->currentHost() == hostIndex)
+                shown->showSecureOnStored(has);
+        });
     const bool changed = dialog.exec() == QDialog::Accepted;
     close(m_hostProperties);
     return changed;
