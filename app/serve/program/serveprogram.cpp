@@ -12,6 +12,7 @@
 #include "shell/headlessfrontend.h"
 #include "shell/logswitches.h"
 #include "shell/programexit.h"
+#include "shell/servicenotify.h"
 #include "shell/session.h"
 #include "shell/terminationsignals.h"
 
@@ -133,7 +134,10 @@ int ServeProgram::run(int& argc, char** argv)
         return CannotServe;
     }
     // Before the address is printed: whoever reads it may ask the program to end at once.
-    watchTerminationSignals([&exit] { exit.requestExit(); });
+    watchTerminationSignals([&exit] {
+        notifyServiceManager("STOPPING=1");
+        exit.requestExit();
+    });
     exit.startExitTimer();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
@@ -153,5 +157,6 @@ int ServeProgram::run(int& argc, char** argv)
     app.status().setStartupComplete(true);
     app.status().startStatusTimer();
     app.wakeTimer().start();
+    notifyServiceManager("READY=1");
     return QCoreApplication::exec();
 }
