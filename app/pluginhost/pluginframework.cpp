@@ -32,8 +32,9 @@ PluginFramework::~PluginFramework()
 
 QStringList PluginFramework::standardFolders()
 {
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/PlugIns"),
-            QStringLiteral(ZUVO_INSTALL_PLUGIN_DIR)};
+    const QString program = QCoreApplication::applicationDirPath();
+    return {program + QStringLiteral("/PlugIns"),
+            QDir::cleanPath(program + QStringLiteral("/" ZUVO_INSTALL_PLUGIN_DIR))};
 }
 
 bool PluginFramework::fStartFramework(IApplication* application)
