@@ -20,8 +20,9 @@ install(TARGETS zuvod RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT head
 if(TARGET pellnor)
     install(TARGETS pellnor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT pellnor)
 endif()
-# A plug-in that links Qt Widgets belongs to the window's package; the others serve zuvod too.
-foreach(plugin zuvo_wmishutdown zuvo_winshutdown zuvo_sshpower zuvo_macresolver)
+# A plug-in's dialogs part (it links Qt Widgets) belongs to the window's package; the plug-ins serve zuvod too.
+foreach(plugin zuvo_wmishutdown zuvo_wmishutdown_dialogs zuvo_winshutdown zuvo_winshutdown_dialogs zuvo_sshpower
+               zuvo_sshpower_dialogs zuvo_macresolver)
     if(TARGET ${plugin})
         get_target_property(links ${plugin} LINK_LIBRARIES)
         if(Qt6::Widgets IN_LIST links)

@@ -10,9 +10,11 @@ user=$(value User)
 state=/var/lib/$(value StateDirectory)
 runtime=/run/$(value RuntimeDirectory)
 [ "$(value Type)" = notify ] || { echo "the unit is not Type=notify"; exit 1; }
-mkdir -p "$state" "$runtime"
-chown "$user:$user" "$state" "$runtime"
-chmod 0700 "$state" "$runtime"
+# The package made the state folder; systemd makes the runtime folder at each start.
+[ -d "$state" ] || { echo "the package did not make $state"; exit 1; }
+mkdir -p "$runtime"
+chown "$user:$user" "$runtime"
+chmod 0700 "$runtime"
 install -o "$user" -g "$user" -m 0600 /tour/hosts.xml "$state/hosts.xml"
 as_service() {
     # shellcheck disable=SC2046
