@@ -1,29 +1,10 @@
-#include "serve/program/serveprogram.h"
-#include "serve/program/tokencommands.h"
-#include "shell/commandline.h"
-#include "shell/headlessprogram.h"
-#include "shell/scanreport.h"
-#include "shell/statusreport.h"
-#include "sites/program/relayprogram.h"
+#include "modes/headlessmodes.h"
 #include "ui/guiprogram.h"
 #include "ui/scanner/scannerprogram.h"
 
 #include <cstdio>
 
 namespace {
-
-void print(FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
-QStringList argumentsOf(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
 
 // Qt aborts with a toolkit error when no display can be reached; say it plainly instead.
 bool displayAvailable()
@@ -40,39 +21,16 @@ bool displayAvailable()
 
 int main(int argc, char* argv[])
 {
-    const CommandLine commandLine = CommandLine::parse(argumentsOf(argc, argv));
-    if (!commandLine.error().isEmpty()) {
-        print(stderr, QStringLiteral("zuvo: %1\n\n").arg(commandLine.error()) + CommandLine::usage());
-        return 2;
-    }
-    if (commandLine.wantsHelp()) {
-        print(stdout, CommandLine::usage());
-        return 0;
-    }
-    if (commandLine.wantsVersion()) {
-        print(stdout, QStringLiteral("zuvo (Quorvel) %1\n").arg(QStringLiteral(ZUVO_VERSION)));
-        return 0;
-    }
-    if (commandLine.wantsTokenCommand())
-        return TokenCommands(commandLine).run(argc, argv);
-    if (commandLine.wantsServe())
-        return ServeProgram(commandLine).run(argc, argv);
-    if (commandLine.wantsRelay())
-        return RelayProgram(commandLine).run(argc, argv);
-    if (commandLine.wantsStatus())
-        return StatusReport(commandLine).run(argc, argv);
-    if (commandLine.wantsScan())
-        return ScanReport(commandLine).run(argc, argv);
-    // With "/Close" no window is ever shown, so none is needed.
-    if (commandLine.has(CommandLine::Switch::Close))
-        return HeadlessProgram(commandLine).run(argc, argv);
+    HeadlessModes modes(CommandLine::Program::Window, argc, argv);
+    if (const std::optional<int> code = modes.run())
+        return *code;
     if (!displayAvailable()) {
-        print(stderr,
-              QStringLiteral("zuvo: no display available (DISPLAY is not set). Start it in a desktop "
-                             "session, use its command-line actions with /Close, or zuvo --status.\n"));
+        std::fputs("zuvo: no display available (DISPLAY is not set). Start it in a desktop session, use its "
+                   "command-line actions with /Close, zuvo --status, or zuvod.\n",
+                   stderr);
         return 2;
     }
-    if (commandLine.wantsScanWindow())
-        return ScannerProgram(commandLine).run(argc, argv);
-    return GuiProgram(commandLine).run(argc, argv);
+    if (modes.commandLine().wantsScanWindow())
+        return ScannerProgram(modes.commandLine()).run(argc, argv);
+    return GuiProgram(modes.commandLine()).run(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "core/logwriter.h"
 #include "pluginhost/api/iapplication.h"
 #include "pluginhost/api/iplugin.h"
+#include "pluginhost/api/iplugindialogs.h"
 #include "pluginhost/ownerwritable.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,9 @@ PluginFramework::~PluginFramework()
 
 QStringList PluginFramework::standardFolders()
 {
-    return {QCoreApplication::applicationDirPath() + QStringLiteral("/PlugIns"),
-            QStringLiteral(ZUVO_INSTALL_PLUGIN_DIR)};
+    const QString program = QCoreApplication::applicationDirPath();
+    return {program + QStringLiteral("/PlugIns"),
+            QDir::cleanPath(program + QStringLiteral("/" ZUVO_INSTALL_PLUGIN_DIR))};
 }
 
 bool PluginFramework::fStartFramework(IApplication* application)
@@ -97,6 +99,10 @@ void PluginFramework::loadFile(const QFileInfo& entry)
     }
     auto loader = std::make_unique<QPluginLoader>(filePath);
     const QJsonObject metaData = loader->metaData();
+    if (metaData.value(QStringLiteral("IID")).toString() == QLatin1String(IPluginDialogs_iid)) {
+        loadDialogs(std::move(loader), metaData.value(QStringLiteral("MetaData")).toObject());
+        return;
+    }
     if (metaData.value(QStringLiteral("IID")).toString() != QLatin1String(IPlugin_iid)) {
         m_log.info(QStringLiteral("Plug-in skipped, not a Quorvel plug-in: ") + filePath);
         return;
@@ -142,8 +148,54 @@ void PluginFramework::loadFile(const QFileInfo& entry)
         m_application->fPluginLoaded(progId, id);
 }
 
+void PluginFramework::loadDialogs(std::unique_ptr<QPluginLoader> loader, const QJsonObject& own)
+{
+    const QString filePath = loader->fileName();
+    // Never even loaded where no window can be shown: it links the widget libraries, which a
+    // server need not have.
+    if (!fCanShowWindows()) {
+        m_log.debug(QStringLiteral("Plug-in dialogs skipped, no window can be shown: ") + filePath);
+        return;
+    }
+    const QString progId = own.value(QLatin1String(PluginMetaData::DialogsFor)).toString();
+    if (progId.isEmpty()) {
+        m_log.info(QStringLiteral("Plug-in dialogs skipped, no ProgID they belong to: ") + filePath);
+        return;
+    }
+    for (const LoadedDialogs& loaded : m_dialogs) {
+        if (loaded.forProgId.compare(progId, Qt::CaseInsensitive) == 0) {
+            m_log.info(QStringLiteral("Plug-in dialogs skipped, those of %1 are loaded already: %2")
+                           .arg(progId, filePath));
+            return;
+        }
+    }
+    auto* dialogs = qobject_cast<IPluginDialogs*>(loader->instance());
+    if (!dialogs) {
+        m_log.info(QStringLiteral("Plug-in dialogs skipped, %1: %2").arg(filePath, loader->errorString()));
+        loader->unload();
+        return;
+    }
+    m_log.debug(QStringLiteral("Plug-in dialogs loaded for %1 from %2").arg(progId, filePath));
+    m_dialogs.push_back({progId, std::move(loader), dialogs});
+}
+
+IPluginDialogs* PluginFramework::fPluginDialogs(qint32 pluginId)
+{
+    if (!validPlugin(pluginId) || !fCanShowWindows())
+        return nullptr;
+    for (const LoadedDialogs& loaded : m_dialogs) {
+        if (loaded.forProgId.compare(m_plugins[pluginId].progId, Qt::CaseInsensitive) == 0)
+            return loaded.dialogs;
+    }
+    return nullptr;
+}
+
 void PluginFramework::fStopFramework()
 {
+    // The dialogs first: they belong to plug-ins.
+    for (LoadedDialogs& loaded : m_dialogs)
+        loaded.loader->unload();
+    m_dialogs.clear();
     if (m_plugins.empty())
         return;
     m_log.debug(QStringLiteral("PluginFramework::fStopFramework()"));

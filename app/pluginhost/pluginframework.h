@@ -11,6 +11,8 @@
 #include <vector>
 
 class IPlugin;
+class IPluginDialogs;
+class QJsonObject;
 class LogWriter;
 class QFileInfo;
 class QPluginLoader;
@@ -19,7 +21,8 @@ class QPluginLoader;
 // folder that holds a ProgID wins), numbers them from 0 in load order, and
 // routes named commands to the plug-in that registered them. Entries that are
 // not libraries or do not implement IPlugin are skipped with a log line, and so
-// are folders and files that others than their owner can change.
+// are folders and files that others than their owner can change. A plug-in's dialogs part
+// (IPluginDialogs) is loaded only where windows can be shown, and found by the plug-in's ProgID.
 class PluginFramework : public IFrameworkControl, public IFramework
 {
 public:
@@ -46,6 +49,7 @@ public:
     void fWriteLog(qint32 pluginId, const QString& text, qint16 level) override;
     SecretStore& fSecretStore() override { return m_secrets; }
     bool fCanShowWindows() override;
+    IPluginDialogs* fPluginDialogs(qint32 pluginId) override;
 
 private:
     struct LoadedPlugin
@@ -56,6 +60,12 @@ private:
         std::unique_ptr<QPluginLoader> loader;
         IPlugin* plugin = nullptr;
     };
+    struct LoadedDialogs
+    {
+        QString forProgId;
+        std::unique_ptr<QPluginLoader> loader;
+        IPluginDialogs* dialogs = nullptr;
+    };
     struct Command
     {
         QString name;
@@ -64,6 +74,7 @@ private:
 
     void loadFolder(const QString& folder);
     void loadFile(const QFileInfo& entry);
+    void loadDialogs(std::unique_ptr<QPluginLoader> loader, const QJsonObject& own);
     bool validPlugin(qint32 pluginId) const;
 
     LogWriter& m_log;
@@ -71,6 +82,7 @@ private:
     QStringList m_folders;
     IApplication* m_application = nullptr;
     std::vector<LoadedPlugin> m_plugins;
+    std::vector<LoadedDialogs> m_dialogs;
     QList<Command> m_commands;
     QStringList m_messages;
 };

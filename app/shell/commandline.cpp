@@ -254,13 +254,29 @@ QString CommandLine::value(Switch which) const
         .replace(ProtectedSlash, QLatin1Char('/'));
 }
 
-QString CommandLine::usage()
+QString CommandLine::programName(Program program)
 {
-    return QStringLiteral(
-        "Usage: zuvo [switches]\n"
-        "\n"
-        "Quorvel wakes the computers of a hosts file with Wake-on-LAN magic packets.\n"
-        "Without switches it opens its window.\n"
+    return program == Program::Window ? QStringLiteral("zuvo") : QStringLiteral("zuvod");
+}
+
+QString CommandLine::usage(Program program)
+{
+    const bool window = program == Program::Window;
+    QString text =
+        QStringLiteral("Usage: %1 [switches]\n"
+                       "\n"
+                       "Quorvel wakes the computers of a hosts file with Wake-on-LAN magic packets.\n")
+            .arg(programName(program));
+    text += window
+                ? QStringLiteral("Without switches it opens its window; zuvod does the rest without one.\n")
+                : QStringLiteral("zuvod has no window (zuvo opens it) and needs no display or Qt Gui.\n");
+    return text + switchesUsage(window).replace(QStringLiteral("Example: zuvo "),
+                                                QStringLiteral("Example: %1 ").arg(programName(program)));
+}
+
+QString CommandLine::switchesUsage(bool window)
+{
+    QString text = QStringLiteral(
         "\n"
         "  /Wake [NAMES]          --wake [NAMES]          wake these hosts (names or addresses,\n"
         "                                                 separated by \";\"), or every host\n"
@@ -288,8 +304,11 @@ QString CommandLine::usage()
         "                                                 manufacturer and name; --save writes them as a\n"
         "                                                 hosts file; exit code 2 without a network card\n"
         "                                                 or for a network of no hosts (127.x, 0.x,\n"
-        "                                                 224.x and up), 3 when the scan could not send\n"
-        "  --scan-window                                  open the network scanner window\n"
+        "                                                 224.x and up), 3 when the scan could not send\n");
+    if (window)
+        text += QStringLiteral(
+            "  --scan-window                                  open the network scanner window\n");
+    text += QStringLiteral(
         "  --serve [--listen ADDR:PORT] [--wake-file FILE] [--tls-cert FILE --tls-key FILE]\n"
         "          [--insecure-http]                      serve the web page and REST API without a\n"
         "                                                 window until SIGTERM (default 127.0.0.1:8787;\n"
@@ -319,4 +338,5 @@ QString CommandLine::usage()
         "within /Wait; 2 the hosts file could not be read; 3 nothing was done (another zuvo is\n"
         "running, or zuvo was ended before the actions).\n"
         "Example: zuvo /Wake nas /Wait 180 /Close && rsync ...\n");
+    return text;
 }

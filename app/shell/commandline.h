@@ -72,9 +72,18 @@ public:
     // Words that belong to no switch, including switches in the wrong letter case.
     QStringList ignoredWords() const { return m_ignored; }
 
-    static QString usage();
+    // The window program and the one without it, which shares every switch but --scan-window.
+    enum class Program
+    {
+        Window,
+        Headless,
+    };
+    static QString programName(Program program);
+    static QString usage(Program program = Program::Window);
 
 private:
+    static QString switchesUsage(bool window);
+
     QString m_text; // the recognised switches and their values, "/" inside values protected
     bool m_help = false;
     bool m_version = false;

@@ -1,7 +1,7 @@
 #include "winshutdown.h"
 
-#include "optionsdialog.h"
 #include "pluginhost/api/iframework.h"
+#include "pluginhost/api/iplugindialogs.h"
 #include "shutdowncredentials.h"
 #include "shutdownrunner.h"
 
@@ -41,14 +41,18 @@ bool WinShutdown::fInitialize(IFramework* framework, qint32 pluginId)
 
 bool WinShutdown::fDoPluginConfiguration()
 {
-    if (!m_framework->fCanShowWindows()) {
-        log(QStringLiteral("Windows shutdown plug-in: its options need a window; none can be shown, so they "
-                           "are left unchanged."),
+    IPluginDialogs* dialogs = m_framework->fPluginDialogs(m_plnId);
+    if (!dialogs) {
+        log(m_framework->fCanShowWindows()
+                ? QStringLiteral(
+                      "Windows shutdown plug-in: its options need its dialogs (zuvo_winshutdown_dialogs), "
+                      "which are not installed; they are left unchanged.")
+                : QStringLiteral("Windows shutdown plug-in: its options need a window; none can be shown, so "
+                                 "they are left unchanged."),
             0);
         return false;
     }
-    OptionsDialog dialog(m_framework->fSecretStore());
-    dialog.run();
+    dialogs->showOptions(*m_framework);
     m_options = ShutdownOptions::load();
     return false;
 }

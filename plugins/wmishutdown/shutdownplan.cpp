@@ -45,8 +45,9 @@ std::optional<WmiCredentials> credentialsFor(const WmiOptions& options, const QS
         return WmiCredentials{};
     case WmiOptions::AskEveryTime: {
         if (!ask) {
-            invocation.refusal = QStringLiteral("asking for the user name and password needs a window, and "
-                                                "none can be shown; nothing was sent");
+            invocation.refusal =
+                QStringLiteral("asking for the user name and password needs a window (and the "
+                               "plug-in's dialogs), and none can be shown; nothing was sent");
             return std::nullopt;
         }
         std::optional<WmiCredentials> given = ask(host, QString());

@@ -1,10 +1,9 @@
 #include "wmishutdown.h"
 
-#include "credentialsdialog.h"
-#include "optionsdialog.h"
 #include "passwordmigration.h"
 #include "pellnorrunner.h"
 #include "pluginhost/api/iframework.h"
+#include "pluginhost/api/iplugindialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,14 +47,19 @@ bool WmiShutdown::fInitialize(IFramework* framework, qint32 pluginId)
 
 bool WmiShutdown::fDoPluginConfiguration()
 {
-    if (!m_framework->fCanShowWindows()) {
-        log(QStringLiteral("WMI shutdown plug-in: its options need a window; none can be shown, so they are "
-                           "left unchanged."),
+    IPluginDialogs* dialogs = m_framework->fPluginDialogs(m_plnId);
+    if (!dialogs) {
+        log(m_framework->fCanShowWindows()
+                ? QStringLiteral(
+                      "WMI shutdown plug-in: its options need its dialogs (zuvo_wmishutdown_dialogs), "
+                      "which are not installed; they are left unchanged.")
+                : QStringLiteral(
+                      "WMI shutdown plug-in: its options need a window; none can be shown, so they "
+                      "are left unchanged."),
             0);
         return false;
     }
-    WmiOptionsDialog dialog(m_framework->fSecretStore());
-    dialog.run();
+    dialogs->showOptions(*m_framework);
     loadOptions();
     return false;
 }
@@ -71,9 +75,15 @@ QString WmiShutdown::shutdown(const QString& host)
 {
     const QString notShutDown = QStringLiteral("WMI shutdown plug-in: %1 is not shut down: %2");
     CredentialsPrompt ask;
-    if (m_framework->fCanShowWindows()) {
-        ask = [](const QString& computer, const QString& user) {
-            return WmiCredentialsDialog(computer, user).ask();
+    if (IPluginDialogs* dialogs = m_framework->fPluginDialogs(m_plnId)) {
+        ask = [dialogs](const QString& computer, const QString& user) -> std::optional<WmiCredentials> {
+            const QVariantMap answer =
+                dialogs->ask(QStringLiteral("credentials"),
+                             {{QStringLiteral("host"), computer}, {QStringLiteral("user"), user}});
+            if (answer.isEmpty())
+                return std::nullopt;
+            return WmiCredentials{answer.value(QStringLiteral("user")).toString(),
+                                  answer.value(QStringLiteral("password")).toString()};
         };
     }
     const PellnorInvocation invocation = planShutdown(m_options, host, m_framework->fSecretStore(), ask);

@@ -115,8 +115,9 @@ private slots:
             << QStringLiteral("the user name and password were not given; nothing was sent");
         QTest::newRow("asked without a window sends nothing")
             << options(1, 0, true) << QString() << true << noWindow << QStringList() << QByteArray()
-            << QStringLiteral("asking for the user name and password needs a window, and none can be shown; "
-                              "nothing was sent");
+            << QStringLiteral(
+                   "asking for the user name and password needs a window (and the plug-in's dialogs), "
+                   "and none can be shown; nothing was sent");
         QTest::newRow("stored account")
             << options(2, 1, true, QStringLiteral("admin")) << WmiPassword << true << noWindow
             << QStringList{QStringLiteral("-rf"), pc, QStringLiteral("admin")} << line << QString();

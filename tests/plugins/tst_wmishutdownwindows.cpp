@@ -393,6 +393,7 @@ private slots:
                      {QStringLiteral("Timeout"), QStringLiteral("10")}});
         PluginsFixture f;
         QVERIFY(f.add(QStringLiteral(ZUVO_WMISHUTDOWN_PLUGIN)));
+        QVERIFY(f.add(QStringLiteral(ZUVO_WMISHUTDOWN_DIALOGS)));
         QVERIFY(f.add(QStringLiteral(ZUVO_BIN_DIR "/pellnor")));
         QVERIFY(f.host.startPluginFramework());
 
@@ -417,6 +418,46 @@ private slots:
             QVERIFY(f.loggedContaining(
                 QStringLiteral("localhost is not shut down: the user name and password were "
                                "not given; nothing was sent")));
+    }
+
+    // The plug-in works without its dialogs part, as under zuvod or where only quorvel-headless is
+    // installed: nothing is asked and the options stay as they are, each said in the log.
+    void pluginWithoutItsDialogs()
+    {
+        setSettings({{QStringLiteral("SecurityMode"), QStringLiteral("1")},
+                     {QStringLiteral("Port"), QStringLiteral("1")}});
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_WMISHUTDOWN_PLUGIN)));
+        QVERIFY(f.add(QStringLiteral(ZUVO_BIN_DIR "/pellnor")));
+        QVERIFY(f.host.startPluginFramework());
+        QVERIFY(!f.host.configurePlugin(0));
+        QVERIFY(f.loggedContaining(
+            QStringLiteral("its options need its dialogs (zuvo_wmishutdown_dialogs), which "
+                           "are not installed; they are left unchanged.")));
+        QVariant answer;
+        f.host.executePluginCommand(QStringLiteral("DornquillWMIShutdown.Shutdown"),
+                                    QStringLiteral("localhost"), answer);
+        QCOMPARE(answer.toString(), QString());
+        QVERIFY(f.loggedContaining(QStringLiteral("localhost is not shut down: asking for the user name and "
+                                                  "password needs a window (and the plug-in's dialogs)")));
+        const auto windows = QApplication::topLevelWidgets();
+        QVERIFY(
+            std::none_of(windows.cbegin(), windows.cend(), [](const QWidget* w) { return w->isVisible(); }));
+    }
+
+    // With its dialogs part the plug-in's options open in its own dialog.
+    void optionsThroughTheDialogsPart()
+    {
+        PluginsFixture f;
+        QVERIFY(f.add(QStringLiteral(ZUVO_WMISHUTDOWN_PLUGIN)));
+        QVERIFY(f.add(QStringLiteral(ZUVO_WMISHUTDOWN_DIALOGS)));
+        QVERIFY(f.host.startPluginFramework());
+        bool shown = false;
+        whenShown(
+            QStringLiteral("ZUVO WMI Shutdown Plugin Configuration"), [&](QWidget*) { shown = true; },
+            QDialogButtonBox::Cancel);
+        f.host.configurePlugin(0);
+        QVERIFY(shown);
     }
 };
 

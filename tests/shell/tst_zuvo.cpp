@@ -261,31 +261,52 @@ void TestZuvo::failSafeWithoutDisplayKeepsSettings()
 
 void TestZuvo::programOptions_data()
 {
+    QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
-    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--wake-file FILE");
-    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral(ZUVO_VERSION);
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--wakeup")} << 2
-                                    << QStringLiteral("unknown option --wakeup");
-    QTest::newRow("window without display") << QStringList{} << 2 << QStringLiteral("no display available");
-    QTest::newRow("status without hosts file")
-        << QStringList{QStringLiteral("--status")} << 2 << QStringLiteral("no hosts file");
-    QTest::newRow("status of a file type it cannot read")
-        << QStringList{QStringLiteral("--status"), QStringLiteral("--wake-file"), QStringLiteral("hosts.txt")}
-        << 2 << QStringLiteral("cannot be read");
-    QTest::newRow("wake file without its file")
-        << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"),
-                       QStringLiteral("/Close")}
-        << 2 << QStringLiteral("/WakeFile needs a file name");
+    // What needs no window is answered alike by both programs.
+    for (const char* program : {"zuvo", "zuvod"}) {
+        const QString path = QStringLiteral(ZUVO_BIN_DIR "/") + QLatin1String(program);
+        const auto row = [program](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", program, name);
+        };
+        row("help") << path << QStringList{QStringLiteral("--help")} << 0
+                    << QStringLiteral("--wake-file FILE");
+        row("version") << path << QStringList{QStringLiteral("--version")} << 0
+                       << QStringLiteral("%1 (Quorvel) " ZUVO_VERSION).arg(QLatin1String(program));
+        row("unknown option") << path << QStringList{QStringLiteral("--wakeup")} << 2
+                              << QStringLiteral("unknown option --wakeup");
+        row("status without hosts file")
+            << path << QStringList{QStringLiteral("--status")} << 2 << QStringLiteral("no hosts file");
+        row("status of a file type it cannot read")
+            << path
+            << QStringList{QStringLiteral("--status"), QStringLiteral("--wake-file"),
+                           QStringLiteral("hosts.txt")}
+            << 2 << QStringLiteral("cannot be read");
+        row("wake file without its file")
+            << path
+            << QStringList{QStringLiteral("/Wake"), QStringLiteral("pc1"), QStringLiteral("/WakeFile"),
+                           QStringLiteral("/Close")}
+            << 2 << QStringLiteral("/WakeFile needs a file name");
+    }
+    QTest::newRow("zuvo: window without display") << QStringLiteral(ZUVO_BIN_DIR "/zuvo") << QStringList{}
+                                                  << 2 << QStringLiteral("no display available");
+    QTest::newRow("zuvod: no window at all") << QStringLiteral(ZUVO_BIN_DIR "/zuvod") << QStringList{} << 2
+                                             << QStringLiteral("this needs the window");
+    QTest::newRow("zuvod: no scanner window")
+        << QStringLiteral(ZUVO_BIN_DIR "/zuvod") << QStringList{QStringLiteral("--scan-window")} << 2
+        << QStringLiteral("this needs the window");
 }
 
 void TestZuvo::programOptions()
 {
+    QFETCH(QString, program);
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     ZuvoHome home;
+    home.headlessProgram = program;
     QString printed;
     QCOMPARE(home.run(args, {}, &printed), exitCode);
     QVERIFY2(printed.contains(output), qPrintable(printed));

@@ -101,7 +101,11 @@ public:
         return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.contains(text); });
     }
 
-    // Without a display unless `display`, and then on the offscreen platform.
+    // The program of the runs without a display: zuvod, which every mode that needs no window shares
+    // with zuvo; a test of zuvo's own answers sets it to zuvo.
+    QString headlessProgram = QStringLiteral(ZUVO_BIN_DIR "/zuvod");
+
+    // Without a display unless `display`, and then zuvo on the offscreen platform.
     void prepare(QProcess& process, bool display = false) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -113,7 +117,7 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         process.setProcessEnvironment(env);
-        process.setProgram(QStringLiteral(ZUVO_BIN_DIR "/zuvo"));
+        process.setProgram(display ? QStringLiteral(ZUVO_BIN_DIR "/zuvo") : headlessProgram);
     }
 
     // Runs zuvo to its end, calling `whileRunning` every few milliseconds; its exit code, -1 on a crash

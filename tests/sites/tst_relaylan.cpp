@@ -214,7 +214,7 @@ void TestRelayLan::startRelay()
     m_relayHome->prepare(m_relay);
     m_relay.setProgram(QStringLiteral("ip"));
     m_relay.setArguments({QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("relay"),
-                          QStringLiteral(ZUVO_BIN_DIR "/zuvo"), QStringLiteral("--relay"),
+                          QStringLiteral(ZUVO_BIN_DIR "/zuvod"), QStringLiteral("--relay"),
                           QStringLiteral("--broker"), QStringLiteral("mqtt://quorvel@203.0.113.1"),
                           QStringLiteral("--site"), QStringLiteral("siteb"), QStringLiteral("--subnet"),
                           QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"), m_relayHosts,

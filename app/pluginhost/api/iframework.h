@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtPlugin>
 
+class IPluginDialogs;
 class SecretStore;
 
 // What the framework offers the plug-ins it loaded.
@@ -23,6 +24,8 @@ public:
     // False when no window can be shown (a run without a display): dialogs
     // and questions then take their safe answer (Cancel) and say so in the log.
     virtual bool fCanShowWindows() = 0;
+    // The plug-in's dialogs part; null where no window can be shown or the plug-in has none.
+    virtual IPluginDialogs* fPluginDialogs(qint32 pluginId) = 0;
 };
 
 #define IFramework_iid "org.tessvan.Quorvel.IFramework/1.0"

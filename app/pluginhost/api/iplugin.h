@@ -54,6 +54,8 @@ inline std::optional<QVariant> commandArgument(qint32 commandId, const QVariant&
 namespace PluginMetaData {
 inline constexpr char ProgId[] = "ProgID";
 inline constexpr char Description[] = "Description";
+// In a plug-in's dialogs part (IPluginDialogs): the ProgID of the plug-in it belongs to.
+inline constexpr char DialogsFor[] = "DialogsFor";
 } // namespace PluginMetaData
 
 #define IPlugin_iid "org.tessvan.Quorvel.IPlugin/1.0"

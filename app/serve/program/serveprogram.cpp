@@ -12,6 +12,7 @@
 #include "shell/headlessfrontend.h"
 #include "shell/logswitches.h"
 #include "shell/programexit.h"
+#include "shell/servicenotify.h"
 #include "shell/session.h"
 #include "shell/terminationsignals.h"
 
@@ -65,7 +66,10 @@ int ServeProgram::run(int& argc, char** argv)
     ProgramExit exit(session);
     // First of all: a signal while the start runs (loading a large hosts file takes a while) must
     // end the program through its exit once the start is done, not kill it where it stands.
-    watchTerminationSignals([&exit] { exit.requestExit(); });
+    watchTerminationSignals([&exit] {
+        notifyServiceManager("STOPPING=1");
+        exit.requestExit();
+    });
     applyLogSwitches(app.log, m_commandLine);
     session.settingsStore.loadSettings();
     session.settingsLoaded = true;
@@ -154,5 +158,6 @@ int ServeProgram::run(int& argc, char** argv)
     app.status().setStartupComplete(true);
     app.status().startStatusTimer();
     app.wakeTimer().start();
+    notifyServiceManager("READY=1");
     return QCoreApplication::exec();
 }

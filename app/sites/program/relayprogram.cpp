@@ -6,6 +6,7 @@
 #include "shell/commandline.h"
 #include "shell/consolerun.h"
 #include "shell/neighbourmacs.h"
+#include "shell/servicenotify.h"
 #include "shell/terminationsignals.h"
 #include "sites/passwordfile.h"
 #include "sites/relayservice.h"
@@ -159,6 +160,7 @@ int RelayProgram::run(int& argc, char** argv)
     watchTerminationSignals([&] {
         if (std::exchange(ending, true))
             return;
+        notifyServiceManager("STOPPING=1");
         app.flags.exitRequested = true;
         app.status().stopStatusTimer();
         // Said in words for a clean end; the will covers the others.
@@ -181,5 +183,6 @@ int RelayProgram::run(int& argc, char** argv)
         app.status().refreshStatusThread();
         app.status().startStatusTimer();
     });
+    notifyServiceManager("READY=1");
     return QCoreApplication::exec();
 }
