@@ -381,6 +381,46 @@ private slots:
     }
 
     // About from the Help menu and the host properties from Enter / a double click.
+    // Ctrl+A, Delete asks nothing and leaves no host; Ctrl+Z brings them back, then undoes an edit made
+    // in the host properties, and Edit › Undo is enabled only while there is something to undo.
+    void ctrlZUndoesDeleteAndEdit()
+    {
+        MenuWindowFixture f;
+        f.addHost(u"pc1"_s, {});
+        f.addHost(u"pc2"_s, {});
+        f.window.hostList().refreshHostList();
+        QAction* undo = f.action(f.wiring->menus().editMenu(), "mnuEditUndo");
+        QVERIFY(undo);
+        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+        QVERIFY(!undo->isEnabled());
+
+        f.selectRow(0);
+        whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
+            dialog.hostNameEdit->setText(u"renamed"_s);
+            dialog.okButton()->click();
+        });
+        emit f.window.openPropertiesRequested();
+        QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"renamed"_s);
+        QVERIFY(undo->isEnabled());
+
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QWidget* list = f.window.hostListView().currentView();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(f.app.inventory.hostCount, 0);
+        QCOMPARE(f.window.hostList().model().rowCount(), 0);
+
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.app.inventory.hostCount, 2);
+        QCOMPARE(f.window.hostList().model().rowCount(), 2);
+        QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"renamed"_s);
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"pc1"_s);
+        QVERIFY(!undo->isEnabled());
+    }
+
     void dialogsOpenFromTheMenus()
     {
         MenuWindowFixture f;

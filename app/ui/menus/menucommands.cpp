@@ -12,7 +12,9 @@
 #include "wake/wakeengine.h"
 #include "wake/waketimercommands.h"
 
-MenuCommands::MenuCommands(Context context, Hooks hooks) : m_context(context), m_hooks(std::move(hooks)) {}
+MenuCommands::MenuCommands(Context context, Hooks hooks)
+    : m_context(context), m_hooks(std::move(hooks)), m_undo(context.inventory)
+{}
 
 QList<qint32> MenuCommands::selection() const
 {
@@ -41,6 +43,7 @@ void MenuCommands::save()
 
 void MenuCommands::setGroupOfSelection(int index)
 {
+    const HostsUndo::Step step(m_undo);
     m_context.services.log.debug(QStringLiteral("frmWake::mnuEditSetGroupItem_Click() Index = ") +
                                  QString::number(index));
     if (index < 0)
@@ -58,6 +61,7 @@ void MenuCommands::setGroupOfSelection(int index)
 
 void MenuCommands::addSelectionToGroup(int index)
 {
+    const HostsUndo::Step step(m_undo);
     m_context.services.log.debug(QStringLiteral("frmWake::mnuEditGroup_Click()"));
     const QString name = groupName(index);
     if (name.isEmpty())
@@ -72,6 +76,7 @@ void MenuCommands::addSelectionToGroup(int index)
 
 void MenuCommands::deleteSelectedHosts()
 {
+    const HostsUndo::Step step(m_undo);
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
         m_context.registry.deleteHost(hosts);
@@ -86,6 +91,7 @@ void MenuCommands::copySelectedHosts()
 
 void MenuCommands::cutSelectedHosts()
 {
+    const HostsUndo::Step step(m_undo);
     const QList<qint32> hosts = selection();
     if (hosts.isEmpty())
         return;
@@ -95,6 +101,7 @@ void MenuCommands::cutSelectedHosts()
 
 void MenuCommands::pasteHosts()
 {
+    const HostsUndo::Step step(m_undo);
     m_context.services.log.debug(QStringLiteral("frmWake::mnuEditPaste_Click()"));
     pasteValidHostsFromClipboard(m_context.services, m_context.registry);
     save();
@@ -112,8 +119,20 @@ void MenuCommands::saveAsXml()
     saveHostsFileAs(m_context.services, m_context.hostsFile, HostsFileFormat::Xml);
 }
 
+void MenuCommands::undoLastChange()
+{
+    if (!m_undo.undo())
+        return;
+    save();
+    if (m_lists) {
+        m_lists->refreshGroupList(true);
+        m_lists->refreshHostList();
+    }
+}
+
 void MenuCommands::disableTimersOfSelection()
 {
+    const HostsUndo::Step step(m_undo);
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
         m_context.timerCommands.disableTimersOfSelection(hosts);
@@ -135,6 +154,7 @@ void MenuCommands::wakeSelectedGroups()
 
 void MenuCommands::disableTimersOfSelectedGroups()
 {
+    const HostsUndo::Step step(m_undo);
     const QStringList entries = groupSelection();
     if (!entries.isEmpty())
         m_context.timerCommands.disableTimersOfSelectedGroups(entries);
