@@ -253,6 +253,10 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
                      [this] { updateEnabled(); });
     QObject::connect(&window.groupList(), &GroupListWidget::groupSelectionChanged, &menus,
                      [this] { updateEnabled(); });
+    QObject::connect(&window.groupList(), &GroupListWidget::hostsDropped, &menus,
+                     [&parts](const QList<qint32>& hosts, const QString& group) {
+                         parts.commands.moveHostsToGroup(hosts, group);
+                     });
     updateEnabled();
 }
 

@@ -12,6 +12,8 @@
 #include "wake/wakeengine.h"
 #include "wake/waketimercommands.h"
 
+#include <algorithm>
+
 MenuCommands::MenuCommands(Context context, Hooks hooks)
     : m_context(context), m_hooks(std::move(hooks)), m_undo(context.inventory)
 {}
@@ -53,6 +55,24 @@ void MenuCommands::setGroupOfSelection(int index)
     if (index > 0 && value.isEmpty())
         return;
     if (setGroup(m_context.inventory.hostTable, selection(), value) == 0)
+        return;
+    save();
+    if (m_lists)
+        m_lists->refreshHostList();
+}
+
+void MenuCommands::moveHostsToGroup(const QList<qint32>& hosts, const QString& groupName)
+{
+    m_context.services.log.debug(QStringLiteral("frmWake::lstGroups_Drop() Group = ") + groupName);
+    const GroupTable& groups = m_context.inventory.groupTable;
+    // Only a group of the table: a name that went meanwhile would become a group of its own.
+    if (groupName.isEmpty() || std::none_of(groups.begin(), groups.end(), [&groupName](const GroupRecord& g) {
+            return g.groupName == groupName;
+        }))
+        return;
+    const HostsUndo::Step step(m_undo);
+    if (setGroup(m_context.inventory.hostTable, selectedRealHosts(m_context.inventory.hostTable, hosts),
+                 groupName) == 0)
         return;
     save();
     if (m_lists)

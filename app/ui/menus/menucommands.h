@@ -49,6 +49,8 @@ public:
 
     // Set Group: index 0 is "None", index i + 1 group i of the group table.
     void setGroupOfSelection(int index);
+    // Hosts dropped on a group: their groups become that one, as Set Group does.
+    void moveHostsToGroup(const QList<qint32>& hosts, const QString& groupName);
     // Add To Group: group `index` of the group table.
     void addSelectionToGroup(int index);
     void deleteSelectedHosts();
