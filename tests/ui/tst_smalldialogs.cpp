@@ -10,6 +10,7 @@
 #include "wake/waketimereditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -167,6 +168,24 @@ private slots:
         QCOMPARE(test.prompts.messages.size(), 1);
         QCOMPARE(test.prompts.messages.at(0).text, QStringLiteral("Not found"));
         QVERIFY(dialog.isVisible());
+    }
+
+    // The find dialog opens with the focus in the text box of its option, ready for typing, each time.
+    void findDialogOpensOnItsTextBox()
+    {
+        TestServices test;
+        HostInventory inventory;
+        fill(inventory);
+        ListRecorder list;
+        FindDialog dialog(test.services, inventory, list, false);
+        for (const bool byName : {true, false, true}) {
+            (byName ? dialog.byNameOption : dialog.byAddressOption)->setChecked(true);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QLineEdit* expected = byName ? dialog.hostNameEdit : dialog.ipAddressEdit;
+            QCOMPARE(dialog.focusWidget(), expected);
+            dialog.hide();
+        }
     }
 
     void aboutShowsVersionTranslatorAndPlugins()
