@@ -1,5 +1,7 @@
 #include "core/hostinventory.h"
 #include "core/hostproperties.h"
+#include "lan/lantest.h"
+#include "lan/virtuallan.h"
 #include "support/testservices.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/common/iconfolderpictures.h"
@@ -166,6 +168,28 @@ private slots:
         QCOMPARE(stored.size(), 1);
     }
 
+    // The interface list is filled each time the dialog opens: a card that came after the dialog was made
+    // (a kept dialog lives for the whole run) is offered too.
+    void networkInterfacesAreReadAtOpening()
+    {
+        ZUVO_REQUIRE_LAN();
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        const auto offered = [&dialog] {
+            QStringList names;
+            for (int i = 0; i < dialog.networkInterfaceCombo()->count(); ++i)
+                names.append(dialog.networkInterfaceCombo()->itemText(i));
+            return names;
+        };
+        QVERIFY(!offered().contains(QStringLiteral("br0")));
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        QVERIFY2(offered().contains(QStringLiteral("br0")), qPrintable(offered().join(u',')));
+        dialog.prepareNewHost();
+        QVERIFY(offered().contains(QStringLiteral("br0")));
+    }
+
     // The network interface: this machine's interfaces offered, a typed name reaches the host and
     // comes back; a name that no interface can have keeps the dialog open.
     void networkInterfaceRow()
@@ -267,5 +291,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostPropertiesDialog)
+ZUVO_LAN_TEST_MAIN_WITH(TestHostPropertiesDialog, QApplication)
 #include "tst_hostpropertiesdialog.moc"

@@ -118,11 +118,7 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     m_networkInterface->setObjectName(QStringLiteral("networkInterface"));
     m_networkInterface->setEditable(true);
     m_networkInterface->setInsertPolicy(QComboBox::NoInsert);
-    m_networkInterface->addItem(QString());
-    for (const QNetworkInterface& network : QNetworkInterface::allInterfaces()) {
-        if (!network.flags().testFlag(QNetworkInterface::IsLoopBack))
-            m_networkInterface->addItem(network.name());
-    }
+    fillNetworkInterfaces();
     m_networkInterface->lineEdit()->setMaxLength(MaxInterfaceNameLength);
     m_networkInterface->lineEdit()->setPlaceholderText(QString::fromLatin1(InterfacePlaceholder));
     m_networkInterface->setToolTip(QString::fromLatin1(InterfaceToolTip));
@@ -224,8 +220,22 @@ void HostPropertiesDialog::retranslate()
     cancelButton()->setText(lang.text(TextId::Cancel, missing));
 }
 
+void HostPropertiesDialog::fillNetworkInterfaces()
+{
+    // The machine's cards as they are now: a card may have come since the dialog was made.
+    const QString typed = m_networkInterface->currentText();
+    m_networkInterface->clear();
+    m_networkInterface->addItem(QString());
+    for (const QNetworkInterface& network : QNetworkInterface::allInterfaces()) {
+        if (!network.flags().testFlag(QNetworkInterface::IsLoopBack))
+            m_networkInterface->addItem(network.name());
+    }
+    m_networkInterface->setCurrentText(typed);
+}
+
 void HostPropertiesDialog::prepareNewHost()
 {
+    fillNetworkInterfaces();
     m_services.log.debug(QStringLiteral("modMain::OpenNewHostDlg()"));
     // Without a language file (fail-safe start) the built-in texts stand in for the missing ones.
     const Language& lang = m_services.lang;
@@ -251,6 +261,7 @@ void HostPropertiesDialog::prepareNewHost()
 
 void HostPropertiesDialog::prepareHost(qint32 hostIndex, const QString& itemText)
 {
+    fillNetworkInterfaces();
     m_services.log.debug(QStringLiteral("modMain::OpenHostPropertiesDlg()"));
     const HostRecord& host = m_rules.inventory().hostTable.at(hostIndex);
     setWindowTitle(itemText + QStringLiteral(" (") + host.ipAddress + QLatin1Char(')'));

@@ -64,6 +64,7 @@ public:
     void showSecureOnStored(bool stored);
 
 private:
+    void fillNetworkInterfaces();
     void confirm();
     void cancel();
     void calculateSubnetAddress();
