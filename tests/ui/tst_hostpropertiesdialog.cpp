@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,6 +168,36 @@ private slots:
         QVERIFY(dialog.secureOnEdit()->text().isEmpty()); // never shown back
         QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
         QCOMPARE(stored.size(), 1);
+    }
+
+    // On a screen too low for all its fields (a 1080-pixel screen at scale 2 has 540 device-independent
+    // pixels; here a font three times as large on the 600-pixel test screen) the dialog stays on the screen,
+    // OK and Cancel included, and its fields scroll.
+    void fitsALowScreen()
+    {
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        QFont doubled = dialog.font();
+        doubled.setPointSizeF(doubled.pointSizeF() * 3);
+        dialog.setFont(doubled);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = dialog.screen()->availableGeometry();
+        QVERIFY2(dialog.sizeHint().height() > area.height(),
+                 "the screen is high enough for every field: nothing to show");
+        const QRect frame = dialog.frameGeometry();
+        QVERIFY2(frame.top() >= area.top() && frame.bottom() <= area.bottom(),
+                 qPrintable(QStringLiteral("%1 to %2 on %3 to %4")
+                                .arg(frame.top())
+                                .arg(frame.bottom())
+                                .arg(area.top())
+                                .arg(area.bottom())));
+        QVERIFY(dialog.okButton()->isVisible());
+        auto* fields = dialog.findChild<QScrollArea*>();
+        QVERIFY(fields);
+        fields->ensureWidgetVisible(dialog.showNotificationCheckBox);
+        QVERIFY(!dialog.showNotificationCheckBox->visibleRegion().isEmpty());
     }
 
     // The interface list is filled each time the dialog opens: a card that came after the dialog was made

@@ -63,6 +63,9 @@ public:
     QComboBox* networkInterfaceCombo() const { return m_networkInterface; }
     void showSecureOnStored(bool stored);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fillNetworkInterfaces();
     void confirm();
