@@ -409,6 +409,8 @@ void MenuWiring::retranslate()
 {
     m_parts->menus->retranslate();
     const Language& lang = m_context.dialogs.language;
+    if (!m_context.dialogs.flags.failSafeMode)
+        m_qtTexts.apply(lang);
     if (lang.languageLoadFailed())
         return;
     m_update->setText(lang.text(TextId::CheckForUpdate, QStringLiteral("Check for update")));
