@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, testing and benchmarking need.
 # Only packages that are missing are installed, so a prepared machine starts at once.
 set -eu
-PACKAGES="build-essential cmake ninja-build lld pkg-config python3 qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
+PACKAGES="build-essential cmake ninja-build lld pkg-config python3 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n \
 libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 procps util-linux fping wakeonlan \
 clang libclang-rt-dev xauth xvfb ccache qtkeychain-qt6-dev ieee-data samba samba-common-bin \
 gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan nftables nmap \

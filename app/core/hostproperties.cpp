@@ -69,13 +69,36 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
 
 bool HostProperties::isValid(const HostPropertiesForm& form) const
 {
+    return invalidFields(form).isEmpty();
+}
+
+QStringList HostProperties::invalidFields(const HostPropertiesForm& form) const
+{
+    const Language& lang = m_services.lang;
+    const auto label = [&lang](TextId id, const char* english) {
+        QString text = lang.text(id, QString::fromUtf8(english)).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    };
+    QStringList fields;
+    if (form.hostName.isEmpty())
+        fields << label(TextId::HostNameLabel, "Host Name:");
+    if (!form.isDynamicHost && !isValidIpAddress(m_services, form.ipAddress, false))
+        fields << label(TextId::IpAddressLabel, "IP Address:");
+    if (!isValidIpAddress(m_services, form.subnetMask, true))
+        fields << label(TextId::SubnetMaskLabel, "Subnet Mask:");
+    if (form.macAddress.size() != MacAddressLength)
+        fields << label(TextId::MacAddressLabel, "MAC Address:");
     CheckPortList ports;
+    if (!parseCheckPorts(form.checkPorts, ports))
+        fields << label(TextId::CheckPortsLabel, "TCP check ports:");
     QByteArray password;
-    return form.macAddress.size() == MacAddressLength && !form.hostName.isEmpty() &&
-           parseCheckPorts(form.checkPorts, ports) && isValidInterfaceName(form.networkInterface.trimmed()) &&
-           (!form.secureOnEdited || parseSecureOnPassword(form.secureOnPassword, password)) &&
-           isValidIpAddress(m_services, form.subnetMask, true) &&
-           (form.isDynamicHost || isValidIpAddress(m_services, form.ipAddress, false));
+    if (form.secureOnEdited && !parseSecureOnPassword(form.secureOnPassword, password))
+        fields << label(TextId::SecureOnLabel, "SecureOn password:");
+    if (!isValidInterfaceName(form.networkInterface.trimmed()))
+        fields << label(TextId::NetworkInterfaceLabel, "Network interface:");
+    return fields;
 }
 
 QString HostProperties::subnetAddress(const QString& ipAddress, const QString& subnetMask) const
@@ -85,11 +108,17 @@ QString HostProperties::subnetAddress(const QString& ipAddress, const QString& s
 
 qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost, const QString& iconName)
 {
-    if (!isValid(form)) {
+    const QStringList invalid = invalidFields(form);
+    if (!invalid.isEmpty()) {
+        // Named, so that the user need not guess which of a dozen fields it was.
+        const Language& lang = m_services.lang;
         m_services.prompts.showMessage(
             UserPrompts::Icon::Critical, QStringLiteral("Error"),
-            m_services.lang.text(TextId::InvalidHostInformation,
-                                 QStringLiteral("The host information you entered is invalid!")));
+            lang.text(TextId::InvalidHostInformation,
+                      QStringLiteral("The host information you entered is invalid!")) +
+                QLatin1Char('\n') +
+                lang.text(TextId::CheckTheseFields, QStringLiteral("Please check: %1"))
+                    .arg(invalid.join(QStringLiteral(", "))));
         return -1;
     }
     // The password goes to the secret store first: a host whose password was not kept is not written.

@@ -59,6 +59,8 @@ public:
 
     HostPropertiesForm formOf(qint32 hostIndex) const;
     bool isValid(const HostPropertiesForm& form) const;
+    // The labels (without ":") of the fields whose values OK refuses, in the dialog's order.
+    QStringList invalidFields(const HostPropertiesForm& form) const;
     QString subnetAddress(const QString& ipAddress, const QString& subnetMask) const;
 
     // OK: -1 writes a new host at the end. Shows the invalid-input message and returns -1 when a

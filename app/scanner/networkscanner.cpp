@@ -77,9 +77,13 @@ void NetworkScanner::startScan(const QStringList& boxes, const QString& port)
     quint16 probePort = 0;
     const bool valid = readBoxes(boxes, port, prefix, probePort);
     if (valid && !isScanAddress(prefix + QLatin1Char('1'))) {
-        m_services.log.error(lang.text(TextId::NoNetworkCard, QStringLiteral("No NIC found!")));
-        addLine(lang.text(TextId::NoNetworkCard, QStringLiteral("Error: No NIC Found!")));
+        // Said to the user, not put among the results: it is no host and cannot be saved as one.
+        const QString text = lang.text(TextId::NoNetworkCard, QStringLiteral("No NIC found!"));
+        m_services.log.error(text);
         endScan(false);
+        m_services.prompts.showMessage(
+            UserPrompts::Icon::Warning,
+            lang.text(TextId::ScannerTitle, QStringLiteral("Quorvel - Network scanner")), text);
         return;
     }
     if (!valid) {

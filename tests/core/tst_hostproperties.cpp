@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 HostPropertiesForm validForm()
 {
@@ -25,6 +27,8 @@ class TestHostProperties : public QObject
 private slots:
     void okChecks_data();
     void okChecks();
+    void refusalNamesTheFields_data();
+    void refusalNamesTheFields();
     void subnetButtonMasksTheAddress();
     void invalidInputWritesNothing();
     void newHostsGoBehindTheLast();
@@ -117,6 +121,49 @@ void TestHostProperties::okChecks()
     QCOMPARE(rules.isValid(form), valid);
 }
 
+void TestHostProperties::refusalNamesTheFields_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("ports");
+    QTest::addColumn<QString>("secureOn");
+    QTest::addColumn<QString>("fields");
+    const HostPropertiesForm ok = validForm();
+    QTest::newRow("MAC address") << u"00:11:22"_s << ok.ipAddress << QString() << QString()
+                                 << u"MAC Address"_s;
+    QTest::newRow("IP address") << ok.macAddress << u"10.0.0"_s << QString() << QString() << u"IP Address"_s;
+    QTest::newRow("ports") << ok.macAddress << ok.ipAddress << u"80,http"_s << QString()
+                           << u"TCP check ports"_s;
+    QTest::newRow("SecureOn") << ok.macAddress << ok.ipAddress << QString() << u"12:34"_s
+                              << u"SecureOn password"_s;
+    QTest::newRow("two at once") << u"00:11"_s << u"x"_s << QString() << QString()
+                                 << u"IP Address, MAC Address"_s;
+}
+
+// OK refuses a bad value with a message that names each field it refused.
+void TestHostProperties::refusalNamesTheFields()
+{
+    QFETCH(QString, mac);
+    QFETCH(QString, ip);
+    QFETCH(QString, ports);
+    QFETCH(QString, secureOn);
+    QFETCH(QString, fields);
+    TestServices test;
+    HostInventory inventory;
+    HostProperties rules(test.services, inventory);
+    HostPropertiesForm form = validForm();
+    form.macAddress = mac;
+    form.ipAddress = ip;
+    form.checkPorts = ports;
+    form.secureOnEdited = !secureOn.isEmpty();
+    form.secureOnPassword = secureOn;
+    QCOMPARE(rules.commit(form, -1, QString()), -1);
+    QCOMPARE(test.prompts.messages.size(), 1);
+    QCOMPARE(test.prompts.messages.first().text,
+             u"The host information you entered is invalid!\nPlease check: %1"_s.arg(fields));
+    QCOMPARE(inventory.hostCount, 0);
+}
+
 void TestHostProperties::subnetButtonMasksTheAddress()
 {
     TestServices test;
@@ -145,7 +192,7 @@ void TestHostProperties::invalidInputWritesNothing()
     QCOMPARE(test.prompts.messages.at(0).icon, UserPrompts::Icon::Critical);
     QCOMPARE(test.prompts.messages.at(0).title, QStringLiteral("Error"));
     QCOMPARE(test.prompts.messages.at(0).text,
-             QStringLiteral("The host information you entered is invalid!"));
+             QStringLiteral("The host information you entered is invalid!\nPlease check: MAC Address"));
 }
 
 void TestHostProperties::newHostsGoBehindTheLast()

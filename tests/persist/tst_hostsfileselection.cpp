@@ -265,6 +265,8 @@ private slots:
         commands.setListSeam(&lists);
 
         QVERIFY(!commands.importHostsFile()); // the dialog cancelled
+        // Each filter says what it shows.
+        QCOMPARE(f.t.prompts.openFilters, (QStringList{u"XML Files (*.xml)"_s, u"MP Files (*.mp)"_s}));
         QCOMPARE(f.inventory.hostCount, 2);
         QCOMPARE(lists.hostRefreshes, 0);
 

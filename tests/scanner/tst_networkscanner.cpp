@@ -81,13 +81,17 @@ void TestNetworkScanner::noNicRefusesScan()
     QVERIFY(m_t->logged(QStringLiteral("Error: Scan: No NIC found!")));
 
     scan(m_scanner->addressBoxes());
-    QCOMPARE(m_scanner->lines(), QStringList{QStringLiteral("Error: No NIC Found!")});
+    // A warning, not a result row: the result list holds hosts only.
+    QCOMPARE(m_scanner->lines(), QStringList());
+    QCOMPARE(m_t->prompts.messages.size(), 1);
+    QCOMPARE(m_t->prompts.messages.first().text, QStringLiteral("No NIC found!"));
     QVERIFY(!m_scanner->saveEnabled());
     QCOMPARE(m_calls, (QStringList{QStringLiteral("pause"), QStringLiteral("resume")}));
     QVERIFY(m_t->logged(QStringLiteral("Error: No NIC found!")));
     // The 0.x network cannot be scanned either.
     scan({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
-    QCOMPARE(m_scanner->lines().size(), 2);
+    QCOMPARE(m_scanner->lines().size(), 0);
+    QCOMPARE(m_t->prompts.messages.size(), 2);
 }
 
 void TestNetworkScanner::invalidBoxesStopBeforeSending()

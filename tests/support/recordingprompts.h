@@ -19,6 +19,8 @@ public:
     };
 
     QList<Message> messages;
+    // The filters of the last file chooser for opening.
+    QStringList openFilters;
     QStringList questions;
     QStringList proposals;                // the preset answer of every input box
     QList<bool> yesNoAnswers;             // taken from the front; the safe default when empty
@@ -48,8 +50,9 @@ public:
         proposals.append(defaultText);
         return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
     }
-    QString chooseOpenFile(const QString&, const QString&, const QStringList&) override
+    QString chooseOpenFile(const QString&, const QString&, const QStringList& filters) override
     {
+        openFilters = filters;
         return openFiles.isEmpty() ? QString() : openFiles.takeFirst();
     }
     QString chooseSaveFile(const QString&, const QString&, const QStringList&) override

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTreeView>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // The main window on real widgets, wired to a program context as zuvo does it.
 struct WindowFixture
@@ -288,6 +290,32 @@ private slots:
         f.app.inventory.hostTable.store(2, again);
         f.window.hostList().arrangeIcons();
         QCOMPARE(f.app.inventory.hostTable.at(2).gridPositionX, qint16(1));
+    }
+
+    // With the built-in widths the details view shows names, IP and MAC addresses whole; a width the user
+    // chose stays as it is.
+    void detailsColumnsShowNamesAndAddressesWhole()
+    {
+        WindowFixture f;
+        f.addHost(QStringLiteral("accounting-workstation-17"), QStringLiteral("DE:AD:BE:EF:0A:0B"));
+        std::array<double, 6> widths = AppSettings::defaults().header;
+        widths[1] = 900; // the IP column: chosen by hand
+        f.window.applyColumnWidths(widths);
+        f.window.hostList().setListType(HostListView::Details);
+        f.window.hostList().refreshHostList();
+        QTreeView* details = f.view().detailsView();
+        const QFontMetrics metrics(details->font());
+        QVERIFY2(details->columnWidth(0) > 16 + metrics.horizontalAdvance(u"accounting-workstation-17"_s),
+                 qPrintable(QString::number(details->columnWidth(0))));
+        QVERIFY2(details->columnWidth(2) > metrics.horizontalAdvance(u"DE:AD:BE:EF:0A:0B"_s),
+                 qPrintable(QString::number(details->columnWidth(2))));
+        QCOMPARE(details->columnWidth(1), 60);
+
+        // Sized by hand, a column no longer follows its contents.
+        details->setColumnWidth(0, 50);
+        f.addHost(QStringLiteral("another-long-host-name"), QStringLiteral("DE:AD:BE:EF:0A:0C"));
+        f.window.hostList().refreshHostList();
+        QCOMPARE(details->columnWidth(0), 50);
     }
 
     void longNamesStayInTheirPlace_data()

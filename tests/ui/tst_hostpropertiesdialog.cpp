@@ -1,5 +1,7 @@
 #include "core/hostinventory.h"
 #include "core/hostproperties.h"
+#include "lan/lantest.h"
+#include "lan/virtuallan.h"
 #include "support/testservices.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/common/iconfolderpictures.h"
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,6 +170,58 @@ private slots:
         QCOMPARE(stored.size(), 1);
     }
 
+    // On a screen too low for all its fields (a 1080-pixel screen at scale 2 has 540 device-independent
+    // pixels; here a font three times as large on the 600-pixel test screen) the dialog stays on the screen,
+    // OK and Cancel included, and its fields scroll.
+    void fitsALowScreen()
+    {
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        QFont doubled = dialog.font();
+        doubled.setPointSizeF(doubled.pointSizeF() * 3);
+        dialog.setFont(doubled);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect area = dialog.screen()->availableGeometry();
+        QVERIFY2(dialog.sizeHint().height() > area.height(),
+                 "the screen is high enough for every field: nothing to show");
+        const QRect frame = dialog.frameGeometry();
+        QVERIFY2(frame.top() >= area.top() && frame.bottom() <= area.bottom(),
+                 qPrintable(QStringLiteral("%1 to %2 on %3 to %4")
+                                .arg(frame.top())
+                                .arg(frame.bottom())
+                                .arg(area.top())
+                                .arg(area.bottom())));
+        QVERIFY(dialog.okButton()->isVisible());
+        auto* fields = dialog.findChild<QScrollArea*>();
+        QVERIFY(fields);
+        fields->ensureWidgetVisible(dialog.showNotificationCheckBox);
+        QVERIFY(!dialog.showNotificationCheckBox->visibleRegion().isEmpty());
+    }
+
+    // The interface list is filled each time the dialog opens: a card that came after the dialog was made
+    // (a kept dialog lives for the whole run) is offered too.
+    void networkInterfacesAreReadAtOpening()
+    {
+        ZUVO_REQUIRE_LAN();
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        const auto offered = [&dialog] {
+            QStringList names;
+            for (int i = 0; i < dialog.networkInterfaceCombo()->count(); ++i)
+                names.append(dialog.networkInterfaceCombo()->itemText(i));
+            return names;
+        };
+        QVERIFY(!offered().contains(QStringLiteral("br0")));
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        QVERIFY2(offered().contains(QStringLiteral("br0")), qPrintable(offered().join(u',')));
+        dialog.prepareNewHost();
+        QVERIFY(offered().contains(QStringLiteral("br0")));
+    }
+
     // The network interface: this machine's interfaces offered, a typed name reaches the host and
     // comes back; a name that no interface can have keeps the dialog open.
     void networkInterfaceRow()
@@ -267,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostPropertiesDialog)
+ZUVO_LAN_TEST_MAIN_WITH(TestHostPropertiesDialog, QApplication)
 #include "tst_hostpropertiesdialog.moc"

@@ -5,6 +5,7 @@
 #include "ui/dialogs/about/aboutdialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
+#include "ui/grouplist/grouplistwidget.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
@@ -18,12 +19,14 @@
 #include "ui/windowwiring.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -381,6 +384,97 @@ private slots:
     }
 
     // About from the Help menu and the host properties from Enter / a double click.
+    // Ctrl+A, Delete asks nothing and leaves no host; Ctrl+Z brings them back, then undoes an edit made
+    // in the host properties, and Edit › Undo is enabled only while there is something to undo.
+    void ctrlZUndoesDeleteAndEdit()
+    {
+        MenuWindowFixture f;
+        f.addHost(u"pc1"_s, {});
+        f.addHost(u"pc2"_s, {});
+        f.window.hostList().refreshHostList();
+        QAction* undo = f.action(f.wiring->menus().editMenu(), "mnuEditUndo");
+        QVERIFY(undo);
+        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+        QVERIFY(!undo->isEnabled());
+
+        f.selectRow(0);
+        whenShown<HostPropertiesDialog>([](HostPropertiesDialog& dialog) {
+            dialog.hostNameEdit->setText(u"renamed"_s);
+            dialog.okButton()->click();
+        });
+        emit f.window.openPropertiesRequested();
+        QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"renamed"_s);
+        QVERIFY(undo->isEnabled());
+
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QWidget* list = f.window.hostListView().currentView();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(f.app.inventory.hostCount, 0);
+        QCOMPARE(f.window.hostList().model().rowCount(), 0);
+
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.app.inventory.hostCount, 2);
+        QCOMPARE(f.window.hostList().model().rowCount(), 2);
+        QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"renamed"_s);
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"pc1"_s);
+        QVERIFY(!undo->isEnabled());
+    }
+
+    // Hosts dragged from the host list onto a group move into it, as Set Group does; onto "All" nothing
+    // happens. The move is one step of Edit › Undo.
+    void droppingHostsOnAGroupMovesThem()
+    {
+        MenuWindowFixture f;
+        GroupTable& groups = f.app.inventory.groupTable;
+        groups.insert(groups.size() - 1, GroupRecord{u"Office"_s, {}, false, {}});
+        groups.insert(groups.size() - 1, GroupRecord{u"Lab"_s, {}, false, {}});
+        f.addHost(u"pc1"_s, u"Office"_s);
+        f.addHost(u"pc2"_s, u"Office,Lab"_s);
+        f.addHost(u"pc3"_s, u"Office"_s);
+        f.app.settings.useGroupView = true;
+        f.window.applyGroupView();
+        f.window.listSeam().refreshGroupList(false);
+        f.window.hostList().refreshHostList();
+        HostListModel& model = f.window.hostList().model();
+        GroupListWidget& groupList = f.window.groupList();
+
+        const auto drop = [&](const QList<int>& rows, int groupRow) {
+            QModelIndexList indexes;
+            for (const int row : rows)
+                indexes << model.index(row, 0) << model.index(row, 2);
+            std::unique_ptr<QMimeData> data(model.mimeData(indexes));
+            const QPoint at = groupList.visualItemRect(groupList.item(groupRow)).center();
+            QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(groupList.viewport(), &enter);
+            QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(groupList.viewport(), &move);
+            QDropEvent dropped(at, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(groupList.viewport(), &dropped);
+            return move.isAccepted() && dropped.isAccepted();
+        };
+        const auto groupsOf = [&f] {
+            QStringList all;
+            for (int i = 0; i < f.app.inventory.hostCount; ++i)
+                all << f.app.inventory.hostTable.at(i).groups;
+            return all;
+        };
+        const int lab = groupList.entries().indexOf(u"Lab"_s);
+        QVERIFY(lab > 0);
+        QVERIFY(!drop({0}, 0)); // "All" takes nothing
+        QCOMPARE(groupsOf(), (QStringList{u"Office"_s, u"Office,Lab"_s, u"Office"_s}));
+        QCOMPARE(f.saves, 0);
+
+        QVERIFY(drop({0, 1}, lab));
+        QCOMPARE(groupsOf(), (QStringList{u"Lab"_s, u"Lab"_s, u"Office"_s}));
+        QCOMPARE(f.saves, 1);
+        f.action(f.wiring->menus().editMenu(), "mnuEditUndo")->trigger();
+        QCOMPARE(groupsOf(), (QStringList{u"Office"_s, u"Office,Lab"_s, u"Office"_s}));
+    }
+
     void dialogsOpenFromTheMenus()
     {
         MenuWindowFixture f;

@@ -1,4 +1,5 @@
 #include "core/listseam.h"
+#include "fileformats/hostclipboard.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
 #include "ui/menus/menucommands.h"
@@ -72,6 +73,25 @@ struct CommandsFixture
 
     QString groupsOf(int host) const { return app.inventory.hostTable.at(host).groups; }
 };
+
+// The stored content of the tables, one line a host and one a group, in table order.
+QStringList tableText(const HostInventory& inventory)
+{
+    QStringList lines;
+    for (const HostRecord& h : inventory.hostTable)
+        lines << u"%1|%2|%3|%4|%5"_s.arg(h.hostName, h.macAddress, h.ipAddress, h.groups, h.comment);
+    for (const GroupRecord& g : inventory.groupTable)
+        lines << u"group %1"_s.arg(g.groupName);
+    return lines << u"count %1"_s.arg(inventory.hostCount);
+}
+
+// The tables as the hosts file on disk holds them.
+QStringList fileText(const QString& path)
+{
+    AppContext other;
+    other.hostsFile().loadFile(path, false);
+    return tableText(other.inventory);
+}
 
 } // namespace
 
@@ -161,6 +181,97 @@ private slots:
         QCOMPARE(f.app.inventory.hostCount, 4);
         QCOMPARE(f.saves, 2);
         QCOMPARE(f.lists.hostRefreshes, 2);
+    }
+
+    // Each command that changes the tables is one step of Edit › Undo, and undoing it puts the
+    // tables and the file back as they were.
+    void undoPutsTablesAndFileBack_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QList<qint32>>("selection");
+        QTest::newRow("delete all") << 0 << QList<qint32>{0, 1, 2, 3};
+        QTest::newRow("delete two") << 0 << QList<qint32>{3, 1};
+        QTest::newRow("cut one") << 1 << QList<qint32>{2};
+        QTest::newRow("paste") << 2 << QList<qint32>{};
+        QTest::newRow("set group") << 3 << QList<qint32>{1, 2};
+        QTest::newRow("add to group") << 4 << QList<qint32>{0, 3};
+    }
+    void undoPutsTablesAndFileBack()
+    {
+        QFETCH(int, command);
+        QFETCH(QList<qint32>, selection);
+        CommandsFixture f;
+        // A host of another table on the clipboard, for the paste.
+        HostTable other = f.app.inventory.hostTable;
+        HostRecord pasted = other.at(0);
+        pasted.hostName = u"pasted"_s;
+        pasted.macAddress = u"02:00:00:00:00:99"_s;
+        other.store(0, pasted);
+        copySelectedHostsToClipboard(f.app.services(), other, {0});
+        f.app.hostsFile().saveHostsList(f.app.inventory.currentHostsFile, f.app.inventory.hostTable,
+                                        f.app.inventory.groupTable);
+        const QStringList atStart = tableText(f.app.inventory);
+        QCOMPARE(fileText(f.app.inventory.currentHostsFile), atStart);
+        QVERIFY(!f.commands.undoHistory().canUndo());
+
+        f.selected = selection;
+        const std::function<void()> run[] = {
+            [&] { f.commands.deleteSelectedHosts(); }, [&] { f.commands.cutSelectedHosts(); },
+            [&] { f.commands.pasteHosts(); }, [&] { f.commands.setGroupOfSelection(2); },
+            [&] {
+                f.commands.addSelectionToGroup(1);
+            }};
+        run[command]();
+        QVERIFY(tableText(f.app.inventory) != atStart);
+        QCOMPARE(f.commands.undoHistory().stepCount(), 1);
+
+        f.selected.clear();
+        f.commands.undoLastChange();
+        QCOMPARE(tableText(f.app.inventory), atStart);
+        QCOMPARE(fileText(f.app.inventory.currentHostsFile), atStart);
+        QVERIFY(!f.commands.undoHistory().canUndo());
+        QCOMPARE(f.app.inventory.hostTable.indexOfMac(u"02:00:00:00:00:04"_s), 3);
+    }
+
+    // Several steps go back one by one to the tables at start; a command that changed nothing is
+    // no step, and an undo with none left changes nothing.
+    void undoStepsBackToTheStart()
+    {
+        CommandsFixture f;
+        const QStringList atStart = tableText(f.app.inventory);
+        f.selected = {0};
+        f.commands.setGroupOfSelection(2);
+        const QStringList afterFirst = tableText(f.app.inventory);
+        f.commands.setGroupOfSelection(2); // the same again: nothing changes
+        f.selected = {0, 1, 2, 3};
+        f.commands.deleteSelectedHosts();
+        QCOMPARE(f.app.inventory.hostCount, 0);
+        QCOMPARE(f.commands.undoHistory().stepCount(), 2);
+
+        f.commands.undoLastChange();
+        QCOMPARE(tableText(f.app.inventory), afterFirst);
+        f.commands.undoLastChange();
+        QCOMPARE(tableText(f.app.inventory), atStart);
+        const int saves = f.saves;
+        f.commands.undoLastChange();
+        QCOMPARE(tableText(f.app.inventory), atStart);
+        QCOMPARE(f.saves, saves);
+    }
+
+    // What the status cycle found out since is not undone: an undone group change keeps the state.
+    void undoKeepsWhatTheStatusCycleFound()
+    {
+        CommandsFixture f;
+        f.selected = {1};
+        f.commands.setGroupOfSelection(0);
+        HostRecord host = f.app.inventory.hostTable.at(1);
+        host.state = StateOnline;
+        host.statusText = u"Online"_s;
+        f.app.inventory.hostTable.store(1, host);
+        f.commands.undoLastChange();
+        QCOMPARE(f.groupsOf(1), u"Office2,Lab"_s);
+        QCOMPARE(f.app.inventory.hostTable.at(1).state, qint32(StateOnline));
+        QCOMPARE(f.app.inventory.hostTable.at(1).statusText, u"Online"_s);
     }
 
     void exitOnlyAsks()

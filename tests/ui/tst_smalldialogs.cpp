@@ -1,17 +1,21 @@
 #include "core/grouplisteditor.h"
 #include "core/hostfinder.h"
 #include "core/hostinventory.h"
+#include "lang/language.h"
 #include "support/testservices.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/about/aboutdialog.h"
 #include "ui/dialogs/find/finddialog.h"
 #include "ui/dialogs/groups/groupsdialog.h"
 #include "ui/dialogs/waketimer/waketimerdialog.h"
+#include "ui/qttranslations.h"
 #include "wake/waketimereditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace DialogTest;
@@ -51,6 +56,8 @@ void fill(HostInventory& inventory)
 } // namespace
 
 // The timer, groups, find and about dialogs on real widgets.
+using namespace Qt::StringLiterals;
+
 class TestSmallDialogs : public QObject
 {
     Q_OBJECT
@@ -167,6 +174,56 @@ private slots:
         QCOMPARE(test.prompts.messages.size(), 1);
         QCOMPARE(test.prompts.messages.at(0).text, QStringLiteral("Not found"));
         QVERIFY(dialog.isVisible());
+    }
+
+    // The find dialog opens with the focus in the text box of its option, ready for typing, each time.
+    void findDialogOpensOnItsTextBox()
+    {
+        TestServices test;
+        HostInventory inventory;
+        fill(inventory);
+        ListRecorder list;
+        FindDialog dialog(test.services, inventory, list, false);
+        for (const bool byName : {true, false, true}) {
+            (byName ? dialog.byNameOption : dialog.byAddressOption)->setChecked(true);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QLineEdit* expected = byName ? dialog.hostNameEdit : dialog.ipAddressEdit;
+            QCOMPARE(dialog.focusWidget(), expected);
+            dialog.hide();
+        }
+    }
+
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("German") << u"German.lng"_s << u"Abbrechen"_s << true;
+        QTest::newRow("English") << u"English.lng"_s << u"Cancel"_s << false;
+        QTest::newRow("a code that is a path") << u"path"_s << u"Cancel"_s << false;
+    }
+
+    // Qt's own buttons (message boxes, file choosers) speak the language file's language: German gives
+    // Qt's German, English and a code that is no language tag give none.
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, cancel);
+        QFETCH(bool, installed);
+        QTemporaryDir dir;
+        QString path = QStringLiteral(ZUVO_SOURCE_DIR "/data/lang/") + file;
+        if (file == u"path"_s) {
+            path = dir.filePath(u"x.lng"_s);
+            QFile own(path);
+            QVERIFY(own.open(QIODevice::WriteOnly));
+            own.write("2472=../../de\r\n");
+        }
+        Language lang;
+        lang.loadLanguageFile(path);
+        QtTranslations qtTexts;
+        QCOMPARE(qtTexts.apply(lang), installed);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
     }
 
     void aboutShowsVersionTranslatorAndPlugins()

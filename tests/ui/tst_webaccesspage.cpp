@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,7 +111,7 @@ class TestWebAccessPage : public QObject
     static void fill(WebAccessPage& page, const WebAccess::Settings& settings)
     {
         page.enabledBox->setChecked(settings.enabled);
-        page.addressEdit->setText(settings.address);
+        page.addressEdit->setEditText(settings.address);
         page.portBox->setValue(settings.port);
         page.certificateEdit->setText(settings.certificateFile);
         page.keyEdit->setText(settings.keyFile);
@@ -269,28 +270,37 @@ private slots:
 
     // "Pair a phone" takes the page at once, makes a token and shows the QR code of the page's address with
     // the token in the fragment; the code decodes to that address and its token works against the API.
+    // Pairing needs an address a phone can reach: every card here, so the virtual LAN's.
     void pairingQrCarriesAWorkingToken()
     {
         QFETCH(bool, readOnly);
         QFETCH(int, wakeStatus);
+        ZUVO_REQUIRE_LAN();
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
         Fixture f;
         auto dialog = f.dialog();
         WebAccessPage& page = *dialog->webAccessPage;
         const quint16 port = freePort();
-        fill(page, {false, QStringLiteral("127.0.0.1"), port, {}, {}});
+        fill(page, {false, QStringLiteral("0.0.0.0"), port, {}, {}});
         page.readOnlyBox->setChecked(readOnly);
         page.pairButton->click();
 
-        QVERIFY(f.access.isRunning());
+        QVERIFY2(f.access.isRunning(), qPrintable(f.access.error()));
         QVERIFY(f.app.settings.webAccess);
         const QString url = page.pairingUrlLabel->text();
-        QVERIFY2(url.startsWith(QStringLiteral("http://127.0.0.1:%1/#token=zv_").arg(port)), qPrintable(url));
+        QVERIFY2(url.startsWith(
+                     QStringLiteral("https://%1:%2/#token=zv_").arg(VirtualLan::BridgeAddress).arg(port)),
+                 qPrintable(url));
         QVERIFY(!page.qrLabel->pixmap().isNull());
         QCOMPARE(decodeQr(page.qrLabel->pixmap().toImage(), m_home.path()), url);
 
+        QFile certificateFile(TlsSetup::standardCertificateFile());
+        QVERIFY(certificateFile.open(QIODevice::ReadOnly));
+        const QList<QSslCertificate> ca{QSslCertificate(&certificateFile, QSsl::Pem)};
         const QByteArray token = tokenOf(url);
-        QCOMPARE(status(port, "GET", "/api/v1/hosts", token), 200);
-        QCOMPARE(status(port, "POST", "/api/v1/hosts/pc1/wake", token), wakeStatus);
+        QCOMPARE(status(port, "GET", "/api/v1/hosts", token, ca), 200);
+        QCOMPARE(status(port, "POST", "/api/v1/hosts/pc1/wake", token, ca), wakeStatus);
         TokenStore stored(TokenStore::standardFileName());
         QVERIFY(stored.load());
         QCOMPARE(stored.entries().size(), 1);
@@ -305,14 +315,110 @@ private slots:
         QVERIFY(!settingsFile.readAll().contains(token));
     }
 
+    void pairingRefusesLoopback_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("default") << QStringLiteral("127.0.0.1");
+        QTest::newRow("another of 127/8") << QStringLiteral("127.0.0.2");
+        QTest::newRow("IPv6") << QStringLiteral("::1");
+    }
+
+    // No phone can open this computer's loopback address: the page says so and changes nothing (the
+    // server stays off, no token); the server refuses such a pairing too.
+    void pairingRefusesLoopback()
+    {
+        QFETCH(QString, address);
+        Fixture f;
+        auto dialog = f.dialog();
+        WebAccessPage& page = *dialog->webAccessPage;
+        const quint16 port = freePort();
+        fill(page, {false, address, port, {}, {}});
+        page.pairButton->click();
+
+        QVERIFY(!f.access.isRunning());
+        QVERIFY(!f.app.settings.webAccess);
+        QVERIFY(!page.enabledBox->isChecked());
+        QVERIFY(page.qrLabel->isHidden());
+        QVERIFY2(page.pairingLabel->text().contains(address) &&
+                     page.pairingLabel->text().contains(QStringLiteral("this computer alone")),
+                 qPrintable(page.pairingLabel->text()));
+        TokenStore stored(TokenStore::standardFileName());
+        QVERIFY(stored.load());
+        QCOMPARE(stored.entries().size(), 0);
+
+        QVERIFY2(f.access.apply({true, address, port, {}, {}}), qPrintable(f.access.error()));
+        QVERIFY(!f.access.pairPhone(false));
+        QVERIFY2(f.access.error().contains(address), qPrintable(f.access.error()));
+        QVERIFY(stored.refresh());
+        QCOMPARE(stored.entries().size(), 0);
+    }
+
+    void cancelPutsTheSettingsBack_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("OK") << true;
+    }
+
+    // The address box offers this machine's addresses; pairing takes the page at once, and Cancel of the
+    // dialog puts the settings (file included) and the server back and ends the pairing's tokens. OK keeps
+    // what pairing took.
+    void cancelPutsTheSettingsBack()
+    {
+        QFETCH(bool, confirm);
+        ZUVO_REQUIRE_LAN();
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+        Fixture f;
+        auto dialog = f.dialog();
+        WebAccessPage& page = *dialog->webAccessPage;
+        const int offered = page.addressEdit->findData(VirtualLan::BridgeAddress);
+        QVERIFY(offered >= 0);
+        QVERIFY(page.addressEdit->findData(QStringLiteral("127.0.0.1")) >= 0);
+        QVERIFY(page.addressEdit->findData(QStringLiteral("0.0.0.0")) >= 0);
+        page.addressEdit->setCurrentIndex(offered);
+        emit page.addressEdit->activated(offered);
+        QCOMPARE(page.addressEdit->currentText(), VirtualLan::BridgeAddress);
+
+        page.portBox->setValue(freePort());
+        page.pairButton->click();
+        page.pairButton->click(); // twice: Cancel still goes back to before the first
+        QVERIFY2(f.access.isRunning(), qPrintable(f.access.error()));
+        QVERIFY(f.app.settings.webAccess);
+        TokenStore stored(TokenStore::standardFileName());
+        QVERIFY(stored.load());
+        QCOMPARE(stored.entries().size(), 2);
+
+        if (confirm)
+            dialog->okButton()->click();
+        else
+            dialog->cancelButton()->click();
+        QCOMPARE(f.access.isRunning(), confirm);
+        QCOMPARE(f.app.settings.webAccess, confirm);
+        QCOMPARE(f.app.settings.webAccessAddress,
+                 confirm ? VirtualLan::BridgeAddress : QStringLiteral("127.0.0.1"));
+        QFile settingsFile(SettingsStore::openStore()->fileName());
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QCOMPARE(settingsFile.readAll().contains(VirtualLan::BridgeAddress.toLatin1()), confirm);
+        QVERIFY(stored.refresh());
+        QCOMPARE(stored.entries().size(), confirm ? 2 : 0);
+    }
+
     void pairingNamesAreUniquePerMinute()
     {
+        ZUVO_REQUIRE_LAN();
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
         Fixture f;
-        QVERIFY(f.access.apply({true, QStringLiteral("127.0.0.1"), freePort(), {}, {}}));
+        QVERIFY2(f.access.apply({true, VirtualLan::BridgeAddress, freePort(), {}, {}}),
+                 qPrintable(f.access.error()));
         const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 30));
         QStringList names;
-        for (int i = 0; i < 3; ++i)
-            names.append(f.access.pairPhone(false, now)->tokenName);
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<WebAccess::Pairing> pairing = f.access.pairPhone(false, now);
+            QVERIFY2(pairing, qPrintable(f.access.error()));
+            names.append(pairing->tokenName);
+        }
         QCOMPARE(names,
                  (QStringList{QStringLiteral("phone-20260304-0506"), QStringLiteral("phone-20260304-0506-2"),
                               QStringLiteral("phone-20260304-0506-3")}));

@@ -12,22 +12,52 @@
 #include <QUrl>
 
 namespace {
-// An address of an up, non-loopback card, for a server that listens on every card.
-QHostAddress reachableAddress(QAbstractSocket::NetworkLayerProtocol protocol)
+// The addresses of the up, non-loopback cards that others can reach, card by card.
+QList<std::pair<QHostAddress, QString>> reachableAddresses()
 {
+    QList<std::pair<QHostAddress, QString>> addresses;
     for (const QNetworkInterface& card : QNetworkInterface::allInterfaces()) {
         const auto flags = card.flags();
         if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry& entry : card.addressEntries()) {
             const QHostAddress address = entry.ip();
-            if (address.protocol() == protocol && !address.isLinkLocal())
-                return address;
+            if (!address.isLinkLocal() && !address.isLoopback())
+                addresses.append({address, card.name()});
         }
+    }
+    return addresses;
+}
+
+// An address of an up, non-loopback card, for a server that listens on every card.
+QHostAddress reachableAddress(QAbstractSocket::NetworkLayerProtocol protocol)
+{
+    for (const auto& [address, card] : reachableAddresses()) {
+        if (address.protocol() == protocol)
+            return address;
     }
     return {};
 }
+
+bool isEveryCard(const QHostAddress& address)
+{
+    return address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6 ||
+           address == QHostAddress::Any;
+}
 } // namespace
+
+bool WebAccess::isLoopback(const Settings& settings)
+{
+    return QHostAddress(settings.address).isLoopback();
+}
+
+QList<WebAccess::CardAddress> WebAccess::cardAddresses()
+{
+    QList<CardAddress> addresses;
+    for (const auto& [address, card] : reachableAddresses())
+        addresses.append({address.toString(), card});
+    return addresses;
+}
 
 WebAccess::Settings WebAccess::settingsOf(const AppSettings& settings)
 {
@@ -141,8 +171,7 @@ QString WebAccess::pageUrl() const
     if (!m_server)
         return {};
     QHostAddress address(m_settings.address);
-    if (address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6 ||
-        address == QHostAddress::Any) {
+    if (isEveryCard(address)) {
         const QHostAddress reachable = reachableAddress(
             address == QHostAddress::AnyIPv6 ? QAbstractSocket::IPv6Protocol : QAbstractSocket::IPv4Protocol);
         if (!reachable.isNull())
@@ -162,6 +191,15 @@ std::optional<WebAccess::Pairing> WebAccess::pairPhone(bool readOnly, const QDat
         m_error = QStringLiteral("web access is off");
         return std::nullopt;
     }
+    // A code no phone can open would only make a token for nothing.
+    const QHostAddress served(QUrl(pageUrl()).host());
+    if (served.isLoopback() || isEveryCard(served)) {
+        m_error = served.isLoopback()
+                      ? QStringLiteral("a phone cannot open %1, an address of this computer alone")
+                            .arg(m_settings.address)
+                      : QStringLiteral("this computer has no network address a phone could reach");
+        return std::nullopt;
+    }
     // Refreshed first: a token added from the command line meanwhile keeps its name.
     m_tokens->refresh();
     const QString base = QStringLiteral("phone-") + now.toString(QStringLiteral("yyyyMMdd-HHmm"));
@@ -179,4 +217,17 @@ std::optional<WebAccess::Pairing> WebAccess::pairPhone(bool readOnly, const QDat
     m_app.log.info(QStringLiteral("Web access: paired a phone, token %1%2")
                        .arg(name, readOnly ? QStringLiteral(" (read-only)") : QString()));
     return Pairing{name, pageUrl() + QStringLiteral("#token=") + token};
+}
+
+bool WebAccess::removeToken(const QString& name)
+{
+    // Stopped meanwhile, the file is still there to take the token out of.
+    TokenStore stopped(m_tokenFile);
+    TokenStore& tokens = m_tokens ? *m_tokens : stopped;
+    if (!(m_tokens ? tokens.refresh() : tokens.load()) || !tokens.remove(name)) {
+        m_error = tokens.error();
+        return false;
+    }
+    m_app.log.info(QStringLiteral("Web access: token %1 removed").arg(name));
+    return true;
 }

@@ -41,6 +41,16 @@ public:
         KeyPair,
     };
     static Problem check(const Settings& settings);
+    // A phone cannot open an address of this computer alone (127.0.0.1, ::1).
+    static bool isLoopback(const Settings& settings);
+
+    // An address of this machine's up cards that the server can listen on and a phone can reach.
+    struct CardAddress
+    {
+        QString address;
+        QString card; // "eth0"
+    };
+    static QList<CardAddress> cardAddresses();
 
     struct Pairing
     {
@@ -65,8 +75,11 @@ public:
     QString fingerprint() const { return m_fingerprint; }
 
     // A new token named "phone-YYYYMMDD-HHMM" (made at `now`) and the address the phone opens;
-    // nothing, with error(), when the server does not run or the token file cannot be written.
+    // nothing, with error(), when the server does not run, serves this computer alone (loopback, or
+    // every card while no card has an address a phone can reach) or the token file cannot be written.
     std::optional<Pairing> pairPhone(bool readOnly, const QDateTime& now = QDateTime::currentDateTime());
+    // Ends a token that pairPhone made; false when there is no such token or the file cannot be written.
+    bool removeToken(const QString& name);
 
 signals:
     // Started, stopped or failed: what the options page shows has changed.

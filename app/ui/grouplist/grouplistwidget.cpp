@@ -1,7 +1,9 @@
 #include "ui/grouplist/grouplistwidget.h"
 
+#include "ui/hostlist/hostlistmodel.h"
 #include "ui/icons/hostimagelist.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
@@ -14,6 +16,10 @@ GroupListWidget::GroupListWidget(const HostImageList& images, QWidget* parent)
     setIconSize(QSize(16, 16));
     setUniformItemSizes(true);
     setSpacing(1);
+    // Hosts dropped on a group move into it; the list's own rows are not dragged.
+    setDragDropMode(QAbstractItemView::DropOnly);
+    // A list view that does not move its rows keeps its viewport closed to drops otherwise.
+    viewport()->setAcceptDrops(true);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_quiet)
             emit groupSelectionChanged();
@@ -97,4 +103,40 @@ void GroupListWidget::mouseReleaseEvent(QMouseEvent* event)
     QListWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::RightButton)
         emit contextMenuRequested(event->globalPosition().toPoint());
+}
+
+int GroupListWidget::dropRow(const QDropEvent* event) const
+{
+    if (!event->mimeData()->hasFormat(HostListModel::HostsMimeType))
+        return -1;
+    const int row = indexAt(event->position().toPoint()).row();
+    return row >= 1 ? row : -1; // row 0 is "All", no group
+}
+
+void GroupListWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(HostListModel::HostsMimeType))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupListWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dropRow(event) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupListWidget::dropEvent(QDropEvent* event)
+{
+    const int row = dropRow(event);
+    const QList<qint32> hosts = HostListModel::hostsOf(event->mimeData());
+    if (row < 0 || hosts.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit hostsDropped(hosts, item(row)->text());
 }

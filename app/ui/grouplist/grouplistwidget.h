@@ -32,12 +32,19 @@ signals:
     void groupSelectionChanged();
     // The right mouse button was released over the list (the group context menu).
     void contextMenuRequested(const QPoint& globalPos);
+    // Hosts of the host list were dropped on the group of this row (never "All").
+    void hostsDropped(const QList<qint32>& hosts, const QString& group);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QList<int> selectedRowNumbers() const;
+    // The row of a group under the point that takes the hosts being dragged; -1 when none.
+    int dropRow(const QDropEvent* event) const;
 
     const HostImageList& m_images;
     bool m_quiet = false;

@@ -1,5 +1,7 @@
 #include "ui/hostlist/hostlistmodel.h"
 
+#include <QMimeData>
+
 #include "core/hostinventory.h"
 #include "core/services.h"
 #include "core/statetexts.h"
@@ -133,10 +135,42 @@ Qt::ItemFlags HostListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (m_movable)
-        flags |= Qt::ItemIsDragEnabled;
-    return flags;
+    // Every item can be dragged onto a group; in the icon views with free placement also to a new place.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+}
+
+QStringList HostListModel::mimeTypes() const
+{
+    return {HostsMimeType};
+}
+
+QMimeData* HostListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<qint32> hosts;
+    for (const QModelIndex& index : indexes) {
+        if (index.isValid() && index.row() < rowCount() && !hosts.contains(hostAt(index.row())))
+            hosts.append(hostAt(index.row()));
+    }
+    QByteArray lines;
+    for (const qint32 host : std::as_const(hosts))
+        lines += QByteArray::number(host) + '\n';
+    auto* data = new QMimeData;
+    data->setData(HostsMimeType, lines);
+    return data;
+}
+
+QList<qint32> HostListModel::hostsOf(const QMimeData* data)
+{
+    QList<qint32> hosts;
+    if (!data)
+        return hosts;
+    for (const QByteArray& line : data->data(HostsMimeType).split('\n')) {
+        bool ok = false;
+        const qint32 host = line.toInt(&ok);
+        if (ok && host >= 0)
+            hosts.append(host);
+    }
+    return hosts;
 }
 
 void HostListModel::setHeaderCaptions(const QStringList& captions)

@@ -47,6 +47,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Dragged hosts carry their HostTable indexes (one a line) under this type; a group takes them.
+    static inline const QString HostsMimeType = QStringLiteral("application/x-quorvel-hosts");
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    static QList<qint32> hostsOf(const QMimeData* data);
 
     // Replaces every item (the rebuild); sorted when sorting is on.
     void setRows(QList<HostRow> rows);
@@ -64,8 +69,6 @@ public:
 
     void setHeaderCaptions(const QStringList& captions);
     void setShowTooltips(bool on) { m_showTooltips = on; }
-    // Icon views with free placement let the user drag items.
-    void setItemsMovable(bool on) { m_movable = on; }
 
     // The display pass's requests: recompute the icon of the host's item (the
     // item of its owner when merged) and set the state text of the host's own item.
@@ -99,7 +102,6 @@ private:
     bool m_flushQueued = false;
     bool m_sortingOn = true;
     bool m_showTooltips = true;
-    bool m_movable = false;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -46,10 +47,17 @@ HostListView::HostListView(QWidget* parent)
     m_detailsView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_detailsView->setIconSize(QSize(16, 16));
     m_detailsView->setAlternatingRowColors(true);
+    m_detailsView->setDragEnabled(true);
+    m_detailsView->setDragDropMode(QAbstractItemView::DragOnly);
     m_detailsView->header()->setSectionsClickable(true);
     m_detailsView->header()->setSortIndicatorShown(true);
     m_detailsView->header()->setStretchLastSection(true);
     connect(m_detailsView->header(), &QHeaderView::sectionClicked, this, &HostListView::columnClicked);
+    // A width set by hand stays as it is.
+    connect(m_detailsView->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fitting)
+            m_fittedColumns.removeAll(column);
+    });
 }
 
 void HostListView::setModel(HostListModel* model)
@@ -64,6 +72,8 @@ void HostListView::setModel(HostListModel* model)
     delete previous;
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, &HostListView::selectionChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &HostListView::selectionChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &HostListView::fitColumns);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &HostListView::fitColumns);
 }
 
 QAbstractItemView* HostListView::currentView() const
@@ -78,8 +88,6 @@ void HostListView::applyListType(int listType, bool freePlacement)
     freePlacement = freePlacement && (listType == LargeIcons || listType == SmallIcons);
     m_listType = listType;
     m_freePlacement = freePlacement;
-    if (m_model)
-        m_model->setItemsMovable(freePlacement);
     if (listType == Details) {
         m_stack->setCurrentWidget(m_detailsView);
         return;
@@ -107,6 +115,8 @@ void HostListView::applyListType(int listType, bool freePlacement)
         view->setMovement(QListView::Static);
         view->setResizeMode(QListView::Adjust);
     }
+    // Static views too: hosts are dragged onto a group of the group list.
+    view->setDragEnabled(true);
     m_stack->setCurrentWidget(view);
 }
 
@@ -152,6 +162,33 @@ void HostListView::setColumnWidths(const QList<int>& pixels)
 {
     for (int column = 0; column < pixels.size(); ++column)
         m_detailsView->setColumnWidth(column, std::max(pixels.at(column), 20));
+}
+
+void HostListView::fitColumnsToContents(const QList<int>& columns)
+{
+    m_fittedColumns = columns;
+    fitColumns();
+}
+
+void HostListView::fitColumns()
+{
+    if (m_fittedColumns.isEmpty() || !m_model)
+        return;
+    // The widest address of each kind, so that an empty list still has room for one.
+    const QFontMetrics metrics(m_detailsView->font());
+    const int margin = 2 * m_detailsView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    const QHash<int, int> widest{
+        {1, metrics.horizontalAdvance(QStringLiteral("888.888.888.888")) + margin},
+        {2, metrics.horizontalAdvance(QStringLiteral("88:88:88:88:88:88")) + margin}};
+    m_fitting = true;
+    for (const int column : std::as_const(m_fittedColumns)) {
+        // The header's precision bounds the rows measured in a large list.
+        const int content = static_cast<const QAbstractItemView*>(m_detailsView)->sizeHintForColumn(column);
+        const int width =
+            std::min(std::max({m_detailsView->columnWidth(column), content, widest.value(column)}), 400);
+        m_detailsView->setColumnWidth(column, width);
+    }
+    m_fitting = false;
 }
 
 QList<int> HostListView::columnWidths() const

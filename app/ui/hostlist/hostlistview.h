@@ -44,6 +44,9 @@ public:
     void arrangeOnce();
 
     void setColumnWidths(const QList<int>& pixels);
+    // These columns of the details view grow to show their longest text whole (an IP or MAC address
+    // always fits), after every rebuild, until the user sets their width by hand.
+    void fitColumnsToContents(const QList<int>& columns);
     QList<int> columnWidths() const;
     void setSortIndicator(int column, Qt::SortOrder order);
 
@@ -67,7 +70,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitColumns();
+
     HostListModel* m_model = nullptr;
+    QList<int> m_fittedColumns;
+    bool m_fitting = false;
     QStackedWidget* m_stack;
     HostIconView* m_iconView;
     QTreeView* m_detailsView;

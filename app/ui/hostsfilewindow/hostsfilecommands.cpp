@@ -50,7 +50,7 @@ bool HostsFileCommands::importHostsFile()
         const QString chosen = m_services.prompts.chooseOpenFile(
             lang.text(TextId::ImportFileTitle, QStringLiteral("Import file...")), m_folder.path(),
             {lang.text(TextId::XmlFiles, QStringLiteral("XML Files")) + QStringLiteral(" (*.xml)"),
-             lang.text(TextId::XmlFiles, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
+             lang.text(TextId::MpFiles, QStringLiteral("MP Files")) + QStringLiteral(" (*.mp)")});
         if (chosen.size() < 3)
             return false;
         HostInventory& inventory = m_hostsFile.inventory();

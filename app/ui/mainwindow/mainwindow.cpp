@@ -322,6 +322,14 @@ void MainWindow::applyColumnWidths(const std::array<double, 6>& widths)
     for (const double twips : widths)
         pixels.append(qRound(twips / TwipsPerPixel));
     m_hostView->setColumnWidths(pixels);
+    // The built-in widths are too narrow for whole names and addresses in today's fonts: columns the
+    // user has not sized follow their contents.
+    const AppSettings defaults = AppSettings::defaults();
+    QList<int> unsized;
+    for (int column = 0; column < 3; ++column)
+        if (widths[size_t(column)] == defaults.header[size_t(column)])
+            unsized.append(column);
+    m_hostView->fitColumnsToContents(unsized);
 }
 
 std::array<double, 6> MainWindow::columnWidths() const

@@ -161,20 +161,31 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
     };
     DialogCommands& dialogs = parts.dialogs;
     MainMenus::Commands commands;
-    commands.newHostsFile = [&parts] {
-        parts.hostsFiles.newHostsFile();
+    // Every change of the tables made here is a step of Edit › Undo; another file ends the history.
+    HostsUndo& undo = parts.commands.undoHistory();
+    const auto otherFile = [this, &undo](const std::function<void()>& load) {
+        const QString before = m_context.commands.inventory.currentHostsFile;
+        load();
+        if (m_context.commands.inventory.currentHostsFile != before)
+            undo.clear();
     };
-    commands.openHostsFile = [&parts, chooseHostsFile] {
-        parts.hostsFiles.chooseNewHostsFile(chooseHostsFile);
+    commands.newHostsFile = [&parts, otherFile] {
+        otherFile([&parts] { parts.hostsFiles.newHostsFile(); });
     };
-    commands.importHostsFile = [&parts] {
+    commands.openHostsFile = [&parts, chooseHostsFile, otherFile] {
+        otherFile([&parts, chooseHostsFile] { parts.hostsFiles.chooseNewHostsFile(chooseHostsFile); });
+    };
+    commands.importHostsFile = [&parts, &undo] {
+        const HostsUndo::Step step(undo);
         parts.hostsFiles.importHostsFile();
     };
-    commands.newHost = [&dialogs] {
+    commands.newHost = [&dialogs, &undo] {
+        const HostsUndo::Step step(undo);
         dialogs.openNewHostDialog();
     };
-    commands.hostProperties = [&dialogs, &window] {
+    commands.hostProperties = [&dialogs, &window, &undo] {
         const QModelIndex item = currentHostItem(window);
+        const HostsUndo::Step step(undo);
         if (item.isValid())
             dialogs.openHostPropertiesDialog(item.data(HostListModel::HostIndexRole).toInt(),
                                              item.data().toString());
@@ -182,15 +193,18 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
     commands.find = [&dialogs, &parts] {
         dialogs.openFind(parts.hostList);
     };
-    commands.editGroups = [&dialogs] {
+    commands.editGroups = [&dialogs, &undo] {
+        const HostsUndo::Step step(undo);
         dialogs.openEditGroups();
     };
-    commands.timerForHosts = [&dialogs, &window] {
+    commands.timerForHosts = [&dialogs, &window, &undo] {
         const QModelIndex item = currentHostItem(window);
+        const HostsUndo::Step step(undo);
         dialogs.openTimerForHosts(window.hostList().selectedHostIndexes(),
                                   item.isValid() ? item.data(HostListModel::HostIndexRole).toInt() : -1);
     };
-    commands.timerForGroups = [&dialogs, &window] {
+    commands.timerForGroups = [&dialogs, &window, &undo] {
+        const HostsUndo::Step step(undo);
         dialogs.openTimerForGroups(window.groupList().selectedEntries());
     };
     commands.options = [&dialogs] {
@@ -239,6 +253,10 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
                      [this] { updateEnabled(); });
     QObject::connect(&window.groupList(), &GroupListWidget::groupSelectionChanged, &menus,
                      [this] { updateEnabled(); });
+    QObject::connect(&window.groupList(), &GroupListWidget::hostsDropped, &menus,
+                     [&parts](const QList<qint32>& hosts, const QString& group) {
+                         parts.commands.moveHostsToGroup(hosts, group);
+                     });
     updateEnabled();
 }
 
@@ -391,12 +409,15 @@ void MenuWiring::retranslate()
 {
     m_parts->menus->retranslate();
     const Language& lang = m_context.dialogs.language;
+    if (!m_context.dialogs.flags.failSafeMode)
+        m_qtTexts.apply(lang);
     if (lang.languageLoadFailed())
         return;
     m_update->setText(lang.text(TextId::CheckForUpdate, QStringLiteral("Check for update")));
     m_shutdown->setText(lang.text(TextId::ShutDown, QStringLiteral("Shut down")));
     m_shutdownButton->setText(lang.text(TextId::ShutDown, QStringLiteral("Shut down")));
     m_groupShutdown->setText(lang.text(TextId::ShutDown, QStringLiteral("Shut down")));
+    m_restartCycle->setText(lang.text(TextId::RestartCycle, QStringLiteral("Restart (shut down and wake)")));
     m_tools->setTitle(lang.text(TextId::Tools, QStringLiteral("Tools")));
 }
 

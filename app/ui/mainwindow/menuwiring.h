@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/dialogcommands.h"
 #include "ui/menus/menucommands.h"
+#include "ui/qttranslations.h"
 
 #include <QtGlobal>
 
@@ -47,7 +48,7 @@ public:
     // when there are tools.
     void applyStartupState();
     // The menus' captions in the loaded language, this wiring's own entries included; nothing while
-    // no language file is loaded.
+    // no language file is loaded. Qt's own texts follow the language too.
     void retranslate();
 
     MainMenus& menus();
@@ -79,4 +80,5 @@ private:
     QAction* m_reboot = nullptr;
     QAction* m_suspend = nullptr;
     QMenu* m_tools = nullptr;
+    QtTranslations m_qtTexts;
 };

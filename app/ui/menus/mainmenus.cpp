@@ -50,7 +50,10 @@ MainMenus::MainMenus(Context context, MenuCommands& commands, Commands dialogs, 
     initEditMenu();
 }
 
-MainMenus::~MainMenus() = default;
+MainMenus::~MainMenus()
+{
+    m_commands.undoHistory().setChangedHook({});
+}
 
 void MainMenus::addTo(QMenuBar* bar, QAction* before)
 {
@@ -136,6 +139,11 @@ void MainMenus::buildFileMenu()
 
 void MainMenus::buildEditMenu()
 {
+    m_undo = add(
+        m_edit, "mnuEditUndo", QStringLiteral("&Undo"), [this] { m_commands.undoLastChange(); },
+        QKeySequence::Undo);
+    m_commands.undoHistory().setChangedHook([this] { updateEnabled(); });
+    m_edit->addSeparator();
     add(m_edit, "mnuEditNew", QStringLiteral("&New Host"),
         m_dialogs.newHost ? std::function<void()>([this] {
             m_context.services.log.debug(QStringLiteral("frmWake::mnuEditNew_Click()"));
@@ -296,6 +304,7 @@ void MainMenus::updateEnabled()
     const bool file = !current.isEmpty() && !QFileInfo(current).suffix().isEmpty();
     for (QAction* action : std::as_const(m_needFile))
         action->setEnabled(file);
+    m_undo->setEnabled(m_commands.undoHistory().canUndo());
     if (m_paste)
         m_paste->setEnabled(
             m_context.services.prompts.clipboardText().startsWith(QLatin1String("#Dornquill Hosts")));
@@ -321,6 +330,7 @@ void MainMenus::retranslate()
     set("mnuFileSaveMP", TextId::SaveAsMp, QStringLiteral("Save as MP file"));
     set("mnuFileSaveXML", TextId::SaveAsXml, QStringLiteral("Save as XML file"));
     m_edit->setTitle(lang.text(TextId::EditMenu, QStringLiteral("Edit")));
+    set("mnuEditUndo", TextId::Undo, QStringLiteral("Undo"));
     set("mnuEditDel", TextId::Delete, QStringLiteral("Delete"));
     set("mnuEditFind", TextId::FindMenu, QStringLiteral("Find..."));
     set("mnuEditGroupWake", TextId::SetTimerMenu, QStringLiteral("Wake"));

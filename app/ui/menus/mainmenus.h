@@ -116,4 +116,5 @@ private:
     QList<QAction*> m_needGroups;
     QList<QAction*> m_needFile;
     QAction* m_paste = nullptr;
+    QAction* m_undo = nullptr;
 };

@@ -12,7 +12,11 @@
 #include "wake/wakeengine.h"
 #include "wake/waketimercommands.h"
 
-MenuCommands::MenuCommands(Context context, Hooks hooks) : m_context(context), m_hooks(std::move(hooks)) {}
+#include <algorithm>
+
+MenuCommands::MenuCommands(Context context, Hooks hooks)
+    : m_context(context), m_hooks(std::move(hooks)), m_undo(context.inventory)
+{}
 
 QList<qint32> MenuCommands::selection() const
 {
@@ -41,6 +45,7 @@ void MenuCommands::save()
 
 void MenuCommands::setGroupOfSelection(int index)
 {
+    const HostsUndo::Step step(m_undo);
     m_context.services.log.debug(QStringLiteral("frmWake::mnuEditSetGroupItem_Click() Index = ") +
                                  QString::number(index));
     if (index < 0)
@@ -56,8 +61,27 @@ void MenuCommands::setGroupOfSelection(int index)
         m_lists->refreshHostList();
 }
 
+void MenuCommands::moveHostsToGroup(const QList<qint32>& hosts, const QString& groupName)
+{
+    m_context.services.log.debug(QStringLiteral("frmWake::lstGroups_Drop() Group = ") + groupName);
+    const GroupTable& groups = m_context.inventory.groupTable;
+    // Only a group of the table: a name that went meanwhile would become a group of its own.
+    if (groupName.isEmpty() || std::none_of(groups.begin(), groups.end(), [&groupName](const GroupRecord& g) {
+            return g.groupName == groupName;
+        }))
+        return;
+    const HostsUndo::Step step(m_undo);
+    if (setGroup(m_context.inventory.hostTable, selectedRealHosts(m_context.inventory.hostTable, hosts),
+                 groupName) == 0)
+        return;
+    save();
+    if (m_lists)
+        m_lists->refreshHostList();
+}
+
 void MenuCommands::addSelectionToGroup(int index)
 {
+    const HostsUndo::Step step(m_undo);
     m_context.services.log.debug(QStringLiteral("frmWake::mnuEditGroup_Click()"));
     const QString name = groupName(index);
     if (name.isEmpty())
@@ -72,6 +96,7 @@ void MenuCommands::addSelectionToGroup(int index)
 
 void MenuCommands::deleteSelectedHosts()
 {
+    const HostsUndo::Step step(m_undo);
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
         m_context.registry.deleteHost(hosts);
@@ -86,6 +111,7 @@ void MenuCommands::copySelectedHosts()
 
 void MenuCommands::cutSelectedHosts()
 {
+    const HostsUndo::Step step(m_undo);
     const QList<qint32> hosts = selection();
     if (hosts.isEmpty())
         return;
@@ -95,6 +121,7 @@ void MenuCommands::cutSelectedHosts()
 
 void MenuCommands::pasteHosts()
 {
+    const HostsUndo::Step step(m_undo);
     m_context.services.log.debug(QStringLiteral("frmWake::mnuEditPaste_Click()"));
     pasteValidHostsFromClipboard(m_context.services, m_context.registry);
     save();
@@ -112,8 +139,20 @@ void MenuCommands::saveAsXml()
     saveHostsFileAs(m_context.services, m_context.hostsFile, HostsFileFormat::Xml);
 }
 
+void MenuCommands::undoLastChange()
+{
+    if (!m_undo.undo())
+        return;
+    save();
+    if (m_lists) {
+        m_lists->refreshGroupList(true);
+        m_lists->refreshHostList();
+    }
+}
+
 void MenuCommands::disableTimersOfSelection()
 {
+    const HostsUndo::Step step(m_undo);
     const QList<qint32> hosts = selection();
     if (!hosts.isEmpty())
         m_context.timerCommands.disableTimersOfSelection(hosts);
@@ -135,6 +174,7 @@ void MenuCommands::wakeSelectedGroups()
 
 void MenuCommands::disableTimersOfSelectedGroups()
 {
+    const HostsUndo::Step step(m_undo);
     const QStringList entries = groupSelection();
     if (!entries.isEmpty())
         m_context.timerCommands.disableTimersOfSelectedGroups(entries);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/menus/hostsundo.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -14,10 +16,10 @@ struct HostInventory;
 struct Services;
 
 // The commands of the menus and toolbars that need no dialog of their own:
-// group membership, delete, clipboard, save as, timers off, wake, exit. Each
-// one that changes hosts saves the hosts file once and rebuilds the lists
-// once; on "no host" (nothing selected, only the blank slot) none of them
-// sends, changes or saves anything.
+// group membership, delete, clipboard, save as, timers off, wake, undo, exit.
+// Each one that changes hosts saves the hosts file once, rebuilds the lists
+// once and is one step of Edit › Undo; on "no host" (nothing selected, only
+// the blank slot) none of them sends, changes or saves anything.
 class MenuCommands
 {
 public:
@@ -47,6 +49,8 @@ public:
 
     // Set Group: index 0 is "None", index i + 1 group i of the group table.
     void setGroupOfSelection(int index);
+    // Hosts dropped on a group: their groups become that one, as Set Group does.
+    void moveHostsToGroup(const QList<qint32>& hosts, const QString& groupName);
     // Add To Group: group `index` of the group table.
     void addSelectionToGroup(int index);
     void deleteSelectedHosts();
@@ -55,6 +59,11 @@ public:
     void pasteHosts();
     void saveAsMp();
     void saveAsXml();
+    // Puts the hosts and groups back as they were before the last change, saves and rebuilds.
+    void undoLastChange();
+    // The window's other changes of the tables (dialogs, import, dropping hosts on a group) make
+    // their steps here too, so that an undo never drops a change it does not know of.
+    HostsUndo& undoHistory() { return m_undo; }
     void disableTimersOfSelection();
     void wakeSelection();
     void wakeSelectedGroups();
@@ -72,4 +81,5 @@ private:
     Context m_context;
     Hooks m_hooks;
     ListSeam* m_lists = nullptr;
+    HostsUndo m_undo;
 };

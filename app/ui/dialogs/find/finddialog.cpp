@@ -63,6 +63,14 @@ void FindDialog::optionChanged()
     (byNameOption->isChecked() ? hostNameEdit : ipAddressEdit)->setFocus();
 }
 
+void FindDialog::showEvent(QShowEvent* event)
+{
+    DialogFrame::showEvent(event);
+    QLineEdit* edit = byNameOption->isChecked() ? hostNameEdit : ipAddressEdit;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
 bool FindDialog::confirm()
 {
     if (byNameOption->isChecked())

@@ -26,6 +26,10 @@ public:
     QLineEdit* hostNameEdit;
     QLineEdit* ipAddressEdit;
 
+protected:
+    // The text box of the chosen option has the focus, its text selected: typing replaces it.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void optionChanged();
 

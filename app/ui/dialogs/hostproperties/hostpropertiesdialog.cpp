@@ -16,9 +16,35 @@
 #include <QLineEdit>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
+// As tall as its fields, without a scroll bar, while the screen has room; it may shrink to a few rows.
+class FieldsArea : public QScrollArea
+{
+public:
+    explicit FieldsArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize fields = widget() ? widget()->sizeHint() : QSize();
+        return {fields.width() + verticalScrollBar()->sizeHint().width(), fields.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize fields = widget() ? widget()->minimumSizeHint() : QSize();
+        return {fields.width() + verticalScrollBar()->sizeHint().width(), 4 * fontMetrics().height()};
+    }
+};
+
 enum Label
 {
     HostNameLabel,
@@ -118,11 +144,7 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     m_networkInterface->setObjectName(QStringLiteral("networkInterface"));
     m_networkInterface->setEditable(true);
     m_networkInterface->setInsertPolicy(QComboBox::NoInsert);
-    m_networkInterface->addItem(QString());
-    for (const QNetworkInterface& network : QNetworkInterface::allInterfaces()) {
-        if (!network.flags().testFlag(QNetworkInterface::IsLoopBack))
-            m_networkInterface->addItem(network.name());
-    }
+    fillNetworkInterfaces();
     m_networkInterface->lineEdit()->setMaxLength(MaxInterfaceNameLength);
     m_networkInterface->lineEdit()->setPlaceholderText(QString::fromLatin1(InterfacePlaceholder));
     m_networkInterface->setToolTip(QString::fromLatin1(InterfaceToolTip));
@@ -135,7 +157,12 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     iconRow->addWidget(iconNameLabel, 1);
     form->addRow(m_labels[IconLabel], iconRow);
     form->addRow(QString(), showNotificationCheckBox);
-    body()->addLayout(form);
+    // The fields scroll where the screen is too low for them (a large scale factor, a small screen).
+    auto* fields = new QWidget(this);
+    fields->setLayout(form);
+    auto* fieldsArea = new FieldsArea(this);
+    fieldsArea->setWidget(fields);
+    body()->addWidget(fieldsArea, 1);
 
     auto* status = new QGroupBox(this);
     auto* statusRow = new QHBoxLayout(status);
@@ -224,8 +251,38 @@ void HostPropertiesDialog::retranslate()
     cancelButton()->setText(lang.text(TextId::Cancel, missing));
 }
 
+void HostPropertiesDialog::showEvent(QShowEvent* event)
+{
+    DialogFrame::showEvent(event);
+    // The whole dialog on the screen it opens on: lower where it would be taller, the fields scroll.
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    const int frame = frameGeometry().height() - height();
+    resize(width(), std::min(sizeHint().height(), area.height() - frame));
+    QRect placed = frameGeometry();
+    placed.moveTop(
+        std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height())));
+    move(placed.topLeft());
+}
+
+void HostPropertiesDialog::fillNetworkInterfaces()
+{
+    // The machine's cards as they are now: a card may have come since the dialog was made.
+    const QString typed = m_networkInterface->currentText();
+    m_networkInterface->clear();
+    m_networkInterface->addItem(QString());
+    for (const QNetworkInterface& network : QNetworkInterface::allInterfaces()) {
+        if (!network.flags().testFlag(QNetworkInterface::IsLoopBack))
+            m_networkInterface->addItem(network.name());
+    }
+    m_networkInterface->setCurrentText(typed);
+}
+
 void HostPropertiesDialog::prepareNewHost()
 {
+    fillNetworkInterfaces();
     m_services.log.debug(QStringLiteral("modMain::OpenNewHostDlg()"));
     // Without a language file (fail-safe start) the built-in texts stand in for the missing ones.
     const Language& lang = m_services.lang;
@@ -251,6 +308,7 @@ void HostPropertiesDialog::prepareNewHost()
 
 void HostPropertiesDialog::prepareHost(qint32 hostIndex, const QString& itemText)
 {
+    fillNetworkInterfaces();
     m_services.log.debug(QStringLiteral("modMain::OpenHostPropertiesDlg()"));
     const HostRecord& host = m_rules.inventory().hostTable.at(hostIndex);
     setWindowTitle(itemText + QStringLiteral(" (") + host.ipAddress + QLatin1Char(')'));

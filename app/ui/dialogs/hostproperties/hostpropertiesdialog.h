@@ -63,7 +63,11 @@ public:
     QComboBox* networkInterfaceCombo() const { return m_networkInterface; }
     void showSecureOnStored(bool stored);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void fillNetworkInterfaces();
     void confirm();
     void cancel();
     void calculateSubnetAddress();

@@ -87,6 +87,11 @@ ProgramOptionsDialog::ProgramOptionsDialog(Services& services, ProgramOptions& r
     setTabOrder(okButton(), cancelButton());
 
     connect(okButton(), &QPushButton::clicked, this, &ProgramOptionsDialog::confirm);
+    // Cancel, Escape or the window's close: pairing a phone took the web settings at once.
+    connect(this, &QDialog::rejected, this, [this] {
+        if (webAccessPage)
+            webAccessPage->revert();
+    });
     connect(tabs, &QTabWidget::currentChanged, this, [this](int page) {
         const Language& lang = m_services.lang;
         if (m_env.failSafe || lang.languageLoadFailed() || lang.currentLanguageFile().isEmpty())

@@ -7,6 +7,7 @@
 #include "ui/dialogs/programoptions/qrcode.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -55,8 +56,13 @@ WebAccessPage::WebAccessPage(Services& services, WebAccess& access, AppSettings&
     layout->addWidget(enabledBox);
 
     auto* form = new QFormLayout;
-    addressEdit = new QLineEdit(this);
-    addressEdit->setPlaceholderText(QStringLiteral("127.0.0.1"));
+    addressEdit = new QComboBox(this);
+    addressEdit->setEditable(true);
+    addressEdit->setInsertPolicy(QComboBox::NoInsert);
+    addressEdit->lineEdit()->setPlaceholderText(QStringLiteral("127.0.0.1"));
+    // An entry shows its card; the box takes the address alone.
+    connect(addressEdit, &QComboBox::activated, this,
+            [this](int index) { addressEdit->setEditText(addressEdit->itemData(index).toString()); });
     portBox = new QSpinBox(this);
     portBox->setRange(1, 65535);
     portBox->setMaximumWidth(100);
@@ -137,6 +143,7 @@ void WebAccessPage::retranslate()
                              "phone's camera at the code."));
     readOnlyBox->setText(text(TextId::WebAccessReadOnly, "Read only (may not wake or shut down)"));
     pairButton->setText(text(TextId::WebAccessPair, "Pair a phone"));
+    fillAddresses();
     showState();
 }
 
@@ -144,7 +151,7 @@ WebAccess::Settings WebAccessPage::form() const
 {
     WebAccess::Settings settings;
     settings.enabled = enabledBox->isChecked();
-    settings.address = addressEdit->text().trimmed();
+    settings.address = addressEdit->currentText().trimmed();
     settings.port = quint16(portBox->value());
     settings.certificateFile = certificateEdit->text().trimmed();
     settings.keyFile = keyEdit->text().trimmed();
@@ -154,14 +161,31 @@ WebAccess::Settings WebAccessPage::form() const
 void WebAccessPage::setForm(const WebAccess::Settings& settings)
 {
     enabledBox->setChecked(settings.enabled);
-    addressEdit->setText(settings.address);
+    addressEdit->setEditText(settings.address);
     portBox->setValue(settings.port);
     certificateEdit->setText(settings.certificateFile);
     keyEdit->setText(settings.keyFile);
 }
 
+void WebAccessPage::fillAddresses()
+{
+    const QString typed = addressEdit->currentText();
+    addressEdit->clear();
+    const auto add = [this](const QString& address, const QString& what) {
+        addressEdit->addItem(QStringLiteral("%1 (%2)").arg(address, what), address);
+    };
+    add(QStringLiteral("127.0.0.1"), text(TextId::WebAccessThisComputerOnly, "this computer only"));
+    add(QStringLiteral("0.0.0.0"), text(TextId::WebAccessEveryCard, "every card"));
+    for (const WebAccess::CardAddress& card : WebAccess::cardAddresses())
+        add(card.address, card.card);
+    addressEdit->setEditText(typed);
+}
+
 void WebAccessPage::showStored()
 {
+    m_beforePairing.reset();
+    m_pairedTokens.clear();
+    fillAddresses();
     setForm(WebAccess::settingsOf(m_settings));
     // A code shown at an earlier opening is not shown again: its token was for that moment.
     qrLabel->clear();
@@ -213,6 +237,8 @@ bool WebAccessPage::check()
 
 void WebAccessPage::commit()
 {
+    m_beforePairing.reset();
+    m_pairedTokens.clear();
     const WebAccess::Settings settings = form();
     if (settings != WebAccess::settingsOf(m_settings)) {
         WebAccess::store(settings, m_settings);
@@ -225,24 +251,56 @@ void WebAccessPage::commit()
 
 void WebAccessPage::pairPhone()
 {
+    qrLabel->clear();
+    qrLabel->hide();
+    pairingUrlLabel->clear();
+    WebAccess::Settings settings = form();
+    settings.enabled = true;
+    // Refused before anything is taken: the server stays as it is.
+    if (WebAccess::isLoopback(settings)) {
+        pairingLabel->setText(text(TextId::WebAccessPairLoopback,
+                                   "A phone cannot open %1: that address is this computer alone. Choose one "
+                                   "of this computer's network addresses above, or 0.0.0.0 for every card.")
+                                  .arg(settings.address));
+        return;
+    }
+    // Cancel goes back to the settings before the first pairing of this opening.
+    const WebAccess::Settings before = m_beforePairing.value_or(WebAccess::settingsOf(m_settings));
+    const QStringList paired = m_pairedTokens;
     enabledBox->setChecked(true);
     if (!check())
         return;
     commit();
-    qrLabel->clear();
-    qrLabel->hide();
-    pairingUrlLabel->clear();
+    m_beforePairing = before;
+    m_pairedTokens = paired;
     const std::optional<WebAccess::Pairing> pairing = m_access.pairPhone(readOnlyBox->isChecked());
     if (!pairing) {
         pairingLabel->setText(
             text(TextId::WebAccessFailed, "Web access cannot start: %1").arg(m_access.error()));
         return;
     }
+    m_pairedTokens.append(pairing->tokenName);
     qrLabel->setPixmap(QPixmap::fromImage(qrCodeImage(pairing->url, 4)));
     qrLabel->show();
     pairingLabel->setText(
         text(TextId::WebAccessPaired, "Token %1 made; it is shown here only.").arg(pairing->tokenName));
     pairingUrlLabel->setText(pairing->url);
+}
+
+void WebAccessPage::revert()
+{
+    if (!m_beforePairing)
+        return;
+    const WebAccess::Settings before = *m_beforePairing;
+    for (const QString& name : std::as_const(m_pairedTokens))
+        m_access.removeToken(name);
+    if (before != WebAccess::settingsOf(m_settings)) {
+        WebAccess::store(before, m_settings);
+        if (m_saveSettings)
+            m_saveSettings();
+    }
+    m_access.apply(before);
+    showStored();
 }
 
 void WebAccessPage::chooseFile(QLineEdit* edit)

@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,9 @@ struct Services;
 // off, address, port, certificate and key), what it serves and with which
 // certificate, and the pairing of a phone by a QR code of the page's address
 // with a new token in its fragment. The token is shown on this page only.
+// The address box offers this machine's addresses; pairing refuses loopback,
+// which no phone can open. Pairing takes the fields at once; Cancel of the
+// dialog puts the settings and the server back and ends the tokens it made.
 class WebAccessPage : public QWidget
 {
     Q_OBJECT
@@ -39,9 +44,13 @@ public:
     void commit();
     // Takes the fields at once (the phone needs a running server), makes a token and shows its QR code.
     void pairPhone();
+    // The dialog's Cancel: what pairing took and made since the dialog opened goes again.
+    void revert();
+    // This computer's addresses to choose from: loopback, every card, each card's own.
+    void fillAddresses();
 
     QCheckBox* enabledBox;
-    QLineEdit* addressEdit;
+    QComboBox* addressEdit;
     QSpinBox* portBox;
     QLineEdit* certificateEdit;
     QLineEdit* keyEdit;
@@ -71,4 +80,7 @@ private:
     QLabel* m_tlsHint;
     QGroupBox* m_pairFrame;
     QLabel* m_pairHint;
+    // The settings before the first pairing since the dialog opened, and the tokens made since.
+    std::optional<WebAccess::Settings> m_beforePairing;
+    QStringList m_pairedTokens;
 };
