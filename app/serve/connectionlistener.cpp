@@ -247,7 +247,6 @@ bool ConnectionGuard::readHead()
     const bool http10 = requestLine.last() == "HTTP/1.0";
     QList<QByteArray> lengths;
     QList<QByteArray> codings;
-    bool framedTwice = false;
     bool keepAlive = false;
     bool close = false;
     for (const QByteArray& line : std::as_const(lines)) {
@@ -256,8 +255,9 @@ bool ConnectionGuard::readHead()
             continue;
         const QByteArray name = line.first(colon).trimmed().toLower();
         const QByteArray value = line.sliced(colon + 1).trimmed();
+        // A list in one Content-Length ("5, 5") is not read as a number below: Qt's parser refuses it too.
         if (name == "content-length") {
-            lengths += tokensOf(value);
+            lengths.append(value);
         } else if (name == "transfer-encoding") {
             codings += tokensOf(value);
         } else if (name == "connection") {
@@ -266,7 +266,7 @@ bool ConnectionGuard::readHead()
             keepAlive = keepAlive || options.contains("keep-alive");
         }
     }
-    framedTwice = !lengths.isEmpty() && !codings.isEmpty();
+    bool framedTwice = !lengths.isEmpty() && !codings.isEmpty();
     for (const QByteArray& length : std::as_const(lengths))
         framedTwice = framedTwice || length != lengths.first();
     if (framedTwice) {
