@@ -95,12 +95,14 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("rebuilt");
         QTest::newRow("nothing") << Change([](HostInventory&) {}) << false;
-        QTest::newRow("a state") << Change([](HostInventory& t) { t.hostTable[0].state = StateOnline; }) << false;
-        QTest::newRow("an address") << Change([](HostInventory& t) { t.hostTable[1].ipAddress.clear(); }) << false;
+        QTest::newRow("a state") << Change([](HostInventory& t) { t.hostTable[0].state = StateOnline; })
+                                 << false;
+        QTest::newRow("an address") << Change([](HostInventory& t) { t.hostTable[1].ipAddress.clear(); })
+                                    << false;
         QTest::newRow("a member's name")
             << Change([](HostInventory& t) { t.hostTable[1].hostName = QStringLiteral("pc9"); }) << true;
-        QTest::newRow("a host joins") << Change([](HostInventory& t) { t.hostTable[2].groups = QStringLiteral("Lab"); })
-                                      << true;
+        QTest::newRow("a host joins")
+            << Change([](HostInventory& t) { t.hostTable[2].groups = QStringLiteral("Lab"); }) << true;
         QTest::newRow("a group's comment")
             << Change([](HostInventory& t) { t.groupTable[0].comment = QStringLiteral("<b>"); }) << true;
         QTest::newRow("a group renamed")
@@ -131,10 +133,12 @@ private slots:
         tables.hostTable[1].hostName = QStringLiteral("pc \"2\" \\ \u00fc\x01");
         tables.groupTable[0].comment = QStringLiteral("first floor");
         const QJsonArray groups = QJsonDocument::fromJson(groupsDocument(tables)).array();
-        QCOMPARE(groups, (QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Lab")},
-                                                 {QStringLiteral("comment"), QStringLiteral("first floor")},
-                                                 {QStringLiteral("hosts"), QJsonArray{QStringLiteral("pc1"),
-                                                                                      tables.hostTable[1].hostName}}}}));
+        QCOMPARE(
+            groups,
+            (QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Lab")},
+                                    {QStringLiteral("comment"), QStringLiteral("first floor")},
+                                    {QStringLiteral("hosts"),
+                                     QJsonArray{QStringLiteral("pc1"), tables.hostTable[1].hostName}}}}));
     }
 
     void followsEveryChange()
