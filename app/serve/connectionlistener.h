@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QList>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -11,8 +12,10 @@
 class QTcpSocket;
 
 // The listening socket of the web server, in front of the HTTP parser: it
-// caps the open connections, drops connections that stay idle, cuts a
-// request that grows beyond RequestLimit, and speaks TLS when given a
+// caps the open connections (and what one address holds of them), drops
+// connections that stay idle, reads the framing of every request before the
+// parser does (refusing one that could be read two ways, that comes too
+// slowly or grows beyond requestLimit), and speaks TLS when given a
 // configuration. Everything happens on the event loop; no client holds a
 // thread. With workers (listeners that do not listen, each on a thread of
 // its own) the accepted connections are dealt out in turn to this one and
@@ -25,9 +28,24 @@ public:
     {
         // Room for every event stream and some requests beside them.
         int maxConnections = 1200;
+        // What one client address may hold of them: a quarter, so that one client alone (or one
+        // that dribbles its requests) never shuts out the rest.
+        int maxPerAddress = 300;
         int idleMs = 30'000;
+        // From a request's first byte: its head must be there whole within headMs, all of it
+        // within requestMs, however often bytes come (each of them resets the idle time).
+        int headMs = 10'000;
+        int requestMs = 30'000;
         // Request line, headers and body of one request, with room for the 64 KiB body.
         qint64 requestLimit = 80 * 1024;
+    };
+
+    // What a request's head asks of its connection once it is answered.
+    enum class Persistence
+    {
+        KeepAlive,
+        KeepAliveAsked, // HTTP/1.0 with "Connection: keep-alive": the answer must confirm it
+        Close,          // "Connection: close", or HTTP/1.0 without keep-alive
     };
 
     explicit ConnectionListener(Limits limits, QObject* parent = nullptr);
@@ -42,8 +60,10 @@ public:
 
     // Of this listener and its workers together.
     int openConnections() const { return m_open->load(); }
-    // While a complete request read from `socket` is answered: its bytes no longer count against the limit,
-    // and a close of the connection meanwhile deletes the socket only once this ends.
+    // The parser has read the next request of `socket`: what its head asked of the connection.
+    static Persistence requestHandled(QTcpSocket* socket);
+    // While a complete request read from `socket` is answered: a close of the connection meanwhile
+    // deletes the socket only once this ends, so the code answering never holds a deleted socket.
     class Handling
     {
     public:
@@ -66,14 +86,20 @@ protected:
     void addPendingConnection(QTcpSocket* socket);
 
 private:
-    // Takes an accepted connection that is already counted, on this listener's thread.
-    void adopt(qintptr handle);
+    struct AddressCounts;
+
+    // Takes an accepted connection from `peer` that is already counted, on this listener's thread.
+    void adopt(qintptr handle, const QHostAddress& peer);
     void watch(QTcpSocket* socket);
     void countChanged(int delta);
+    // Counts a connection from `peer`; false when that address holds its share already.
+    bool countPeer(const QHostAddress& peer);
+    void releasePeer(const QHostAddress& peer);
 
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
     std::shared_ptr<std::atomic<int>> m_open = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<AddressCounts> m_peers;
     QList<ConnectionListener*> m_workers;
     bool m_handedOnly = false; // a worker: takes only what its listener hands it
     qsizetype m_turn = 0;

@@ -17,20 +17,17 @@ FailureLimiter::FailureLimiter(Clock clock) : m_clock(std::move(clock))
 
 bool FailureLimiter::isBlocked(const QString& address)
 {
-    const auto it = m_records.constFind(address);
-    return it != m_records.constEnd() && it->blockedUntil > m_clock();
+    const qint64 now = m_clock();
+    if (const auto it = m_records.constFind(address); it != m_records.constEnd())
+        return it->blockedUntil > now;
+    // Not counted alone: while the table is full, the shared count decides.
+    return m_records.size() >= MaxAddresses && m_overflow.blockedUntil > now;
 }
 
 void FailureLimiter::noteFailure(const QString& address)
 {
     const qint64 now = m_clock();
-    if (m_records.size() >= MaxAddresses && !m_records.contains(address)) {
-        prune(now);
-        // Full of recent failures from many addresses: the blocks stay, the table does not grow.
-        if (m_records.size() >= MaxAddresses)
-            return;
-    }
-    Record& record = m_records[address];
+    Record& record = recordOf(address, now);
     while (!record.failures.isEmpty() && record.failures.first() <= now - WindowMs)
         record.failures.removeFirst();
     record.failures.append(now);
@@ -38,6 +35,17 @@ void FailureLimiter::noteFailure(const QString& address)
         record.blockedUntil = now + BlockMs;
         record.failures.clear();
     }
+}
+
+FailureLimiter::Record& FailureLimiter::recordOf(const QString& address, qint64 now)
+{
+    if (const auto it = m_records.find(address); it != m_records.end())
+        return *it;
+    if (m_records.size() >= MaxAddresses)
+        prune(now);
+    if (m_records.size() >= MaxAddresses)
+        return m_overflow;
+    return m_records[address];
 }
 
 void FailureLimiter::prune(qint64 now)

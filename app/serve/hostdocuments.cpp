@@ -4,10 +4,6 @@
 #include "core/hostinventory.h"
 #include "core/statetexts.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace {
 // The group names of each host, from the members each group's wake would find.
 QList<QStringList> groupsOfHosts(const HostInventory& inventory)
@@ -98,18 +94,23 @@ QByteArray hostsDocument(const HostInventory& inventory)
 
 QByteArray groupsDocument(const HostInventory& inventory)
 {
-    QJsonArray groups;
+    QByteArray out = "[";
     for (const GroupRecord& group : inventory.groupTable) {
         if (group.groupName.isEmpty())
             continue;
         QStringList names;
         for (const qint32 host : groupMembers(inventory, group.groupName))
             names.append(inventory.hostTable.at(host).hostName);
-        groups.append(QJsonObject{{QStringLiteral("name"), group.groupName},
-                                  {QStringLiteral("comment"), group.comment},
-                                  {QStringLiteral("hosts"), QJsonArray::fromStringList(names)}});
+        out += out.size() > 1 ? ",{\"name\":" : "{\"name\":";
+        appendJsonString(out, group.groupName);
+        out += ",\"comment\":";
+        appendJsonString(out, group.comment);
+        out += ",\"hosts\":";
+        appendJsonStrings(out, names);
+        out += '}';
     }
-    return QJsonDocument(groups).toJson(QJsonDocument::Compact);
+    out += ']';
+    return out;
 }
 
 QByteArray metricsDocument(const HostInventory& inventory, quint64 wakesTotal)

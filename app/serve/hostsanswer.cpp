@@ -9,6 +9,29 @@ bool same(const QString& kept, const QString& now)
 {
     return (kept.constData() == now.constData() && kept.size() == now.size()) || kept == now;
 }
+
+// The texts kept of one field of every record, against those of the table now.
+template <typename Table, typename Field>
+bool sameTexts(const QStringList& kept, const Table& table, qsizetype count, Field field)
+{
+    if (kept.size() != count)
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!same(kept.at(i), table.at(i).*field))
+            return false;
+    }
+    return true;
+}
+
+template <typename Table, typename Field>
+QStringList textsOf(const Table& table, qsizetype count, Field field)
+{
+    QStringList texts;
+    texts.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        texts.append(table.at(i).*field);
+    return texts;
+}
 } // namespace
 
 const QByteArray& HostsAnswer::document(const HostInventory& inventory)
@@ -51,4 +74,33 @@ void HostsAnswer::remember(const HostInventory& inventory)
     m_groupNames.clear();
     for (const GroupRecord& group : inventory.groupTable)
         m_groupNames.append(group.groupName);
+}
+
+const QByteArray& GroupsAnswer::document(const HostInventory& inventory)
+{
+    if (!m_built || !unchanged(inventory)) {
+        m_document = groupsDocument(inventory);
+        remember(inventory);
+        m_built = true;
+        ++m_builds;
+    }
+    return m_document;
+}
+
+bool GroupsAnswer::unchanged(const HostInventory& inventory) const
+{
+    const qsizetype groups = inventory.groupTable.size();
+    return sameTexts(m_groupNames, inventory.groupTable, groups, &GroupRecord::groupName) &&
+           sameTexts(m_groupComments, inventory.groupTable, groups, &GroupRecord::comment) &&
+           sameTexts(m_hostNames, inventory.hostTable, inventory.hostCount, &HostRecord::hostName) &&
+           sameTexts(m_hostGroups, inventory.hostTable, inventory.hostCount, &HostRecord::groups);
+}
+
+void GroupsAnswer::remember(const HostInventory& inventory)
+{
+    const qsizetype groups = inventory.groupTable.size();
+    m_groupNames = textsOf(inventory.groupTable, groups, &GroupRecord::groupName);
+    m_groupComments = textsOf(inventory.groupTable, groups, &GroupRecord::comment);
+    m_hostNames = textsOf(inventory.hostTable, inventory.hostCount, &HostRecord::hostName);
+    m_hostGroups = textsOf(inventory.hostTable, inventory.hostCount, &HostRecord::groups);
 }

@@ -38,3 +38,25 @@ private:
     bool m_built = false;
     int m_builds = 0;
 };
+
+// The answer of GET /api/v1/groups, kept the same way: built again only when
+// a group's name or comment, a host's name or groups, or the tables' sizes
+// changed (never for a state).
+class GroupsAnswer
+{
+public:
+    const QByteArray& document(const HostInventory& inventory);
+    int builds() const { return m_builds; }
+
+private:
+    bool unchanged(const HostInventory& inventory) const;
+    void remember(const HostInventory& inventory);
+
+    QStringList m_hostNames;
+    QStringList m_hostGroups;
+    QStringList m_groupNames;
+    QStringList m_groupComments;
+    QByteArray m_document;
+    bool m_built = false;
+    int m_builds = 0;
+};

@@ -54,6 +54,7 @@ const PageText Texts[] = {
     {"wakeSent", TextId::WebPageWakeSent, "Wake sent to %1."},
     {"nobodyToWake", TextId::WebPageNobodyToWake, "Nobody to wake in %1."},
     {"unreachable", TextId::WebPageUnreachable, "The server cannot be reached."},
+    {"polling", TextId::WebPagePolling, "Live states are not available now; the list is reloaded every 10 seconds."},
     {"online", TextId::WebPageOnline, "Online"},
     {"offline", TextId::WebPageOffline, "Offline"},
     {"starting", TextId::WebPageStarting, "Starting"},

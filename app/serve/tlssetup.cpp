@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QSslCipher>
 #include <QSslKey>
 #include <QStandardPaths>
 
@@ -157,6 +158,15 @@ std::optional<QSslConfiguration> TlsSetup::load(const QString& certificateFile, 
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    // TLS 1.2 only with authenticated encryption (GCM, ChaCha20-Poly1305): its CBC suites are the ones
+    // with the known padding and timing attacks. Every suite of TLS 1.3 is such a suite.
+    QList<QSslCipher> ciphers;
+    for (const QSslCipher& cipher : configuration.ciphers()) {
+        const QString name = cipher.name();
+        if (cipher.protocol() == QSsl::TlsV1_3 || name.contains(u"GCM") || name.contains(u"CHACHA20"))
+            ciphers.append(cipher);
+    }
+    configuration.setCiphers(ciphers);
     return configuration;
 }
 

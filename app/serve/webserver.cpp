@@ -12,6 +12,7 @@
 #include "wake/wakeengine.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -84,8 +85,17 @@ QByteArray readResource(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The path's segments, percent-decoded; false for "." or ".." (written out or encoded), a
-// segment that decodes to a slash, a NUL or text that is not UTF-8.
+// The path's segments, split at the slashes written out, then percent-decoded: an encoded slash or
+// backslash is part of a name (only fixed routes are served, never a file). False for "." or ".."
+// (written out or encoded), a NUL or text that is not UTF-8.
+// The token of an "Authorization: Bearer TOKEN" header; empty for any other.
+QByteArray bearerToken(const QByteArray& authorization)
+{
+    if (authorization.size() > 7 && authorization.first(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
+        return authorization.mid(7).trimmed();
+    return {};
+}
+
 bool splitPath(const QUrl& url, QStringList* segments)
 {
     const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
@@ -94,8 +104,8 @@ bool splitPath(const QUrl& url, QStringList* segments)
     const QList<QByteArray> raw = path.mid(1).split('/');
     for (const QByteArray& part : raw) {
         const QByteArray decoded = QByteArray::fromPercentEncoding(part);
-        if (decoded == "." || decoded == ".." || decoded.contains('/') || decoded.contains('\\') ||
-            decoded.contains('\0') || !QUtf8StringView(decoded).isValidUtf8())
+        if (decoded == "." || decoded == ".." || decoded.contains('\0') ||
+            !QUtf8StringView(decoded).isValidUtf8())
             return false;
         segments->append(QString::fromUtf8(decoded));
     }
@@ -129,15 +139,19 @@ struct WebServer::Worker
     WebWorker* front = nullptr; // lives on `thread`, deleted there when it ends
 };
 
-WebServer::Call WebServer::Call::of(const QHttpServerRequest& request)
+WebServer::Call WebServer::Call::of(const QHttpServerRequest& request,
+                                    ConnectionListener::Persistence persistence)
 {
+    using Persistence = ConnectionListener::Persistence;
     return {request.method(),
             request.url(),
             request.remoteAddress(),
             request.value("authorization"),
             request.value("accept-language"),
             request.body(),
-            request.value("connection").compare("close", Qt::CaseInsensitive) == 0};
+            persistence == Persistence::Close ||
+                request.value("connection").compare("close", Qt::CaseInsensitive) == 0,
+            persistence == Persistence::KeepAliveAsked};
 }
 
 WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QObject* parent)
@@ -147,7 +161,24 @@ WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QO
     m_clock.start();
     connect(&m_parts.states, &StateWatch::stateChanged, this, &WebServer::onStateChanged);
     m_keepAlive.setInterval(m_limits.keepAliveMs);
-    connect(&m_keepAlive, &QTimer::timeout, this, [this] { sendToStreams(": keep-alive\n\n"); });
+    connect(&m_keepAlive, &QTimer::timeout, this, [this] {
+        // Also where a change of the token file was missed (no watch to be had).
+        endStreamsOfRemovedTokens();
+        sendToStreams(": keep-alive\n\n");
+    });
+    // A token removed (zuvo --remove-token, another process) ends its streams at once. The file is
+    // replaced on every save, so its folder is watched as well.
+    const QString tokenFile = m_parts.tokens.fileName();
+    m_tokenWatch.addPath(QFileInfo(tokenFile).absolutePath());
+    if (QFileInfo::exists(tokenFile))
+        m_tokenWatch.addPath(tokenFile);
+    const auto tokensChanged = [this, tokenFile] {
+        if (!m_tokenWatch.files().contains(tokenFile) && QFileInfo::exists(tokenFile))
+            m_tokenWatch.addPath(tokenFile);
+        endStreamsOfRemovedTokens();
+    };
+    connect(&m_tokenWatch, &QFileSystemWatcher::fileChanged, this, tokensChanged);
+    connect(&m_tokenWatch, &QFileSystemWatcher::directoryChanged, this, tokensChanged);
 #if defined(QT_WEBSOCKETS_LIB)
     // The parser takes WebSocket upgrades on its own; none is wanted, so none may pile up.
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
@@ -207,51 +238,55 @@ void WebServer::stopWorkers()
     m_workers.clear();
 }
 
-WebServer::Answer WebServer::hostsAnswer(bool look)
+WebServer::Answer WebServer::listingAnswer(Listing listing, bool look)
 {
+    const auto which = qsizetype(listing);
     // With workers, what they may give out is good enough here as well, and the tables are looked
     // at only once it has aged.
-    if (!look && !m_workers.empty() && m_publishedAt >= 0 &&
-        m_clock.elapsed() - m_publishedAt <= m_limits.hostsAnswerAgeMs) {
-        Answer answer = Answer::json(200, m_publishedHosts);
-        answer.whole = m_publishedResponse;
+    const Published& published = m_published[which];
+    if (!look && !m_workers.empty() && published.at >= 0 &&
+        m_clock.elapsed() - published.at <= m_limits.hostsAnswerAgeMs) {
+        Answer answer = Answer::json(200, published.document);
+        answer.whole = published.response;
         return answer;
     }
-    const QByteArray& hosts = m_hostsAnswer.document(m_parts.inventory);
-    Answer answer = Answer::json(200, hosts);
+    const QByteArray& document = listing == Listing::Hosts ? m_hostsAnswer.document(m_parts.inventory)
+                                                           : m_groupsAnswer.document(m_parts.inventory);
+    Answer answer = Answer::json(200, document);
     // The whole response is kept with the document it shows: most requests just write it again.
-    if (hosts.constData() != m_responseDocument.constData() || hosts.size() != m_responseDocument.size()) {
-        m_responseDocument = hosts;
-        m_response = render(answer, false);
+    Published& rendered = m_rendered[which];
+    if (document.constData() != rendered.document.constData() ||
+        document.size() != rendered.document.size()) {
+        rendered.document = document;
+        rendered.response = render(answer, Call{});
     }
-    answer.whole = m_response;
+    answer.whole = rendered.response;
     if (!m_workers.empty()) {
         QMutexLocker lock(&m_publishedLock);
-        m_publishedHosts = hosts;
-        m_publishedResponse = m_response;
-        m_publishedAt = m_clock.elapsed();
+        m_published[which] = {document, rendered.response, m_clock.elapsed()};
     }
     return answer;
 }
 
-QByteArray WebServer::answerHostsHere(const QHttpServerRequest& request, bool close)
+QByteArray WebServer::answerHere(const Call& call)
 {
-    if (request.method() != QHttpServerRequest::Method::Get ||
-        request.url().path(QUrl::FullyEncoded) != u"/api/v1/hosts")
+    if (call.method != QHttpServerRequest::Method::Get)
+        return {};
+    const QString path = call.url.path(QUrl::FullyEncoded);
+    const Listing listing = path == u"/api/v1/groups" ? Listing::Groups : Listing::Hosts;
+    if (listing == Listing::Hosts && path != u"/api/v1/hosts")
         return {};
     Answer answer;
     {
         QMutexLocker lock(&m_publishedLock);
-        if (m_publishedAt < 0 || m_clock.elapsed() - m_publishedAt > m_limits.hostsAnswerAgeMs)
+        const Published& published = m_published[qsizetype(listing)];
+        if (published.at < 0 || m_clock.elapsed() - published.at > m_limits.hostsAnswerAgeMs)
             return {};
-        answer = Answer::json(200, m_publishedHosts);
-        answer.whole = m_publishedResponse;
+        answer = Answer::json(200, published.document);
+        answer.whole = published.response;
     }
-    Call call;
-    call.remote = request.remoteAddress();
-    call.authorization = request.value("authorization");
     const Answer refused = checkAccess(call, Access::Read, nullptr);
-    return render(refused.isSet() ? refused : answer, close);
+    return render(refused.isSet() ? refused : answer, call);
 }
 
 WebServer::Reply WebServer::answerHandedOver(const Call& call)
@@ -260,8 +295,8 @@ WebServer::Reply WebServer::answerHandedOver(const Call& call)
     bool stream = false;
     const Answer answer = route(call, nullptr, &stream);
     if (stream)
-        return {{}, true};
-    return {render(answer, call.close), false};
+        return {{}, true, TokenStore::hashOf(bearerToken(call.authorization))};
+    return {render(answer, call), false, {}};
 }
 
 quint64 WebServer::wakesTotal() const
@@ -279,7 +314,7 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     const ConnectionListener::Handling handling(socket);
     bool streamStarted = false;
     m_tokenName.clear();
-    const Call call = Call::of(request);
+    const Call call = Call::of(request, ConnectionListener::requestHandled(socket));
     const Answer answer = route(call, socket, &streamStarted);
     if (streamStarted)
         return true;
@@ -287,30 +322,37 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     if (socket->state() != QAbstractSocket::ConnectedState)
         return true;
     // One write, so one send: head and body leave together.
-    socket->write(render(answer, call.close));
+    socket->write(render(answer, call));
     if (call.close)
         socket->disconnectFromHost();
     return true;
 }
 
-QByteArray WebServer::render(const Answer& answer, bool close)
+QByteArray WebServer::render(const Answer& answer, const Call& call)
 {
-    if (!close && !answer.whole.isEmpty())
+    const bool headOnly = call.method == QHttpServerRequest::Method::Head;
+    if (!call.close && !call.confirmKeepAlive && !headOnly && !answer.whole.isEmpty())
         return answer.whole;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     Headers headers = answer.headers;
     headers.emplaceBack("Content-Type", answer.type);
-    headers.emplaceBack("Content-Length", QByteArray::number(answer.body.size()));
+    // An event stream has no length: it ends when the connection does.
+    if (!answer.type.startsWith("text/event-stream"))
+        headers.emplaceBack("Content-Length", QByteArray::number(answer.body.size()));
     headers.emplaceBack("Cache-Control", "no-store");
     headers.emplaceBack("X-Content-Type-Options", "nosniff");
     headers.emplaceBack("Referrer-Policy", "no-referrer");
-    if (close)
+    if (call.close)
         headers.emplaceBack("Connection", "close");
+    else if (call.confirmKeepAlive)
+        headers.emplaceBack("Connection", "keep-alive");
     for (const auto& [name, value] : std::as_const(headers))
         head += name + ": " + value + "\r\n";
     head.reserve(head.size() + 2 + answer.body.size());
     head += "\r\n";
-    head += answer.body;
+    // HEAD: what GET would answer, without the body.
+    if (!headOnly)
+        head += answer.body;
     return head;
 }
 
@@ -327,14 +369,15 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
     if (!splitPath(call.url, &path))
         return Answer::error(400, QStringLiteral("bad path"));
     const auto method = call.method;
+    using M = QHttpServerRequest::Method;
+    // Wherever GET is answered, HEAD is as well.
     const auto only = [&](QHttpServerRequest::Method allowed, const QByteArray& name) -> Answer {
-        if (method == allowed)
+        if (method == allowed || (allowed == M::Get && method == M::Head))
             return {0, {}, {}, {}, {}};
         Answer answer = Answer::error(405, QStringLiteral("method not allowed"));
-        answer.headers.emplaceBack("Allow", name);
+        answer.headers.emplaceBack("Allow", allowed == M::Get ? name + ", HEAD" : name);
         return answer;
     };
-    using M = QHttpServerRequest::Method;
 
     if (path.size() <= 1) {
         for (const Asset& asset : Assets) {
@@ -386,14 +429,16 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         if (Answer refused = checkAccess(call, Access::Read, &m_tokenName); refused.isSet())
             return refused;
         if (collection == u"hosts")
-            return hostsAnswer(false);
+            return listingAnswer(Listing::Hosts, false);
         if (collection == u"groups")
-            return Answer::json(200, groupsDocument(m_parts.inventory));
+            return listingAnswer(Listing::Groups, false);
         if (eventStreams() >= m_limits.maxEventStreams)
             return Answer::error(503, QStringLiteral("too many event streams"));
+        if (method == M::Head)
+            return {200, "text/event-stream; charset=utf-8", {}, {}, {}};
         // A worker's connection: counted now, so the cap holds while the worker starts it.
         if (socket)
-            startEventStream(socket);
+            startEventStream(socket, TokenStore::hashOf(bearerToken(call.authorization)));
         else
             ++m_workerStreams;
         *streamStarted = true;
@@ -437,19 +482,20 @@ WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QStrin
     QString tokenError;
     {
         QMutexLocker lock(&m_gate);
-        if (m_failures.isBlocked(address)) {
+        if (!m_parts.tokens.refresh() && m_tokenError != m_parts.tokens.error()) {
+            m_tokenError = m_parts.tokens.error();
+            tokenError = m_tokenError;
+        }
+        const QByteArray token = bearerToken(call.authorization);
+        if (!token.isEmpty())
+            entry = m_parts.tokens.find(token);
+        // A valid token always passes: only the guessing from an address is held up, never its user.
+        if (!entry && m_failures.isBlocked(address)) {
             Answer answer =
                 Answer::error(429, QStringLiteral("too many failed attempts; try again in a minute"));
             answer.headers.emplaceBack("Retry-After", QByteArray::number(FailureLimiter::BlockMs / 1000));
             return answer;
         }
-        if (!m_parts.tokens.refresh() && m_tokenError != m_parts.tokens.error()) {
-            m_tokenError = m_parts.tokens.error();
-            tokenError = m_tokenError;
-        }
-        const QByteArray& authorization = call.authorization;
-        if (authorization.size() > 7 && authorization.first(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
-            entry = m_parts.tokens.find(authorization.mid(7).trimmed());
         if (!entry)
             m_failures.noteFailure(address);
     }
@@ -559,11 +605,12 @@ void WebServer::beginStream(QTcpSocket* socket, int idleMs)
     ConnectionListener::setIdleTime(socket, idleMs);
 }
 
-void WebServer::startEventStream(QTcpSocket* socket)
+void WebServer::startEventStream(QTcpSocket* socket, const QByteArray& tokenHash)
 {
     beginStream(socket, m_limits.keepAliveMs * 3);
-    m_streams.append(socket);
-    connect(socket, &QObject::destroyed, this, [this] { m_streams.removeAll(nullptr); });
+    m_streams.append({socket, tokenHash});
+    connect(socket, &QObject::destroyed, this,
+            [this] { m_streams.removeIf([](const Stream& stream) { return !stream.socket; }); });
 }
 
 void WebServer::sendToStreams(const QByteArray& bytes)
@@ -578,17 +625,47 @@ void WebServer::sendToStreams(const QByteArray& bytes)
     writeToStreams(m_streams, bytes, m_limits.maxStreamBacklog);
 }
 
-void WebServer::writeToStreams(QList<QPointer<QTcpSocket>>& streams, const QByteArray& bytes,
-                               qint64 maxBacklog)
+void WebServer::writeToStreams(QList<Stream>& streams, const QByteArray& bytes, qint64 maxBacklog)
 {
-    streams.removeAll(nullptr);
-    for (const QPointer<QTcpSocket>& socket : std::as_const(streams)) {
+    streams.removeIf([](const Stream& stream) { return !stream.socket; });
+    for (const Stream& stream : std::as_const(streams)) {
         // A client that stopped reading is dropped rather than buffered for without end.
-        if (socket->bytesToWrite() > maxBacklog) {
-            socket->abort();
+        if (stream.socket->bytesToWrite() > maxBacklog) {
+            stream.socket->abort();
             continue;
         }
-        socket->write(bytes);
+        stream.socket->write(bytes);
+    }
+}
+
+void WebServer::endStreamsOfRemovedTokens()
+{
+    if (eventStreams() == 0)
+        return;
+    QList<QByteArray> valid;
+    {
+        QMutexLocker lock(&m_gate);
+        // A file that cannot be read leaves no token valid.
+        m_parts.tokens.refresh();
+        for (const TokenStore::Entry& entry : m_parts.tokens.entries())
+            valid.append(entry.hash);
+    }
+    if (m_workerStreams.load() > 0) {
+        for (const auto& worker : m_workers) {
+            WebWorker* front = worker->front;
+            QMetaObject::invokeMethod(
+                front, [front, valid] { front->endStreams(valid); }, Qt::QueuedConnection);
+        }
+    }
+    endStreams(m_streams, valid);
+}
+
+void WebServer::endStreams(QList<Stream>& streams, const QList<QByteArray>& validHashes)
+{
+    const QList<Stream> all = streams;
+    for (const Stream& stream : all) {
+        if (stream.socket && !validHashes.contains(stream.tokenHash))
+            stream.socket->abort();
     }
 }
 
@@ -597,7 +674,7 @@ void WebServer::onStateChanged(const QString& name, const QString& state)
     // Every action and status pass ends here when it changed a state: a client that asks a worker
     // next sees it.
     if (!m_workers.empty())
-        hostsAnswer(true);
+        listingAnswer(Listing::Hosts, true);
     sendToStreams("event: state\ndata: " +
                   QJsonDocument(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("state"), state}})
                       .toJson(QJsonDocument::Compact) +

@@ -7,6 +7,7 @@
 
 #include <QAbstractHttpServer>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QJsonArray>
@@ -35,12 +36,13 @@ struct HostInventory;
 // on their sockets and get every state change the StateWatch reports.
 //
 // With I/O threads, each runs a WebWorker that takes its share of the
-// connections. A worker answers GET /api/v1/hosts itself from the last
-// published hosts answer (published whenever this thread looks at the
-// tables, at once when a state changes; any thread gives it out only while
-// it is young) and hands every other request to this thread, so nothing
-// but this thread touches the tables, the wake engine or the plug-ins. The
-// token store and the failure limiter are shared under one lock.
+// connections. A worker answers GET /api/v1/hosts and /api/v1/groups itself
+// from the last published answers (published whenever this thread looks at
+// the tables, the hosts at once when a state changes; any thread gives them
+// out only while they are young) and hands every other request to this
+// thread, so nothing but this thread touches the tables, the wake engine or
+// the plug-ins. The token store and the failure limiter are shared under one
+// lock. An event stream ends as soon as its token is removed.
 class WebServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -73,7 +75,7 @@ public:
         // Threads beside this one that read and answer requests; 0: all on this one. The token
         // store must then be used only through this server (the window adds tokens: it has none).
         int ioThreads = 0;
-        // With I/O threads: how old a published hosts answer may still be given out; with an older
+        // With I/O threads: how old a published hosts or groups answer may still be given out; with an older
         // one the request goes to this thread, which looks at the tables again.
         int hostsAnswerAgeMs = 10;
         static constexpr qint64 MaxBody = 64 * 1024;
@@ -88,15 +90,17 @@ public:
         QByteArray authorization;
         QByteArray acceptLanguage;
         QByteArray body;
-        bool close = false; // "Connection: close"
+        bool close = false;            // "Connection: close", or HTTP/1.0 without keep-alive
+        bool confirmKeepAlive = false; // HTTP/1.0 that asked for keep-alive
 
-        static Call of(const QHttpServerRequest& request);
+        static Call of(const QHttpServerRequest& request, ConnectionListener::Persistence persistence);
     };
     // The owner's answer to a handed-over call: the bytes to write, or an event stream to start.
     struct Reply
     {
         QByteArray bytes;
         bool stream = false;
+        QByteArray tokenHash; // of a stream's token
     };
 
     WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock = {}, QObject* parent = nullptr);
@@ -128,19 +132,38 @@ private:
     struct Answer;
 
     struct Worker;
+    // An event stream's connection and the hash of the token that opened it.
+    struct Stream
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray tokenHash;
+    };
+    // The kept answers of the two lists, and what the workers may give out of them.
+    enum class Listing
+    {
+        Hosts,
+        Groups,
+    };
+    struct Published
+    {
+        QByteArray document;
+        QByteArray response;
+        qint64 at = -1; // on m_clock; -1: never
+    };
 
     // A null `socket`: the call came from a worker, which starts the event stream itself.
     Answer route(const Call& call, QTcpSocket* socket, bool* streamStarted);
     // On any thread: the shared token store and failure limiter are used under m_gate.
     Answer checkAccess(const Call& call, Access needed, QString* tokenName);
-    static QByteArray render(const Answer& answer, bool close);
-    // On a worker's thread: the response to GET /api/v1/hosts, empty when the owner must answer.
-    QByteArray answerHostsHere(const QHttpServerRequest& request, bool close);
+    // The response as `call` asked for it: without the body for HEAD, with the connection's header.
+    static QByteArray render(const Answer& answer, const Call& call);
+    // On a worker's thread: the response to GET /api/v1/hosts or /groups, empty when the owner must answer.
+    QByteArray answerHere(const Call& call);
     // On this thread, for a worker.
     Reply answerHandedOver(const Call& call);
-    // The answer to GET /api/v1/hosts, published for the workers; `look`: at the tables as they
-    // are now, else (with workers) a published one that is young enough will do.
-    Answer hostsAnswer(bool look);
+    // The answer to GET /api/v1/hosts or /groups, published for the workers; `look`: at the tables
+    // as they are now, else (with workers) a published one that is young enough will do.
+    Answer listingAnswer(Listing listing, bool look);
     void startWorkers();
     void stopWorkers();
     Answer wakeHost(const QString& name);
@@ -150,10 +173,12 @@ private:
     Answer powerHost(const QString& name, const QString& action);
     // The head of an event stream, and the idle time that its keep-alive comments reset.
     static void beginStream(QTcpSocket* socket, int idleMs);
-    void startEventStream(QTcpSocket* socket);
-    static void writeToStreams(QList<QPointer<QTcpSocket>>& streams, const QByteArray& bytes,
-                               qint64 maxBacklog);
+    void startEventStream(QTcpSocket* socket, const QByteArray& tokenHash);
+    static void writeToStreams(QList<Stream>& streams, const QByteArray& bytes, qint64 maxBacklog);
     void sendToStreams(const QByteArray& bytes);
+    // Ends the streams (of this thread and the workers') whose token is no longer in the store.
+    void endStreamsOfRemovedTokens();
+    static void endStreams(QList<Stream>& streams, const QList<QByteArray>& validHashes);
     void onStateChanged(const QString& name, const QString& state);
     // Runs an action on each host of a name; the names of those it succeeded for.
     QJsonArray actOnEach(const QList<qint32>& hosts, const std::function<bool(qint32)>& act);
@@ -163,22 +188,22 @@ private:
     FailureLimiter m_failures;
     PageTexts m_pageTexts;
     HostsAnswer m_hostsAnswer;
+    GroupsAnswer m_groupsAnswer;
     ConnectionListener* m_listener = nullptr;
-    QList<QPointer<QTcpSocket>> m_streams;
+    QList<Stream> m_streams;
     std::atomic<int> m_workerStreams = 0;
     QTimer m_keepAlive;
+    QFileSystemWatcher m_tokenWatch;
     QString m_tokenName; // of the request being answered, for the log
     QString m_error;
 
     QMutex m_gate;        // m_failures, m_parts.tokens and m_tokenError
     QString m_tokenError; // the last one logged
 
-    QByteArray m_responseDocument; // what m_response shows
-    QByteArray m_response;
+    // The whole responses of the kept answers, rendered once for the document they show.
+    Published m_rendered[2];
     QMutex m_publishedLock; // written here, read by the workers
-    QByteArray m_publishedHosts;
-    QByteArray m_publishedResponse;
-    qint64 m_publishedAt = -1; // on m_clock; -1: never
+    Published m_published[2];
     QElapsedTimer m_clock;
     std::vector<std::unique_ptr<Worker>> m_workers;
 };

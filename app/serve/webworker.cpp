@@ -20,17 +20,17 @@ WebWorker::WebWorker(WebServer& owner, ConnectionListener* listener, const WebSe
 bool WebWorker::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const ConnectionListener::Handling handling(socket);
+    const WebServer::Call call = WebServer::Call::of(request, ConnectionListener::requestHandled(socket));
     if (m_waiting.isEmpty() || !m_waiting.contains(socket)) {
-        const bool close = request.value("connection").compare("close", Qt::CaseInsensitive) == 0;
-        const QByteArray bytes = m_owner.answerHostsHere(request, close);
+        const QByteArray bytes = m_owner.answerHere(call);
         if (!bytes.isEmpty()) {
             socket->write(bytes);
-            if (close)
+            if (call.close)
                 socket->disconnectFromHost();
             return true;
         }
     }
-    handOver(request, socket);
+    handOver(call, socket);
     return true;
 }
 
@@ -41,7 +41,7 @@ void WebWorker::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
     socket->abort();
 }
 
-void WebWorker::handOver(const QHttpServerRequest& request, QTcpSocket* socket)
+void WebWorker::handOver(const WebServer::Call& call, QTcpSocket* socket)
 {
     ++m_waiting[socket];
     WebServer* owner = &m_owner;
@@ -50,7 +50,7 @@ void WebWorker::handOver(const QHttpServerRequest& request, QTcpSocket* socket)
     // owner waits for before it goes, so neither call can reach a deleted object.
     QMetaObject::invokeMethod(
         owner,
-        [this, owner, call = WebServer::Call::of(request), socket, guarded] {
+        [this, owner, call, socket, guarded] {
             const WebServer::Reply reply = owner->answerHandedOver(call);
             QMetaObject::invokeMethod(
                 this,
@@ -73,9 +73,9 @@ void WebWorker::deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, con
             return;
         }
         WebServer::beginStream(socket, m_streamIdleMs);
-        m_streams.append(socket);
+        m_streams.append({socket, reply.tokenHash});
         connect(socket, &QObject::destroyed, this, [this] {
-            m_streams.removeAll(nullptr);
+            m_streams.removeIf([](const WebServer::Stream& stream) { return !stream.socket; });
             --m_owner.m_workerStreams;
         });
         return;
@@ -90,4 +90,9 @@ void WebWorker::deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, con
 void WebWorker::sendToStreams(const QByteArray& bytes)
 {
     WebServer::writeToStreams(m_streams, bytes, m_maxStreamBacklog);
+}
+
+void WebWorker::endStreams(const QList<QByteArray>& validHashes)
+{
+    WebServer::endStreams(m_streams, validHashes);
 }

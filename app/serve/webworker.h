@@ -11,8 +11,8 @@ class ConnectionListener;
 class QTcpSocket;
 
 // One I/O thread of the web server: Qt's parser reads the requests of the
-// connections its listener was given. GET /api/v1/hosts is answered here
-// from the owner's published answer; every other request goes to the
+// connections its listener was given. GET /api/v1/hosts and /groups are
+// answered here from the owner's published answers; every other request goes to the
 // owner's thread and its answer comes back to be written here, in the order
 // the requests came on their connection. Event streams started that way stay
 // here and get what the owner sends to all streams.
@@ -25,13 +25,14 @@ public:
 
     // On this worker's thread.
     void sendToStreams(const QByteArray& bytes);
+    void endStreams(const QList<QByteArray>& validHashes);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    void handOver(const QHttpServerRequest& request, QTcpSocket* socket);
+    void handOver(const WebServer::Call& call, QTcpSocket* socket);
     // `key` is the socket the request came on; `socket` is null when it has gone since.
     void deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply,
                  bool close);
@@ -39,7 +40,7 @@ private:
     WebServer& m_owner;
     int m_streamIdleMs;
     qint64 m_maxStreamBacklog;
-    QList<QPointer<QTcpSocket>> m_streams;
+    QList<WebServer::Stream> m_streams;
     // Requests of a connection still with the owner: the next ones follow them there, so the
     // answers leave in order.
     QHash<QTcpSocket*, int> m_waiting;

@@ -22,7 +22,7 @@ QByteArray fixture(const QString& name)
 }
 
 // Every id the program looks up: 0..296 without the ids it leaves unused, the Web access page's
-// 800..817, the web page's 830..858 and the Sites page's 2301..2313.
+// 800..817, the web page's 830..859 and the Sites page's 2301..2313.
 QSet<int> usedIds()
 {
     const QSet<int> unused = {40,  62,  65,  70,  80,  99,  107, 108, 115, 117, 141, 142, 143, 144,
@@ -32,7 +32,7 @@ QSet<int> usedIds()
         if (!unused.contains(id))
             ids.insert(id);
     }
-    for (int id = 800; id <= 858; ++id) {
+    for (int id = 800; id <= 859; ++id) {
         if (id <= 817 || id >= 830)
             ids.insert(id);
     }
@@ -331,7 +331,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 355);
+    QCOMPARE(expected.size(), 356);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

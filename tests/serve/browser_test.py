@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The page of `zuvo --serve` in a real browser: headless Chromium driven by Selenium.
 
-Opens the page, pastes a token, sees the hosts of the file, presses Wake and receives the magic packet,
-and sees a host go offline without the page being reloaded. Then a German browser opens a pairing link
-(the token in the fragment): the page keeps the token, takes it out of the address bar and speaks German. Runs in a network namespace of its own
+Opens the page, pastes a token, sees the hosts of the file, presses Wake and receives the magic packet
+(also for a host with a slash and a backslash in its name), and sees a host go offline without the page
+being reloaded. Then a German browser opens a pairing link (the token in the fragment): the page keeps
+the token, takes it out of the address bar and speaks German. Last, with every event stream taken, a
+read-only token's page still shows the hosts, says that it reloads them, and reports its refused wake
+beside the button. Runs in a network namespace of its own
 (loopback only), so nothing leaves the machine. Usage: browser_test.py ZUVO_BINARY
 Exit code 77 (skipped) without root or without chromedriver.
 """
@@ -13,11 +16,14 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 DESK_MAC = "02:00:00:00:00:01"
 NAS_MAC = "02:00:00:00:00:02"
 SCRIPT_NAME = "<img src=x onerror=\"window.injected=1\">"
+SLASH_NAME = "lab/pc\\1"
+SLASH_MAC = "02:00:00:00:00:04"
 
 
 TIMER = "<Timer>" + "".join(
@@ -47,6 +53,7 @@ def write_home(home):
         out.write(host_xml("desk", "127.0.0.1", DESK_MAC))
         out.write(host_xml("nas", "127.0.0.2", NAS_MAC))
         out.write(host_xml(SCRIPT_NAME, "127.0.0.3", "02:00:00:00:00:03"))
+        out.write(host_xml(SLASH_NAME, "127.0.0.1", SLASH_MAC))
         out.write("</Hosts>\n<Groups><ActiveGroups/>\n<Group><GroupName>Office</GroupName><WakeOnAlarm>0"
                   f"</WakeOnAlarm><Comment/>{TIMER}</Group>\n</Groups>\n</Dornquill>\n")
     return hosts
@@ -80,6 +87,7 @@ def run(zuvo):
     server = subprocess.Popen([zuvo, "--serve", "--listen", "127.0.0.1:0", "--wake-file", hosts], env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     driver = None
+    streams = []
     try:
         line = server.stdout.readline().decode()
         check("serving http://127.0.0.1:" in line, f"zuvo --serve did not start: {line}")
@@ -105,7 +113,7 @@ def run(zuvo):
         token_box.send_keys(token)
         driver.find_element(By.CSS_SELECTOR, "#token-form button").click()
 
-        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 3)
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 4)
         names = [e.text for e in driver.find_elements(By.CSS_SELECTOR, ".card h2")]
         check(names[0].startswith("desk") and names[1].startswith("nas"), f"wrong cards: {names}")
         check(names[2].startswith(SCRIPT_NAME), f"markup in a name is not shown as text: {names[2]}")
@@ -123,11 +131,34 @@ def run(zuvo):
         wait.until(lambda d: "state-online" in card("nas").get_attribute("class"))
         driver.execute_script("window.notReloaded = true")
 
+        def result(name):
+            return card(name).find_element(By.CSS_SELECTOR, ".result").text
+
+        def drain():
+            # The second packets of earlier wakes (0.2 s after the first) are on the wire by now.
+            wire.setblocking(False)
+            try:
+                while wire.recv(1024):
+                    pass
+            except BlockingIOError:
+                pass
+            wire.settimeout(10)
+
         card("desk").find_element(By.TAG_NAME, "button").click()
         packet, _ = wire.recvfrom(1024)
         check(packet == b"\xff" * 6 + bytes.fromhex(DESK_MAC.replace(":", "")) * 16,
               "the magic packet is not the desk's")
-        wait.until(lambda d: "Wake sent to desk" in d.find_element(By.ID, "message").text)
+        # The outcome is shown beside the button that was pressed.
+        wait.until(lambda d: "Wake sent to desk" in result("desk"))
+        check(not result("nas"), "the desk's wake is reported on another card")
+
+        time.sleep(0.5)
+        drain()
+        card(SLASH_NAME).find_element(By.TAG_NAME, "button").click()
+        packet, _ = wire.recvfrom(1024)
+        check(packet[6:12] == bytes.fromhex(SLASH_MAC.replace(":", "")),
+              "no magic packet for the host with a slash in its name")
+        wait.until(lambda d: f"Wake sent to {SLASH_NAME}" in result(SLASH_NAME))
 
         # The LAN stops answering: the status cycle sees nas go offline, the page hears it live.
         with open("/proc/sys/net/ipv4/icmp_echo_ignore_all", "w") as sysctl:
@@ -141,7 +172,7 @@ def run(zuvo):
         driver = browser("chromium-de", "de-DE,de")
         wait = WebDriverWait(driver, 30)
         driver.get(url + "#token=" + token)
-        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 3)
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 4)
         check("#" not in driver.current_url and token not in driver.current_url,
               f"the token stays in the address bar: {driver.current_url}")
         check(driver.execute_script("return localStorage.getItem('quorvel.token')") == token,
@@ -153,21 +184,46 @@ def run(zuvo):
         check(button.text == "Wecken", f"the Wake button is not German: {button.text}")
         check(driver.find_element(By.ID, "wake-group").text == "Gruppe wecken", "the group button is not German")
         check(card("nas").find_element(By.CSS_SELECTOR, ".state").text == "Offline", "state text missing")
-        # The first wake's second packet is on the wire by now (0.2 s after the first): drop it.
-        wire.setblocking(False)
-        try:
-            while wire.recv(1024):
-                pass
-        except BlockingIOError:
-            pass
-        wire.settimeout(10)
+        drain()
         button.click()
         packet, _ = wire.recvfrom(1024)
         check(packet[6:12] == bytes.fromhex(DESK_MAC.replace(":", "")), "no magic packet from the paired page")
-        wait.until(lambda d: "Weckruf gesendet an desk" in d.find_element(By.ID, "message").text)
+        wait.until(lambda d: "Weckruf gesendet an desk" in result("desk"))
+        driver.quit()
+
+        # Every event stream taken (by a read-only token, from four addresses as one may hold only a
+        # share of the connections): the page shows the hosts all the same and keeps them fresh.
+        reader = subprocess.check_output([zuvo, "--add-token", "reader", "--read-only"], env=env,
+                                         stderr=subprocess.DEVNULL).decode().strip()
+        port = int(url.rstrip("/").rsplit(":", 1)[1])
+        for i in range(1000):
+            held = socket.socket()
+            held.bind((f"127.0.0.{10 + i // 250}", 0))
+            held.connect(("127.0.0.1", port))
+            held.sendall(f"GET /api/v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer {reader}\r\n\r\n"
+                         .encode())
+            streams.append(held)
+        for held in streams:
+            held.settimeout(10)
+            check(b"200 OK" in held.recv(200), "a stream was not granted")
+        driver = browser("chromium-polling", "en-US,en")
+        wait = WebDriverWait(driver, 30)
+        driver.get(url + "#token=" + reader)
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 4)
+        wait.until(lambda d: "reloaded every 10 seconds" in d.find_element(By.ID, "message").text)
+        check("on" not in driver.find_element(By.ID, "live").get_attribute("class").split(), "shown as live")
+        # A refused wake far down the list is reported beside its button.
+        driver.set_window_size(390, 300)
+        last = card(SLASH_NAME).find_element(By.TAG_NAME, "button")
+        driver.execute_script("arguments[0].scrollIntoView()", last)
+        last.click()
+        wait.until(lambda d: "may only read" in result(SLASH_NAME))
+        check("may only read" not in driver.find_element(By.ID, "message").text, "the refusal is shown at the top")
         print("browser test passed")
         return 0
     finally:
+        for held in streams:
+            held.close()
         if driver:
             driver.quit()
         server.terminate()

@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
+#include <utility>
 
 #include <memory>
 
@@ -33,11 +34,15 @@ class HttpExchange
 public:
     static constexpr int WaitMs = 10'000;
 
-    // A plain connection, or TLS trusting only `caCertificates` when given.
-    explicit HttpExchange(quint16 port, const QList<QSslCertificate>& caCertificates = {})
+    // A plain connection, or TLS trusting only `caCertificates` when given; a plain one from the
+    // loopback address `from` when given (127.0.0.2 ...: another client).
+    explicit HttpExchange(quint16 port, const QList<QSslCertificate>& caCertificates = {},
+                          const QHostAddress& from = {})
     {
         if (caCertificates.isEmpty()) {
             m_socket = std::make_unique<QTcpSocket>();
+            if (!from.isNull())
+                m_socket->bind(from);
             m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
             QElapsedTimer waited;
             waited.start();
@@ -131,6 +136,24 @@ public:
             QTest::qWait(10);
         }
         return m_stream;
+    }
+
+    // Reads until `count` answers have come, or (`untilClosed`) the server has closed the connection;
+    // everything that came.
+    QByteArray readAnswers(int count, bool untilClosed)
+    {
+        // What an earlier wait kept comes first.
+        QByteArray bytes = std::exchange(m_stream, {});
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < WaitMs) {
+            bytes += m_socket->readAll();
+            const bool closed = m_socket->state() != QAbstractSocket::ConnectedState;
+            if (closed || (!untilClosed && bytes.count("HTTP/1.1 ") >= count))
+                break;
+            QTest::qWait(10);
+        }
+        return bytes + m_socket->readAll();
     }
 
     // Runs the event loop until the server has closed the connection. What arrives meanwhile is

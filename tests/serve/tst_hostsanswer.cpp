@@ -2,6 +2,9 @@
 #include "serve/hostdocuments.h"
 #include "serve/hostsanswer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <functional>
@@ -84,6 +87,58 @@ private slots:
             t.hostTable.removeAt(0);
             t.hostCount = 2;
         }) << true;
+    }
+
+    // The groups answer: built again for what it shows (names, comments, members), never for a state.
+    void groupsFollowEveryChange_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("nothing") << Change([](HostInventory&) {}) << false;
+        QTest::newRow("a state") << Change([](HostInventory& t) { t.hostTable[0].state = StateOnline; })
+                                 << false;
+        QTest::newRow("an address") << Change([](HostInventory& t) { t.hostTable[1].ipAddress.clear(); })
+                                    << false;
+        QTest::newRow("a member's name")
+            << Change([](HostInventory& t) { t.hostTable[1].hostName = QStringLiteral("pc9"); }) << true;
+        QTest::newRow("a host joins")
+            << Change([](HostInventory& t) { t.hostTable[2].groups = QStringLiteral("Lab"); }) << true;
+        QTest::newRow("a group's comment")
+            << Change([](HostInventory& t) { t.groupTable[0].comment = QStringLiteral("<b>"); }) << true;
+        QTest::newRow("a group renamed")
+            << Change([](HostInventory& t) { t.groupTable[0].groupName = QStringLiteral("Office"); }) << true;
+        QTest::newRow("a host removed") << Change([](HostInventory& t) {
+            t.hostTable.removeAt(0);
+            t.hostCount = 2;
+        }) << true;
+    }
+
+    void groupsFollowEveryChange()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, rebuilt);
+        HostInventory tables = inventory();
+        GroupsAnswer answer;
+        QCOMPARE(answer.document(tables), groupsDocument(tables));
+        QCOMPARE(answer.document(tables), groupsDocument(tables));
+        QCOMPARE(answer.builds(), 1);
+        change(tables);
+        QCOMPARE(answer.document(tables), groupsDocument(tables));
+        QCOMPARE(answer.builds(), rebuilt ? 2 : 1);
+    }
+
+    void groupsDocumentListsTheMembers()
+    {
+        HostInventory tables = inventory();
+        tables.hostTable[1].hostName = QStringLiteral("pc \"2\" \\ \u00fc\x01");
+        tables.groupTable[0].comment = QStringLiteral("first floor");
+        const QJsonArray groups = QJsonDocument::fromJson(groupsDocument(tables)).array();
+        QCOMPARE(
+            groups,
+            (QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Lab")},
+                                    {QStringLiteral("comment"), QStringLiteral("first floor")},
+                                    {QStringLiteral("hosts"),
+                                     QJsonArray{QStringLiteral("pc1"), tables.hostTable[1].hostName}}}}));
     }
 
     void followsEveryChange()

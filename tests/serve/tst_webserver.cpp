@@ -15,9 +15,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSslCipher>
 #include <QSslKey>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -59,6 +62,16 @@ QByteArray description()
 
 // A wake made beside the server, as the window, a timer or the command line makes it.
 using WakeAction = std::function<void(WakeEngine&)>;
+
+// The statuses of the answers in `bytes`, in order.
+QList<int> statusesOf(const QByteArray& bytes)
+{
+    QList<int> statuses;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("HTTP/1.1 (\\d+) ")).globalMatch(QString::fromLatin1(bytes)))
+        statuses.append(match.captured(1).toInt());
+    return statuses;
+}
 
 QStringList woken(const HttpAnswer& answer)
 {
@@ -147,6 +160,19 @@ private slots:
     void workerStreamsGetStateChanges();
     void workerSpeaksTls();
     void socketsAreClosedOnExec();
+    void slowRequestsAreCutAtTheirDeadline_data();
+    void slowRequestsAreCutAtTheirDeadline();
+    void oneAddressHoldsOnlyItsShare();
+    void framing_data();
+    void framing();
+    void headAnswersWhereGetDoes_data();
+    void headAnswersWhereGetDoes();
+    void namesWithSlashesWorkInEveryEndpoint_data();
+    void namesWithSlashesWorkInEveryEndpoint();
+    void removedTokenEndsItsStreams_data();
+    void removedTokenEndsItsStreams();
+    void tlsTwelveOffersOnlyAeadSuites_data();
+    void tlsTwelveOffersOnlyAeadSuites();
 };
 
 void TestWebServer::apiTable_data()
@@ -522,8 +548,9 @@ void TestWebServer::dotPathsServeNothing_data()
     QTest::addColumn<int>("status");
     QTest::newRow("up from the root") << QByteArray("/../../../../etc/passwd") << 400;
     QTest::newRow("encoded dots") << QByteArray("/%2e%2e/%2E%2E/etc/passwd") << 400;
+    // An encoded slash is part of a name ("../../etc/passwd" here), never a way up: GET on a wake.
     QTest::newRow("encoded slash in a name")
-        << QByteArray("/api/v1/hosts/..%2F..%2Fetc%2Fpasswd/wake") << 400;
+        << QByteArray("/api/v1/hosts/..%2F..%2Fetc%2Fpasswd/wake") << 405;
     QTest::newRow("dot segment inside the API") << QByteArray("/api/v1/../v1/hosts") << 400;
     QTest::newRow("single dot") << QByteArray("/./index.html") << 400;
     QTest::newRow("a file that is no asset") << QByteArray("/etc/passwd") << 404;
@@ -560,6 +587,8 @@ void TestWebServer::bodies()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
+    // The parser never reads from a connection that was cut for its size.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("not open")));
     ServeFixture f;
     HttpExchange http(f.port());
     const HttpAnswer answer =
@@ -580,13 +609,18 @@ void TestWebServer::failedTokensAreLimitedPerAddress()
     };
     for (int i = 0; i < FailureLimiter::MaxFailures; ++i)
         QCOMPARE(ask("zv_guess" + QByteArray::number(i)).status, 401);
-    // Now even the right token waits a minute.
-    const HttpAnswer blocked = ask(f.fullToken);
+    // Now guesses from there wait a minute; the right tokens never do (any page the user opens, or
+    // another user of the same machine, could block them otherwise).
+    const HttpAnswer blocked = ask("zv_guess");
     QCOMPARE(blocked.status, 429);
     QCOMPARE(blocked.header("Retry-After"), QByteArray("60"));
+    QCOMPARE(ask({}).status, 429);
+    QCOMPARE(ask(f.fullToken).status, 200);
+    QCOMPARE(ask(f.readToken).status, 200);
     f.now += FailureLimiter::BlockMs - 1;
-    QCOMPARE(ask(f.readToken).status, 429);
+    QCOMPARE(ask("zv_guess").status, 429);
     f.now += 2;
+    QCOMPARE(ask("zv_guess").status, 401);
     QCOMPARE(ask(f.readToken).status, 200);
 }
 
@@ -971,11 +1005,15 @@ void TestWebServer::workerSharesTheLimits()
                                           "GET", "/api/v1/hosts", "zv_guess" + QByteArray::number(i)));
         QCOMPARE(answer.status, 401);
     }
-    for (const bool onWorker : {false, true})
-        QCOMPARE(turns.open(onWorker)
-                     .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken))
-                     .status,
-                 429);
+    // Blocked on both threads for guesses; a valid token passes on both.
+    for (const QByteArray& token : {QByteArray("zv_guess"), f.readToken}) {
+        for (const bool onWorker : {false, true}) {
+            QCOMPARE(turns.open(onWorker)
+                         .exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", token))
+                         .status,
+                     token == f.readToken ? 200 : 429);
+        }
+    }
     f.now += FailureLimiter::BlockMs + 1;
     QTRY_COMPARE(f.server->findChild<ConnectionListener*>()->openConnections(), 0);
 
@@ -1059,4 +1097,295 @@ void TestWebServer::socketsAreClosedOnExec()
         QVERIFY2(::fcntl(fd, F_GETFD) & FD_CLOEXEC, qPrintable(entry.symLinkTarget()));
     }
     QVERIFY(sockets >= 3);
+}
+
+void TestWebServer::slowRequestsAreCutAtTheirDeadline_data()
+{
+    // Sent at once, then again and again (every 50 ms, each byte resetting the idle time).
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("drip");
+    QTest::newRow("a header line at a time")
+        << QByteArray("GET /api/v1/hosts HTTP/1.1\r\n") << QByteArray("X-Slow: 1\r\n");
+    QTest::newRow("blank lines before the request") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("a byte of the body at a time")
+        << QByteArray("POST /api/v1/hosts/pc1/wake HTTP/1.1\r\nContent-Length: 1000\r\n\r\n")
+        << QByteArray(" ");
+    QTest::newRow("a chunk at a time")
+        << QByteArray("POST /api/v1/hosts/pc1/wake HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+        << QByteArray("1\r\n \r\n");
+}
+
+void TestWebServer::slowRequestsAreCutAtTheirDeadline()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, drip);
+    WebServer::Limits limits;
+    limits.connections.headMs = 300;
+    limits.connections.requestMs = 600;
+    ServeFixture f(limits);
+    HttpExchange slow(f.port());
+    slow.socket().write(start);
+    QTimer dripping;
+    connect(&dripping, &QTimer::timeout, &slow.socket(), [&slow, drip] {
+        if (slow.socket().state() == QAbstractSocket::ConnectedState)
+            slow.socket().write(drip);
+    });
+    dripping.start(50);
+    const HttpAnswer answer = slow.readAnswer();
+    QCOMPARE(answer.status, 408);
+    QCOMPARE(answer.header("Connection"), QByteArray("close"));
+    QVERIFY(slow.waitForClose());
+    // A request that comes whole is never hurried.
+    QCOMPARE(HttpExchange(f.port())
+                 .exchange(HttpExchange::requestBytes("POST", "/api/v1/hosts/pc1/wake", f.fullToken, "{}"))
+                 .status,
+             202);
+}
+
+void TestWebServer::oneAddressHoldsOnlyItsShare()
+{
+    WebServer::Limits limits;
+    limits.connections.maxConnections = 6;
+    limits.connections.maxPerAddress = 3;
+    ServeFixture f(limits);
+    const auto* listener = f.server->findChild<ConnectionListener*>();
+    const QHostAddress greedy(QStringLiteral("127.0.0.2"));
+    std::vector<std::unique_ptr<HttpExchange>> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(std::make_unique<HttpExchange>(f.port(), QList<QSslCertificate>{}, greedy));
+    QTRY_COMPARE(listener->openConnections(), 3);
+    // Those beyond its share were closed at once, however long it would hold them.
+    QTRY_COMPARE(std::count_if(held.begin(), held.end(),
+                               [](const auto& http) {
+                                   return http->socket().state() == QAbstractSocket::ConnectedState;
+                               }),
+                 3);
+    // Everyone else is served beside them.
+    for (const char* other : {"127.0.0.1", "127.0.0.3"}) {
+        HttpExchange http(f.port(), {}, QHostAddress(QString::fromLatin1(other)));
+        QCOMPARE(http.exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status, 200);
+    }
+    // Once its connections end, the address has its share again.
+    held.clear();
+    QTRY_COMPARE(listener->openConnections(), 0);
+    HttpExchange again(f.port(), {}, greedy);
+    QCOMPARE(again.exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken)).status, 200);
+}
+
+void TestWebServer::framing_data()
+{
+    // TOKEN stands for the full token.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QByteArray>("connectionHeader"); // of the last answer
+    QTest::addColumn<int>("wakes");
+    const QByteArray wake =
+        "POST /api/v1/hosts/pc1/wake HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer TOKEN\r\n";
+    const QByteArray hosts = "GET /api/v1/hosts HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer TOKEN\r\n\r\n";
+    // The request a smuggler hides in the body of the first: a wake of the whole group.
+    const QByteArray hidden = "POST /api/v1/groups/Lab/wake HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer "
+                              "TOKEN\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray hiddenLength = QByteArray::number(hidden.size());
+    QTest::newRow("length and chunked")
+        << QByteArray(wake + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + hidden)
+        << QList<int>{400} << true << QByteArray("close") << 0;
+    QTest::newRow("chunked and length")
+        << QByteArray(wake + "Transfer-Encoding: chunked\r\nContent-Length: " + hiddenLength +
+                      "\r\n\r\n0\r\n\r\n" + hidden)
+        << QList<int>{400} << true << QByteArray("close") << 0;
+    QTest::newRow("two lengths") << QByteArray(wake + "Content-Length: 0\r\nContent-Length: " + hiddenLength +
+                                               "\r\n\r\n" + hidden)
+                                 << QList<int>{400} << true << QByteArray("close") << 0;
+    QTest::newRow("two lengths in one header")
+        << QByteArray(wake + "Content-Length: 0, " + hiddenLength + "\r\n\r\n" + hidden) << QList<int>{400}
+        << true << QByteArray("close") << 0;
+    QTest::newRow("chunked, but not last")
+        << QByteArray(wake + "Transfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n" + hidden)
+        << QList<int>{400} << true << QByteArray("close") << 0;
+    QTest::newRow("a length with a sign") << QByteArray(wake + "Content-Length: +0\r\n\r\n" + hidden)
+                                          << QList<int>{400} << true << QByteArray("close") << 0;
+    QTest::newRow("a chunked body, then the next request")
+        << QByteArray(wake + "Transfer-Encoding: chunked\r\n\r\n1;note=x\r\n{\r\n1\r\n}\r\n0\r\n\r\n" + hosts)
+        << QList<int>{202, 200} << false << QByteArray() << 1;
+    // Qt's parser would lose the request behind trailer fields.
+    QTest::newRow("a chunked body with a trailer")
+        << QByteArray(wake + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Trailer: 1\r\n\r\n" + hosts)
+        << QList<int>{400} << true << QByteArray("close") << 0;
+    QTest::newRow("the same length twice")
+        << QByteArray(wake + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}" + hosts)
+        << QList<int>{202, 200} << false << QByteArray() << 1;
+    QTest::newRow("HTTP/1.0") << QByteArray(
+                                     "GET /api/v1/hosts HTTP/1.0\r\nAuthorization: Bearer TOKEN\r\n\r\n")
+                              << QList<int>{200} << true << QByteArray("close") << 0;
+    const QByteArray keepAlive =
+        "GET /api/v1/hosts HTTP/1.0\r\nConnection: Keep-Alive\r\nAuthorization: Bearer TOKEN\r\n\r\n";
+    QTest::newRow("HTTP/1.0 with keep-alive") << QByteArray(keepAlive + keepAlive) << QList<int>{200, 200}
+                                              << false << QByteArray("keep-alive") << 0;
+}
+
+// A request whose end two readers could put in different places is refused, so that no request can
+// hide in another's body; HTTP/1.0 keeps its connection only when it asks to.
+void TestWebServer::framing()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QList<int>, statuses);
+    QFETCH(bool, closes);
+    QFETCH(QByteArray, connectionHeader);
+    QFETCH(int, wakes);
+    ServeFixture f;
+    HttpExchange http(f.port());
+    http.socket().write(request.replace("TOKEN", f.fullToken));
+    const QByteArray answers = http.readAnswers(int(statuses.size()), closes);
+    QCOMPARE(statusesOf(answers), statuses);
+    QCOMPARE(http.socket().state() != QAbstractSocket::ConnectedState, closes);
+    const QByteArray lastHead = answers.mid(answers.lastIndexOf("HTTP/1.1 "));
+    QCOMPARE(QRegularExpression(QStringLiteral("\r\nConnection: ([^\r]*)\r\n"))
+                 .match(QString::fromLatin1(lastHead.left(lastHead.indexOf("\r\n\r\n") + 2)))
+                 .captured(1)
+                 .toLatin1(),
+             connectionHeader);
+    QCOMPARE(f.server->wakesTotal(), quint64(wakes));
+}
+
+void TestWebServer::headAnswersWhereGetDoes_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    for (const char* path : {"/", "/app.js", "/texts.json", "/api/v1/openapi.json", "/api/v1/hosts",
+                             "/api/v1/groups", "/metrics", "/api/v1/events"})
+        QTest::newRow(path) << QByteArray(path);
+}
+
+void TestWebServer::headAnswersWhereGetDoes()
+{
+    QFETCH(QByteArray, path);
+    ServeFixture f;
+    const bool stream = path == "/api/v1/events";
+    HttpAnswer get;
+    if (!stream)
+        get = HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", path, f.readToken));
+    // HEAD, then another request on the same connection: the HEAD answer has no body.
+    HttpExchange http(f.port());
+    http.socket().write(HttpExchange::requestBytes("HEAD", path, f.readToken, {}, false) +
+                        HttpExchange::requestBytes("GET", "/api/v1/openapi.json", {}, {}, false));
+    const QByteArray answers = http.readAnswers(2, false);
+    QCOMPARE(statusesOf(answers), (QList<int>{200, 200}));
+    const qsizetype headEnd = answers.indexOf("\r\n\r\n") + 4;
+    QVERIFY2(answers.mid(headEnd).startsWith("HTTP/1.1 200 "), answers.constData());
+    const QByteArray head = answers.left(headEnd);
+    QVERIFY2(head.contains(stream ? QByteArray("Content-Type: text/event-stream")
+                                  : QByteArray("Content-Type: " + get.header("Content-Type") + "\r\n")),
+             head.constData());
+    if (!stream)
+        QVERIFY2(head.contains(QByteArray("Content-Length: " + QByteArray::number(get.body.size()) + "\r\n")),
+                 head.constData());
+    QCOMPARE(f.server->eventStreams(), 0);
+}
+
+void TestWebServer::namesWithSlashesWorkInEveryEndpoint_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("answerKey");
+    QTest::newRow("wake") << QByteArray("/api/v1/hosts/a%2Fb%5Cc/wake") << QStringLiteral("woken");
+    QTest::newRow("shutdown") << QByteArray("/api/v1/hosts/A%2FB%5CC/shutdown") << QStringLiteral("shutdown");
+    QTest::newRow("reboot") << QByteArray("/api/v1/hosts/a%2Fb%5Cc/reboot") << QStringLiteral("reboot");
+    QTest::newRow("suspend") << QByteArray("/api/v1/hosts/a%2fb%5cc/suspend") << QStringLiteral("suspend");
+    QTest::newRow("group wake") << QByteArray("/api/v1/groups/g%2Fh%5Ci/wake") << QStringLiteral("woken");
+}
+
+void TestWebServer::namesWithSlashesWorkInEveryEndpoint()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, answerKey);
+    ServeFixture f;
+    f.shutdownChosen = true;
+    f.powerChosen = true;
+    const QString name = QStringLiteral("a/b\\c");
+    f.wake.addGroup(QStringLiteral("g/h\\i"));
+    f.wake.addHost(name, QStringLiteral("00:11:22:33:44:0c"), QStringLiteral("g/h\\i"));
+    const HttpAnswer answer =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("POST", path, f.fullToken));
+    QCOMPARE(answer.status, 202);
+    QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(answerKey).toArray(), QJsonArray{name});
+}
+
+void TestWebServer::removedTokenEndsItsStreams_data()
+{
+    QTest::addColumn<bool>("onWorker");
+    QTest::newRow("on the server's thread") << false;
+    QTest::newRow("on an I/O thread") << true;
+}
+
+void TestWebServer::removedTokenEndsItsStreams()
+{
+    QFETCH(bool, onWorker);
+    // Keep-alives (and the look at the tokens that comes with them) only long after the test's wait.
+    WebServer::Limits limits = withWorker();
+    limits.ioThreads = onWorker ? 1 : 0;
+    limits.keepAliveMs = 60'000;
+    ServeFixture f(limits);
+    Turns turns(f);
+    HttpExchange& kept = turns.open(onWorker);
+    kept.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.fullToken, {}, false));
+    QVERIFY(kept.readUntil(": connected\n\n").contains(": connected\n\n"));
+    HttpExchange& ended = turns.open(onWorker);
+    ended.socket().write(HttpExchange::requestBytes("GET", "/api/v1/events", f.readToken, {}, false));
+    QVERIFY(ended.readUntil(": connected\n\n").contains(": connected\n\n"));
+    QCOMPARE(f.server->eventStreams(), 2);
+
+    // Removed as zuvo --remove-token removes it, from another process's store of the same file.
+    TokenStore other(f.tokens.fileName());
+    QVERIFY(other.load());
+    QVERIFY(other.remove(QStringLiteral("dashboard")));
+    QVERIFY(ended.waitForClose());
+    QTRY_COMPARE(f.server->eventStreams(), 1);
+    QCOMPARE(kept.socket().state(), QAbstractSocket::ConnectedState);
+    f.wake.inventory.hostTable[0].state = StateOnline;
+    f.states->check();
+    const QByteArray online = "event: state\ndata: {\"name\":\"pc1\",\"state\":\"online\"}\n\n";
+    QVERIFY2(kept.readUntil(online).contains(online), kept.readUntil(online).constData());
+}
+
+void TestWebServer::tlsTwelveOffersOnlyAeadSuites_data()
+{
+    QTest::addColumn<QString>("cipher"); // the only one the client offers, over TLS 1.2
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("AES-GCM") << QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256") << true;
+    QTest::newRow("AES-256-GCM") << QStringLiteral("ECDHE-ECDSA-AES256-GCM-SHA384") << true;
+    QTest::newRow("ChaCha20-Poly1305") << QStringLiteral("ECDHE-ECDSA-CHACHA20-POLY1305") << true;
+    QTest::newRow("AES-CBC with SHA-1") << QStringLiteral("ECDHE-ECDSA-AES128-SHA") << false;
+    QTest::newRow("AES-CBC with SHA-256") << QStringLiteral("ECDHE-ECDSA-AES128-SHA256") << false;
+    QTest::newRow("AES-256-CBC with SHA-384") << QStringLiteral("ECDHE-ECDSA-AES256-SHA384") << false;
+}
+
+void TestWebServer::tlsTwelveOffersOnlyAeadSuites()
+{
+    QFETCH(QString, cipher);
+    QFETCH(bool, accepted);
+    ServeFixture f({}, false);
+    const QString certificate = f.dir.filePath(QStringLiteral("web-certificate.pem"));
+    const QString key = f.dir.filePath(QStringLiteral("web-key.pem"));
+    QString error;
+    QVERIFY2(TlsSetup::generateSelfSigned(certificate, key, QStringLiteral("127.0.0.1"), &error),
+             qPrintable(error));
+    const std::optional<QSslConfiguration> tls = TlsSetup::load(certificate, key, &error);
+    QVERIFY2(tls, qPrintable(error));
+    QVERIFY(f.server->start(QHostAddress(QHostAddress::LocalHost), 0, tls));
+
+    const QSslCipher offered(cipher);
+    if (offered.isNull())
+        QSKIP("the TLS library here does not have this suite");
+    QSslSocket client;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(tls->localCertificateChain());
+    configuration.setProtocol(QSsl::TlsV1_2);
+    configuration.setCiphers({offered});
+    client.setSslConfiguration(configuration);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), f.port());
+    // Not waitForEncrypted(): the server's half of the handshake runs on this thread's loop.
+    QTRY_VERIFY_WITH_TIMEOUT(client.isEncrypted() || client.state() == QAbstractSocket::UnconnectedState,
+                             HttpExchange::WaitMs);
+    QCOMPARE(client.isEncrypted(), accepted);
+    if (accepted)
+        QCOMPARE(client.sessionCipher().name(), cipher);
 }

@@ -16,6 +16,7 @@
     tooManyAttempts: 'Too many failed attempts from here; try again in a minute.',
     serverAnswered: 'The server answered %1.', noMatch: 'No host matches.', noHosts: 'The hosts file has no hosts.',
     wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
+    polling: 'Live states are not available now; the list is reloaded every 10 seconds.',
     online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
   };
   const stateKeys = {
@@ -34,6 +35,14 @@
   let token = '';
   let hosts = [];
   let stream = null;
+  // While the server refuses the event stream (all its streams taken, a proxy that holds them back),
+  // the list is loaded again every pollMs and the stream asked for again every streamRetryMs.
+  const pollMs = 10000;
+  const streamRetryMs = 30000;
+  let polling = null;
+  // The outcome of the last wake of each host (by name), shown beside its button again when the
+  // cards are made anew.
+  const results = new Map();
 
   function storeToken(value) {
     token = value;
@@ -77,17 +86,22 @@
     if (show) $('token-input').focus();
   }
 
+  function refusal(status, body) {
+    if (status === 401) return t('tokenRefused');
+    if (status === 403) return t('readOnly');
+    if (status === 429) return t('tooManyAttempts');
+    return (body && body.error) || t('serverAnswered', String(status));
+  }
+
   function refused(status, body) {
-    if (status === 401) {
-      showPairing(true);
-      say(t('tokenRefused'), true);
-    } else if (status === 403) {
-      say(t('readOnly'), true);
-    } else if (status === 429) {
-      say(t('tooManyAttempts'), true);
-    } else {
-      say((body && body.error) || t('serverAnswered', String(status)), true);
-    }
+    if (status === 401) showPairing(true);
+    say(refusal(status, body), true);
+  }
+
+  function showResult(element, result) {
+    element.textContent = result ? result.text : '';
+    element.hidden = !result;
+    element.classList.toggle('error', !!(result && result.isError));
   }
 
   function matches(host, query, group) {
@@ -113,7 +127,14 @@
     button.type = 'button';
     button.textContent = t('wake');
     button.setAttribute('aria-label', t('wakeHost', host.name));
-    button.addEventListener('click', () => wake('hosts', host.name, button));
+    const result = document.createElement('p');
+    result.className = 'result';
+    result.setAttribute('role', 'status');
+    showResult(result, results.get(host.name));
+    button.addEventListener('click', () => wake('hosts', host.name, button, (outcome) => {
+      results.set(host.name, outcome);
+      showResult(result, outcome);
+    }));
     article.append(title, button, details);
     if (host.comment) {
       const comment = document.createElement('p');
@@ -121,6 +142,7 @@
       comment.textContent = host.comment;
       article.append(comment);
     }
+    article.append(result);
     return article;
   }
 
@@ -157,18 +179,20 @@
     return true;
   }
 
-  async function wake(kind, name, button) {
+  // The outcome goes to `report`, which shows it beside the button that was pressed.
+  async function wake(kind, name, button, report) {
     button.disabled = true;
     try {
       const response = await api('POST', '/api/v1/' + kind + '/' + encodeURIComponent(name) + '/wake');
       const body = await json(response);
       if (response.status === 202) {
-        say(body.woken.length ? t('wakeSent', body.woken.join(', ')) : t('nobodyToWake', name));
+        report({ text: body.woken.length ? t('wakeSent', body.woken.join(', ')) : t('nobodyToWake', name) });
       } else {
-        refused(response.status, body);
+        report({ text: refusal(response.status, body), isError: true });
+        if (response.status === 401) showPairing(true);
       }
     } catch (e) {
-      say(t('unreachable'), true);
+      report({ text: t('unreachable'), isError: true });
     } finally {
       button.disabled = kind === 'groups' ? !$('group').value : false;
     }
@@ -202,6 +226,17 @@
     if (event === 'state' && data) applyChange(JSON.parse(data));
   }
 
+  function startPolling() {
+    if (!polling) polling = setInterval(load, pollMs);
+  }
+
+  function stopPolling() {
+    if (!polling) return;
+    clearInterval(polling);
+    polling = null;
+    say('');
+  }
+
   // The event stream through fetch: EventSource cannot send the Authorization header.
   async function listen() {
     const controller = new AbortController();
@@ -209,11 +244,20 @@
     let retry = true;
     try {
       const response = await api('GET', '/api/v1/events', controller.signal);
-      if (!response.ok || !response.body) {
-        retry = response.status !== 401 && response.status !== 403;
+      if (response.status === 401 || response.status === 403) {
+        retry = false;
         refused(response.status, await json(response));
         return;
       }
+      if (!response.ok || !response.body) {
+        // The hosts are shown all the same, and kept fresh by asking for them again.
+        if (await load()) {
+          startPolling();
+          say(t('polling'));
+        }
+        return;
+      }
+      stopPolling();
       setLive(true);
       // Read after the stream is open, so that no change falls in between.
       await load();
@@ -233,13 +277,14 @@
       /* the connection dropped; try again below */
     } finally {
       setLive(false);
-      if (retry && stream === controller) setTimeout(listen, 3000);
+      if (retry && stream === controller) setTimeout(listen, polling ? streamRetryMs : 3000);
     }
   }
 
   function start() {
     if (stream) stream.abort();
     stream = null;
+    stopPolling();
     if (!token) {
       showPairing(true);
       say(t('pasteToken'));
@@ -259,7 +304,8 @@
   $('token-button').addEventListener('click', () => showPairing($('pair').hidden));
   $('search').addEventListener('input', render);
   $('group').addEventListener('change', render);
-  $('wake-group').addEventListener('click', (event) => wake('groups', $('group').value, event.currentTarget));
+  $('wake-group').addEventListener('click', (event) => wake('groups', $('group').value, event.currentTarget,
+    (outcome) => showResult($('group-result'), outcome)));
 
   // The texts of the language files, in the browser's language where the program has a file for it.
   async function loadTexts() {
