@@ -46,7 +46,7 @@ bool SiteLink::start(const Config& config)
         return true;
     for (const QString& site : config.map.sites())
         m_sites.insert(site, {});
-    m_probeTopic = QStringLiteral("quorvel-probe/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_probeTopic = probeTopic(QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_probeSeen = false;
     m_indexValid = false; // the sites of the hosts follow the map
     MqttClient::Options options;

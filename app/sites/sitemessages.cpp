@@ -94,6 +94,11 @@ QString relayTopic(const QString& site)
     return Prefix + site + QStringLiteral("/relay");
 }
 
+QString probeTopic(const QString& id)
+{
+    return Prefix + QStringLiteral("central/probe/") + id;
+}
+
 TopicParts splitTopic(const QString& topic)
 {
     const QList<QStringView> parts = QStringView(topic).split(u'/');

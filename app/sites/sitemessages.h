@@ -11,6 +11,7 @@
 //   quorvel/<site>/cmd/wake        {"mac","name","ip","subnet","mask","port"}  QoS 1, expires after 60 s
 //   quorvel/<site>/state/<MAC>     {"name","ip","state","since"}               retained
 //   quorvel/<site>/relay           online | offline                           retained, offline is the will
+//   quorvel/central/probe/<id>     probe                                      the central program's own echo
 //
 // <MAC> is the card's twelve hexadecimal digits in capitals. Whatever comes from the broker is checked
 // here before anything acts on it: size, JSON, the type of every field.
@@ -54,6 +55,9 @@ QString commandTopic(const QString& site);
 QString stateTopic(const QString& site, const QString& mac);
 QString stateFilter(const QString& site); // every host of the site
 QString relayTopic(const QString& site);
+// A topic only one run of the central program uses, under the prefix the broker's ACL grants it:
+// a denied publish makes Mosquitto drop the connection.
+QString probeTopic(const QString& id);
 
 // What a topic of ours names; kind is empty for any other topic.
 struct TopicParts

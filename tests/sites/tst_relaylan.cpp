@@ -48,7 +48,10 @@ private:
     QString relayLog() const;
     // `zuvo --status` in LAN A, until the host's line shows the state (or the time is up).
     bool statusShows(const QString& host, const QString& state, QString* last = nullptr);
-    bool packetFor(const QString& mac) const;
+    bool packetFor(const QString& mac) const { return packetCount(mac) > 0; }
+    qsizetype packetCount(const QString& mac) const;
+    // What the broker refused: a program publishing outside its ACL is dropped by Mosquitto 2.
+    QStringList deniedLines() const;
     MqttClient::Options centralOptions() const;
     // mosquitto_sub or mosquitto_pub against the broker's LAN A side; the login comes from a config
     // file of the test's own, never from the command line.
@@ -147,7 +150,12 @@ void TestRelayLan::initTestCase()
     m_broker->setWrapper(
         {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("rt")});
     m_broker->setListeners({QStringLiteral("198.51.100.1"), QStringLiteral("203.0.113.1")}, 1883);
-    m_broker->setUser(QStringLiteral("quorvel"), Password);
+    // The users and the ACL the README sets up, the ACL read from the README itself.
+    for (const char* user : {"central", "relay-branch", "homeassistant"})
+        m_broker->addUser(QLatin1String(user), Password);
+    const QByteArray acl = TestBroker::readmeAcl();
+    QVERIFY2(acl.contains("user relay-branch"), acl.constData());
+    m_broker->setAcl(acl);
 
     const auto subnetOf = [](QString file) {
         QFile hosts(file);
@@ -180,8 +188,8 @@ void TestRelayLan::initTestCase()
     password.close();
     QVERIFY(password.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     m_central->setSettings(
-        {{QStringLiteral("Sites"), QStringLiteral("203.0.113.0/24=siteb")},
-         {QStringLiteral("SitesBroker"), QStringLiteral("mqtt://quorvel@198.51.100.1:1883")},
+        {{QStringLiteral("Sites"), QStringLiteral("203.0.113.0/24=branch")},
+         {QStringLiteral("SitesBroker"), QStringLiteral("mqtt://central@198.51.100.1:1883")},
          {QStringLiteral("SitesPasswordFile"), m_passwordFile},
          {QStringLiteral("DisableInstanceCheck"), QStringLiteral("1")}});
 
@@ -213,8 +221,8 @@ void TestRelayLan::startRelay()
     m_relay.setProgram(QStringLiteral("ip"));
     m_relay.setArguments({QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("relay"),
                           QStringLiteral(ZUVO_BIN_DIR "/zuvo"), QStringLiteral("--relay"),
-                          QStringLiteral("--broker"), QStringLiteral("mqtt://quorvel@203.0.113.1"),
-                          QStringLiteral("--site"), QStringLiteral("siteb"), QStringLiteral("--subnet"),
+                          QStringLiteral("--broker"), QStringLiteral("mqtt://relay-branch@203.0.113.1"),
+                          QStringLiteral("--site"), QStringLiteral("branch"), QStringLiteral("--subnet"),
                           QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"), m_relayHosts,
                           QStringLiteral("--broker-password-file"), m_passwordFile,
                           QStringLiteral("--log-file"), m_relayHome->logFile()});
@@ -264,19 +272,29 @@ bool TestRelayLan::statusShows(const QString& host, const QString& state, QStrin
     return false;
 }
 
-bool TestRelayLan::packetFor(const QString& mac) const
+qsizetype TestRelayLan::packetCount(const QString& mac) const
 {
     QByteArray payload(6, char(0xFF));
     const QByteArray card = QByteArray::fromHex(SiteMessages::compactMac(mac).toLatin1());
     for (int i = 0; i < 16; ++i)
         payload += card;
-    return m_received.contains(payload);
+    return m_received.count(payload);
+}
+
+QStringList TestRelayLan::deniedLines() const
+{
+    QStringList denied;
+    for (const QString& line : m_broker->log().split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("Denied")))
+            denied.append(line);
+    }
+    return denied;
 }
 
 MqttClient::Options TestRelayLan::centralOptions() const
 {
     MqttClient::Options options;
-    options.url = QStringLiteral("mqtt://quorvel@198.51.100.1:1883");
+    options.url = QStringLiteral("mqtt://central@198.51.100.1:1883");
     options.password = Password;
     options.maxRetryDelayMs = 200;
     return options;
@@ -307,14 +325,21 @@ void TestRelayLan::wakeFromCentralReachesLanB()
     QVERIFY(!VirtualLan::run({QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W1"),
                               QStringLiteral("203.0.113.11")}));
 
+    QVERIFY2(!output.contains(QStringLiteral("did not answer")), qPrintable(output));
+
     QCOMPARE(packetFor(m_macB2), false);
     QCOMPARE(m_central->run({QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/WakeFile"),
                              m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
                              QStringLiteral("/Close")},
                             {}, &output),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
-    QVERIFY(relayLog().contains(QStringLiteral("woke HOSTB2")));
+    // One wake is one wake on the site: its two packets, once. A program that the broker drops for a
+    // denied publish connects again and again, and each connection sends the command once more.
+    QTRY_COMPARE_WITH_TIMEOUT(packetCount(m_macB2), 2, 15000);
+    QTest::qWait(3000);
+    QCOMPARE(packetCount(m_macB2), 2);
+    QCOMPARE(relayLog().count(QStringLiteral("woke HOSTB2")), 1);
+    QVERIFY2(deniedLines().isEmpty(), qPrintable(deniedLines().join(QLatin1Char('\n'))));
 }
 
 void TestRelayLan::badCommandsAreDroppedAndLogged_data()
@@ -347,7 +372,7 @@ void TestRelayLan::badCommandsAreDroppedAndLogged()
     MqttClient central;
     QVERIFY(central.start(centralOptions()));
     QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
-    const QString topic = SiteMessages::commandTopic(QStringLiteral("siteb"));
+    const QString topic = SiteMessages::commandTopic(QStringLiteral("branch"));
     QVERIFY(central.publish(topic, payload, 1, false, 60));
     // A good command after it: once its packet is there, the bad one has been handled.
     const QByteArray marker = QStringLiteral(R"({"mac":"%1","name":"HOSTB2","ip":"203.0.113.12",)"
@@ -398,7 +423,7 @@ void TestRelayLan::expiredCommandIsNotCarriedOut()
     MqttClient central;
     QVERIFY(central.start(centralOptions()));
     QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
-    const QString topic = SiteMessages::commandTopic(QStringLiteral("siteb"));
+    const QString topic = SiteMessages::commandTopic(QStringLiteral("branch"));
     const auto command = [](const QString& mac) {
         return QStringLiteral(
                    R"({"mac":"%1","name":"x","ip":"","subnet":"203.0.113.255","mask":"255.255.255.0"})")
@@ -440,8 +465,8 @@ void TestRelayLan::passwordNeverOnACommandLineOrInALog()
     QString output;
     QCOMPARE(
         m_relayHome->run({QStringLiteral("--relay"), QStringLiteral("--broker"),
-                          QStringLiteral("mqtt://quorvel@203.0.113.1"), QStringLiteral("--site"),
-                          QStringLiteral("siteb"), QStringLiteral("--broker-password-file"), m_passwordFile},
+                          QStringLiteral("mqtt://relay-branch@203.0.113.1"), QStringLiteral("--site"),
+                          QStringLiteral("branch"), QStringLiteral("--broker-password-file"), m_passwordFile},
                          {}, &output),
         2);
     QVERIFY2(output.contains(QStringLiteral("chmod 600")), qPrintable(output));
@@ -459,7 +484,7 @@ bool TestRelayLan::runMosquittoTool(const QString& tool, const QStringList& argu
         if (!config.open(QIODevice::WriteOnly) ||
             !config.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
             return false;
-        config.write("-h 198.51.100.1\n-p 1883\n-u quorvel\n-P " + Password + '\n');
+        config.write("-h 198.51.100.1\n-p 1883\n-u central\n-P " + Password + '\n');
     }
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -479,7 +504,7 @@ bool TestRelayLan::runMosquittoTool(const QString& tool, const QStringList& argu
 QHash<QString, QByteArray> TestRelayLan::retained(const QString& filter)
 {
     // A retained marker published last and asked for last: once it is read, the rest is too.
-    const QByteArray marker = "zz-test/marker";
+    const QByteArray marker = "quorvel/central/test-marker";
     QHash<QString, QByteArray> messages;
     if (!runMosquittoTool(QStringLiteral("mosquitto_pub"),
                           {QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-r"),
@@ -523,8 +548,8 @@ void TestRelayLan::homeAssistantFollowsTheSetting()
 
     AppContext app;
     app.settings = AppSettings::defaults();
-    app.settings.sites = QStringLiteral("203.0.113.0/24=siteb");
-    app.settings.sitesBroker = QStringLiteral("mqtt://quorvel@198.51.100.1:1883");
+    app.settings.sites = QStringLiteral("203.0.113.0/24=branch");
+    app.settings.sitesBroker = QStringLiteral("mqtt://central@198.51.100.1:1883");
     app.settings.sitesPasswordFile = m_passwordFile;
     app.settings.homeAssistantDiscovery = true;
     app.settingsNotifier.announceChanges();
