@@ -6,6 +6,7 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -117,13 +118,27 @@ bool MqttClient::start(const Options& options, QString* error)
     m_broker = *broker;
     if (m_options.userName.isEmpty())
         m_options.userName = m_broker.userName;
+    QString why;
+    if (!makeLibraryClient(&why))
+        return fail(why);
+    m_retryDelayMs = 1000;
+    tryConnect();
+    return true;
+}
 
+// A fresh library client for every connection: libmosquitto keeps the QoS 1 messages it did not
+// see acknowledged and sends them again on its next connection, with the expiry they first had. This
+// class re-sends them itself (with the time they have left), so the library must keep none.
+bool MqttClient::makeLibraryClient(QString* error)
+{
     if (m_mosq)
         mosquitto_destroy(m_mosq);
     const QByteArray id = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
-    if (!m_mosq)
-        return fail(QStringLiteral("the MQTT client could not be made"));
+    if (!m_mosq) {
+        *error = QStringLiteral("the MQTT client could not be made");
+        return false;
+    }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_v5_callback_set(m_mosq, &MqttCallbacks::connect);
@@ -133,17 +148,21 @@ bool MqttClient::start(const Options& options, QString* error)
     if (!m_options.userName.isEmpty() &&
         mosquitto_username_pw_set(m_mosq, m_options.userName.toUtf8().constData(),
                                   m_options.password.isEmpty() ? nullptr : m_options.password.constData()) !=
-            MOSQ_ERR_SUCCESS)
-        return fail(QStringLiteral("the broker user name is not usable"));
+            MOSQ_ERR_SUCCESS) {
+        *error = QStringLiteral("the broker user name is not usable");
+        return false;
+    }
     if (m_broker.tls) {
         const QByteArray caFile = m_options.caFile.toLocal8Bit();
         const int rc =
             caFile.isEmpty()
                 ? mosquitto_tls_set(m_mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
                 : mosquitto_tls_set(m_mosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS)
-            return fail(QStringLiteral("TLS for the broker cannot be set up: ") +
-                        QString::fromUtf8(mosquitto_strerror(rc)));
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = QStringLiteral("TLS for the broker cannot be set up: ") +
+                     QString::fromUtf8(mosquitto_strerror(rc));
+            return false;
+        }
     }
     const Will& will = m_options.will;
     if (!will.topic.isEmpty()) {
@@ -151,11 +170,11 @@ bool MqttClient::start(const Options& options, QString* error)
         if (!isPublishTopic(topic) ||
             mosquitto_will_set_v5(m_mosq, topic.constData(), int(will.payload.size()),
                                   will.payload.constData(), will.qos, will.retain,
-                                  nullptr) != MOSQ_ERR_SUCCESS)
-            return fail(QStringLiteral("the will topic %1 is not usable").arg(will.topic));
+                                  nullptr) != MOSQ_ERR_SUCCESS) {
+            *error = QStringLiteral("the will topic %1 is not usable").arg(will.topic);
+            return false;
+        }
     }
-    m_retryDelayMs = 1000;
-    tryConnect();
     return true;
 }
 
@@ -298,12 +317,21 @@ void MqttClient::connectionEnded(const QString& reason)
     unwatchSocket();
     if (m_mosq)
         mosquitto_disconnect(m_mosq);
-    // What the broker did not acknowledge goes out again on the next connection (QoS 1 allows a
-    // second copy; losing a wake would not be).
+    // What the broker did not acknowledge goes out again on the next connection, in the order it was
+    // published (QoS 1 allows a second copy; losing a wake would not be). Only from here: the
+    // library's own copies go with its client.
     QList<Waiting> unacknowledged = m_inFlight.values();
     m_inFlight.clear();
+    std::sort(unacknowledged.begin(), unacknowledged.end(),
+              [](const Waiting& a, const Waiting& b) { return a.order < b.order; });
     m_waiting = unacknowledged + m_waiting;
     m_state = State::WaitingToRetry;
+    QString why;
+    if (!makeLibraryClient(&why)) {
+        m_state = State::Stopped;
+        emit connectionLost(reason + QStringLiteral("; ") + why);
+        return;
+    }
     emit connectionLost(reason);
     scheduleRetry();
 }
@@ -384,7 +412,8 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qo
         qos,
         retain,
         expirySeconds,
-        expirySeconds > 0 ? QDeadlineTimer(qint64(expirySeconds) * 1000) : QDeadlineTimer::Forever};
+        expirySeconds > 0 ? QDeadlineTimer(qint64(expirySeconds) * 1000) : QDeadlineTimer::Forever,
+        m_nextOrder++};
     if (m_state == State::Connected)
         return send(message);
     if (m_waiting.size() >= MaxWaiting)

@@ -28,7 +28,10 @@ struct mosquitto;
 // Subscriptions are remembered and made again on each connection. Publishes
 // made while there is no connection wait in a bounded queue and go out on the
 // next one; a message expiry counts down while it waits, and a message that
-// has expired is dropped instead of sent late.
+// has expired is dropped instead of sent late. QoS 1 messages the broker did not
+// acknowledge before a connection ended go out again from here, once, with the
+// time they have left; each connection has a library client of its own, so
+// libmosquitto never sends its own second copy.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -108,8 +111,10 @@ private:
         bool retain = false;
         quint32 expirySeconds = 0;
         QDeadlineTimer expires;
+        quint64 order = 0; // of publish(), which re-sending keeps
     };
 
+    bool makeLibraryClient(QString* error);
     void tryConnect();
     void connectLibrary();
     void connectionEnded(const QString& reason);
@@ -140,6 +145,7 @@ private:
     QList<QPair<QString, int>> m_subscriptions;
     QList<Waiting> m_waiting;
     QHash<int, Waiting> m_inFlight; // by message id, until the broker acknowledges
+    quint64 m_nextOrder = 0;
     // What libmosquitto reported during the last library call, handled once it has returned.
     QList<std::function<void()>> m_events;
     bool m_inLibrary = false;

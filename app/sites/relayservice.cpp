@@ -117,22 +117,65 @@ void RelayService::onMessage(const QString& topic, const QByteArray& payload, bo
                           .arg(why));
         return;
     }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    forgetOldWakes(now);
+    if (m_seenWakes.contains(command->id)) {
+        m_log.info(QStringLiteral("Relay: ignored another copy of the wake of %1 (%2, id %3): one wake is "
+                                  "carried out once")
+                       .arg(command->name, command->mac, command->id));
+        return;
+    }
+    const auto answer = [&](WakeResult result, const QString& detail) {
+        m_client.publish(resultTopic(m_site),
+                         wakeOutcomeJson({command->id, command->mac, command->name, result, detail}), 1,
+                         false);
+    };
+    if (command->deadline > now.addSecs(MaxWakeLifetimeSeconds)) {
+        const QString why = QStringLiteral("its deadline lies more than %1 s ahead (are the clocks in step?)")
+                                .arg(MaxWakeLifetimeSeconds);
+        m_log.warning(
+            QStringLiteral("Relay: refused the wake of %1 (%2): %3").arg(command->name, command->mac, why));
+        answer(WakeResult::Refused, why);
+        return;
+    }
+    // Remembered for at least the expiry: a copy that comes later is past its deadline anyway.
+    m_seenWakes.insert(command->id, std::max(command->deadline, now.addSecs(WakeExpirySeconds)));
+    if (command->deadline < now) {
+        const QString why = QStringLiteral("its deadline passed %1 s ago").arg(command->deadline.secsTo(now));
+        m_log.warning(
+            QStringLiteral("Relay: refused the wake of %1 (%2): %3").arg(command->name, command->mac, why));
+        answer(WakeResult::Expired, why);
+        return;
+    }
     const QString destination = destinationOf(*command);
     if (destination.isEmpty()) {
         m_log.warning(
             QStringLiteral("Relay: refused the wake of %1 (%2): address %3, subnet %4 mask %5 lie outside "
                            "this relay's subnets")
                 .arg(command->name, command->mac, command->ip, command->subnet, command->mask));
+        answer(WakeResult::Refused, QStringLiteral("its address lies outside the relay's subnets"));
         return;
     }
     QString failure;
     if (!m_sendWake(*command, destination, &failure)) {
         m_log.warning(QStringLiteral("Relay: the wake of %1 (%2) could not be sent: %3")
                           .arg(command->name, command->mac, failure));
+        answer(WakeResult::Failed, failure);
         return;
     }
     ++m_carriedOut;
     m_log.info(QStringLiteral("Relay: woke %1 (%2) through %3 port %4")
                    .arg(command->name, command->mac, destination)
                    .arg(command->port));
+    answer(WakeResult::Woken, QStringLiteral("through %1 port %2").arg(destination).arg(command->port));
+}
+
+void RelayService::forgetOldWakes(const QDateTime& now)
+{
+    for (auto it = m_seenWakes.begin(); it != m_seenWakes.end();) {
+        if (*it < now)
+            it = m_seenWakes.erase(it);
+        else
+            ++it;
+    }
 }

@@ -15,8 +15,10 @@ struct HostInventory;
 struct HostRecord;
 
 // The relay of one site (`zuvo --relay`): carries out the site's wake commands on its own LAN and
-// publishes the states its status cycle finds. It acts only inside its own subnets: a command for
-// another address is refused and logged, so whoever may publish cannot use it to reach elsewhere.
+// publishes the states its status cycle finds. Each wake is carried out once by its id, never after
+// its deadline, and what became of it goes back on the site's result topic. It acts only inside its own
+// subnets: a command for another address is refused and logged, so whoever may publish cannot use it to reach
+// elsewhere.
 //
 // States go out retained, one message per host and change; all of them again after every
 // (re)connection, since the broker may have lost them.
@@ -51,6 +53,7 @@ private:
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
     void publishHost(const HostRecord& host, bool force);
+    void forgetOldWakes(const QDateTime& now);
 
     struct Published
     {
@@ -69,4 +72,5 @@ private:
     bool m_probedOnce = false;
     QHash<QString, Published> m_published; // by compact MAC
     qint64 m_carriedOut = 0;
+    QHash<QString, QDateTime> m_seenWakes; // wake id to when it may be forgotten
 };

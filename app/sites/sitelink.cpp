@@ -63,6 +63,7 @@ bool SiteLink::start(const Config& config)
     for (const QString& site : config.map.sites()) {
         m_client.subscribe(stateFilter(site), 0);
         m_client.subscribe(relayTopic(site), 1);
+        m_client.subscribe(resultTopic(site), 1);
     }
     m_client.subscribe(m_probeTopic, 0);
     QString error;
@@ -84,6 +85,7 @@ void SiteLink::stop()
     m_client.stop();
     m_active = false;
     m_waking.clear();
+    m_pendingWakes.clear();
     m_wakeTimer.stop();
 }
 
@@ -139,24 +141,34 @@ std::optional<bool> SiteLink::sendWake(const HostRecord& host, quint16 port, QSt
         *failure = QStringLiteral("invalid MAC address");
         return false;
     }
-    const WakeCommand command{mac, host.hostName, host.ipAddress, host.subnetAddress, host.subnetMask, port};
-    if (!m_client.publish(commandTopic(site), wakeCommandJson(command), 1, false, WakeExpirySeconds)) {
+    const quint32 expiry = std::max<quint32>(m_config.wakeExpirySeconds, 1);
+    const WakeCommand command{newWakeId(),
+                              QDateTime::currentDateTimeUtc().addSecs(expiry),
+                              mac,
+                              host.hostName,
+                              host.ipAddress,
+                              host.subnetAddress,
+                              host.subnetMask,
+                              port};
+    // The broker's expiry counts from the publish; the client lowers it by the time spent waiting.
+    if (!m_client.publish(commandTopic(site), wakeCommandJson(command), 1, false, expiry)) {
         *failure = QStringLiteral("the wake command for site %1 could not be queued").arg(site);
         return false;
     }
     if (!m_client.isConnected())
         m_log.warning(QStringLiteral("Sites: %1 waits for the broker; its wake command expires in %2 s")
                           .arg(host.hostName)
-                          .arg(WakeExpirySeconds));
+                          .arg(expiry));
     else if (!m_sites.value(site).relayOnline)
         m_log.warning(
             QStringLiteral("Sites: the relay of site %1 is offline; the wake of %2 waits at the broker "
                            "for %3 s")
                 .arg(site, host.hostName)
-                .arg(WakeExpirySeconds));
+                .arg(expiry));
     else
         m_log.info(QStringLiteral("Sites: %1 is woken by the relay of site %2").arg(host.hostName, site));
     m_waking.insert(cardKey(mac), QDeadlineTimer(qint64(m_config.wakeTimeoutSeconds) * 1000));
+    m_pendingWakes.insert(command.id, {site, host.hostName, cardKey(mac), command.deadline});
     m_wakeTimer.start();
     return true;
 }
@@ -188,6 +200,10 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
         applySite(parts.site);
         return;
     }
+    if (parts.kind == u"result") {
+        onResult(parts.site, payload);
+        return;
+    }
     if (parts.kind != u"state")
         return;
     const CardKey card = cardKey(parts.mac);
@@ -211,6 +227,56 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     for (const qint32 index : hostsWithCard(card)) {
         if (m_slots.at(index).site == parts.site)
             changed = applyHost(index, site, card) || changed;
+    }
+    if (changed)
+        noteChanged();
+}
+
+void SiteLink::onResult(const QString& site, const QByteArray& payload)
+{
+    QString why;
+    const std::optional<WakeOutcome> outcome = parseWakeOutcome(payload, &why);
+    if (!outcome) {
+        m_log.warning(QStringLiteral("Sites: dropped a message on %1 (%2 bytes): %3")
+                          .arg(resultTopic(site))
+                          .arg(payload.size())
+                          .arg(why));
+        return;
+    }
+    const auto pending = m_pendingWakes.constFind(outcome->id);
+    // Another program's wake, or one already answered.
+    if (pending == m_pendingWakes.cend() || pending->site != site)
+        return;
+    const PendingWake wake = *pending;
+    m_pendingWakes.erase(pending);
+    switch (outcome->result) {
+    case WakeResult::Woken:
+        m_log.info(QStringLiteral("Sites: the relay of site %1 woke %2 %3")
+                       .arg(site, wake.hostName, outcome->detail));
+        return;
+    case WakeResult::Expired:
+        m_log.warning(QStringLiteral("Sites: the wake of %1 expired before the relay of site %2 took it (%3)")
+                          .arg(wake.hostName, site, outcome->detail));
+        break;
+    case WakeResult::Refused:
+    case WakeResult::Failed:
+        m_log.warning(QStringLiteral("Sites: the relay of site %1 did not wake %2: %3")
+                          .arg(site, wake.hostName, outcome->detail));
+        break;
+    }
+    endWaking(wake.card);
+}
+
+// A host whose wake did not happen is no longer Starting: it shows what its relay reports.
+void SiteLink::endWaking(CardKey card)
+{
+    if (!m_waking.remove(card))
+        return;
+    bool changed = false;
+    for (const qint32 index : hostsWithCard(card)) {
+        const QString site = m_slots.at(index).site;
+        if (!site.isEmpty())
+            changed = applyHost(index, m_sites.value(site), card) || changed;
     }
     if (changed)
         noteChanged();
@@ -296,10 +362,24 @@ void SiteLink::checkWakeTimeouts()
             changed = applyHost(index, m_sites.value(site), card) || changed;
         }
     }
-    if (m_waking.isEmpty())
-        m_wakeTimer.stop();
     if (changed)
         noteChanged();
+    const QDateTime late = QDateTime::currentDateTimeUtc().addMSecs(-ResultGraceMs);
+    QList<QString> unanswered;
+    for (auto it = m_pendingWakes.cbegin(); it != m_pendingWakes.cend(); ++it) {
+        if (it->deadline < late)
+            unanswered.append(it.key());
+    }
+    for (const QString& id : std::as_const(unanswered)) {
+        const PendingWake wake = m_pendingWakes.take(id);
+        m_log.warning(QStringLiteral("Sites: the wake of %1 expired: the relay of site %2 did not take it "
+                                     "within %3 s")
+                          .arg(wake.hostName, wake.site)
+                          .arg(m_config.wakeExpirySeconds));
+        endWaking(wake.card);
+    }
+    if (m_waking.isEmpty() && m_pendingWakes.isEmpty())
+        m_wakeTimer.stop();
 }
 
 void SiteLink::rebuildIndex()

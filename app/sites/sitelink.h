@@ -4,6 +4,7 @@
 #include "sites/sitemap.h"
 #include "sites/sitemessages.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
@@ -16,7 +17,8 @@ struct HostInventory;
 struct HostRecord;
 
 // The central program's side of the sites: hosts whose subnet belongs to a site are woken by a
-// command to that site's relay (QoS 1, expiring after 60 s) instead of a local packet, and take
+// command to that site's relay (QoS 1, with an id and a deadline 60 s ahead) instead of a local
+// packet; what the relay did with it, or that nothing came before the deadline, is logged. They take
 // their states from what the relay publishes, never from a local probe. While a site's relay is
 // offline (its will) or has not said anything yet, its hosts are `unknown`.
 class SiteLink : public QObject
@@ -33,6 +35,8 @@ public:
         SiteMap map;
         // How long a woken site host stays Starting without an Online from its relay.
         qint32 wakeTimeoutSeconds = 120;
+        // How long a wake command may take to reach its relay: its deadline lies this far ahead.
+        quint32 wakeExpirySeconds = SiteMessages::WakeExpirySeconds;
         // The program's own topic: "online" (retained) while connected, "offline" as its will and
         // when it stops. Empty for short runs, which must not speak for the running program.
         QString statusTopic;
@@ -73,6 +77,8 @@ public:
     void followTable();
 
     static constexpr quint32 WakeExpirySeconds = SiteMessages::WakeExpirySeconds;
+    // How long after a wake's deadline its relay's answer is still awaited before it counts as expired.
+    static constexpr int ResultGraceMs = 5000;
 
 signals:
     // States of site hosts were set (at most four times a second, however many messages came).
@@ -93,6 +99,8 @@ private:
 
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void onResult(const QString& site, const QByteArray& payload);
+    void endWaking(CardKey card);
     void applySite(const QString& site);
     bool applyHost(qint32 index, const SiteState& site, CardKey card);
     void checkWakeTimeouts();
@@ -112,6 +120,14 @@ private:
     bool m_warnedOffline = false;
     QHash<QString, SiteState> m_sites;
     QHash<CardKey, QDeadlineTimer> m_waking; // the card of a woken site host, until its time-out
+    struct PendingWake
+    {
+        QString site;
+        QString hostName;
+        CardKey card = 0;
+        QDateTime deadline;
+    };
+    QHash<QString, PendingWake> m_pendingWakes; // by wake id, until its relay answers or it expires
     QTimer m_wakeTimer;
     // Where the cards and each site's hosts are in the table, so that a state message costs a look-up
     // rather than a walk over the table. A slot counts as indexed while its card and addresses are

@@ -4,6 +4,7 @@
 #include "mqtt/testbroker.h"
 #include "shell/appcontext.h"
 #include "shell/zuvohome.h"
+#include "sites/sitelink.h"
 #include "sites/sitemessages.h"
 
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -39,9 +41,15 @@ private slots:
     void passwordNeverOnACommandLineOrInALog();
     void homeAssistantFollowsTheSetting();
     void waitTakesSiteHostsFromTheirRelay();
+    void centralCutAfterAWakeNeverWakesTwice();
+    void wakeDuringARelayCutExpires();
 
 private:
     bool sh(const QStringList& command);
+    // Packets leaving namespace `netns` (empty: this one) that match `rule` (nft words ending in
+    // drop or reject) go no further, until heal().
+    bool cut(const QString& netns, const QString& rule);
+    void heal(const QString& netns);
     QString macOf(const QString& netns, const QString& card = QStringLiteral("eth0"));
     void startRelay();
     void stopRelay(int signal);
@@ -53,6 +61,9 @@ private:
     // What the broker refused: a program publishing outside its ACL is dropped by Mosquitto 2.
     QStringList deniedLines() const;
     MqttClient::Options centralOptions() const;
+    // A wake command as the central program writes it, with a new id.
+    static QByteArray wakeJson(const QString& mac, const QString& name, const QString& ip,
+                               qint64 secondsLeft = 60);
     // mosquitto_sub or mosquitto_pub against the broker's LAN A side; the login comes from a config
     // file of the test's own, never from the command line.
     bool runMosquittoTool(const QString& tool, const QStringList& arguments, QByteArray* output = nullptr);
@@ -82,6 +93,35 @@ bool TestRelayLan::sh(const QStringList& command)
         return false;
     }
     return true;
+}
+
+static QStringList inNamespace(const QString& netns, const QStringList& command)
+{
+    return netns.isEmpty()
+               ? command
+               : QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), netns} +
+                     command;
+}
+
+bool TestRelayLan::cut(const QString& netns, const QString& rule)
+{
+    const QString nft = QStringLiteral("nft");
+    return sh(inNamespace(netns, {nft, QStringLiteral("add"), QStringLiteral("table"), QStringLiteral("inet"),
+                                  QStringLiteral("cut")})) &&
+           sh(inNamespace(netns, {nft, QStringLiteral("add"), QStringLiteral("chain"), QStringLiteral("inet"),
+                                  QStringLiteral("cut"), QStringLiteral("out"),
+                                  QStringLiteral("{ type filter hook output priority 0 ; }")})) &&
+           sh(inNamespace(netns,
+                          QStringList{nft, QStringLiteral("add"), QStringLiteral("rule"),
+                                      QStringLiteral("inet"), QStringLiteral("cut"), QStringLiteral("out")} +
+                              rule.split(QLatin1Char(' '))));
+}
+
+void TestRelayLan::heal(const QString& netns)
+{
+    VirtualLan::run(
+        inNamespace(netns, {QStringLiteral("nft"), QStringLiteral("delete"), QStringLiteral("table"),
+                            QStringLiteral("inet"), QStringLiteral("cut")}));
 }
 
 QString TestRelayLan::macOf(const QString& netns, const QString& card)
@@ -281,6 +321,15 @@ qsizetype TestRelayLan::packetCount(const QString& mac) const
     return m_received.count(payload);
 }
 
+QByteArray TestRelayLan::wakeJson(const QString& mac, const QString& name, const QString& ip,
+                                  qint64 secondsLeft)
+{
+    return SiteMessages::wakeCommandJson(
+        {SiteMessages::newWakeId(), QDateTime::currentDateTimeUtc().addSecs(secondsLeft),
+         SiteMessages::compactMac(mac), name, ip, QStringLiteral("203.0.113.255"),
+         QStringLiteral("255.255.255.0"), 9});
+}
+
 QStringList TestRelayLan::deniedLines() const
 {
     QStringList denied;
@@ -347,10 +396,7 @@ void TestRelayLan::badCommandsAreDroppedAndLogged_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QString>("logged");
     const QString mac = m_macB1.isEmpty() ? QStringLiteral("02:00:00:00:00:09") : m_macB1;
-    const QByteArray good = QStringLiteral(R"({"mac":"%1","name":"HOSTB1","ip":"203.0.113.11",)"
-                                           R"("subnet":"203.0.113.255","mask":"255.255.255.0","port":9})")
-                                .arg(mac)
-                                .toUtf8();
+    const QByteArray good = wakeJson(mac, QStringLiteral("HOSTB1"), QStringLiteral("203.0.113.11"));
     QTest::newRow("bad JSON") << QByteArray("{\"mac\":") << "not JSON";
     QTest::newRow("wrong type") << QByteArray(good).replace("\"port\":9", "\"port\":\"9\"") << "\"port\"";
     QTest::newRow("oversized") << QByteArray(good).replace(
@@ -375,10 +421,7 @@ void TestRelayLan::badCommandsAreDroppedAndLogged()
     const QString topic = SiteMessages::commandTopic(QStringLiteral("branch"));
     QVERIFY(central.publish(topic, payload, 1, false, 60));
     // A good command after it: once its packet is there, the bad one has been handled.
-    const QByteArray marker = QStringLiteral(R"({"mac":"%1","name":"HOSTB2","ip":"203.0.113.12",)"
-                                             R"("subnet":"203.0.113.255","mask":"255.255.255.0","port":9})")
-                                  .arg(m_macB2)
-                                  .toUtf8();
+    const QByteArray marker = wakeJson(m_macB2, QStringLiteral("HOSTB2"), QStringLiteral("203.0.113.12"));
     QVERIFY(central.publish(topic, marker, 1, false, 60));
     QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(relayLog().mid(logBefore).contains(logged), 5000);
@@ -425,10 +468,7 @@ void TestRelayLan::expiredCommandIsNotCarriedOut()
     QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
     const QString topic = SiteMessages::commandTopic(QStringLiteral("branch"));
     const auto command = [](const QString& mac) {
-        return QStringLiteral(
-                   R"({"mac":"%1","name":"x","ip":"","subnet":"203.0.113.255","mask":"255.255.255.0"})")
-            .arg(mac)
-            .toUtf8();
+        return wakeJson(mac, QStringLiteral("x"), {});
     };
     QSignalSpy acknowledged(&central, &MqttClient::allPublished);
     QVERIFY(central.publish(topic, command(m_macB1), 1, false, 1));
@@ -647,6 +687,108 @@ void TestRelayLan::waitTakesSiteHostsFromTheirRelay()
     const QString log = m_central->logLines().mid(logBefore).join(QLatin1Char('\n'));
     QVERIFY2(code == 0, qPrintable(output + log));
     QVERIFY2(log.contains(QStringLiteral("HOSTB2 came up")), qPrintable(log));
+}
+
+// The central program loses its connection right after a wake: the broker took the command and
+// passed it on, but its acknowledgement never came back. The program sends it again on its next
+// connection; the relay knows the wake by its id and carries it out once.
+void TestRelayLan::centralCutAfterAWakeNeverWakesTwice()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    AppContext app;
+    app.settings = AppSettings::defaults();
+    app.settings.sites = QStringLiteral("203.0.113.0/24=branch");
+    app.settings.sitesBroker = QStringLiteral("mqtt://central@198.51.100.1:1883");
+    app.settings.sitesPasswordFile = m_passwordFile;
+    QVERIFY(app.hostsFile().loadFile(m_centralHosts, false));
+    QVERIFY(app.startSites(AppContext::SitesRole::Brief));
+    MqttClient& client = app.sites().client();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    const qsizetype relayBefore = relayLog().size();
+    m_received.clear();
+
+    // Nothing from the broker reaches LAN A any more.
+    const auto healAll = qScopeGuard([this] {
+        heal(QStringLiteral("rt"));
+        heal({});
+    });
+    QVERIFY(cut(QStringLiteral("rt"), QStringLiteral("ip daddr 198.51.100.2 drop")));
+    const qint32 hostB2 = 1;
+    QCOMPARE(app.inventory.hostTable.at(hostB2).hostName, QStringLiteral("HOSTB2"));
+    QString failure;
+    QCOMPARE(app.sites().sendWake(app.inventory.hostTable.at(hostB2), 9, &failure),
+             std::optional<bool>(true));
+    QTRY_COMPARE_WITH_TIMEOUT(packetCount(m_macB2), 2, 15000);
+    QCOMPARE(client.pendingPublishes(), 1);
+    // The connection ends (a reset stands for the keep-alive running out, which takes 45 s); once the
+    // cut is over, the program connects again and sends the command it has no acknowledgement for.
+    QSignalSpy lost(&client, &MqttClient::connectionLost);
+    QVERIFY(cut({}, QStringLiteral("ip daddr 198.51.100.1 tcp dport 1883 reject with tcp reset")));
+    QVERIFY(lost.wait(15000));
+    heal(QStringLiteral("rt"));
+    heal({});
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.pendingPublishes(), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        relayLog().mid(relayBefore).contains(QStringLiteral("ignored another copy of the wake of HOSTB2")),
+        15000);
+    QTest::qWait(2000);
+    QCOMPARE(packetCount(m_macB2), 2);
+    QCOMPARE(relayLog().mid(relayBefore).count(QStringLiteral("woke HOSTB2")), 1);
+    QCOMPARE(relayLog().mid(relayBefore).count(QStringLiteral("another copy")), 1);
+    app.sites().stop();
+}
+
+// The relay's link is down for longer than a wake's life while a wake is asked for. The wake must not
+// happen once the link is back, and the central program says that it expired.
+void TestRelayLan::wakeDuringARelayCutExpires()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    AppContext app;
+    app.settings = AppSettings::defaults();
+    QVERIFY(app.hostsFile().loadFile(m_centralHosts, false));
+    QStringList logged;
+    app.log.addSink([&logged](const QString& text, qint16) { logged.append(text); });
+    SiteLink link(app.inventory, app.log);
+    SiteLink::Config config;
+    config.brokerUrl = QStringLiteral("mqtt://central@198.51.100.1:1883");
+    config.password = Password;
+    config.map = SiteMap::parse(QStringLiteral("203.0.113.0/24=branch"));
+    config.wakeExpirySeconds = 2; // 60 s for the program; the same logic, shorter
+    QVERIFY(link.start(config));
+    QTRY_VERIFY_WITH_TIMEOUT(link.client().isConnected(), 15000);
+    // The relay has said it is there, so the command goes to its connection rather than its queue.
+    QTRY_COMPARE_WITH_TIMEOUT(link.reportedState(app.inventory.hostTable.at(0)),
+                              std::optional<qint32>(StateOnline), 15000);
+    const qsizetype relayBefore = relayLog().size();
+    m_received.clear();
+
+    const QStringList link0{QStringLiteral("ip"),   QStringLiteral("-n"),  QStringLiteral("relay"),
+                            QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("eth0")};
+    const auto linkUp = qScopeGuard([&] { sh(link0 + QStringList{QStringLiteral("up")}); });
+    QVERIFY(sh(link0 + QStringList{QStringLiteral("down")}));
+    QString failure;
+    QCOMPARE(link.sendWake(app.inventory.hostTable.at(1), 9, &failure), std::optional<bool>(true));
+    QTRY_COMPARE_WITH_TIMEOUT(link.client().pendingPublishes(), 0, 10000);
+    QTest::qWait(4000); // twice the wake's life
+    QVERIFY(sh(link0 + QStringList{QStringLiteral("up")}));
+
+    const auto expired = [&logged] {
+        return logged.filter(QStringLiteral("Sites: the wake of HOSTB2 expired")).size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(expired(), 1, 30000);
+    // Whatever reaches the relay now has passed its deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().mid(relayBefore).contains(QStringLiteral("deadline passed")) ||
+                                 !logged.filter(QStringLiteral("did not take it")).isEmpty(),
+                             15000);
+    QTest::qWait(1000);
+    QCOMPARE(packetCount(m_macB2), 0);
+    QVERIFY2(!relayLog().mid(relayBefore).contains(QStringLiteral("woke HOSTB2")),
+             qPrintable(relayLog().mid(relayBefore)));
+    QCOMPARE(expired(), 1);
+    link.stop();
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)
