@@ -26,6 +26,8 @@ void RelayService::start()
     connect(&m_client, &MqttClient::connected, this, &RelayService::onConnected);
     connect(&m_client, &MqttClient::messageReceived, this, &RelayService::onMessage);
     m_client.subscribe(commandTopic(m_site), 1);
+    // What an earlier run left retained: states of hosts this relay no longer has are cleared.
+    m_client.subscribe(stateFilter(m_site), 0);
 }
 
 bool RelayService::isOwnHost(const HostRecord& host) const
@@ -54,6 +56,43 @@ void RelayService::publishChanges()
         if (!hosts.at(i).isBlank() && isOwnHost(hosts.at(i)))
             publishHost(hosts.at(i), first);
     }
+    // A host that left the table leaves the broker too.
+    m_ownMacs.reset();
+    const QSet<QString>& own = ownMacs();
+    for (auto it = m_published.begin(); it != m_published.end();) {
+        if (own.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        clearState(it.key(), it->name);
+        it = m_published.erase(it);
+    }
+}
+
+const QSet<QString>& RelayService::ownMacs()
+{
+    if (m_ownMacs)
+        return *m_ownMacs;
+    QSet<QString> macs;
+    const HostTable& hosts = m_inventory.hostTable;
+    for (qsizetype i = 0; i <= hosts.upperBound(); ++i) {
+        const HostRecord& host = hosts.at(i);
+        if (!host.isBlank() && isOwnHost(host)) {
+            const QString mac = compactMac(host.macAddress);
+            if (!mac.isEmpty())
+                macs.insert(mac);
+        }
+    }
+    m_ownMacs = std::move(macs);
+    return *m_ownMacs;
+}
+
+void RelayService::clearState(const QString& mac, const QString& name)
+{
+    // An empty retained message removes the retained one; the central program then forgets the host.
+    m_client.publish(stateTopic(m_site, mac), QByteArray(), 1, true);
+    m_log.info(
+        QStringLiteral("Relay: cleared the state of %1 (%2): no longer a host of this relay").arg(name, mac));
 }
 
 void RelayService::publishHost(const HostRecord& host, bool force)
@@ -99,10 +138,24 @@ QString RelayService::destinationOf(const WakeCommand& command) const
     return {};
 }
 
+void RelayService::onStateMessage(const QString& mac, const QByteArray& payload, bool retained)
+{
+    // Only what the broker kept from before counts; the relay's own states come back unretained.
+    if (!retained || payload.isEmpty() || ownMacs().contains(mac))
+        return;
+    QString why;
+    const std::optional<StateReport> report = parseStateReport(payload, &why);
+    clearState(mac, report ? report->name : QStringLiteral("?"));
+}
+
 void RelayService::onMessage(const QString& topic, const QByteArray& payload, bool retained)
 {
-    if (topic != commandTopic(m_site))
+    if (topic != commandTopic(m_site)) {
+        const TopicParts parts = splitTopic(topic);
+        if (parts.kind == u"state" && parts.site == m_site)
+            onStateMessage(parts.mac, payload, retained);
         return;
+    }
     if (retained) {
         // A retained command would run again on every connection of every relay.
         m_log.warning(QStringLiteral("Relay: dropped a retained wake command on %1").arg(topic));

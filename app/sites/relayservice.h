@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
+#include <optional>
 
 class LogWriter;
 class MqttClient;
@@ -21,7 +23,8 @@ struct HostRecord;
 // elsewhere.
 //
 // States go out retained, one message per host and change; all of them again after every
-// (re)connection, since the broker may have lost them.
+// (re)connection, since the broker may have lost them. A retained state of a host the relay no
+// longer has (left by an earlier run with another hosts file) is cleared.
 class RelayService : public QObject
 {
     Q_OBJECT
@@ -52,7 +55,11 @@ public:
 private:
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void onStateMessage(const QString& mac, const QByteArray& payload, bool retained);
     void publishHost(const HostRecord& host, bool force);
+    // The cards of the hosts inside the relay's subnets, as of the last probe pass.
+    const QSet<QString>& ownMacs();
+    void clearState(const QString& mac, const QString& name);
     void forgetOldWakes(const QDateTime& now);
 
     struct Published
@@ -72,5 +79,6 @@ private:
     bool m_probedOnce = false;
     QHash<QString, Published> m_published; // by compact MAC
     qint64 m_carriedOut = 0;
+    std::optional<QSet<QString>> m_ownMacs;
     QHash<QString, QDateTime> m_seenWakes; // wake id to when it may be forgotten
 };

@@ -43,6 +43,7 @@ private slots:
     void waitTakesSiteHostsFromTheirRelay();
     void centralCutAfterAWakeNeverWakesTwice();
     void wakeDuringARelayCutExpires();
+    void removedHostLosesItsState();
 
 private:
     bool sh(const QStringList& command);
@@ -51,7 +52,7 @@ private:
     bool cut(const QString& netns, const QString& rule);
     void heal(const QString& netns);
     QString macOf(const QString& netns, const QString& card = QStringLiteral("eth0"));
-    void startRelay();
+    void startRelay(const QString& hostsFile = {});
     void stopRelay(int signal);
     QString relayLog() const;
     // `zuvo --status` in LAN A, until the host's line shows the state (or the time is up).
@@ -255,7 +256,7 @@ void TestRelayLan::cleanupTestCase()
         {QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("delete"), QStringLiteral("lana")});
 }
 
-void TestRelayLan::startRelay()
+void TestRelayLan::startRelay(const QString& hostsFile)
 {
     m_relayHome->prepare(m_relay);
     m_relay.setProgram(QStringLiteral("ip"));
@@ -263,7 +264,8 @@ void TestRelayLan::startRelay()
                           QStringLiteral(ZUVO_BIN_DIR "/zuvo"), QStringLiteral("--relay"),
                           QStringLiteral("--broker"), QStringLiteral("mqtt://relay-branch@203.0.113.1"),
                           QStringLiteral("--site"), QStringLiteral("branch"), QStringLiteral("--subnet"),
-                          QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"), m_relayHosts,
+                          QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"),
+                          hostsFile.isEmpty() ? m_relayHosts : hostsFile,
                           QStringLiteral("--broker-password-file"), m_passwordFile,
                           QStringLiteral("--log-file"), m_relayHome->logFile()});
     m_relay.setProcessChannelMode(QProcess::MergedChannels);
@@ -789,6 +791,31 @@ void TestRelayLan::wakeDuringARelayCutExpires()
              qPrintable(relayLog().mid(relayBefore)));
     QCOMPARE(expired(), 1);
     link.stop();
+}
+
+// A host taken out of the relay's hosts file: its retained state, left by the run before, must not
+// keep it Online at the centre for ever.
+void TestRelayLan::removedHostLosesItsState()
+{
+    QVERIFY(m_ready);
+    const QString filter = QStringLiteral("quorvel/branch/state/#");
+    const QString stateB1 = SiteMessages::stateTopic(QStringLiteral("branch"), m_macB1);
+    const QString stateB2 = SiteMessages::stateTopic(QStringLiteral("branch"), m_macB2);
+    QTRY_VERIFY_WITH_TIMEOUT(retained(filter).contains(stateB1), 15000);
+    stopRelay(SIGTERM);
+    const QString onlyB2 = m_relayHome->writeHostsFile(
+        QStringLiteral("relay-b2.xml"),
+        {{QStringLiteral("HOSTB2"), m_macB2, {}, QStringLiteral("203.0.113.12")}});
+    startRelay(onlyB2);
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().contains(QStringLiteral("cleared the state of HOSTB1")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!retained(filter).contains(stateB1), 15000);
+    QVERIFY(retained(filter).contains(stateB2));
+    QString output;
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("unknown"), &output), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB2\t203.0.113.12\tOffline")), qPrintable(output));
+    stopRelay(SIGTERM);
+    startRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(retained(filter).contains(stateB1), 30000);
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)
