@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -607,8 +608,14 @@ void TestRelayLan::homeAssistantFollowsTheSetting()
         const QJsonObject button =
             QJsonDocument::fromJson(configs.value(buttonConfigTopic(topics, key))).object();
         QCOMPARE(button.value(QStringLiteral("command_topic")).toString(), wakeCommandTopic(topics, key));
-        QCOMPARE(button.value(QStringLiteral("availability_topic")).toString(),
-                 QStringLiteral("quorvel/central/status"));
+        // Available while the program is there, and for a host of the site while its relay is too.
+        QStringList availability;
+        for (const QJsonValue& entry : button.value(QStringLiteral("availability")).toArray())
+            availability.append(entry.toObject().value(QStringLiteral("topic")).toString());
+        QStringList expected{QStringLiteral("quorvel/central/status")};
+        if (key != keyRouter)
+            expected.append(QStringLiteral("quorvel/branch/relay"));
+        QCOMPARE(availability, expected);
         const QJsonObject sensor =
             QJsonDocument::fromJson(configs.value(sensorConfigTopic(topics, key))).object();
         QCOMPARE(sensor.value(QStringLiteral("state_topic")).toString(), hostStateTopic(topics, key));
