@@ -4,6 +4,7 @@
 #include "notify/webhooksender.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,9 @@ public:
 
     Webhooks(LogWriter& log, AppSettings& settings, SecretStore& secrets);
 
+    // A state event, except for the spells of `unknown` in between two known states, which say
+    // nothing about the host: online, unknown, online is no event; online, unknown, offline is one
+    // from online to offline.
     void hostStateChanged(const HostRecord& host, qint32 previousState);
     void hostWoken(const HostRecord& host, qint32 previousState);
     void post(const WebhookEvent& event);
@@ -44,5 +48,6 @@ private:
     SecretStore& m_secrets;
     WebhookSender m_sender;
     std::optional<QByteArray> m_secret;
-    QString m_refusedLogged; // the setting whose refused addresses were logged
+    QString m_refusedLogged;                     // the setting whose refused addresses were logged
+    QHash<QString, qint32> m_knownBeforeUnknown; // by MAC (or name): the state before an unknown spell
 };
