@@ -273,6 +273,9 @@ void MqttClient::connectLibrary()
     if (m_options.sessionExpirySeconds > 0)
         mosquitto_property_add_int32(&properties.list, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
                                      m_options.sessionExpirySeconds);
+    if (m_options.maxPacketBytes > 0)
+        mosquitto_property_add_int32(&properties.list, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                     m_options.maxPacketBytes);
     const int rc = mosquitto_connect_bind_v5(m_mosq, m_broker.host.toUtf8().constData(), m_broker.port,
                                              m_options.keepAliveSeconds, nullptr, properties.list);
     if (rc != MOSQ_ERR_SUCCESS) {

@@ -65,6 +65,9 @@ public:
         QString caFile; // mqtts: empty trusts the system's certificate authorities
         int keepAliveSeconds = 30;
         int maxRetryDelayMs = 30000;
+        // The largest packet the broker may send this client (MQTT 5 Maximum Packet Size): a broker
+        // drops a larger message for it rather than have it held in memory whole.
+        quint32 maxPacketBytes = 256 * 1024;
         Will will;
     };
 

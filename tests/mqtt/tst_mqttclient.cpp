@@ -18,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void publishesAndReceivesRetained();
+    void oversizedMessagesAreNotTaken();
     void connectsOnceTheBrokerComesUp();
     void reconnectsAndSubscribesAgainAfterABrokerRestart();
     void keptSessionReceivesWhatCameWhileAway_data();
@@ -101,6 +102,32 @@ void TestMqttClient::publishesAndReceivesRetained()
     QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/live")), 10000);
     QCOMPARE(std::get<1>(inbox.messages.last()).size(), 70000);
     QVERIFY(!std::get<2>(inbox.messages.last()));
+}
+
+// Whoever may publish to a topic the program reads cannot make it hold a message of any size: the
+// client names its largest packet, and the broker drops a larger message for it.
+void TestMqttClient::oversizedMessagesAreNotTaken()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("q/#"), 1);
+    QSignalSpy up(&reader, &MqttClient::connected);
+    QVERIFY(reader.start(options()));
+    QVERIFY(up.wait(10000));
+    MqttClient publisher;
+    MqttClient::Options unlimited = options();
+    unlimited.maxPacketBytes = 0;
+    QVERIFY(publisher.start(unlimited));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.isConnected(), 10000);
+    QVERIFY(publisher.publish(QStringLiteral("q/big"), QByteArray(4 * 1024 * 1024, 'b'), 1, false));
+    QVERIFY(publisher.publish(QStringLiteral("q/fits"), QByteArray(200 * 1024, 'f'), 1, false));
+    QVERIFY(publisher.publish(QStringLiteral("q/end"), "end", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/end")), 20000);
+    QVERIFY(!inbox.has(QStringLiteral("q/big")));
+    QVERIFY(inbox.has(QStringLiteral("q/fits")));
+    QVERIFY(reader.isConnected());
 }
 
 void TestMqttClient::connectsOnceTheBrokerComesUp()
