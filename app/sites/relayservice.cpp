@@ -13,6 +13,13 @@ ReportedState reportedState(qint32 state)
 {
     return state == StateOnline ? ReportedState::Online : ReportedState::Offline;
 }
+
+// `since` goes out in whole seconds; kept so, the time read back from the broker compares equal.
+QDateTime nowInSeconds()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
 } // namespace
 
 RelayService::RelayService(MqttClient& client, HostInventory& inventory, LogWriter& log, QString site,
@@ -107,9 +114,13 @@ void RelayService::publishHost(const HostRecord& host, bool force)
     if (!changed && !force)
         return;
     if (changed) {
-        const QDateTime since = known != m_published.end() && known->state == state
-                                    ? known->since
-                                    : QDateTime::currentDateTimeUtc();
+        QDateTime since = known != m_published.end() && known->state == state ? known->since : nowInSeconds();
+        if (known == m_published.end()) {
+            // What the broker kept from the relay's last run, when it still holds.
+            const Earlier earlier = m_earlier.take(mac);
+            if (earlier.since.isValid() && earlier.state == state && earlier.since < since)
+                since = earlier.since;
+        }
         known = m_published.insert(mac, {state, since, host.hostName, host.ipAddress});
     }
     // Away from the broker, only the latest states count: all of them go out on the connection.
@@ -141,11 +152,28 @@ QString RelayService::destinationOf(const WakeCommand& command) const
 void RelayService::onStateMessage(const QString& mac, const QByteArray& payload, bool retained)
 {
     // Only what the broker kept from before counts; the relay's own states come back unretained.
-    if (!retained || payload.isEmpty() || ownMacs().contains(mac))
+    if (!retained || payload.isEmpty())
         return;
     QString why;
     const std::optional<StateReport> report = parseStateReport(payload, &why);
-    clearState(mac, report ? report->name : QStringLiteral("?"));
+    if (!ownMacs().contains(mac)) {
+        clearState(mac, report ? report->name : QStringLiteral("?"));
+        return;
+    }
+    if (!report)
+        return;
+    // A state the host had before this relay started keeps the time it began.
+    const auto known = m_published.find(mac);
+    if (known == m_published.end()) {
+        m_earlier.insert(mac, {report->state, report->since.toUTC()});
+        return;
+    }
+    if (known->state != report->state || report->since >= known->since)
+        return;
+    known->since = report->since.toUTC();
+    if (m_client.isConnected())
+        m_client.publish(stateTopic(m_site, mac),
+                         stateReportJson({known->name, known->ip, known->state, known->since}), 1, true);
 }
 
 void RelayService::onMessage(const QString& topic, const QByteArray& payload, bool retained)

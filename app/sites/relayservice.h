@@ -24,7 +24,8 @@ struct HostRecord;
 //
 // States go out retained, one message per host and change; all of them again after every
 // (re)connection, since the broker may have lost them. A retained state of a host the relay no
-// longer has (left by an earlier run with another hosts file) is cleared.
+// longer has (left by an earlier run with another hosts file) is cleared, and one of a host it has
+// gives `since` when the state is still the same, so a restart of the relay does not reset it.
 class RelayService : public QObject
 {
     Q_OBJECT
@@ -80,5 +81,11 @@ private:
     QHash<QString, Published> m_published; // by compact MAC
     qint64 m_carriedOut = 0;
     std::optional<QSet<QString>> m_ownMacs;
+    struct Earlier
+    {
+        SiteMessages::ReportedState state = SiteMessages::ReportedState::Unknown;
+        QDateTime since;
+    };
+    QHash<QString, Earlier> m_earlier;     // by compact MAC: retained states of the last run, until published
     QHash<QString, QDateTime> m_seenWakes; // wake id to when it may be forgotten
 };

@@ -45,6 +45,7 @@ private slots:
     void centralCutAfterAWakeNeverWakesTwice();
     void wakeDuringARelayCutExpires();
     void removedHostLosesItsState();
+    void sinceSurvivesARelayRestart();
 
 private:
     bool sh(const QStringList& command);
@@ -823,6 +824,39 @@ void TestRelayLan::removedHostLosesItsState()
     stopRelay(SIGTERM);
     startRelay();
     QTRY_VERIFY_WITH_TIMEOUT(retained(filter).contains(stateB1), 30000);
+}
+
+// A relay that restarts finds its hosts as they were: their states began when they began, not when
+// the relay came back.
+void TestRelayLan::sinceSurvivesARelayRestart()
+{
+    QVERIFY(m_ready);
+    const QString stateB1 = SiteMessages::stateTopic(QStringLiteral("branch"), m_macB1);
+    const auto sinceOfB1 = [this, &stateB1] {
+        QString why;
+        const std::optional<SiteMessages::StateReport> report = SiteMessages::parseStateReport(
+            retained(QStringLiteral("quorvel/branch/state/#")).value(stateB1), &why);
+        return report && report->state == SiteMessages::ReportedState::Online ? report->since : QDateTime();
+    };
+    QDateTime before;
+    QTRY_VERIFY_WITH_TIMEOUT((before = sinceOfB1()).isValid(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(before.secsTo(QDateTime::currentDateTimeUtc()) >= 2, 10000);
+
+    // What the relay publishes after its restart, as it goes out.
+    MqttClient watcher;
+    QStringList published;
+    connect(&watcher, &MqttClient::messageReceived, &watcher,
+            [&](const QString& topic, const QByteArray&, bool retainedCopy) {
+                if (topic == stateB1 && !retainedCopy)
+                    published.append(topic);
+            });
+    watcher.subscribe(QStringLiteral("quorvel/branch/state/+"), 0);
+    QVERIFY(watcher.start(centralOptions()));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isConnected(), 10000);
+    stopRelay(SIGTERM);
+    startRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(sinceOfB1(), before, 15000);
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)
