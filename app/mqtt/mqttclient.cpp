@@ -122,6 +122,7 @@ bool MqttClient::start(const Options& options, QString* error)
     if (!makeLibraryClient(&why))
         return fail(why);
     m_retryDelayMs = 1000;
+    m_loginRefused = false;
     tryConnect();
     return true;
 }
@@ -291,11 +292,17 @@ void MqttClient::connectLibrary()
 void MqttClient::onConnack(int reasonCode, bool sessionPresent)
 {
     if (reasonCode != 0) {
-        connectionEnded(QStringLiteral("the broker refused the connection: ") +
-                        QString::fromUtf8(mosquitto_reason_string(reasonCode)));
+        m_loginRefused = reasonCode == MQTT_RC_BAD_USERNAME_OR_PASSWORD ||
+                         reasonCode == MQTT_RC_NOT_AUTHORIZED ||
+                         reasonCode == MQTT_RC_BAD_AUTHENTICATION_METHOD;
+        connectionEnded(m_loginRefused ? QStringLiteral("not authorised: the broker refused the login (%1)")
+                                             .arg(QString::fromUtf8(mosquitto_reason_string(reasonCode)))
+                                       : QStringLiteral("the broker refused the connection: ") +
+                                             QString::fromUtf8(mosquitto_reason_string(reasonCode)));
         return;
     }
     m_state = State::Connected;
+    m_loginRefused = false;
     m_retryDelayMs = 1000;
     for (const auto& [filter, qos] : std::as_const(m_subscriptions))
         mosquitto_subscribe_v5(m_mosq, nullptr, filter.toUtf8().constData(), qos, 0, nullptr);
@@ -343,8 +350,9 @@ void MqttClient::scheduleRetry()
 {
     if (m_state != State::WaitingToRetry)
         return;
-    m_retryTimer.start(m_retryDelayMs);
-    m_retryDelayMs = qMin(m_retryDelayMs * 2, qMax(m_options.maxRetryDelayMs, 100));
+    const int longest = qMax(m_options.maxRetryDelayMs, 100);
+    m_retryTimer.start(m_loginRefused ? longest : m_retryDelayMs);
+    m_retryDelayMs = qMin(m_retryDelayMs * 2, longest);
 }
 
 void MqttClient::watchSocket()

@@ -24,7 +24,8 @@ struct mosquitto;
 // and a timer drives keep-alive, so no thread of the library's own is made.
 //
 // start() keeps connecting until stop(): a lost or refused connection is
-// tried again after 1, 2, 4 ... seconds (up to Options::maxRetryDelayMs).
+// tried again after 1, 2, 4 ... seconds (up to Options::maxRetryDelayMs), a
+// refused login after the longest delay.
 // Subscriptions are remembered and made again on each connection. Publishes
 // made while there is no connection wait in a bounded queue and go out on the
 // next one; a message expiry counts down while it waits, and a message that
@@ -82,6 +83,9 @@ public:
     State state() const { return m_state; }
     bool isConnected() const { return m_state == State::Connected; }
     QString brokerText() const { return m_broker.display(); }
+    // The broker refused the last attempt's login (user name, password or access right): the next
+    // one waits the longest delay, since trying again soon will not mend it.
+    bool loginRefused() const { return m_loginRefused; }
 
     // QoS 0 or 1. expirySeconds > 0 sets the MQTT 5 message expiry. False when the message can go
     // neither out nor into the waiting queue (queue full, bad topic or QoS, not started).
@@ -145,6 +149,7 @@ private:
     QTimer m_miscTimer;
     QTimer m_retryTimer;
     int m_retryDelayMs = 1000;
+    bool m_loginRefused = false;
     QList<QPair<QString, int>> m_subscriptions;
     QList<Waiting> m_waiting;
     QHash<int, Waiting> m_inFlight; // by message id, until the broker acknowledges

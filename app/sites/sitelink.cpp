@@ -15,6 +15,16 @@ SiteLink::SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent)
     connect(&m_client, &MqttClient::connected, this, &SiteLink::onConnected);
     connect(&m_client, &MqttClient::messageReceived, this, &SiteLink::onMessage);
     connect(&m_client, &MqttClient::connectionLost, this, [this](const QString& reason) {
+        // A refused login says so in plain words, once: trying again will not mend it by itself.
+        if (m_client.loginRefused()) {
+            if (!std::exchange(m_warnedRefused, true))
+                m_log.error(
+                    QStringLiteral("Sites: not authorised: the broker %1 refused the login (%2); check the "
+                                   "user name and password (Options, Sites) and the broker's password file "
+                                   "and ACL")
+                        .arg(m_client.brokerText(), reason));
+            return;
+        }
         // Once until the next connection: a broker that stays away must not fill the log.
         if (m_warnedOffline)
             return;
@@ -73,6 +83,7 @@ bool SiteLink::start(const Config& config)
     }
     m_active = true;
     m_warnedOffline = false;
+    m_warnedRefused = false;
     refreshAll();
     return true;
 }
@@ -124,6 +135,7 @@ void SiteLink::onConnected()
     if (m_warnedOffline)
         m_log.info(QStringLiteral("Sites: connected to the broker %1").arg(m_client.brokerText()));
     m_warnedOffline = false;
+    m_warnedRefused = false;
     if (!m_config.statusTopic.isEmpty())
         m_client.publish(m_config.statusTopic, "online", 1, true);
     m_client.publish(m_probeTopic, "probe", 0, false);

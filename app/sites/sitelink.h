@@ -118,6 +118,7 @@ private:
     Config m_config;
     bool m_active = false;
     bool m_warnedOffline = false;
+    bool m_warnedRefused = false;
     QHash<QString, SiteState> m_sites;
     QHash<CardKey, QDeadlineTimer> m_waking; // the card of a woken site host, until its time-out
     struct PendingWake

@@ -269,6 +269,7 @@ void TestMqttClient::logsInWithUserAndPassword()
     MqttClient::Options o = options();
     o.url = QStringLiteral("mqtt://relay@127.0.0.1:%1").arg(m_broker->port());
     o.password = password;
+    o.maxRetryDelayMs = 4000;
     MqttClient client;
     QSignalSpy up(&client, &MqttClient::connected);
     QSignalSpy lost(&client, &MqttClient::connectionLost);
@@ -283,6 +284,11 @@ void TestMqttClient::logsInWithUserAndPassword()
                  reason.contains(QStringLiteral("password"), Qt::CaseInsensitive),
              qPrintable(reason));
     QVERIFY(!reason.contains(QString::fromUtf8(password)));
+    QVERIFY2(reason.contains(QStringLiteral("not authorised")), qPrintable(reason));
+    QVERIFY(client.loginRefused());
+    // A wrong password is not tried again after a second: the next try waits the longest delay.
+    QTest::qWait(2500);
+    QCOMPARE(lost.count(), 1);
     QCOMPARE(up.count(), 0);
 }
 

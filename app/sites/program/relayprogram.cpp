@@ -123,7 +123,18 @@ int RelayProgram::run(int& argc, char** argv)
                                                        {}, command.port);
                        });
     bool warned = false;
+    bool warnedRefused = false;
     QObject::connect(&client, &MqttClient::connectionLost, &client, [&](const QString& reason) {
+        if (client.loginRefused()) {
+            if (!std::exchange(warnedRefused, true))
+                app.log.error(
+                    QStringLiteral("Relay: not authorised: the broker %1 refused the login (%2); check the "
+                                   "user in --broker, the --broker-password-file and the broker's "
+                                   "password file; trying again every %3 s")
+                        .arg(client.brokerText(), reason)
+                        .arg(options.maxRetryDelayMs / 1000));
+            return;
+        }
         if (!warned)
             app.log.warning(QStringLiteral("Relay: the broker %1 cannot be reached (%2); trying again")
                                 .arg(client.brokerText(), reason));
@@ -133,6 +144,7 @@ int RelayProgram::run(int& argc, char** argv)
         app.log.info(
             QStringLiteral("Relay: site %1 connected to the broker %2").arg(site, client.brokerText()));
         warned = false;
+        warnedRefused = false;
     });
     app.status().setHooks({[&app] { return app.flags.exitRequested; },
                            {},
