@@ -1,6 +1,8 @@
 #include "mqtt/mqttclient.h"
 
 #include <QSocketNotifier>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <mosquitto.h>
@@ -239,22 +241,51 @@ void MqttClient::finishExchange(int milliseconds)
 }
 
 // The TCP connection is tried first on a Qt socket, which resolves and connects without blocking;
-// libmosquitto's own connect blocks, so it only runs once the broker is known to answer.
+// libmosquitto's own connect blocks, so it only runs once the broker is known to answer. For mqtts://
+// the socket also makes the TLS handshake with the same authorities, so a certificate that fails
+// says which check it failed (libmosquitto only says that the handshake did).
 void MqttClient::tryConnect()
 {
     if (!m_mosq)
         return;
     m_state = State::Connecting;
-    auto* probe = new QTcpSocket(this);
+    QTcpSocket* probe = nullptr;
+    if (m_broker.tls) {
+        auto* tls = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (!m_options.caFile.isEmpty())
+            configuration.setCaCertificates(QSslCertificate::fromPath(m_options.caFile));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls->setSslConfiguration(configuration);
+        connect(tls, &QSslSocket::sslErrors, this, [tls](const QList<QSslError>& errors) {
+            QStringList checks;
+            for (const QSslError& error : errors)
+                checks.append(error.errorString());
+            tls->setProperty("failedChecks", checks);
+        });
+        connect(tls, &QSslSocket::encrypted, this, [this, tls] {
+            tls->abort();
+            tls->deleteLater();
+            if (m_state == State::Connecting)
+                connectLibrary();
+        });
+        probe = tls;
+    } else {
+        probe = new QTcpSocket(this);
+        connect(probe, &QTcpSocket::connected, this, [this, probe] {
+            probe->abort();
+            probe->deleteLater();
+            if (m_state == State::Connecting)
+                connectLibrary();
+        });
+    }
     m_probe = probe;
-    connect(probe, &QTcpSocket::connected, this, [this, probe] {
-        probe->abort();
-        probe->deleteLater();
-        if (m_state == State::Connecting)
-            connectLibrary();
-    });
     connect(probe, &QTcpSocket::errorOccurred, this, [this, probe] {
-        const QString reason = probe->errorString();
+        const QStringList checks = probe->property("failedChecks").toStringList();
+        const QString reason = checks.isEmpty()
+                                   ? probe->errorString()
+                                   : QStringLiteral("TLS: the broker's certificate failed a check: ") +
+                                         checks.join(QStringLiteral("; "));
         probe->deleteLater();
         if (m_state == State::Connecting)
             connectionEnded(reason);
@@ -265,7 +296,10 @@ void MqttClient::tryConnect()
         if (m_state == State::Connecting)
             connectionEnded(QStringLiteral("no answer within 10 seconds"));
     });
-    probe->connectToHost(m_broker.host, m_broker.port);
+    if (auto* tls = qobject_cast<QSslSocket*>(probe))
+        tls->connectToHostEncrypted(m_broker.host, m_broker.port);
+    else
+        probe->connectToHost(m_broker.host, m_broker.port);
 }
 
 void MqttClient::connectLibrary()

@@ -392,8 +392,13 @@ bool makeCertificates(const QString& dir)
 void TestMqttClient::tlsListener_data()
 {
     QTest::addColumn<bool>("withCaFile");
-    QTest::newRow("the broker's authority as CA file") << true;
-    QTest::newRow("the system's authorities, which do not know it") << false;
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("failedCheck"); // empty: it connects
+    QTest::newRow("the broker's authority as CA file") << true << QStringLiteral("127.0.0.1") << QString();
+    QTest::newRow("the system's authorities, which do not know it")
+        << false << QStringLiteral("127.0.0.1") << QStringLiteral("issuer certificate");
+    QTest::newRow("an address the certificate does not name")
+        << true << QStringLiteral("127.0.0.2") << QStringLiteral("host name did not match");
 }
 
 // mqtts:// against a TLS listener whose certificate the test's own authority signed: the client
@@ -404,7 +409,9 @@ void TestMqttClient::tlsListener()
     const QString dir = m_broker->directory();
     QVERIFY(makeCertificates(dir));
     const quint16 tlsPort = TestBroker::freePort();
-    m_broker->addConfig("listener " + QByteArray::number(tlsPort) + " 127.0.0.1\ncertfile " +
+    QFETCH(QString, host);
+    QFETCH(QString, failedCheck);
+    m_broker->addConfig("listener " + QByteArray::number(tlsPort) + ' ' + host.toLatin1() + "\ncertfile " +
                         QFile::encodeName(dir + QStringLiteral("/broker.pem")) + "\nkeyfile " +
                         QFile::encodeName(dir + QStringLiteral("/broker.key")) + '\n');
     QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
@@ -415,13 +422,16 @@ void TestMqttClient::tlsListener()
     client.subscribe(QStringLiteral("tls/echo"));
     QSignalSpy lost(&client, &MqttClient::connectionLost);
     MqttClient::Options o = options();
-    o.url = QStringLiteral("mqtts://127.0.0.1:%1").arg(tlsPort);
+    o.url = QStringLiteral("mqtts://%1:%2").arg(host).arg(tlsPort);
     if (withCaFile)
         o.caFile = dir + QStringLiteral("/ca.pem");
     QVERIFY(client.start(o));
-    if (!withCaFile) {
+    if (!failedCheck.isEmpty()) {
+        // Says which check the certificate failed, not only that the handshake did.
         QVERIFY(lost.wait(20000));
         QVERIFY(!client.isConnected());
+        const QString reason = lost.first().first().toString();
+        QVERIFY2(reason.contains(failedCheck, Qt::CaseInsensitive), qPrintable(reason));
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 20000);
