@@ -46,6 +46,7 @@ private slots:
     void wakeDuringARelayCutExpires();
     void removedHostLosesItsState();
     void sinceSurvivesARelayRestart();
+    void closeRunEndsWhenTheBrokerIsDown();
 
 private:
     bool sh(const QStringList& command);
@@ -857,6 +858,25 @@ void TestRelayLan::sinceSurvivesARelayRestart()
     startRelay();
     QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(sinceOfB1(), before, 15000);
+}
+
+// `/Wake HOST /Close` with the broker down: the wake of a site host has failed once the broker has not
+// taken it within the run's wait, and the run says so and ends with 1, with no second wait on its way
+// out.
+void TestRelayLan::closeRunEndsWhenTheBrokerIsDown()
+{
+    QVERIFY(m_ready);
+    m_broker->stop();
+    const qsizetype logBefore = m_central->logLines().size();
+    QString output;
+    QCOMPARE(m_central->run({QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/WakeFile"),
+                             m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
+                             QStringLiteral("/Close")},
+                            {}, &output),
+             1);
+    const QStringList log = m_central->logLines().mid(logBefore);
+    QCOMPARE(log.filter(QStringLiteral("did not reach the broker")).size(), 1);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)
