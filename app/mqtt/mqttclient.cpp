@@ -39,10 +39,11 @@ struct MqttCallbacks
                                                            : QString::fromUtf8(mosquitto_strerror(rc)));
         });
     }
-    static void publish(mosquitto*, void* self, int messageId, int, const mosquitto_property*)
+    static void publish(mosquitto*, void* self, int messageId, int reasonCode, const mosquitto_property*)
     {
         auto* client = static_cast<MqttClient*>(self);
-        client->m_events.append([client, messageId] { client->noteAcknowledged(messageId); });
+        client->m_events.append(
+            [client, messageId, reasonCode] { client->noteAcknowledged(messageId, reasonCode); });
     }
     static void message(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*)
     {
@@ -501,9 +502,17 @@ void MqttClient::sendWaiting()
         emit allPublished();
 }
 
-void MqttClient::noteAcknowledged(int messageId)
+void MqttClient::noteAcknowledged(int messageId, int reasonCode)
 {
-    if (m_inFlight.remove(messageId) && pendingPublishes() == 0)
+    const auto message = m_inFlight.constFind(messageId);
+    if (message == m_inFlight.cend())
+        return;
+    // Reason codes from 128 on: the broker took the message but did not pass it on (its ACL).
+    const QString topic = message->topic;
+    m_inFlight.erase(message);
+    if (reasonCode >= 128)
+        emit publishRefused(topic, QString::fromUtf8(mosquitto_reason_string(reasonCode)));
+    if (pendingPublishes() == 0)
         emit allPublished();
 }
 

@@ -108,6 +108,8 @@ signals:
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
     // Every QoS 1 publish has been acknowledged and none is waiting.
     void allPublished();
+    // The broker acknowledged a QoS 1 publish but refused it (not authorised by its ACL, ...).
+    void publishRefused(const QString& topic, const QString& reason);
 
 private:
     struct Waiting
@@ -132,7 +134,7 @@ private:
     void updateWriteInterest();
     bool send(const Waiting& message);
     void sendWaiting();
-    void noteAcknowledged(int messageId);
+    void noteAcknowledged(int messageId, int reasonCode);
     void onConnack(int reasonCode, bool sessionPresent);
     void deliverEvents();
     void finishExchange(int milliseconds);

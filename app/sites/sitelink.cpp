@@ -34,6 +34,11 @@ SiteLink::SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent)
                            "shown once it can, local hosts as always")
                 .arg(m_client.brokerText(), reason));
     });
+    connect(&m_client, &MqttClient::publishRefused, this,
+            [this](const QString& topic, const QString& reason) {
+                m_log.warning(QStringLiteral("Sites: the broker refused a message on %1 (%2): see its ACL")
+                                  .arg(topic, reason));
+            });
     m_wakeTimer.setInterval(1000);
     connect(&m_wakeTimer, &QTimer::timeout, this, &SiteLink::checkWakeTimeouts);
     m_changeTimer.setSingleShot(true);
@@ -199,7 +204,8 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     SiteState& site = *entry;
     if (parts.kind == u"relay") {
         const bool online = payload == "online";
-        if (!online && payload != "offline") {
+        // Empty: the word was cleared, and no word is no relay.
+        if (!online && payload != "offline" && !payload.isEmpty()) {
             m_log.warning(QStringLiteral("Sites: dropped a message on %1 (%2 bytes): not online or offline")
                               .arg(topic)
                               .arg(payload.size()));

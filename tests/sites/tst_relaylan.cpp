@@ -4,6 +4,7 @@
 #include "mqtt/testbroker.h"
 #include "shell/appcontext.h"
 #include "shell/zuvohome.h"
+#include "sites/relaysetup.h"
 #include "sites/sitelink.h"
 #include "sites/sitemessages.h"
 
@@ -47,6 +48,8 @@ private slots:
     void removedHostLosesItsState();
     void sinceSurvivesARelayRestart();
     void closeRunEndsWhenTheBrokerIsDown();
+    void relayCheckSaysWhatIsWrong_data();
+    void relayCheckSaysWhatIsWrong();
 
 private:
     bool sh(const QStringList& command);
@@ -195,7 +198,8 @@ void TestRelayLan::initTestCase()
         {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("rt")});
     m_broker->setListeners({QStringLiteral("198.51.100.1"), QStringLiteral("203.0.113.1")}, 1883);
     // The users and the ACL the README sets up, the ACL read from the README itself.
-    for (const char* user : {"central", "relay-branch", "homeassistant"})
+    // relay-lab has a password but no lines in the ACL.
+    for (const char* user : {"central", "relay-branch", "homeassistant", "relay-lab"})
         m_broker->addUser(QLatin1String(user), Password);
     const QByteArray acl = TestBroker::readmeAcl();
     QVERIFY2(acl.contains("user relay-branch"), acl.constData());
@@ -363,6 +367,16 @@ void TestRelayLan::relayWaitsForABrokerThatIsDownAtStart()
     QTRY_VERIFY_WITH_TIMEOUT(relayLog().contains(QStringLiteral("connected to the broker")), 30000);
     // Said once, not on every try.
     QCOMPARE(relayLog().count(QStringLiteral("cannot be reached")), 1);
+    // New to the broker (no session kept for it): what the broker needs, in the README's words.
+    QVERIFY2(
+        relayLog().contains(QStringLiteral("mosquitto_passwd /etc/mosquitto/quorvel.passwd relay-branch")),
+        qPrintable(relayLog()));
+    QVERIFY(relayLog().contains(RelaySetup::aclLines(QStringLiteral("branch"), QStringLiteral("relay-branch"))
+                                    .join(QStringLiteral("\n  "))));
+    QVERIFY(TestBroker::readmeAcl().contains(
+        RelaySetup::aclLines(QStringLiteral("branch"), QStringLiteral("relay-branch"))
+            .join(QLatin1Char('\n'))
+            .toUtf8()));
     QVERIFY(m_relay.state() == QProcess::Running);
 }
 
@@ -877,6 +891,75 @@ void TestRelayLan::closeRunEndsWhenTheBrokerIsDown()
     const QStringList log = m_central->logLines().mid(logBefore);
     QCOMPARE(log.filter(QStringLiteral("did not reach the broker")).size(), 1);
     QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+}
+
+void TestRelayLan::relayCheckSaysWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("broker");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("exitCode");
+    const QString broker = QStringLiteral("mqtt://relay-branch@198.51.100.1");
+    QTest::newRow("all set") << broker << QStringLiteral("branch") << true
+                             << QStringList{QStringLiteral("ok    broker: mqtt://198.51.100.1:1883 answers"),
+                                            QStringLiteral("ok    ACL: writes quorvel/branch/state/#"),
+                                            QStringLiteral("ok    ACL: reads quorvel/branch/state/#"),
+                                            QStringLiteral("ok    ACL: writes quorvel/branch/relay"),
+                                            QStringLiteral("ok    ACL: writes quorvel/branch/result"),
+                                            QStringLiteral("ok    LAN 198.51.100.0/24: a broadcast to "
+                                                           "198.51.100.255 goes out")}
+                             << 0;
+    QTest::newRow("wrong password")
+        << broker << QStringLiteral("branch") << false
+        << QStringList{QStringLiteral("FAIL  login: not authorised"),
+                       QStringLiteral("`mosquitto_passwd /etc/mosquitto/quorvel.passwd relay-branch`"),
+                       QStringLiteral("ok    LAN 198.51.100.0/24")}
+        << 1;
+    QTest::newRow("user without ACL lines")
+        << QStringLiteral("mqtt://relay-lab@198.51.100.1") << QStringLiteral("lab") << true
+        << QStringList{QStringLiteral("ok    broker:"),
+                       QStringLiteral("FAIL  ACL: writes quorvel/lab/state/# is refused"),
+                       QStringLiteral("add `topic readwrite quorvel/lab/state/#` under `user relay-lab`"),
+                       QStringLiteral("FAIL  ACL: writes quorvel/lab/relay is refused"),
+                       QStringLiteral("FAIL  ACL: writes quorvel/lab/result is refused")}
+        << 1;
+    QTest::newRow("no broker there") << QStringLiteral("mqtt://relay-branch@198.51.100.1:1884")
+                                     << QStringLiteral("branch") << true
+                                     << QStringList{QStringLiteral(
+                                            "FAIL  broker: mqtt://198.51.100.1:1884 cannot be "
+                                            "reached")}
+                                     << 1;
+}
+
+// `zuvo --relay --check` run here in LAN A, which reaches the broker too: a line for each check, and
+// for each failed one what to do.
+void TestRelayLan::relayCheckSaysWhatIsWrong()
+{
+    QVERIFY(m_ready);
+    QFETCH(QString, broker);
+    QFETCH(QString, site);
+    QFETCH(bool, rightPassword);
+    QString passwordFile = m_passwordFile;
+    if (!rightPassword) {
+        passwordFile = m_central->path(QStringLiteral("wrong-password"));
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not-the-password\n");
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QString output;
+    const int code = m_central->run({QStringLiteral("--relay"), QStringLiteral("--check"),
+                                     QStringLiteral("--broker"), broker, QStringLiteral("--site"), site,
+                                     QStringLiteral("--subnet"), QStringLiteral("198.51.100.0/24"),
+                                     QStringLiteral("--broker-password-file"), passwordFile},
+                                    {}, &output);
+    QFETCH(QStringList, said);
+    for (const QString& text : said)
+        QVERIFY2(output.contains(text), qPrintable(text + QStringLiteral("\n---\n") + output));
+    QFETCH(int, exitCode);
+    QVERIFY2(code == exitCode, qPrintable(output));
+    QVERIFY(!output.toUtf8().contains(Password));
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)

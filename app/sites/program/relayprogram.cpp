@@ -8,7 +8,9 @@
 #include "shell/neighbourmacs.h"
 #include "shell/terminationsignals.h"
 #include "sites/passwordfile.h"
+#include "sites/relaycheck.h"
 #include "sites/relayservice.h"
+#include "sites/relaysetup.h"
 
 #include <QEventLoop>
 #include <QNetworkInterface>
@@ -97,6 +99,22 @@ int RelayProgram::run(int& argc, char** argv)
         return CannotRelay;
     }
 
+    if (m_commandLine.wantsRelayCheck()) {
+        // Its own client: a check must not take over the session of a relay that runs.
+        MqttClient::Options checkOptions = options;
+        checkOptions.clientId.clear();
+        checkOptions.sessionExpirySeconds = 0;
+        checkOptions.will = {};
+        RelayCheck check(checkOptions, site, subnets);
+        QObject::connect(&check, &RelayCheck::lineReady, &check, [](bool ok, const QString& text) {
+            print(stdout, (ok ? QStringLiteral("ok    ") : QStringLiteral("FAIL  ")) + text);
+        });
+        QObject::connect(&check, &RelayCheck::finished, &check,
+                         [](bool allPassed) { QCoreApplication::exit(allPassed ? Ended : CheckFailed); });
+        QTimer::singleShot(0, &check, &RelayCheck::start);
+        return QCoreApplication::exec();
+    }
+
     QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
     if (file.isEmpty())
         file = app.settings.standardHostsFile;
@@ -140,7 +158,27 @@ int RelayProgram::run(int& argc, char** argv)
                                 .arg(client.brokerText(), reason));
         warned = true;
     });
-    QObject::connect(&client, &MqttClient::connected, &client, [&] {
+    // The broker has never seen this relay (no session kept for it), or refuses it: what it needs.
+    bool hinted = false;
+    const std::optional<BrokerUrl> broker = BrokerUrl::parse(options.url);
+    const QString user = RelaySetup::userFor(broker ? broker->userName : QString(), site);
+    const auto hint = [&] {
+        if (!std::exchange(hinted, true))
+            print(stderr, RelaySetup::hint(site, user));
+    };
+    QObject::connect(&client, &MqttClient::connectionLost, &client, [&] {
+        if (client.loginRefused())
+            hint();
+    });
+    QObject::connect(
+        &client, &MqttClient::publishRefused, &client, [&](const QString& topic, const QString& reason) {
+            app.log.warning(
+                QStringLiteral("Relay: the broker refused a message on %1 (%2)").arg(topic, reason));
+            hint();
+        });
+    QObject::connect(&client, &MqttClient::connected, &client, [&](bool sessionPresent) {
+        if (!sessionPresent)
+            hint();
         app.log.info(
             QStringLiteral("Relay: site %1 connected to the broker %2").arg(site, client.brokerText()));
         warned = false;
