@@ -375,7 +375,8 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
                 return refused;
             return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}, {}};
         }
-        if (collection != u"hosts" && collection != u"groups" && collection != u"events")
+        if (collection != u"hosts" && collection != u"groups" && collection != u"events" &&
+            collection != u"sites")
             return Answer::error(404, QStringLiteral("not found"));
         if (Answer refused = only(M::Get, "GET"); refused.isSet())
             return refused;
@@ -385,6 +386,8 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
             return hostsAnswer(false);
         if (collection == u"groups")
             return Answer::json(200, groupsDocument(m_parts.inventory));
+        if (collection == u"sites")
+            return Answer::json(200, m_parts.sitesDocument ? m_parts.sitesDocument() : QByteArray("[]"));
         if (eventStreams() >= m_limits.maxEventStreams)
             return Answer::error(503, QStringLiteral("too many event streams"));
         // A worker's connection: counted now, so the cap holds while the worker starts it.

@@ -5,6 +5,9 @@
 #include "core/records.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 using namespace SiteMessages;
@@ -202,6 +205,7 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     if (entry == m_sites.end())
         return;
     SiteState& site = *entry;
+    site.lastMessage = QDateTime::currentDateTimeUtc();
     if (parts.kind == u"relay") {
         const bool online = payload == "online";
         // Empty: the word was cleared, and no word is no relay.
@@ -213,8 +217,11 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
         }
         if (site.relayOnline != online)
             m_log.info(QStringLiteral("Sites: the relay of site %1 is %2")
-                           .arg(parts.site, QString::fromLatin1(payload)));
+                           .arg(parts.site, online ? QStringLiteral("online") : QStringLiteral("offline")));
+        if (site.relayOnline != online || !site.relayHeard)
+            site.relaySince = site.lastMessage;
         site.relayOnline = online;
+        site.relayHeard = true;
         applySite(parts.site);
         return;
     }
@@ -343,6 +350,39 @@ void SiteLink::applySite(const QString& site)
         changed = applyHost(index, state, m_slots.at(index).card) || changed;
     if (changed)
         noteChanged();
+}
+
+QList<SiteLink::SiteSummary> SiteLink::summaries()
+{
+    QList<SiteSummary> list;
+    if (!m_active)
+        return list;
+    for (const QString& name : m_config.map.sites()) {
+        const SiteState state = m_sites.value(name);
+        list.append({name, state.relayHeard ? std::optional<bool>(state.relayOnline) : std::nullopt,
+                     state.relaySince, qint32(hostsOfSite(name).size()), state.lastMessage});
+    }
+    return list;
+}
+
+QByteArray SiteLink::summariesJson()
+{
+    const auto time = [](const QDateTime& when) {
+        return when.isValid() ? when.toUTC().toString(Qt::ISODate) : QString();
+    };
+    QJsonArray array;
+    for (const SiteSummary& site : summaries()) {
+        array.append(QJsonObject{
+            {QStringLiteral("name"), site.name},
+            {QStringLiteral("relay"), !site.relayOnline   ? QStringLiteral("unknown")
+                                      : *site.relayOnline ? QStringLiteral("online")
+                                                          : QStringLiteral("offline")},
+            {QStringLiteral("since"), time(site.relaySince)},
+            {QStringLiteral("hosts"), site.hosts},
+            {QStringLiteral("lastMessage"), time(site.lastMessage)},
+        });
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 void SiteLink::refreshAll()

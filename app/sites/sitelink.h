@@ -70,6 +70,21 @@ public:
     // probe of our own publish comes back after them), or until the time is up (false).
     bool waitForRetainedStates(int milliseconds);
 
+    // The sites as GET /api/v1/sites, the page and the window show them: name, the relay's word
+    // (online, offline or unknown while nothing came) and since when this program knows it, the hosts
+    // of the table in the site, and when the last message from the site came.
+    struct SiteSummary
+    {
+        QString name;
+        std::optional<bool> relayOnline;
+        QDateTime relaySince; // UTC
+        qint32 hosts = 0;
+        QDateTime lastMessage; // UTC
+    };
+    QList<SiteSummary> summaries();
+    // The same as the JSON array of GET /api/v1/sites.
+    QByteArray summariesJson();
+
     // Sets every site host's state from what is known (after loading a hosts file).
     void refreshAll();
     // The same when a host's card or address has changed in place since the last look (an edit);
@@ -94,6 +109,9 @@ private:
     struct SiteState
     {
         bool relayOnline = false;
+        bool relayHeard = false;
+        QDateTime relaySince;
+        QDateTime lastMessage;
         QHash<CardKey, SiteMessages::ReportedState> reports;
     };
 
