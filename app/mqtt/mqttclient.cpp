@@ -251,7 +251,8 @@ void MqttClient::tryConnect()
         return;
     m_state = State::Connecting;
     QTcpSocket* probe = nullptr;
-    if (m_broker.tls) {
+    // Without a TLS backend in Qt, libmosquitto's own handshake is the only check.
+    if (m_broker.tls && QSslSocket::supportsSsl()) {
         auto* tls = new QSslSocket(this);
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         if (!m_options.caFile.isEmpty())
