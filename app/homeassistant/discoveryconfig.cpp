@@ -32,11 +32,22 @@ QJsonObject device(const HostRecord& host, const QString& macKey)
     };
 }
 
-void addAvailability(QJsonObject& config, const DiscoveryTopics& topics)
+QJsonObject availabilityOf(const QString& topic)
 {
-    config.insert(QStringLiteral("availability_topic"), topics.availability);
-    config.insert(QStringLiteral("payload_available"), QStringLiteral("online"));
-    config.insert(QStringLiteral("payload_not_available"), QStringLiteral("offline"));
+    return {{QStringLiteral("topic"), topic},
+            {QStringLiteral("payload_available"), QStringLiteral("online")},
+            {QStringLiteral("payload_not_available"), QStringLiteral("offline")}};
+}
+
+// Available only while every topic says so: the program, and the relay a site host depends on. A
+// host behind a dead relay is unavailable, not off.
+void addAvailability(QJsonObject& config, const DiscoveryTopics& topics, const QString& relayTopic)
+{
+    QJsonArray list{availabilityOf(topics.availability)};
+    if (!relayTopic.isEmpty())
+        list.append(availabilityOf(relayTopic));
+    config.insert(QStringLiteral("availability"), list);
+    config.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
 }
 } // namespace
 
@@ -92,37 +103,41 @@ QString macKeyOfWakeCommand(const DiscoveryTopics& topics, const QString& topic)
     return discoveryMacKey(key) == key ? key : QString();
 }
 
-QByteArray buttonConfig(const DiscoveryTopics& topics, const HostRecord& host)
+QByteArray buttonConfig(const DiscoveryTopics& topics, const HostRecord& host, const QString& relayTopic)
 {
     const QString key = discoveryMacKey(host.macAddress);
     QJsonObject config{
         {QStringLiteral("name"), QStringLiteral("Wake")},
         {QStringLiteral("unique_id"), QString(objectId(key) + QStringLiteral("_wake"))},
-        {QStringLiteral("object_id"), QString(objectId(key) + QStringLiteral("_wake"))},
+        {QStringLiteral("default_entity_id"),
+         QString(QStringLiteral("button.") + objectId(key) + QStringLiteral("_wake"))},
         {QStringLiteral("command_topic"), wakeCommandTopic(topics, key)},
-        {QStringLiteral("payload_press"), QStringLiteral("PRESS")},
+        {QStringLiteral("payload_press"), QString::fromLatin1(PressPayload)},
         {QStringLiteral("icon"), QStringLiteral("mdi:power")},
         {QStringLiteral("device"), device(host, key)},
     };
-    addAvailability(config, topics);
+    addAvailability(config, topics, relayTopic);
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }
 
-QByteArray sensorConfig(const DiscoveryTopics& topics, const HostRecord& host)
+QByteArray sensorConfig(const DiscoveryTopics& topics, const HostRecord& host, const QString& relayTopic)
 {
     const QString key = discoveryMacKey(host.macAddress);
     QJsonObject config{
         {QStringLiteral("name"), QStringLiteral("Online")},
         {QStringLiteral("unique_id"), objectId(key)},
-        {QStringLiteral("object_id"), objectId(key)},
+        {QStringLiteral("default_entity_id"), QString(QStringLiteral("binary_sensor.") + objectId(key))},
         {QStringLiteral("device_class"), QStringLiteral("connectivity")},
         {QStringLiteral("state_topic"), hostStateTopic(topics, key)},
+        // "None" leaves the sensor unknown: a state nobody knows is neither on nor off.
         {QStringLiteral("value_template"),
-         QStringLiteral("{{ 'ON' if value_json.state == 'online' else 'OFF' }}")},
+         QStringLiteral("{% if value_json.state in ['online', 'shutting-down'] %}ON"
+                        "{% elif value_json.state in ['offline', 'starting'] %}OFF"
+                        "{% else %}None{% endif %}")},
         {QStringLiteral("json_attributes_topic"), hostStateTopic(topics, key)},
         {QStringLiteral("device"), device(host, key)},
     };
-    addAvailability(config, topics);
+    addAvailability(config, topics, relayTopic);
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }
 

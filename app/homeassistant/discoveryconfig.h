@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct HostRecord;
@@ -28,8 +29,13 @@ QString wakeCommandFilter(const DiscoveryTopics& topics);
 QString macKeyOfWakeCommand(const DiscoveryTopics& topics, const QString& topic);
 
 // The retained configs of one host: a button that wakes it and a binary sensor of its state, both
-// of one device (the host), available while the program's will topic says "online".
-QByteArray buttonConfig(const DiscoveryTopics& topics, const HostRecord& host);
-QByteArray sensorConfig(const DiscoveryTopics& topics, const HostRecord& host);
+// of one device (the host), available while the program's will topic says "online" and, for a host
+// woken and probed by a relay, while `relayTopic` (the relay's will topic) says so too.
+QByteArray buttonConfig(const DiscoveryTopics& topics, const HostRecord& host,
+                        const QString& relayTopic = {});
+QByteArray sensorConfig(const DiscoveryTopics& topics, const HostRecord& host,
+                        const QString& relayTopic = {});
+// The one payload of a press, as the button config names it.
+inline constexpr QByteArrayView PressPayload = "PRESS";
 // The state topic's payload: {"state":"online"} (the web API's words).
 QByteArray hostStatePayload(qint32 state);

@@ -4,6 +4,7 @@
 #include "core/logwriter.h"
 #include "mqtt/mqttclient.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -55,7 +56,9 @@ void HomeAssistantDiscovery::refresh()
     const QHash<QString, qint32> hosts = hostsByKey();
     for (auto it = hosts.cbegin(); it != hosts.cend(); ++it) {
         const HostRecord& host = m_inventory.hostTable.at(it.value());
-        const Published next{buttonConfig(m_topics, host), sensorConfig(m_topics, host), host.state};
+        const QString relayTopic = m_relayTopicOf ? m_relayTopicOf(host) : QString();
+        const Published next{buttonConfig(m_topics, host, relayTopic),
+                             sensorConfig(m_topics, host, relayTopic), host.state};
         const auto before = m_published.constFind(it.key());
         publishHost(it.key(), next, before == m_published.cend() ? nullptr : &before.value());
     }
@@ -103,6 +106,13 @@ void HomeAssistantDiscovery::onMessage(const QString& topic, const QByteArray& p
     if (!wakeKey.isEmpty()) {
         if (retained)
             return; // a press is an event: an old retained one must not wake anybody on connecting
+        if (payload != PressPayload) {
+            m_log.warning(
+                QStringLiteral("Home Assistant: a message on %1 (%2 bytes) is no press and wakes nothing")
+                    .arg(topic)
+                    .arg(payload.size()));
+            return;
+        }
         const QHash<QString, qint32> hosts = hostsByKey();
         const auto host = hosts.constFind(wakeKey);
         if (host == hosts.cend()) {
@@ -120,7 +130,16 @@ void HomeAssistantDiscovery::onMessage(const QString& topic, const QByteArray& p
     if (!retained || payload.isEmpty() || !topic.startsWith(m_topics.prefix + QLatin1Char('/')))
         return;
     const QJsonObject config = QJsonDocument::fromJson(payload).object();
-    if (config.value(QStringLiteral("availability_topic")).toString() != m_topics.availability)
+    // The first availability is the program's own; configs of earlier versions named it alone.
+    const QString availability = config.contains(QStringLiteral("availability"))
+                                     ? config.value(QStringLiteral("availability"))
+                                           .toArray()
+                                           .at(0)
+                                           .toObject()
+                                           .value(QStringLiteral("topic"))
+                                           .toString()
+                                     : config.value(QStringLiteral("availability_topic")).toString();
+    if (availability != m_topics.availability)
         return;
     const QString key = config.value(QStringLiteral("unique_id")).toString().mid(8, 12);
     if (discoveryMacKey(key) != key || m_published.contains(key) || hostsByKey().contains(key))

@@ -11,6 +11,7 @@
 class LogWriter;
 class MqttClient;
 struct HostInventory;
+struct HostRecord;
 
 // Home Assistant's MQTT discovery for the hosts of the table: per host (by MAC) a retained
 // button config (pressing it publishes to the host's wake topic, which this class takes and turns
@@ -24,11 +25,14 @@ class HomeAssistantDiscovery : public QObject
     Q_OBJECT
 public:
     using WakeRequest = std::function<void(qint32 hostIndex)>;
+    // The will topic of the relay that wakes and probes a host; empty for a host of this program.
+    using RelayTopicOf = std::function<QString(const HostRecord& host)>;
 
     HomeAssistantDiscovery(MqttClient& client, const HostInventory& inventory, LogWriter& log,
                            DiscoveryTopics topics = {}, QObject* parent = nullptr);
 
     void setWakeRequest(WakeRequest wake) { m_wake = std::move(wake); }
+    void setRelayTopicOf(RelayTopicOf relayTopicOf) { m_relayTopicOf = std::move(relayTopicOf); }
     // Off clears every config published in this run; on publishes all.
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
@@ -55,6 +59,7 @@ private:
     LogWriter& m_log;
     DiscoveryTopics m_topics;
     WakeRequest m_wake;
+    RelayTopicOf m_relayTopicOf;
     bool m_enabled = false;
     QHash<QString, Published> m_published; // by MAC key
 };

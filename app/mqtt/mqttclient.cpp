@@ -1,11 +1,14 @@
 #include "mqtt/mqttclient.h"
 
 #include <QSocketNotifier>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -36,10 +39,11 @@ struct MqttCallbacks
                                                            : QString::fromUtf8(mosquitto_strerror(rc)));
         });
     }
-    static void publish(mosquitto*, void* self, int messageId, int, const mosquitto_property*)
+    static void publish(mosquitto*, void* self, int messageId, int reasonCode, const mosquitto_property*)
     {
         auto* client = static_cast<MqttClient*>(self);
-        client->m_events.append([client, messageId] { client->noteAcknowledged(messageId); });
+        client->m_events.append(
+            [client, messageId, reasonCode] { client->noteAcknowledged(messageId, reasonCode); });
     }
     static void message(mosquitto*, void* self, const mosquitto_message* message, const mosquitto_property*)
     {
@@ -117,13 +121,28 @@ bool MqttClient::start(const Options& options, QString* error)
     m_broker = *broker;
     if (m_options.userName.isEmpty())
         m_options.userName = m_broker.userName;
+    QString why;
+    if (!makeLibraryClient(&why))
+        return fail(why);
+    m_retryDelayMs = 1000;
+    m_loginRefused = false;
+    tryConnect();
+    return true;
+}
 
+// A fresh library client for every connection: libmosquitto keeps the QoS 1 messages it did not
+// see acknowledged and sends them again on its next connection, with the expiry they first had. This
+// class re-sends them itself (with the time they have left), so the library must keep none.
+bool MqttClient::makeLibraryClient(QString* error)
+{
     if (m_mosq)
         mosquitto_destroy(m_mosq);
     const QByteArray id = m_options.clientId.toUtf8();
     m_mosq = mosquitto_new(id.isEmpty() ? nullptr : id.constData(), id.isEmpty(), this);
-    if (!m_mosq)
-        return fail(QStringLiteral("the MQTT client could not be made"));
+    if (!m_mosq) {
+        *error = QStringLiteral("the MQTT client could not be made");
+        return false;
+    }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_v5_callback_set(m_mosq, &MqttCallbacks::connect);
@@ -133,17 +152,21 @@ bool MqttClient::start(const Options& options, QString* error)
     if (!m_options.userName.isEmpty() &&
         mosquitto_username_pw_set(m_mosq, m_options.userName.toUtf8().constData(),
                                   m_options.password.isEmpty() ? nullptr : m_options.password.constData()) !=
-            MOSQ_ERR_SUCCESS)
-        return fail(QStringLiteral("the broker user name is not usable"));
+            MOSQ_ERR_SUCCESS) {
+        *error = QStringLiteral("the broker user name is not usable");
+        return false;
+    }
     if (m_broker.tls) {
         const QByteArray caFile = m_options.caFile.toLocal8Bit();
         const int rc =
             caFile.isEmpty()
                 ? mosquitto_tls_set(m_mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
                 : mosquitto_tls_set(m_mosq, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
-        if (rc != MOSQ_ERR_SUCCESS)
-            return fail(QStringLiteral("TLS for the broker cannot be set up: ") +
-                        QString::fromUtf8(mosquitto_strerror(rc)));
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = QStringLiteral("TLS for the broker cannot be set up: ") +
+                     QString::fromUtf8(mosquitto_strerror(rc));
+            return false;
+        }
     }
     const Will& will = m_options.will;
     if (!will.topic.isEmpty()) {
@@ -151,11 +174,11 @@ bool MqttClient::start(const Options& options, QString* error)
         if (!isPublishTopic(topic) ||
             mosquitto_will_set_v5(m_mosq, topic.constData(), int(will.payload.size()),
                                   will.payload.constData(), will.qos, will.retain,
-                                  nullptr) != MOSQ_ERR_SUCCESS)
-            return fail(QStringLiteral("the will topic %1 is not usable").arg(will.topic));
+                                  nullptr) != MOSQ_ERR_SUCCESS) {
+            *error = QStringLiteral("the will topic %1 is not usable").arg(will.topic);
+            return false;
+        }
     }
-    m_retryDelayMs = 1000;
-    tryConnect();
     return true;
 }
 
@@ -219,22 +242,52 @@ void MqttClient::finishExchange(int milliseconds)
 }
 
 // The TCP connection is tried first on a Qt socket, which resolves and connects without blocking;
-// libmosquitto's own connect blocks, so it only runs once the broker is known to answer.
+// libmosquitto's own connect blocks, so it only runs once the broker is known to answer. For mqtts://
+// the socket also makes the TLS handshake with the same authorities, so a certificate that fails
+// says which check it failed (libmosquitto only says that the handshake did).
 void MqttClient::tryConnect()
 {
     if (!m_mosq)
         return;
     m_state = State::Connecting;
-    auto* probe = new QTcpSocket(this);
+    QTcpSocket* probe = nullptr;
+    // Without a TLS backend in Qt, libmosquitto's own handshake is the only check.
+    if (m_broker.tls && QSslSocket::supportsSsl()) {
+        auto* tls = new QSslSocket(this);
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (!m_options.caFile.isEmpty())
+            configuration.setCaCertificates(QSslCertificate::fromPath(m_options.caFile));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls->setSslConfiguration(configuration);
+        connect(tls, &QSslSocket::sslErrors, this, [tls](const QList<QSslError>& errors) {
+            QStringList checks;
+            for (const QSslError& error : errors)
+                checks.append(error.errorString());
+            tls->setProperty("failedChecks", checks);
+        });
+        connect(tls, &QSslSocket::encrypted, this, [this, tls] {
+            tls->abort();
+            tls->deleteLater();
+            if (m_state == State::Connecting)
+                connectLibrary();
+        });
+        probe = tls;
+    } else {
+        probe = new QTcpSocket(this);
+        connect(probe, &QTcpSocket::connected, this, [this, probe] {
+            probe->abort();
+            probe->deleteLater();
+            if (m_state == State::Connecting)
+                connectLibrary();
+        });
+    }
     m_probe = probe;
-    connect(probe, &QTcpSocket::connected, this, [this, probe] {
-        probe->abort();
-        probe->deleteLater();
-        if (m_state == State::Connecting)
-            connectLibrary();
-    });
     connect(probe, &QTcpSocket::errorOccurred, this, [this, probe] {
-        const QString reason = probe->errorString();
+        const QStringList checks = probe->property("failedChecks").toStringList();
+        const QString reason = checks.isEmpty()
+                                   ? probe->errorString()
+                                   : QStringLiteral("TLS: the broker's certificate failed a check: ") +
+                                         checks.join(QStringLiteral("; "));
         probe->deleteLater();
         if (m_state == State::Connecting)
             connectionEnded(reason);
@@ -245,7 +298,10 @@ void MqttClient::tryConnect()
         if (m_state == State::Connecting)
             connectionEnded(QStringLiteral("no answer within 10 seconds"));
     });
-    probe->connectToHost(m_broker.host, m_broker.port);
+    if (auto* tls = qobject_cast<QSslSocket*>(probe))
+        tls->connectToHostEncrypted(m_broker.host, m_broker.port);
+    else
+        probe->connectToHost(m_broker.host, m_broker.port);
 }
 
 void MqttClient::connectLibrary()
@@ -254,6 +310,9 @@ void MqttClient::connectLibrary()
     if (m_options.sessionExpirySeconds > 0)
         mosquitto_property_add_int32(&properties.list, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
                                      m_options.sessionExpirySeconds);
+    if (m_options.maxPacketBytes > 0)
+        mosquitto_property_add_int32(&properties.list, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                     m_options.maxPacketBytes);
     const int rc = mosquitto_connect_bind_v5(m_mosq, m_broker.host.toUtf8().constData(), m_broker.port,
                                              m_options.keepAliveSeconds, nullptr, properties.list);
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -269,11 +328,17 @@ void MqttClient::connectLibrary()
 void MqttClient::onConnack(int reasonCode, bool sessionPresent)
 {
     if (reasonCode != 0) {
-        connectionEnded(QStringLiteral("the broker refused the connection: ") +
-                        QString::fromUtf8(mosquitto_reason_string(reasonCode)));
+        m_loginRefused = reasonCode == MQTT_RC_BAD_USERNAME_OR_PASSWORD ||
+                         reasonCode == MQTT_RC_NOT_AUTHORIZED ||
+                         reasonCode == MQTT_RC_BAD_AUTHENTICATION_METHOD;
+        connectionEnded(m_loginRefused ? QStringLiteral("not authorised: the broker refused the login (%1)")
+                                             .arg(QString::fromUtf8(mosquitto_reason_string(reasonCode)))
+                                       : QStringLiteral("the broker refused the connection: ") +
+                                             QString::fromUtf8(mosquitto_reason_string(reasonCode)));
         return;
     }
     m_state = State::Connected;
+    m_loginRefused = false;
     m_retryDelayMs = 1000;
     for (const auto& [filter, qos] : std::as_const(m_subscriptions))
         mosquitto_subscribe_v5(m_mosq, nullptr, filter.toUtf8().constData(), qos, 0, nullptr);
@@ -298,12 +363,21 @@ void MqttClient::connectionEnded(const QString& reason)
     unwatchSocket();
     if (m_mosq)
         mosquitto_disconnect(m_mosq);
-    // What the broker did not acknowledge goes out again on the next connection (QoS 1 allows a
-    // second copy; losing a wake would not be).
+    // What the broker did not acknowledge goes out again on the next connection, in the order it was
+    // published (QoS 1 allows a second copy; losing a wake would not be). Only from here: the
+    // library's own copies go with its client.
     QList<Waiting> unacknowledged = m_inFlight.values();
     m_inFlight.clear();
+    std::sort(unacknowledged.begin(), unacknowledged.end(),
+              [](const Waiting& a, const Waiting& b) { return a.order < b.order; });
     m_waiting = unacknowledged + m_waiting;
     m_state = State::WaitingToRetry;
+    QString why;
+    if (!makeLibraryClient(&why)) {
+        m_state = State::Stopped;
+        emit connectionLost(reason + QStringLiteral("; ") + why);
+        return;
+    }
     emit connectionLost(reason);
     scheduleRetry();
 }
@@ -312,8 +386,9 @@ void MqttClient::scheduleRetry()
 {
     if (m_state != State::WaitingToRetry)
         return;
-    m_retryTimer.start(m_retryDelayMs);
-    m_retryDelayMs = qMin(m_retryDelayMs * 2, qMax(m_options.maxRetryDelayMs, 100));
+    const int longest = qMax(m_options.maxRetryDelayMs, 100);
+    m_retryTimer.start(m_loginRefused ? longest : m_retryDelayMs);
+    m_retryDelayMs = qMin(m_retryDelayMs * 2, longest);
 }
 
 void MqttClient::watchSocket()
@@ -384,7 +459,8 @@ bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qo
         qos,
         retain,
         expirySeconds,
-        expirySeconds > 0 ? QDeadlineTimer(qint64(expirySeconds) * 1000) : QDeadlineTimer::Forever};
+        expirySeconds > 0 ? QDeadlineTimer(qint64(expirySeconds) * 1000) : QDeadlineTimer::Forever,
+        m_nextOrder++};
     if (m_state == State::Connected)
         return send(message);
     if (m_waiting.size() >= MaxWaiting)
@@ -427,9 +503,17 @@ void MqttClient::sendWaiting()
         emit allPublished();
 }
 
-void MqttClient::noteAcknowledged(int messageId)
+void MqttClient::noteAcknowledged(int messageId, int reasonCode)
 {
-    if (m_inFlight.remove(messageId) && pendingPublishes() == 0)
+    const auto message = m_inFlight.constFind(messageId);
+    if (message == m_inFlight.cend())
+        return;
+    // Reason codes from 128 on: the broker took the message but did not pass it on (its ACL).
+    const QString topic = message->topic;
+    m_inFlight.erase(message);
+    if (reasonCode >= 128)
+        emit publishRefused(topic, QString::fromUtf8(mosquitto_reason_string(reasonCode)));
+    if (pendingPublishes() == 0)
         emit allPublished();
 }
 

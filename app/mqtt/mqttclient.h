@@ -24,11 +24,15 @@ struct mosquitto;
 // and a timer drives keep-alive, so no thread of the library's own is made.
 //
 // start() keeps connecting until stop(): a lost or refused connection is
-// tried again after 1, 2, 4 ... seconds (up to Options::maxRetryDelayMs).
+// tried again after 1, 2, 4 ... seconds (up to Options::maxRetryDelayMs), a
+// refused login after the longest delay.
 // Subscriptions are remembered and made again on each connection. Publishes
 // made while there is no connection wait in a bounded queue and go out on the
 // next one; a message expiry counts down while it waits, and a message that
-// has expired is dropped instead of sent late.
+// has expired is dropped instead of sent late. QoS 1 messages the broker did not
+// acknowledge before a connection ended go out again from here, once, with the
+// time they have left; each connection has a library client of its own, so
+// libmosquitto never sends its own second copy.
 class MqttClient : public QObject
 {
     Q_OBJECT
@@ -62,6 +66,9 @@ public:
         QString caFile; // mqtts: empty trusts the system's certificate authorities
         int keepAliveSeconds = 30;
         int maxRetryDelayMs = 30000;
+        // The largest packet the broker may send this client (MQTT 5 Maximum Packet Size): a broker
+        // drops a larger message for it rather than have it held in memory whole.
+        quint32 maxPacketBytes = 256 * 1024;
         Will will;
     };
 
@@ -76,6 +83,9 @@ public:
     State state() const { return m_state; }
     bool isConnected() const { return m_state == State::Connected; }
     QString brokerText() const { return m_broker.display(); }
+    // The broker refused the last attempt's login (user name, password or access right): the next
+    // one waits the longest delay, since trying again soon will not mend it.
+    bool loginRefused() const { return m_loginRefused; }
 
     // QoS 0 or 1. expirySeconds > 0 sets the MQTT 5 message expiry. False when the message can go
     // neither out nor into the waiting queue (queue full, bad topic or QoS, not started).
@@ -98,6 +108,8 @@ signals:
     void messageReceived(const QString& topic, const QByteArray& payload, bool retained);
     // Every QoS 1 publish has been acknowledged and none is waiting.
     void allPublished();
+    // The broker acknowledged a QoS 1 publish but refused it (not authorised by its ACL, ...).
+    void publishRefused(const QString& topic, const QString& reason);
 
 private:
     struct Waiting
@@ -108,8 +120,10 @@ private:
         bool retain = false;
         quint32 expirySeconds = 0;
         QDeadlineTimer expires;
+        quint64 order = 0; // of publish(), which re-sending keeps
     };
 
+    bool makeLibraryClient(QString* error);
     void tryConnect();
     void connectLibrary();
     void connectionEnded(const QString& reason);
@@ -120,7 +134,7 @@ private:
     void updateWriteInterest();
     bool send(const Waiting& message);
     void sendWaiting();
-    void noteAcknowledged(int messageId);
+    void noteAcknowledged(int messageId, int reasonCode);
     void onConnack(int reasonCode, bool sessionPresent);
     void deliverEvents();
     void finishExchange(int milliseconds);
@@ -137,9 +151,11 @@ private:
     QTimer m_miscTimer;
     QTimer m_retryTimer;
     int m_retryDelayMs = 1000;
+    bool m_loginRefused = false;
     QList<QPair<QString, int>> m_subscriptions;
     QList<Waiting> m_waiting;
     QHash<int, Waiting> m_inFlight; // by message id, until the broker acknowledges
+    quint64 m_nextOrder = 0;
     // What libmosquitto reported during the last library call, handled once it has returned.
     QList<std::function<void()>> m_events;
     bool m_inLibrary = false;

@@ -21,6 +21,23 @@ Webhooks::Webhooks(LogWriter& log, AppSettings& settings, SecretStore& secrets)
 
 void Webhooks::hostStateChanged(const HostRecord& host, qint32 previousState)
 {
+    // Not knowing a host's state for a while (its relay reconnecting, the broker away) is no change of
+    // the host: the receivers hear of it only when the state known after differs from the one before.
+    const QString key = host.macAddress.isEmpty() ? host.hostName : host.macAddress;
+    if (host.state == StateUnknown) {
+        if (previousState != StateUnknown)
+            m_knownBeforeUnknown.insert(key, previousState);
+        return;
+    }
+    if (previousState == StateUnknown) {
+        const auto known = m_knownBeforeUnknown.constFind(key);
+        if (known != m_knownBeforeUnknown.cend()) {
+            previousState = *known;
+            m_knownBeforeUnknown.erase(known);
+            if (previousState == host.state)
+                return;
+        }
+    }
     post(webhookEventOf(WebhookEvent::Kind::State, host, previousState, QDateTime::currentDateTimeUtc()));
 }
 

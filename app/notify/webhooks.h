@@ -5,6 +5,7 @@
 #include "pluginhost/api/secretstore.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <QList>
@@ -27,6 +28,9 @@ public:
 
     Webhooks(LogWriter& log, AppSettings& settings, SecretStore& secrets);
 
+    // A state event, except for the spells of `unknown` in between two known states, which say
+    // nothing about the host: online, unknown, online is no event; online, unknown, offline is one
+    // from online to offline.
     void hostStateChanged(const HostRecord& host, qint32 previousState);
     void hostWoken(const HostRecord& host, qint32 previousState);
     void post(const WebhookEvent& event);
@@ -61,4 +65,5 @@ private:
     QString m_refusedLogged;  // the setting whose refused addresses were logged
     // An answer of the store after this object has gone is dropped.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
+    QHash<QString, qint32> m_knownBeforeUnknown; // by MAC (or name): the state before an unknown spell
 };

@@ -422,7 +422,8 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
                 return refused;
             return {200, JsonType, readResource(QStringLiteral(":/serve/openapi.json")), {}, {}};
         }
-        if (collection != u"hosts" && collection != u"groups" && collection != u"events")
+        if (collection != u"hosts" && collection != u"groups" && collection != u"events" &&
+            collection != u"sites")
             return Answer::error(404, QStringLiteral("not found"));
         if (Answer refused = only(M::Get, "GET"); refused.isSet())
             return refused;
@@ -432,6 +433,8 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
             return listingAnswer(Listing::Hosts, false);
         if (collection == u"groups")
             return listingAnswer(Listing::Groups, false);
+        if (collection == u"sites")
+            return Answer::json(200, m_parts.sitesDocument ? m_parts.sitesDocument() : QByteArray("[]"));
         if (eventStreams() >= m_limits.maxEventStreams)
             return Answer::error(503, QStringLiteral("too many event streams"));
         if (method == M::Head)

@@ -63,6 +63,8 @@ public:
         std::function<bool(qint32 hostIndex)> suspendHost;
         // The program's language file ("German.lng"), for the page's texts; unset: English.
         std::function<QString()> programLanguage;
+        // GET /api/v1/sites: the sites and their relays as a JSON array; unset: none.
+        std::function<QByteArray()> sitesDocument;
     };
 
     struct Limits

@@ -4,6 +4,7 @@
 #include "core/listseam.h"
 #include "shell/neighbourmacs.h"
 #include "sites/passwordfile.h"
+#include "sites/sitemessages.h"
 
 namespace {
 const QString MacResolverProgId = QStringLiteral("DornquillMacResolver.cMacResolver");
@@ -76,6 +77,10 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     // A button pressed in Home Assistant wakes like the list's wake command: a host of a site
     // through its relay, any other here.
     m_homeAssistant.setWakeRequest([this](qint32 hostIndex) { m_wake.wakeHost(hostIndex, true); });
+    // A host of a site is there for Home Assistant only while its relay is.
+    m_homeAssistant.setRelayTopicOf([this](const HostRecord& host) {
+        return m_sites.isSiteHost(host) ? SiteMessages::relayTopic(m_sites.siteOf(host)) : QString();
+    });
     QObject::connect(&m_status, &StatusMonitor::statusRefreshed, &m_homeAssistant, [this] {
         // An edited host may have moved into or out of a site.
         m_sites.followTable();

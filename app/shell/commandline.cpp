@@ -151,6 +151,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         } else if (argument == u"--relay") {
             close();
             line.m_relay = true;
+        } else if (argument == u"--check") {
+            close();
+            line.m_relayCheck = true;
         } else if (argument == u"--insecure-http") {
             close();
             line.m_insecureHttp = true;
@@ -212,6 +215,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
              !line.m_relay)
         line.m_error =
             QStringLiteral("--broker, --site, --broker-password-file and --broker-ca belong to --relay");
+    else if (line.m_relayCheck && !line.m_relay)
+        line.m_error = QStringLiteral("--check belongs to --relay");
     else if (line.m_relay && (line.m_broker.isEmpty() || line.m_site.isEmpty()))
         line.m_error = QStringLiteral("--relay needs --broker URL and --site NAME");
     else if ((!line.m_listen.isEmpty() || !line.m_tlsCertificate.isEmpty() || !line.m_tlsKey.isEmpty() ||
@@ -314,14 +319,16 @@ QString CommandLine::switchesUsage(bool window)
         "                                                 window until SIGTERM (default 127.0.0.1:8787;\n"
         "                                                 another address needs TLS or --insecure-http)\n"
         "  --relay --broker URL --site NAME [--subnet A.B.C.D/N ...] [--wake-file FILE]\n"
-        "          [--broker-password-file FILE] [--broker-ca FILE]\n"
+        "          [--broker-password-file FILE] [--broker-ca FILE] [--check]\n"
         "                                                 relay of a site: carry out the site's wake\n"
         "                                                 commands from the MQTT broker (mqtt:// or\n"
         "                                                 mqtts://, a user as mqtt://USER@HOST) on this\n"
         "                                                 LAN and publish the states of the hosts of its\n"
         "                                                 subnets (default: the network cards' own)\n"
         "                                                 until SIGTERM; the password only from a file\n"
-        "                                                 that only its owner may read\n"
+        "                                                 that only its owner may read; --check tests\n"
+        "                                                 broker, login, ACL and LAN, prints a line each\n"
+        "                                                 and ends (0 when all pass, 1 otherwise)\n"
         "  --add-token NAME [--read-only]                 make an access token for the web server and\n"
         "                                                 print it once\n"
         "  --list-tokens                                  list the names of the access tokens\n"

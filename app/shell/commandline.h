@@ -51,8 +51,10 @@ public:
     QString serveTlsKey() const { return m_tlsKey; }
     bool serveInsecureHttp() const { return m_insecureHttp; }
     // `--relay --broker URL --site NAME [--subnet A.B.C.D/N ...] [--broker-password-file FILE]
-    // [--broker-ca FILE] [--wake-file FILE]`: the relay of one site.
+    // [--broker-ca FILE] [--wake-file FILE] [--check]`: the relay of one site.
     bool wantsRelay() const { return m_relay; }
+    // `--relay ... --check`: test broker, login, ACL and LAN, print a line each, and end.
+    bool wantsRelayCheck() const { return m_relayCheck; }
     QString relayBroker() const { return m_broker; }
     QString relaySite() const { return m_site; }
     QStringList relaySubnets() const { return m_subnets; }
@@ -93,6 +95,7 @@ private:
     QString m_subnet;
     QStringList m_subnets; // every --subnet; --scan takes one
     bool m_relay = false;
+    bool m_relayCheck = false;
     QString m_broker;
     QString m_site;
     QString m_brokerPasswordFile;

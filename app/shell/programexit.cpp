@@ -101,8 +101,10 @@ bool ProgramExit::initShutdown()
         app.webhooks().sender().finishForExit(WebhookExitWaitMs);
     });
     ignoringErrors(log, "sites", [&] {
-        // A wake command for a site just given is not lost by ending at once.
-        app.sites().waitUntilDelivered(2000);
+        // A wake command for a site just given is not lost by ending at once (a `/Close` run has waited
+        // already).
+        if (!m_session.siteDeliveryAwaited)
+            app.sites().waitUntilDelivered(2000);
         app.sites().stop();
     });
     ignoringErrors(log, "windows", [&] { frontend.closeWindows(); });

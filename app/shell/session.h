@@ -28,6 +28,9 @@ struct Session
 
     // The command-line actions have run (each one's failures are in exitCode).
     bool actionsRun = false;
+    // A `/Close` run has given the broker its time to take the wakes of site hosts (the documented
+    // 10 s); the end does not wait for them again.
+    bool siteDeliveryAwaited = false;
 
     // What the process ends with, for scripts: 0 when every action worked,
     // 1 when a host or group was not found or could not be reached, 2 when

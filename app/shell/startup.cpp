@@ -92,9 +92,11 @@ bool Startup::run()
         // The woken hosts get their second packet on time, before anything else holds the event loop.
         app.wake().waitForPendingPackets();
         // A wake handed to a site counts once the broker has it.
-        if (m_session.commandLine.has(CommandLine::Switch::Close) &&
-            !app.sites().waitUntilDelivered(SiteDeliveryMs))
-            m_session.noteFailure(Session::ActionFailed);
+        if (m_session.commandLine.has(CommandLine::Switch::Close)) {
+            m_session.siteDeliveryAwaited = true;
+            if (!app.sites().waitUntilDelivered(SiteDeliveryMs))
+                m_session.noteFailure(Session::ActionFailed);
+        }
     });
     if (m_exit.ended())
         return false;

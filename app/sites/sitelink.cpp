@@ -5,6 +5,9 @@
 #include "core/records.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 using namespace SiteMessages;
@@ -15,6 +18,16 @@ SiteLink::SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent)
     connect(&m_client, &MqttClient::connected, this, &SiteLink::onConnected);
     connect(&m_client, &MqttClient::messageReceived, this, &SiteLink::onMessage);
     connect(&m_client, &MqttClient::connectionLost, this, [this](const QString& reason) {
+        // A refused login says so in plain words, once: trying again will not mend it by itself.
+        if (m_client.loginRefused()) {
+            if (!std::exchange(m_warnedRefused, true))
+                m_log.error(
+                    QStringLiteral("Sites: not authorised: the broker %1 refused the login (%2); check the "
+                                   "user name and password (Options, Sites) and the broker's password file "
+                                   "and ACL")
+                        .arg(m_client.brokerText(), reason));
+            return;
+        }
         // Once until the next connection: a broker that stays away must not fill the log.
         if (m_warnedOffline)
             return;
@@ -24,6 +37,11 @@ SiteLink::SiteLink(HostInventory& inventory, LogWriter& log, QObject* parent)
                            "shown once it can, local hosts as always")
                 .arg(m_client.brokerText(), reason));
     });
+    connect(&m_client, &MqttClient::publishRefused, this,
+            [this](const QString& topic, const QString& reason) {
+                m_log.warning(QStringLiteral("Sites: the broker refused a message on %1 (%2): see its ACL")
+                                  .arg(topic, reason));
+            });
     m_wakeTimer.setInterval(1000);
     connect(&m_wakeTimer, &QTimer::timeout, this, &SiteLink::checkWakeTimeouts);
     m_changeTimer.setSingleShot(true);
@@ -46,7 +64,7 @@ bool SiteLink::start(const Config& config)
         return true;
     for (const QString& site : config.map.sites())
         m_sites.insert(site, {});
-    m_probeTopic = QStringLiteral("quorvel-probe/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_probeTopic = probeTopic(QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_probeSeen = false;
     m_indexValid = false; // the sites of the hosts follow the map
     MqttClient::Options options;
@@ -63,6 +81,7 @@ bool SiteLink::start(const Config& config)
     for (const QString& site : config.map.sites()) {
         m_client.subscribe(stateFilter(site), 0);
         m_client.subscribe(relayTopic(site), 1);
+        m_client.subscribe(resultTopic(site), 1);
     }
     m_client.subscribe(m_probeTopic, 0);
     QString error;
@@ -74,6 +93,7 @@ bool SiteLink::start(const Config& config)
     }
     m_active = true;
     m_warnedOffline = false;
+    m_warnedRefused = false;
     refreshAll();
     return true;
 }
@@ -100,6 +120,7 @@ void SiteLink::stop()
     m_active = false;
     m_failure.clear();
     m_waking.clear();
+    m_pendingWakes.clear();
     m_wakeTimer.stop();
 }
 
@@ -138,6 +159,7 @@ void SiteLink::onConnected()
     if (m_warnedOffline)
         m_log.info(QStringLiteral("Sites: connected to the broker %1").arg(m_client.brokerText()));
     m_warnedOffline = false;
+    m_warnedRefused = false;
     if (!m_config.statusTopic.isEmpty())
         m_client.publish(m_config.statusTopic, "online", 1, true);
     m_client.publish(m_probeTopic, "probe", 0, false);
@@ -160,24 +182,34 @@ std::optional<bool> SiteLink::sendWake(const HostRecord& host, quint16 port, QSt
         *failure = QStringLiteral("invalid MAC address");
         return false;
     }
-    const WakeCommand command{mac, host.hostName, host.ipAddress, host.subnetAddress, host.subnetMask, port};
-    if (!m_client.publish(commandTopic(site), wakeCommandJson(command), 1, false, WakeExpirySeconds)) {
+    const quint32 expiry = std::max<quint32>(m_config.wakeExpirySeconds, 1);
+    const WakeCommand command{newWakeId(),
+                              QDateTime::currentDateTimeUtc().addSecs(expiry),
+                              mac,
+                              host.hostName,
+                              host.ipAddress,
+                              host.subnetAddress,
+                              host.subnetMask,
+                              port};
+    // The broker's expiry counts from the publish; the client lowers it by the time spent waiting.
+    if (!m_client.publish(commandTopic(site), wakeCommandJson(command), 1, false, expiry)) {
         *failure = QStringLiteral("the wake command for site %1 could not be queued").arg(site);
         return false;
     }
     if (!m_client.isConnected())
         m_log.warning(QStringLiteral("Sites: %1 waits for the broker; its wake command expires in %2 s")
                           .arg(host.hostName)
-                          .arg(WakeExpirySeconds));
+                          .arg(expiry));
     else if (!m_sites.value(site).relayOnline)
         m_log.warning(
             QStringLiteral("Sites: the relay of site %1 is offline; the wake of %2 waits at the broker "
                            "for %3 s")
                 .arg(site, host.hostName)
-                .arg(WakeExpirySeconds));
+                .arg(expiry));
     else
         m_log.info(QStringLiteral("Sites: %1 is woken by the relay of site %2").arg(host.hostName, site));
     m_waking.insert(cardKey(mac), QDeadlineTimer(qint64(m_config.wakeTimeoutSeconds) * 1000));
+    m_pendingWakes.insert(command.id, {site, host.hostName, cardKey(mac), command.deadline});
     m_wakeTimer.start();
     return true;
 }
@@ -194,9 +226,11 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     if (entry == m_sites.end())
         return;
     SiteState& site = *entry;
+    site.lastMessage = QDateTime::currentDateTimeUtc();
     if (parts.kind == u"relay") {
         const bool online = payload == "online";
-        if (!online && payload != "offline") {
+        // Empty: the word was cleared, and no word is no relay.
+        if (!online && payload != "offline" && !payload.isEmpty()) {
             m_log.warning(QStringLiteral("Sites: dropped a message on %1 (%2 bytes): not online or offline")
                               .arg(topic)
                               .arg(payload.size()));
@@ -204,9 +238,16 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
         }
         if (site.relayOnline != online)
             m_log.info(QStringLiteral("Sites: the relay of site %1 is %2")
-                           .arg(parts.site, QString::fromLatin1(payload)));
+                           .arg(parts.site, online ? QStringLiteral("online") : QStringLiteral("offline")));
+        if (site.relayOnline != online || !site.relayHeard)
+            site.relaySince = site.lastMessage;
         site.relayOnline = online;
+        site.relayHeard = true;
         applySite(parts.site);
+        return;
+    }
+    if (parts.kind == u"result") {
+        onResult(parts.site, payload);
         return;
     }
     if (parts.kind != u"state")
@@ -232,6 +273,56 @@ void SiteLink::onMessage(const QString& topic, const QByteArray& payload, bool)
     for (const qint32 index : hostsWithCard(card)) {
         if (m_slots.at(index).site == parts.site)
             changed = applyHost(index, site, card) || changed;
+    }
+    if (changed)
+        noteChanged();
+}
+
+void SiteLink::onResult(const QString& site, const QByteArray& payload)
+{
+    QString why;
+    const std::optional<WakeOutcome> outcome = parseWakeOutcome(payload, &why);
+    if (!outcome) {
+        m_log.warning(QStringLiteral("Sites: dropped a message on %1 (%2 bytes): %3")
+                          .arg(resultTopic(site))
+                          .arg(payload.size())
+                          .arg(why));
+        return;
+    }
+    const auto pending = m_pendingWakes.constFind(outcome->id);
+    // Another program's wake, or one already answered.
+    if (pending == m_pendingWakes.cend() || pending->site != site)
+        return;
+    const PendingWake wake = *pending;
+    m_pendingWakes.erase(pending);
+    switch (outcome->result) {
+    case WakeResult::Woken:
+        m_log.info(QStringLiteral("Sites: the relay of site %1 woke %2 %3")
+                       .arg(site, wake.hostName, outcome->detail));
+        return;
+    case WakeResult::Expired:
+        m_log.warning(QStringLiteral("Sites: the wake of %1 expired before the relay of site %2 took it (%3)")
+                          .arg(wake.hostName, site, outcome->detail));
+        break;
+    case WakeResult::Refused:
+    case WakeResult::Failed:
+        m_log.warning(QStringLiteral("Sites: the relay of site %1 did not wake %2: %3")
+                          .arg(site, wake.hostName, outcome->detail));
+        break;
+    }
+    endWaking(wake.card);
+}
+
+// A host whose wake did not happen is no longer Starting: it shows what its relay reports.
+void SiteLink::endWaking(CardKey card)
+{
+    if (!m_waking.remove(card))
+        return;
+    bool changed = false;
+    for (const qint32 index : hostsWithCard(card)) {
+        const QString site = m_slots.at(index).site;
+        if (!site.isEmpty())
+            changed = applyHost(index, m_sites.value(site), card) || changed;
     }
     if (changed)
         noteChanged();
@@ -282,6 +373,39 @@ void SiteLink::applySite(const QString& site)
         noteChanged();
 }
 
+QList<SiteLink::SiteSummary> SiteLink::summaries()
+{
+    QList<SiteSummary> list;
+    if (!m_active)
+        return list;
+    for (const QString& name : m_config.map.sites()) {
+        const SiteState state = m_sites.value(name);
+        list.append({name, state.relayHeard ? std::optional<bool>(state.relayOnline) : std::nullopt,
+                     state.relaySince, qint32(hostsOfSite(name).size()), state.lastMessage});
+    }
+    return list;
+}
+
+QByteArray SiteLink::summariesJson()
+{
+    const auto time = [](const QDateTime& when) {
+        return when.isValid() ? when.toUTC().toString(Qt::ISODate) : QString();
+    };
+    QJsonArray array;
+    for (const SiteSummary& site : summaries()) {
+        array.append(QJsonObject{
+            {QStringLiteral("name"), site.name},
+            {QStringLiteral("relay"), !site.relayOnline   ? QStringLiteral("unknown")
+                                      : *site.relayOnline ? QStringLiteral("online")
+                                                          : QStringLiteral("offline")},
+            {QStringLiteral("since"), time(site.relaySince)},
+            {QStringLiteral("hosts"), site.hosts},
+            {QStringLiteral("lastMessage"), time(site.lastMessage)},
+        });
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
 void SiteLink::refreshAll()
 {
     if (!hasSites())
@@ -317,10 +441,24 @@ void SiteLink::checkWakeTimeouts()
             changed = applyHost(index, m_sites.value(site), card) || changed;
         }
     }
-    if (m_waking.isEmpty())
-        m_wakeTimer.stop();
     if (changed)
         noteChanged();
+    const QDateTime late = QDateTime::currentDateTimeUtc().addMSecs(-ResultGraceMs);
+    QList<QString> unanswered;
+    for (auto it = m_pendingWakes.cbegin(); it != m_pendingWakes.cend(); ++it) {
+        if (it->deadline < late)
+            unanswered.append(it.key());
+    }
+    for (const QString& id : std::as_const(unanswered)) {
+        const PendingWake wake = m_pendingWakes.take(id);
+        m_log.warning(QStringLiteral("Sites: the wake of %1 expired: the relay of site %2 did not take it "
+                                     "within %3 s")
+                          .arg(wake.hostName, wake.site)
+                          .arg(m_config.wakeExpirySeconds));
+        endWaking(wake.card);
+    }
+    if (m_waking.isEmpty() && m_pendingWakes.isEmpty())
+        m_wakeTimer.stop();
 }
 
 void SiteLink::rebuildIndex()

@@ -4,6 +4,7 @@
 #include "sites/sitemap.h"
 #include "sites/sitemessages.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
@@ -16,7 +17,8 @@ struct HostInventory;
 struct HostRecord;
 
 // The central program's side of the sites: hosts whose subnet belongs to a site are woken by a
-// command to that site's relay (QoS 1, expiring after 60 s) instead of a local packet, and take
+// command to that site's relay (QoS 1, with an id and a deadline 60 s ahead) instead of a local
+// packet; what the relay did with it, or that nothing came before the deadline, is logged. They take
 // their states from what the relay publishes, never from a local probe. While a site's relay is
 // offline (its will) or has not said anything yet, its hosts are `unknown`.
 class SiteLink : public QObject
@@ -33,6 +35,8 @@ public:
         SiteMap map;
         // How long a woken site host stays Starting without an Online from its relay.
         qint32 wakeTimeoutSeconds = 120;
+        // How long a wake command may take to reach its relay: its deadline lies this far ahead.
+        quint32 wakeExpirySeconds = SiteMessages::WakeExpirySeconds;
         // The program's own topic: "online" (retained) while connected, "offline" as its will and
         // when it stops. Empty for short runs, which must not speak for the running program.
         QString statusTopic;
@@ -72,6 +76,21 @@ public:
     // probe of our own publish comes back after them), or until the time is up (false).
     bool waitForRetainedStates(int milliseconds);
 
+    // The sites as GET /api/v1/sites, the page and the window show them: name, the relay's word
+    // (online, offline or unknown while nothing came) and since when this program knows it, the hosts
+    // of the table in the site, and when the last message from the site came.
+    struct SiteSummary
+    {
+        QString name;
+        std::optional<bool> relayOnline;
+        QDateTime relaySince; // UTC
+        qint32 hosts = 0;
+        QDateTime lastMessage; // UTC
+    };
+    QList<SiteSummary> summaries();
+    // The same as the JSON array of GET /api/v1/sites.
+    QByteArray summariesJson();
+
     // Sets every site host's state from what is known (after loading a hosts file).
     void refreshAll();
     // The same when a host's card or address has changed in place since the last look (an edit);
@@ -79,6 +98,8 @@ public:
     void followTable();
 
     static constexpr quint32 WakeExpirySeconds = SiteMessages::WakeExpirySeconds;
+    // How long after a wake's deadline its relay's answer is still awaited before it counts as expired.
+    static constexpr int ResultGraceMs = 5000;
 
 signals:
     // States of site hosts were set (at most four times a second, however many messages came).
@@ -94,6 +115,9 @@ private:
     struct SiteState
     {
         bool relayOnline = false;
+        bool relayHeard = false;
+        QDateTime relaySince;
+        QDateTime lastMessage;
         QHash<CardKey, SiteMessages::ReportedState> reports;
     };
 
@@ -101,6 +125,8 @@ private:
     bool hasSites() const { return m_active || !m_failure.isEmpty(); }
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void onResult(const QString& site, const QByteArray& payload);
+    void endWaking(CardKey card);
     void applySite(const QString& site);
     bool applyHost(qint32 index, const SiteState& site, CardKey card);
     void checkWakeTimeouts();
@@ -119,8 +145,17 @@ private:
     bool m_active = false;
     QString m_failure;
     bool m_warnedOffline = false;
+    bool m_warnedRefused = false;
     QHash<QString, SiteState> m_sites;
     QHash<CardKey, QDeadlineTimer> m_waking; // the card of a woken site host, until its time-out
+    struct PendingWake
+    {
+        QString site;
+        QString hostName;
+        CardKey card = 0;
+        QDateTime deadline;
+    };
+    QHash<QString, PendingWake> m_pendingWakes; // by wake id, until its relay answers or it expires
     QTimer m_wakeTimer;
     // Where the cards and each site's hosts are in the table, so that a state message costs a look-up
     // rather than a walk over the table. A slot counts as indexed while its card and addresses are

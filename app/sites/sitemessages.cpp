@@ -2,8 +2,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 #include <algorithm>
+#include <iterator>
 
 namespace SiteMessages {
 
@@ -43,6 +45,16 @@ bool takeString(const QJsonObject& object, const char* key, QString* value, QStr
     *value = field.toString();
     return true;
 }
+
+bool isWakeId(QStringView id)
+{
+    return !id.isEmpty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-';
+    });
+}
+
+const char* const ResultWords[] = {"woken", "expired", "refused", "failed"};
 
 } // namespace
 
@@ -94,13 +106,23 @@ QString relayTopic(const QString& site)
     return Prefix + site + QStringLiteral("/relay");
 }
 
+QString resultTopic(const QString& site)
+{
+    return Prefix + site + QStringLiteral("/result");
+}
+
+QString probeTopic(const QString& id)
+{
+    return Prefix + QStringLiteral("central/probe/") + id;
+}
+
 TopicParts splitTopic(const QString& topic)
 {
     const QList<QStringView> parts = QStringView(topic).split(u'/');
     if (parts.size() < 3 || parts.at(0) != u"quorvel" || !isValidSiteName(parts.at(1)))
         return {};
-    if (parts.size() == 3 && parts.at(2) == u"relay")
-        return {parts.at(1).toString(), QStringLiteral("relay"), {}};
+    if (parts.size() == 3 && (parts.at(2) == u"relay" || parts.at(2) == u"result"))
+        return {parts.at(1).toString(), parts.at(2).toString(), {}};
     if (parts.size() == 4 && parts.at(2) == u"cmd" && parts.at(3) == u"wake")
         return {parts.at(1).toString(), QStringLiteral("cmd"), {}};
     // A MAC as compactMac() writes it: twelve digits 0-9 and A-F.
@@ -116,12 +138,15 @@ TopicParts splitTopic(const QString& topic)
 
 QByteArray wakeCommandJson(const WakeCommand& command)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("mac"), command.mac},
-                                     {QStringLiteral("name"), command.name},
-                                     {QStringLiteral("ip"), command.ip},
-                                     {QStringLiteral("subnet"), command.subnet},
-                                     {QStringLiteral("mask"), command.mask},
-                                     {QStringLiteral("port"), int(command.port)}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("id"), command.id},
+                           {QStringLiteral("deadline"), command.deadline.toUTC().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("mac"), command.mac},
+                           {QStringLiteral("name"), command.name},
+                           {QStringLiteral("ip"), command.ip},
+                           {QStringLiteral("subnet"), command.subnet},
+                           {QStringLiteral("mask"), command.mask},
+                           {QStringLiteral("port"), int(command.port)}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -132,11 +157,23 @@ std::optional<WakeCommand> parseWakeCommand(const QByteArray& payload, QString* 
         return std::nullopt;
     WakeCommand command;
     QString mac;
-    if (!takeString(*object, "mac", &mac, why) || !takeString(*object, "name", &command.name, why, false) ||
+    QString deadline;
+    if (!takeString(*object, "id", &command.id, why) || !takeString(*object, "deadline", &deadline, why) ||
+        !takeString(*object, "mac", &mac, why) || !takeString(*object, "name", &command.name, why, false) ||
         !takeString(*object, "ip", &command.ip, why, false) ||
         !takeString(*object, "subnet", &command.subnet, why) ||
         !takeString(*object, "mask", &command.mask, why))
         return std::nullopt;
+    if (!isWakeId(command.id)) {
+        *why = QStringLiteral("\"id\" is not 1 to 64 letters, digits and \"-\"");
+        return std::nullopt;
+    }
+    command.deadline = QDateTime::fromString(deadline, Qt::ISODateWithMs);
+    if (!command.deadline.isValid()) {
+        *why = QStringLiteral("\"deadline\" is not an ISO 8601 time");
+        return std::nullopt;
+    }
+    command.deadline = command.deadline.toUTC();
     command.mac = compactMac(mac);
     if (command.mac.isEmpty()) {
         *why = QStringLiteral("\"mac\" is no MAC address");
@@ -152,6 +189,47 @@ std::optional<WakeCommand> parseWakeCommand(const QByteArray& payload, QString* 
         command.port = quint16(number);
     }
     return command;
+}
+
+QString newWakeId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString resultWord(WakeResult result)
+{
+    return QLatin1String(ResultWords[int(result)]);
+}
+
+QByteArray wakeOutcomeJson(const WakeOutcome& outcome)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), outcome.id},
+                                     {QStringLiteral("mac"), outcome.mac},
+                                     {QStringLiteral("name"), outcome.name},
+                                     {QStringLiteral("result"), resultWord(outcome.result)},
+                                     {QStringLiteral("detail"), outcome.detail}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<WakeOutcome> parseWakeOutcome(const QByteArray& payload, QString* why)
+{
+    const std::optional<QJsonObject> object = parseObject(payload, why);
+    if (!object)
+        return std::nullopt;
+    WakeOutcome outcome;
+    QString result;
+    if (!takeString(*object, "id", &outcome.id, why) || !takeString(*object, "mac", &outcome.mac, why) ||
+        !takeString(*object, "name", &outcome.name, why) || !takeString(*object, "result", &result, why) ||
+        !takeString(*object, "detail", &outcome.detail, why))
+        return std::nullopt;
+    for (int i = 0; i < int(std::size(ResultWords)); ++i) {
+        if (result == QLatin1String(ResultWords[i])) {
+            outcome.result = WakeResult(i);
+            return outcome;
+        }
+    }
+    *why = QStringLiteral("\"result\" is not woken, expired, refused or failed");
+    return std::nullopt;
 }
 
 QString stateWord(ReportedState state)

@@ -8,20 +8,30 @@
 
 // The topics and messages between the central program and the relays of its sites:
 //
-//   quorvel/<site>/cmd/wake        {"mac","name","ip","subnet","mask","port"}  QoS 1, expires after 60 s
+//   quorvel/<site>/cmd/wake        {"id","deadline","mac","name","ip","subnet","mask","port"}
+//                                  QoS 1, MQTT expiry = the time left until "deadline"
+//   quorvel/<site>/result          {"id","mac","name","result","detail"}      QoS 1, what became of a wake
 //   quorvel/<site>/state/<MAC>     {"name","ip","state","since"}               retained
 //   quorvel/<site>/relay           online | offline                           retained, offline is the will
+//   quorvel/central/probe/<id>     probe                                      the central program's own echo
 //
+// A wake's id is the same in every copy of it (a QoS 1 message may come twice), and a relay carries
+// out one id once; its deadline (UTC) holds in every copy, so one re-sent late is refused.
 // <MAC> is the card's twelve hexadecimal digits in capitals. Whatever comes from the broker is checked
 // here before anything acts on it: size, JSON, the type of every field.
 namespace SiteMessages {
 
 inline constexpr qsizetype MaxMessageBytes = 64 * 1024;
 inline constexpr quint32 WakeExpirySeconds = 60;
+// A relay refuses a deadline further ahead: an id need not be remembered longer (clocks out of step,
+// or a command made up by someone else).
+inline constexpr qint64 MaxWakeLifetimeSeconds = 3600;
 
 struct WakeCommand
 {
-    QString mac; // twelve hexadecimal digits in capitals
+    QString id;         // 1 to 64 letters, digits and "-"
+    QDateTime deadline; // UTC; not carried out after it
+    QString mac;        // twelve hexadecimal digits in capitals
     QString name;
     QString ip;
     QString subnet; // the subnet (broadcast) address of the host, as in its record
@@ -35,6 +45,24 @@ enum class ReportedState
     Online,
     Offline,
     Unknown,
+};
+
+// What a relay did with a wake.
+enum class WakeResult
+{
+    Woken,
+    Expired, // it came after its deadline
+    Refused, // outside the relay's subnets
+    Failed,  // the packets could not be sent
+};
+
+struct WakeOutcome
+{
+    QString id;
+    QString mac;
+    QString name;
+    WakeResult result = WakeResult::Failed;
+    QString detail; // why, in words
 };
 
 struct StateReport
@@ -54,20 +82,31 @@ QString commandTopic(const QString& site);
 QString stateTopic(const QString& site, const QString& mac);
 QString stateFilter(const QString& site); // every host of the site
 QString relayTopic(const QString& site);
+QString resultTopic(const QString& site);
+// A topic only one run of the central program uses, under the prefix the broker's ACL grants it:
+// a denied publish makes Mosquitto drop the connection.
+QString probeTopic(const QString& id);
 
 // What a topic of ours names; kind is empty for any other topic.
 struct TopicParts
 {
     QString site;
-    QString kind; // "cmd", "state" or "relay"
+    QString kind; // "cmd", "state", "relay" or "result"
     QString mac;  // of a state topic
 };
 TopicParts splitTopic(const QString& topic);
 
 QByteArray wakeCommandJson(const WakeCommand& command);
 // Nothing (with the reason) for a message too big, not a JSON object, or a field missing or of the
-// wrong type; also for a MAC that is none and a port outside 1 to 65535.
+// wrong type; also for a MAC that is none, a port outside 1 to 65535, an id of other characters and a
+// deadline that is no time.
 std::optional<WakeCommand> parseWakeCommand(const QByteArray& payload, QString* why);
+// A new id for a wake.
+QString newWakeId();
+
+QByteArray wakeOutcomeJson(const WakeOutcome& outcome);
+std::optional<WakeOutcome> parseWakeOutcome(const QByteArray& payload, QString* why);
+QString resultWord(WakeResult result);
 
 QByteArray stateReportJson(const StateReport& report);
 std::optional<StateReport> parseStateReport(const QByteArray& payload, QString* why);

@@ -52,6 +52,8 @@ private slots:
     void initTestCase();
     void topicsAndKeys_data();
     void topicsAndKeys();
+    void configsFollowTheDiscoverySchema_data();
+    void configsFollowTheDiscoverySchema();
     void retainedConfigs();
     void pressWakesTheHost();
     void removedHostIsCleared();
@@ -134,6 +136,59 @@ void TestHomeAssistant::topicsAndKeys()
     QCOMPARE(macKeyOfWakeCommand(m_topics, hostStateTopic(m_topics, key)), QString());
     QCOMPARE(macKeyOfWakeCommand(m_topics, u"quorvel/central/ha/"_s + key.toUpper() + u"/wake"_s), QString());
     QCOMPARE(macKeyOfWakeCommand(m_topics, u"quorvel/central/ha/x/"_s + key + u"/wake"_s), QString());
+}
+
+// The configs as Home Assistant's MQTT discovery documents them (2025.10 and later): the entity id
+// by default_entity_id (object_id is deprecated), an availability list that, for a host of a site,
+// holds its relay's will as well as the program's, with availability_mode all.
+void TestHomeAssistant::configsFollowTheDiscoverySchema_data()
+{
+    QTest::addColumn<bool>("button");
+    QTest::addColumn<QString>("relayTopic");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray device = R"("device":{"identifiers":["quorvel_0011223344aa"],)"
+                              R"("connections":[["mac","00:11:22:33:44:aa"]],"name":"pc 1",)"
+                              R"("manufacturer":"Quorvel","model":"Wake-on-LAN host"})";
+    const QByteArray central =
+        R"({"topic":"quorvel/central/status","payload_available":"online","payload_not_available":"offline"})";
+    const QByteArray relay =
+        R"({"topic":"quorvel/branch/relay","payload_available":"online","payload_not_available":"offline"})";
+    const QByteArray button =
+        R"({"name":"Wake","unique_id":"quorvel_0011223344aa_wake",)"
+        R"("default_entity_id":"button.quorvel_0011223344aa_wake",)"
+        R"("command_topic":"quorvel/central/ha/0011223344aa/wake","payload_press":"PRESS",)"
+        R"("icon":"mdi:power",)" +
+        device + R"(,"availability_mode":"all","availability":[)" + central;
+    const QByteArray sensor =
+        R"({"name":"Online","unique_id":"quorvel_0011223344aa",)"
+        R"("default_entity_id":"binary_sensor.quorvel_0011223344aa","device_class":"connectivity",)"
+        R"("state_topic":"quorvel/central/ha/0011223344aa/state",)"
+        R"("value_template":"{% if value_json.state in ['online', 'shutting-down'] %}ON{% elif value_json.state in ['offline', 'starting'] %}OFF{% else %}None{% endif %}",)"
+        R"("json_attributes_topic":"quorvel/central/ha/0011223344aa/state",)" +
+        device + R"(,"availability_mode":"all","availability":[)" + central;
+    QTest::newRow("button, host here") << true << QString() << QByteArray(button + "]}");
+    QTest::newRow("sensor, host here") << false << QString() << QByteArray(sensor + "]}");
+    QTest::newRow("button, site host")
+        << true << u"quorvel/branch/relay"_s << QByteArray(button + ',' + relay + "]}");
+    QTest::newRow("sensor, site host")
+        << false << u"quorvel/branch/relay"_s << QByteArray(sensor + ',' + relay + "]}");
+}
+
+void TestHomeAssistant::configsFollowTheDiscoverySchema()
+{
+    QFETCH(bool, button);
+    QFETCH(QString, relayTopic);
+    QFETCH(QByteArray, expected);
+    HostRecord host = lanRecord(u"pc 1"_s, u"192.0.2.11"_s, u"00:11:22:33:44:AA"_s);
+    const QJsonObject config = QJsonDocument::fromJson(button ? buttonConfig(m_topics, host, relayTopic)
+                                                              : sensorConfig(m_topics, host, relayTopic))
+                                   .object();
+    QJsonParseError error{};
+    const QJsonObject want = QJsonDocument::fromJson(expected, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    for (auto it = want.begin(); it != want.end(); ++it)
+        QVERIFY2(config.value(it.key()) == it.value(), qPrintable(it.key()));
+    QCOMPARE(config.keys(), want.keys());
 }
 
 bool TestHomeAssistant::publishWithClient(const QString& topic, const QByteArray& payload, bool retain)
@@ -222,9 +277,10 @@ void TestHomeAssistant::retainedConfigs()
     QCOMPARE(sensor.value(u"state_topic"_s).toString(), u"quorvel/central/ha/"_s + key + u"/state"_s);
     QCOMPARE(sensor.value(u"device_class"_s).toString(), u"connectivity"_s);
     for (const QJsonObject& config : {button, sensor}) {
-        QCOMPARE(config.value(u"availability_topic"_s).toString(), m_topics.availability);
-        QCOMPARE(config.value(u"payload_available"_s).toString(), u"online"_s);
-        QCOMPARE(config.value(u"payload_not_available"_s).toString(), u"offline"_s);
+        const QJsonArray availability = config.value(u"availability"_s).toArray();
+        QCOMPARE(availability.size(), 1); // a host of no site
+        QCOMPARE(availability.at(0).toObject().value(u"topic"_s).toString(), m_topics.availability);
+        QCOMPARE(config.value(u"availability_mode"_s).toString(), u"all"_s);
         const QJsonObject device = config.value(u"device"_s).toObject();
         QCOMPARE(device.value(u"name"_s).toString(), u"Büro PC"_s);
         QCOMPARE(device.value(u"identifiers"_s).toArray(), QJsonArray{QString(u"quorvel_"_s + key)});
@@ -258,6 +314,9 @@ void TestHomeAssistant::pressWakesTheHost()
         m_receiver.receiveDatagram();
 
     const QString key = discoveryMacKey(m_pc->macAddress);
+    // Only the documented payload is a press.
+    for (const QByteArray& other : {QByteArray("press"), QByteArray("ON"), QByteArray("PRESS ")})
+        QVERIFY(publishWithClient(wakeCommandTopic(m_topics, key), other, false));
     QVERIFY(publishWithClient(wakeCommandTopic(m_topics, key), "PRESS", false));
     // A press for a card that is no host of the list wakes nothing.
     QVERIFY(publishWithClient(wakeCommandTopic(m_topics, u"0000000000ff"_s), "PRESS", false));

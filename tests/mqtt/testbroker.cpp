@@ -27,8 +27,24 @@ void TestBroker::setListeners(const QStringList& addresses, quint16 port)
 
 void TestBroker::setUser(const QString& user, const QByteArray& password)
 {
-    m_user = user;
-    m_password = password;
+    m_users = {{user, password}};
+}
+
+void TestBroker::addUser(const QString& user, const QByteArray& password)
+{
+    m_users.append({user, password});
+}
+
+QByteArray TestBroker::readmeAcl()
+{
+    QFile readme(QStringLiteral(ZUVO_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = readme.readAll();
+    const qsizetype named = text.indexOf("(`/etc/mosquitto/quorvel.acl`)");
+    const qsizetype open = named < 0 ? -1 : text.indexOf("\n```\n", named);
+    const qsizetype close = open < 0 ? -1 : text.indexOf("\n```\n", open + 5);
+    return close < 0 ? QByteArray() : text.mid(open + 5, close - open - 4);
 }
 
 quint16 TestBroker::freePort()
@@ -50,21 +66,30 @@ bool TestBroker::writeConfig()
         m_dir.filePath(QStringLiteral("broker.log")).toUtf8() + '\n';
     for (const QString& address : std::as_const(m_addresses))
         config += "listener " + QByteArray::number(m_port) + ' ' + address.toUtf8() + '\n';
-    if (m_user.isEmpty()) {
+    if (m_users.isEmpty()) {
         config += "allow_anonymous true\n";
     } else {
-        QByteArray salt(12, '\0');
-        for (char& c : salt)
-            c = char(QRandomGenerator::global()->bounded(256));
-        const QByteArray hash =
-            QCryptographicHash::hash(QByteArray(m_password + salt), QCryptographicHash::Sha512);
         QFile passwords(m_dir.filePath(QStringLiteral("passwords")));
         if (!passwords.open(QIODevice::WriteOnly))
             return false;
-        passwords.write(
-            QByteArray(m_user.toUtf8() + ":$6$" + salt.toBase64() + "$" + hash.toBase64() + "\n"));
+        for (const auto& [user, password] : std::as_const(m_users)) {
+            QByteArray salt(12, '\0');
+            for (char& c : salt)
+                c = char(QRandomGenerator::global()->bounded(256));
+            const QByteArray hash =
+                QCryptographicHash::hash(QByteArray(password + salt), QCryptographicHash::Sha512);
+            passwords.write(
+                QByteArray(user.toUtf8() + ":$6$" + salt.toBase64() + "$" + hash.toBase64() + "\n"));
+        }
         passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         config += "allow_anonymous false\npassword_file " + passwords.fileName().toUtf8() + '\n';
+    }
+    if (!m_acl.isEmpty()) {
+        QFile acl(m_dir.filePath(QStringLiteral("acl")));
+        if (!acl.open(QIODevice::WriteOnly))
+            return false;
+        acl.write(m_acl);
+        config += "acl_file " + acl.fileName().toUtf8() + '\n';
     }
     QFile file(m_dir.filePath(QStringLiteral("mosquitto.conf")));
     if (!file.open(QIODevice::WriteOnly))

@@ -17,6 +17,10 @@ public:
     // Listeners on these addresses (all on `port`); with a user, only that user may connect.
     void setListeners(const QStringList& addresses, quint16 port);
     void setUser(const QString& user, const QByteArray& password);
+    // One more user who may connect (after setUser or on its own).
+    void addUser(const QString& user, const QByteArray& password);
+    // An ACL file of these lines; empty: every user may use every topic.
+    void setAcl(const QByteArray& acl) { m_acl = acl; }
     // Lines added to the config as they are, e.g. "max_queued_messages 10\n".
     void addConfig(const QByteArray& lines) { m_extraConfig += lines; }
     // Runs mosquitto through this command prefix, e.g. {"ip", "netns", "exec", "rt"}.
@@ -33,6 +37,10 @@ public:
     quint16 port() const { return m_port; }
     QString directory() const { return m_dir.path(); }
 
+    // The ACL the README gives for the broker (the block after its "/etc/mosquitto/quorvel.acl"),
+    // so that the tests run against the text users copy; empty when the README has none.
+    static QByteArray readmeAcl();
+
     // A free TCP port on loopback of the current namespace.
     static quint16 freePort();
 
@@ -43,8 +51,8 @@ private:
     QProcess m_process;
     QStringList m_addresses{QStringLiteral("127.0.0.1")};
     quint16 m_port = 0;
-    QString m_user;
-    QByteArray m_password;
+    QList<std::pair<QString, QByteArray>> m_users;
+    QByteArray m_acl;
     QStringList m_wrapper;
     QByteArray m_extraConfig;
     QString m_error;

@@ -18,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void publishesAndReceivesRetained();
+    void oversizedMessagesAreNotTaken();
     void connectsOnceTheBrokerComesUp();
     void reconnectsAndSubscribesAgainAfterABrokerRestart();
     void keptSessionReceivesWhatCameWhileAway_data();
@@ -101,6 +102,32 @@ void TestMqttClient::publishesAndReceivesRetained()
     QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/live")), 10000);
     QCOMPARE(std::get<1>(inbox.messages.last()).size(), 70000);
     QVERIFY(!std::get<2>(inbox.messages.last()));
+}
+
+// Whoever may publish to a topic the program reads cannot make it hold a message of any size: the
+// client names its largest packet, and the broker drops a larger message for it.
+void TestMqttClient::oversizedMessagesAreNotTaken()
+{
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+    MqttClient reader;
+    Inbox inbox;
+    collect(reader, inbox);
+    reader.subscribe(QStringLiteral("q/#"), 1);
+    QSignalSpy up(&reader, &MqttClient::connected);
+    QVERIFY(reader.start(options()));
+    QVERIFY(up.wait(10000));
+    MqttClient publisher;
+    MqttClient::Options unlimited = options();
+    unlimited.maxPacketBytes = 0;
+    QVERIFY(publisher.start(unlimited));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.isConnected(), 10000);
+    QVERIFY(publisher.publish(QStringLiteral("q/big"), QByteArray(4 * 1024 * 1024, 'b'), 1, false));
+    QVERIFY(publisher.publish(QStringLiteral("q/fits"), QByteArray(200 * 1024, 'f'), 1, false));
+    QVERIFY(publisher.publish(QStringLiteral("q/end"), "end", 1, false));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox.has(QStringLiteral("q/end")), 20000);
+    QVERIFY(!inbox.has(QStringLiteral("q/big")));
+    QVERIFY(inbox.has(QStringLiteral("q/fits")));
+    QVERIFY(reader.isConnected());
 }
 
 void TestMqttClient::connectsOnceTheBrokerComesUp()
@@ -242,6 +269,7 @@ void TestMqttClient::logsInWithUserAndPassword()
     MqttClient::Options o = options();
     o.url = QStringLiteral("mqtt://relay@127.0.0.1:%1").arg(m_broker->port());
     o.password = password;
+    o.maxRetryDelayMs = 4000;
     MqttClient client;
     QSignalSpy up(&client, &MqttClient::connected);
     QSignalSpy lost(&client, &MqttClient::connectionLost);
@@ -256,6 +284,11 @@ void TestMqttClient::logsInWithUserAndPassword()
                  reason.contains(QStringLiteral("password"), Qt::CaseInsensitive),
              qPrintable(reason));
     QVERIFY(!reason.contains(QString::fromUtf8(password)));
+    QVERIFY2(reason.contains(QStringLiteral("not authorised")), qPrintable(reason));
+    QVERIFY(client.loginRefused());
+    // A wrong password is not tried again after a second: the next try waits the longest delay.
+    QTest::qWait(2500);
+    QCOMPARE(lost.count(), 1);
     QCOMPARE(up.count(), 0);
 }
 
@@ -359,8 +392,13 @@ bool makeCertificates(const QString& dir)
 void TestMqttClient::tlsListener_data()
 {
     QTest::addColumn<bool>("withCaFile");
-    QTest::newRow("the broker's authority as CA file") << true;
-    QTest::newRow("the system's authorities, which do not know it") << false;
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("failedCheck"); // empty: it connects
+    QTest::newRow("the broker's authority as CA file") << true << QStringLiteral("127.0.0.1") << QString();
+    QTest::newRow("the system's authorities, which do not know it")
+        << false << QStringLiteral("127.0.0.1") << QStringLiteral("issuer certificate");
+    QTest::newRow("an address the certificate does not name")
+        << true << QStringLiteral("127.0.0.2") << QStringLiteral("host name did not match");
 }
 
 // mqtts:// against a TLS listener whose certificate the test's own authority signed: the client
@@ -371,7 +409,9 @@ void TestMqttClient::tlsListener()
     const QString dir = m_broker->directory();
     QVERIFY(makeCertificates(dir));
     const quint16 tlsPort = TestBroker::freePort();
-    m_broker->addConfig("listener " + QByteArray::number(tlsPort) + " 127.0.0.1\ncertfile " +
+    QFETCH(QString, host);
+    QFETCH(QString, failedCheck);
+    m_broker->addConfig("listener " + QByteArray::number(tlsPort) + ' ' + host.toLatin1() + "\ncertfile " +
                         QFile::encodeName(dir + QStringLiteral("/broker.pem")) + "\nkeyfile " +
                         QFile::encodeName(dir + QStringLiteral("/broker.key")) + '\n');
     QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
@@ -382,13 +422,16 @@ void TestMqttClient::tlsListener()
     client.subscribe(QStringLiteral("tls/echo"));
     QSignalSpy lost(&client, &MqttClient::connectionLost);
     MqttClient::Options o = options();
-    o.url = QStringLiteral("mqtts://127.0.0.1:%1").arg(tlsPort);
+    o.url = QStringLiteral("mqtts://%1:%2").arg(host).arg(tlsPort);
     if (withCaFile)
         o.caFile = dir + QStringLiteral("/ca.pem");
     QVERIFY(client.start(o));
-    if (!withCaFile) {
+    if (!failedCheck.isEmpty()) {
+        // Says which check the certificate failed, not only that the handshake did.
         QVERIFY(lost.wait(20000));
         QVERIFY(!client.isConnected());
+        const QString reason = lost.first().first().toString();
+        QVERIFY2(reason.contains(failedCheck, Qt::CaseInsensitive), qPrintable(reason));
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 20000);

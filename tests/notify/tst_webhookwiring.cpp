@@ -16,6 +16,7 @@ class TestWebhookWiring : public QObject
 
 private slots:
     void stateChangesAndWakesArePosted();
+    void unknownSpellsAreNoChange();
     void closeRunPostsItsWakeBeforeItEnds();
 };
 
@@ -78,6 +79,37 @@ void TestWebhookWiring::stateChangesAndWakesArePosted()
     QCOMPARE(field(wake, "state"), QStringLiteral("starting"));
     QCOMPARE(field(wake, "previous"), QStringLiteral("offline"));
     QVERIFY(!packets.collect().isEmpty());
+}
+
+// A site host goes unknown whenever its relay reconnects; its receivers hear only of real changes.
+void TestWebhookWiring::unknownSpellsAreNoChange()
+{
+    WebhookReceiver receiver;
+    QVERIFY(receiver.listen());
+    AppContext app;
+    app.settings = AppSettings::defaults();
+    app.settings.webhookUrls = receiver.url(QStringLiteral("/hook")).toString();
+    HostRecord host;
+    host.hostName = QStringLiteral("pc2");
+    host.macAddress = QStringLiteral("02:00:00:00:00:02");
+    host.state = StateOnline;
+    host.previousState = StateOnline;
+    app.inventory.hostTable.resize(1);
+    app.inventory.hostTable.store(0, host);
+    app.inventory.hostCount = 1;
+    app.status().setStartupComplete(true);
+    for (const qint32 state : {StateUnknown, StateOnline, StateUnknown, StateUnknown, StateOffline}) {
+        host = app.inventory.hostTable.at(0);
+        host.state = state;
+        app.inventory.hostTable.store(0, host);
+        app.status().refreshStatus(false);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.requests.size(), 1, DeliveryWaitMs);
+    const QJsonObject change = bodyOf(receiver.requests.at(0));
+    QCOMPARE(field(change, "state"), QStringLiteral("offline"));
+    QCOMPARE(field(change, "previous"), QStringLiteral("online"));
+    QTest::qWait(500);
+    QCOMPARE(receiver.requests.size(), 1);
 }
 
 void TestWebhookWiring::closeRunPostsItsWakeBeforeItEnds()

@@ -192,6 +192,7 @@ void TestWebServer::apiTable_data()
     const Endpoint endpoints[] = {
         {"GET", "/api/v1/hosts", 401, 200, 200, 0},
         {"GET", "/api/v1/groups", 401, 200, 200, 0},
+        {"GET", "/api/v1/sites", 401, 200, 200, 0},
         {"POST", "/api/v1/hosts/pc1/wake", 401, 403, 202, 2},
         {"POST", "/api/v1/groups/Lab/wake", 401, 403, 202, 4},
         {"POST", "/api/v1/hosts/pc1/shutdown", 401, 403, 409, 0},

@@ -4,10 +4,13 @@
 #include "mqtt/testbroker.h"
 #include "shell/appcontext.h"
 #include "shell/zuvohome.h"
+#include "sites/relaysetup.h"
+#include "sites/sitelink.h"
 #include "sites/sitemessages.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -41,17 +44,34 @@ private slots:
     void homeAssistantFollowsTheSetting();
     void waitTakesSiteHostsFromTheirRelay();
     void centralWithoutItsLinkNeitherWakesNorProbesSiteHosts();
+    void centralCutAfterAWakeNeverWakesTwice();
+    void wakeDuringARelayCutExpires();
+    void removedHostLosesItsState();
+    void sinceSurvivesARelayRestart();
+    void closeRunEndsWhenTheBrokerIsDown();
+    void relayCheckSaysWhatIsWrong_data();
+    void relayCheckSaysWhatIsWrong();
 
 private:
     bool sh(const QStringList& command);
+    // Packets leaving namespace `netns` (empty: this one) that match `rule` (nft words ending in
+    // drop or reject) go no further, until heal().
+    bool cut(const QString& netns, const QString& rule);
+    void heal(const QString& netns);
     QString macOf(const QString& netns, const QString& card = QStringLiteral("eth0"));
-    void startRelay();
+    void startRelay(const QString& hostsFile = {});
     void stopRelay(int signal);
     QString relayLog() const;
     // `zuvo --status` in LAN A, until the host's line shows the state (or the time is up).
     bool statusShows(const QString& host, const QString& state, QString* last = nullptr);
-    bool packetFor(const QString& mac) const;
+    bool packetFor(const QString& mac) const { return packetCount(mac) > 0; }
+    qsizetype packetCount(const QString& mac) const;
+    // What the broker refused: a program publishing outside its ACL is dropped by Mosquitto 2.
+    QStringList deniedLines() const;
     MqttClient::Options centralOptions() const;
+    // A wake command as the central program writes it, with a new id.
+    static QByteArray wakeJson(const QString& mac, const QString& name, const QString& ip,
+                               qint64 secondsLeft = 60);
     // mosquitto_sub or mosquitto_pub against the broker's LAN A side; the login comes from a config
     // file of the test's own, never from the command line.
     bool runMosquittoTool(const QString& tool, const QStringList& arguments, QByteArray* output = nullptr);
@@ -81,6 +101,35 @@ bool TestRelayLan::sh(const QStringList& command)
         return false;
     }
     return true;
+}
+
+static QStringList inNamespace(const QString& netns, const QStringList& command)
+{
+    return netns.isEmpty()
+               ? command
+               : QStringList{QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), netns} +
+                     command;
+}
+
+bool TestRelayLan::cut(const QString& netns, const QString& rule)
+{
+    const QString nft = QStringLiteral("nft");
+    return sh(inNamespace(netns, {nft, QStringLiteral("add"), QStringLiteral("table"), QStringLiteral("inet"),
+                                  QStringLiteral("cut")})) &&
+           sh(inNamespace(netns, {nft, QStringLiteral("add"), QStringLiteral("chain"), QStringLiteral("inet"),
+                                  QStringLiteral("cut"), QStringLiteral("out"),
+                                  QStringLiteral("{ type filter hook output priority 0 ; }")})) &&
+           sh(inNamespace(netns,
+                          QStringList{nft, QStringLiteral("add"), QStringLiteral("rule"),
+                                      QStringLiteral("inet"), QStringLiteral("cut"), QStringLiteral("out")} +
+                              rule.split(QLatin1Char(' '))));
+}
+
+void TestRelayLan::heal(const QString& netns)
+{
+    VirtualLan::run(
+        inNamespace(netns, {QStringLiteral("nft"), QStringLiteral("delete"), QStringLiteral("table"),
+                            QStringLiteral("inet"), QStringLiteral("cut")}));
 }
 
 QString TestRelayLan::macOf(const QString& netns, const QString& card)
@@ -149,7 +198,13 @@ void TestRelayLan::initTestCase()
     m_broker->setWrapper(
         {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("rt")});
     m_broker->setListeners({QStringLiteral("198.51.100.1"), QStringLiteral("203.0.113.1")}, 1883);
-    m_broker->setUser(QStringLiteral("quorvel"), Password);
+    // The users and the ACL the README sets up, the ACL read from the README itself.
+    // relay-lab has a password but no lines in the ACL.
+    for (const char* user : {"central", "relay-branch", "homeassistant", "relay-lab"})
+        m_broker->addUser(QLatin1String(user), Password);
+    const QByteArray acl = TestBroker::readmeAcl();
+    QVERIFY2(acl.contains("user relay-branch"), acl.constData());
+    m_broker->setAcl(acl);
 
     const auto subnetOf = [](QString file) {
         QFile hosts(file);
@@ -182,8 +237,8 @@ void TestRelayLan::initTestCase()
     password.close();
     QVERIFY(password.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
     m_central->setSettings(
-        {{QStringLiteral("Sites"), QStringLiteral("203.0.113.0/24=siteb")},
-         {QStringLiteral("SitesBroker"), QStringLiteral("mqtt://quorvel@198.51.100.1:1883")},
+        {{QStringLiteral("Sites"), QStringLiteral("203.0.113.0/24=branch")},
+         {QStringLiteral("SitesBroker"), QStringLiteral("mqtt://central@198.51.100.1:1883")},
          {QStringLiteral("SitesPasswordFile"), m_passwordFile},
          {QStringLiteral("DisableInstanceCheck"), QStringLiteral("1")}});
 
@@ -209,15 +264,16 @@ void TestRelayLan::cleanupTestCase()
         {QStringLiteral("ip"), QStringLiteral("link"), QStringLiteral("delete"), QStringLiteral("lana")});
 }
 
-void TestRelayLan::startRelay()
+void TestRelayLan::startRelay(const QString& hostsFile)
 {
     m_relayHome->prepare(m_relay);
     m_relay.setProgram(QStringLiteral("ip"));
     m_relay.setArguments({QStringLiteral("netns"), QStringLiteral("exec"), QStringLiteral("relay"),
                           QStringLiteral(ZUVO_BIN_DIR "/zuvod"), QStringLiteral("--relay"),
-                          QStringLiteral("--broker"), QStringLiteral("mqtt://quorvel@203.0.113.1"),
-                          QStringLiteral("--site"), QStringLiteral("siteb"), QStringLiteral("--subnet"),
-                          QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"), m_relayHosts,
+                          QStringLiteral("--broker"), QStringLiteral("mqtt://relay-branch@203.0.113.1"),
+                          QStringLiteral("--site"), QStringLiteral("branch"), QStringLiteral("--subnet"),
+                          QStringLiteral("203.0.113.0/24"), QStringLiteral("--wake-file"),
+                          hostsFile.isEmpty() ? m_relayHosts : hostsFile,
                           QStringLiteral("--broker-password-file"), m_passwordFile,
                           QStringLiteral("--log-file"), m_relayHome->logFile()});
     m_relay.setProcessChannelMode(QProcess::MergedChannels);
@@ -266,19 +322,38 @@ bool TestRelayLan::statusShows(const QString& host, const QString& state, QStrin
     return false;
 }
 
-bool TestRelayLan::packetFor(const QString& mac) const
+qsizetype TestRelayLan::packetCount(const QString& mac) const
 {
     QByteArray payload(6, char(0xFF));
     const QByteArray card = QByteArray::fromHex(SiteMessages::compactMac(mac).toLatin1());
     for (int i = 0; i < 16; ++i)
         payload += card;
-    return m_received.contains(payload);
+    return m_received.count(payload);
+}
+
+QByteArray TestRelayLan::wakeJson(const QString& mac, const QString& name, const QString& ip,
+                                  qint64 secondsLeft)
+{
+    return SiteMessages::wakeCommandJson(
+        {SiteMessages::newWakeId(), QDateTime::currentDateTimeUtc().addSecs(secondsLeft),
+         SiteMessages::compactMac(mac), name, ip, QStringLiteral("203.0.113.255"),
+         QStringLiteral("255.255.255.0"), 9});
+}
+
+QStringList TestRelayLan::deniedLines() const
+{
+    QStringList denied;
+    for (const QString& line : m_broker->log().split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("Denied")))
+            denied.append(line);
+    }
+    return denied;
 }
 
 MqttClient::Options TestRelayLan::centralOptions() const
 {
     MqttClient::Options options;
-    options.url = QStringLiteral("mqtt://quorvel@198.51.100.1:1883");
+    options.url = QStringLiteral("mqtt://central@198.51.100.1:1883");
     options.password = Password;
     options.maxRetryDelayMs = 200;
     return options;
@@ -293,6 +368,16 @@ void TestRelayLan::relayWaitsForABrokerThatIsDownAtStart()
     QTRY_VERIFY_WITH_TIMEOUT(relayLog().contains(QStringLiteral("connected to the broker")), 30000);
     // Said once, not on every try.
     QCOMPARE(relayLog().count(QStringLiteral("cannot be reached")), 1);
+    // New to the broker (no session kept for it): what the broker needs, in the README's words.
+    QVERIFY2(
+        relayLog().contains(QStringLiteral("mosquitto_passwd /etc/mosquitto/quorvel.passwd relay-branch")),
+        qPrintable(relayLog()));
+    QVERIFY(relayLog().contains(RelaySetup::aclLines(QStringLiteral("branch"), QStringLiteral("relay-branch"))
+                                    .join(QStringLiteral("\n  "))));
+    QVERIFY(TestBroker::readmeAcl().contains(
+        RelaySetup::aclLines(QStringLiteral("branch"), QStringLiteral("relay-branch"))
+            .join(QLatin1Char('\n'))
+            .toUtf8()));
     QVERIFY(m_relay.state() == QProcess::Running);
 }
 
@@ -309,14 +394,21 @@ void TestRelayLan::wakeFromCentralReachesLanB()
     QVERIFY(!VirtualLan::run({QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W1"),
                               QStringLiteral("203.0.113.11")}));
 
+    QVERIFY2(!output.contains(QStringLiteral("did not answer")), qPrintable(output));
+
     QCOMPARE(packetFor(m_macB2), false);
     QCOMPARE(m_central->run({QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/WakeFile"),
                              m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
                              QStringLiteral("/Close")},
                             {}, &output),
              0);
-    QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
-    QVERIFY(relayLog().contains(QStringLiteral("woke HOSTB2")));
+    // One wake is one wake on the site: its two packets, once. A program that the broker drops for a
+    // denied publish connects again and again, and each connection sends the command once more.
+    QTRY_COMPARE_WITH_TIMEOUT(packetCount(m_macB2), 2, 15000);
+    QTest::qWait(3000);
+    QCOMPARE(packetCount(m_macB2), 2);
+    QCOMPARE(relayLog().count(QStringLiteral("woke HOSTB2")), 1);
+    QVERIFY2(deniedLines().isEmpty(), qPrintable(deniedLines().join(QLatin1Char('\n'))));
 }
 
 void TestRelayLan::badCommandsAreDroppedAndLogged_data()
@@ -324,10 +416,7 @@ void TestRelayLan::badCommandsAreDroppedAndLogged_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QString>("logged");
     const QString mac = m_macB1.isEmpty() ? QStringLiteral("02:00:00:00:00:09") : m_macB1;
-    const QByteArray good = QStringLiteral(R"({"mac":"%1","name":"HOSTB1","ip":"203.0.113.11",)"
-                                           R"("subnet":"203.0.113.255","mask":"255.255.255.0","port":9})")
-                                .arg(mac)
-                                .toUtf8();
+    const QByteArray good = wakeJson(mac, QStringLiteral("HOSTB1"), QStringLiteral("203.0.113.11"));
     QTest::newRow("bad JSON") << QByteArray("{\"mac\":") << "not JSON";
     QTest::newRow("wrong type") << QByteArray(good).replace("\"port\":9", "\"port\":\"9\"") << "\"port\"";
     QTest::newRow("oversized") << QByteArray(good).replace(
@@ -349,13 +438,10 @@ void TestRelayLan::badCommandsAreDroppedAndLogged()
     MqttClient central;
     QVERIFY(central.start(centralOptions()));
     QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
-    const QString topic = SiteMessages::commandTopic(QStringLiteral("siteb"));
+    const QString topic = SiteMessages::commandTopic(QStringLiteral("branch"));
     QVERIFY(central.publish(topic, payload, 1, false, 60));
     // A good command after it: once its packet is there, the bad one has been handled.
-    const QByteArray marker = QStringLiteral(R"({"mac":"%1","name":"HOSTB2","ip":"203.0.113.12",)"
-                                             R"("subnet":"203.0.113.255","mask":"255.255.255.0","port":9})")
-                                  .arg(m_macB2)
-                                  .toUtf8();
+    const QByteArray marker = wakeJson(m_macB2, QStringLiteral("HOSTB2"), QStringLiteral("203.0.113.12"));
     QVERIFY(central.publish(topic, marker, 1, false, 60));
     QTRY_VERIFY_WITH_TIMEOUT(packetFor(m_macB2), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(relayLog().mid(logBefore).contains(logged), 5000);
@@ -400,12 +486,9 @@ void TestRelayLan::expiredCommandIsNotCarriedOut()
     MqttClient central;
     QVERIFY(central.start(centralOptions()));
     QTRY_VERIFY_WITH_TIMEOUT(central.isConnected(), 10000);
-    const QString topic = SiteMessages::commandTopic(QStringLiteral("siteb"));
+    const QString topic = SiteMessages::commandTopic(QStringLiteral("branch"));
     const auto command = [](const QString& mac) {
-        return QStringLiteral(
-                   R"({"mac":"%1","name":"x","ip":"","subnet":"203.0.113.255","mask":"255.255.255.0"})")
-            .arg(mac)
-            .toUtf8();
+        return wakeJson(mac, QStringLiteral("x"), {});
     };
     QSignalSpy acknowledged(&central, &MqttClient::allPublished);
     QVERIFY(central.publish(topic, command(m_macB1), 1, false, 1));
@@ -442,8 +525,8 @@ void TestRelayLan::passwordNeverOnACommandLineOrInALog()
     QString output;
     QCOMPARE(
         m_relayHome->run({QStringLiteral("--relay"), QStringLiteral("--broker"),
-                          QStringLiteral("mqtt://quorvel@203.0.113.1"), QStringLiteral("--site"),
-                          QStringLiteral("siteb"), QStringLiteral("--broker-password-file"), m_passwordFile},
+                          QStringLiteral("mqtt://relay-branch@203.0.113.1"), QStringLiteral("--site"),
+                          QStringLiteral("branch"), QStringLiteral("--broker-password-file"), m_passwordFile},
                          {}, &output),
         2);
     QVERIFY2(output.contains(QStringLiteral("chmod 600")), qPrintable(output));
@@ -461,7 +544,7 @@ bool TestRelayLan::runMosquittoTool(const QString& tool, const QStringList& argu
         if (!config.open(QIODevice::WriteOnly) ||
             !config.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
             return false;
-        config.write("-h 198.51.100.1\n-p 1883\n-u quorvel\n-P " + Password + '\n');
+        config.write("-h 198.51.100.1\n-p 1883\n-u central\n-P " + Password + '\n');
     }
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -481,7 +564,7 @@ bool TestRelayLan::runMosquittoTool(const QString& tool, const QStringList& argu
 QHash<QString, QByteArray> TestRelayLan::retained(const QString& filter)
 {
     // A retained marker published last and asked for last: once it is read, the rest is too.
-    const QByteArray marker = "zz-test/marker";
+    const QByteArray marker = "quorvel/central/test-marker";
     QHash<QString, QByteArray> messages;
     if (!runMosquittoTool(QStringLiteral("mosquitto_pub"),
                           {QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-r"),
@@ -525,8 +608,8 @@ void TestRelayLan::homeAssistantFollowsTheSetting()
 
     AppContext app;
     app.settings = AppSettings::defaults();
-    app.settings.sites = QStringLiteral("203.0.113.0/24=siteb");
-    app.settings.sitesBroker = QStringLiteral("mqtt://quorvel@198.51.100.1:1883");
+    app.settings.sites = QStringLiteral("203.0.113.0/24=branch");
+    app.settings.sitesBroker = QStringLiteral("mqtt://central@198.51.100.1:1883");
     app.settings.sitesPasswordFile = m_passwordFile;
     app.settings.homeAssistantDiscovery = true;
     app.settingsNotifier.announceChanges();
@@ -542,8 +625,14 @@ void TestRelayLan::homeAssistantFollowsTheSetting()
         const QJsonObject button =
             QJsonDocument::fromJson(configs.value(buttonConfigTopic(topics, key))).object();
         QCOMPARE(button.value(QStringLiteral("command_topic")).toString(), wakeCommandTopic(topics, key));
-        QCOMPARE(button.value(QStringLiteral("availability_topic")).toString(),
-                 QStringLiteral("quorvel/central/status"));
+        // Available while the program is there, and for a host of the site while its relay is too.
+        QStringList availability;
+        for (const QJsonValue& entry : button.value(QStringLiteral("availability")).toArray())
+            availability.append(entry.toObject().value(QStringLiteral("topic")).toString());
+        QStringList expected{QStringLiteral("quorvel/central/status")};
+        if (key != keyRouter)
+            expected.append(QStringLiteral("quorvel/branch/relay"));
+        QCOMPARE(availability, expected);
         const QJsonObject sensor =
             QJsonDocument::fromJson(configs.value(sensorConfigTopic(topics, key))).object();
         QCOMPARE(sensor.value(QStringLiteral("state_topic")).toString(), hostStateTopic(topics, key));
@@ -645,7 +734,7 @@ void TestRelayLan::centralWithoutItsLinkNeitherWakesNorProbesSiteHosts()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QString lines = QString::fromUtf8(written.readAll());
     QVERIFY2(!lines.contains(QStringLiteral("HOSTB2: ZUVO package send")), qPrintable(lines));
-    QVERIFY2(lines.contains(QStringLiteral("the link to site siteb is not running")), qPrintable(lines));
+    QVERIFY2(lines.contains(QStringLiteral("the link to site branch is not running")), qPrintable(lines));
     QVERIFY2(lines.contains(QStringLiteral("chmod 600")), qPrintable(lines));
 
     QCOMPARE(m_central->run({QStringLiteral("--status"), QStringLiteral("--wake-file"), m_centralHosts}, {},
@@ -657,6 +746,254 @@ void TestRelayLan::centralWithoutItsLinkNeitherWakesNorProbesSiteHosts()
     // Hosts of no site are probed as always.
     QVERIFY2(output.contains(QRegularExpression(QStringLiteral("ROUTERA\t198.51.100.1\tOnline\t\\d+ ms"))),
              qPrintable(output));
+}
+
+// The central program loses its connection right after a wake: the broker took the command and
+// passed it on, but its acknowledgement never came back. The program sends it again on its next
+// connection; the relay knows the wake by its id and carries it out once.
+void TestRelayLan::centralCutAfterAWakeNeverWakesTwice()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    AppContext app;
+    app.settings = AppSettings::defaults();
+    app.settings.sites = QStringLiteral("203.0.113.0/24=branch");
+    app.settings.sitesBroker = QStringLiteral("mqtt://central@198.51.100.1:1883");
+    app.settings.sitesPasswordFile = m_passwordFile;
+    QVERIFY(app.hostsFile().loadFile(m_centralHosts, false));
+    QVERIFY(app.startSites(AppContext::SitesRole::Brief));
+    MqttClient& client = app.sites().client();
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    const qsizetype relayBefore = relayLog().size();
+    m_received.clear();
+
+    // Nothing from the broker reaches LAN A any more.
+    const auto healAll = qScopeGuard([this] {
+        heal(QStringLiteral("rt"));
+        heal({});
+    });
+    QVERIFY(cut(QStringLiteral("rt"), QStringLiteral("ip daddr 198.51.100.2 drop")));
+    const qint32 hostB2 = 1;
+    QCOMPARE(app.inventory.hostTable.at(hostB2).hostName, QStringLiteral("HOSTB2"));
+    QString failure;
+    QCOMPARE(app.sites().sendWake(app.inventory.hostTable.at(hostB2), 9, &failure),
+             std::optional<bool>(true));
+    QTRY_COMPARE_WITH_TIMEOUT(packetCount(m_macB2), 2, 15000);
+    QCOMPARE(client.pendingPublishes(), 1);
+    // The connection ends (a reset stands for the keep-alive running out, which takes 45 s); once the
+    // cut is over, the program connects again and sends the command it has no acknowledgement for.
+    QSignalSpy lost(&client, &MqttClient::connectionLost);
+    QVERIFY(cut({}, QStringLiteral("ip daddr 198.51.100.1 tcp dport 1883 reject with tcp reset")));
+    QVERIFY(lost.wait(15000));
+    heal(QStringLiteral("rt"));
+    heal({});
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.pendingPublishes(), 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        relayLog().mid(relayBefore).contains(QStringLiteral("ignored another copy of the wake of HOSTB2")),
+        15000);
+    QTest::qWait(2000);
+    QCOMPARE(packetCount(m_macB2), 2);
+    QCOMPARE(relayLog().mid(relayBefore).count(QStringLiteral("woke HOSTB2")), 1);
+    QCOMPARE(relayLog().mid(relayBefore).count(QStringLiteral("another copy")), 1);
+    app.sites().stop();
+}
+
+// The relay's link is down for longer than a wake's life while a wake is asked for. The wake must not
+// happen once the link is back, and the central program says that it expired.
+void TestRelayLan::wakeDuringARelayCutExpires()
+{
+    QVERIFY(m_ready);
+    QCOMPARE(m_relay.state(), QProcess::Running);
+    AppContext app;
+    app.settings = AppSettings::defaults();
+    QVERIFY(app.hostsFile().loadFile(m_centralHosts, false));
+    QStringList logged;
+    app.log.addSink([&logged](const QString& text, qint16) { logged.append(text); });
+    SiteLink link(app.inventory, app.log);
+    SiteLink::Config config;
+    config.brokerUrl = QStringLiteral("mqtt://central@198.51.100.1:1883");
+    config.password = Password;
+    config.map = SiteMap::parse(QStringLiteral("203.0.113.0/24=branch"));
+    config.wakeExpirySeconds = 2; // 60 s for the program; the same logic, shorter
+    QVERIFY(link.start(config));
+    QTRY_VERIFY_WITH_TIMEOUT(link.client().isConnected(), 15000);
+    // The relay has said it is there, so the command goes to its connection rather than its queue.
+    QTRY_COMPARE_WITH_TIMEOUT(link.reportedState(app.inventory.hostTable.at(0)),
+                              std::optional<qint32>(StateOnline), 15000);
+    const qsizetype relayBefore = relayLog().size();
+    m_received.clear();
+
+    const QStringList link0{QStringLiteral("ip"),   QStringLiteral("-n"),  QStringLiteral("relay"),
+                            QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("eth0")};
+    const auto linkUp = qScopeGuard([&] { sh(link0 + QStringList{QStringLiteral("up")}); });
+    QVERIFY(sh(link0 + QStringList{QStringLiteral("down")}));
+    QString failure;
+    QCOMPARE(link.sendWake(app.inventory.hostTable.at(1), 9, &failure), std::optional<bool>(true));
+    QTRY_COMPARE_WITH_TIMEOUT(link.client().pendingPublishes(), 0, 10000);
+    QTest::qWait(4000); // twice the wake's life
+    QVERIFY(sh(link0 + QStringList{QStringLiteral("up")}));
+
+    const auto expired = [&logged] {
+        return logged.filter(QStringLiteral("Sites: the wake of HOSTB2 expired")).size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(expired(), 1, 30000);
+    // Whatever reaches the relay now has passed its deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().mid(relayBefore).contains(QStringLiteral("deadline passed")) ||
+                                 !logged.filter(QStringLiteral("did not take it")).isEmpty(),
+                             15000);
+    QTest::qWait(1000);
+    QCOMPARE(packetCount(m_macB2), 0);
+    QVERIFY2(!relayLog().mid(relayBefore).contains(QStringLiteral("woke HOSTB2")),
+             qPrintable(relayLog().mid(relayBefore)));
+    QCOMPARE(expired(), 1);
+    link.stop();
+}
+
+// A host taken out of the relay's hosts file: its retained state, left by the run before, must not
+// keep it Online at the centre for ever.
+void TestRelayLan::removedHostLosesItsState()
+{
+    QVERIFY(m_ready);
+    const QString filter = QStringLiteral("quorvel/branch/state/#");
+    const QString stateB1 = SiteMessages::stateTopic(QStringLiteral("branch"), m_macB1);
+    const QString stateB2 = SiteMessages::stateTopic(QStringLiteral("branch"), m_macB2);
+    QTRY_VERIFY_WITH_TIMEOUT(retained(filter).contains(stateB1), 15000);
+    stopRelay(SIGTERM);
+    const QString onlyB2 = m_relayHome->writeHostsFile(
+        QStringLiteral("relay-b2.xml"),
+        {{QStringLiteral("HOSTB2"), m_macB2, {}, QStringLiteral("203.0.113.12")}});
+    startRelay(onlyB2);
+    QTRY_VERIFY_WITH_TIMEOUT(relayLog().contains(QStringLiteral("cleared the state of HOSTB1")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!retained(filter).contains(stateB1), 15000);
+    QVERIFY(retained(filter).contains(stateB2));
+    QString output;
+    QVERIFY2(statusShows(QStringLiteral("HOSTB1"), QStringLiteral("unknown"), &output), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("HOSTB2\t203.0.113.12\tOffline")), qPrintable(output));
+    stopRelay(SIGTERM);
+    startRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(retained(filter).contains(stateB1), 30000);
+}
+
+// A relay that restarts finds its hosts as they were: their states began when they began, not when
+// the relay came back.
+void TestRelayLan::sinceSurvivesARelayRestart()
+{
+    QVERIFY(m_ready);
+    const QString stateB1 = SiteMessages::stateTopic(QStringLiteral("branch"), m_macB1);
+    const auto sinceOfB1 = [this, &stateB1] {
+        QString why;
+        const std::optional<SiteMessages::StateReport> report = SiteMessages::parseStateReport(
+            retained(QStringLiteral("quorvel/branch/state/#")).value(stateB1), &why);
+        return report && report->state == SiteMessages::ReportedState::Online ? report->since : QDateTime();
+    };
+    QDateTime before;
+    QTRY_VERIFY_WITH_TIMEOUT((before = sinceOfB1()).isValid(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(before.secsTo(QDateTime::currentDateTimeUtc()) >= 2, 10000);
+
+    // What the relay publishes after its restart, as it goes out.
+    MqttClient watcher;
+    QStringList published;
+    connect(&watcher, &MqttClient::messageReceived, &watcher,
+            [&](const QString& topic, const QByteArray&, bool retainedCopy) {
+                if (topic == stateB1 && !retainedCopy)
+                    published.append(topic);
+            });
+    watcher.subscribe(QStringLiteral("quorvel/branch/state/+"), 0);
+    QVERIFY(watcher.start(centralOptions()));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isConnected(), 10000);
+    stopRelay(SIGTERM);
+    startRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(!published.isEmpty(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(sinceOfB1(), before, 15000);
+}
+
+// `/Wake HOST /Close` with the broker down: the wake of a site host has failed once the broker has not
+// taken it within the run's wait, and the run says so and ends with 1, with no second wait on its way
+// out.
+void TestRelayLan::closeRunEndsWhenTheBrokerIsDown()
+{
+    QVERIFY(m_ready);
+    m_broker->stop();
+    const qsizetype logBefore = m_central->logLines().size();
+    QString output;
+    QCOMPARE(m_central->run({QStringLiteral("/Wake"), QStringLiteral("HOSTB2"), QStringLiteral("/WakeFile"),
+                             m_centralHosts, QStringLiteral("/LogFile"), m_central->logFile(),
+                             QStringLiteral("/Close")},
+                            {}, &output),
+             1);
+    const QStringList log = m_central->logLines().mid(logBefore);
+    QCOMPARE(log.filter(QStringLiteral("did not reach the broker")).size(), 1);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->error()));
+}
+
+void TestRelayLan::relayCheckSaysWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("broker");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<bool>("rightPassword");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("exitCode");
+    const QString broker = QStringLiteral("mqtt://relay-branch@198.51.100.1");
+    QTest::newRow("all set") << broker << QStringLiteral("branch") << true
+                             << QStringList{QStringLiteral("ok    broker: mqtt://198.51.100.1:1883 answers"),
+                                            QStringLiteral("ok    ACL: writes quorvel/branch/state/#"),
+                                            QStringLiteral("ok    ACL: reads quorvel/branch/state/#"),
+                                            QStringLiteral("ok    ACL: writes quorvel/branch/relay"),
+                                            QStringLiteral("ok    ACL: writes quorvel/branch/result"),
+                                            QStringLiteral("ok    LAN 198.51.100.0/24: a broadcast to "
+                                                           "198.51.100.255 goes out")}
+                             << 0;
+    QTest::newRow("wrong password")
+        << broker << QStringLiteral("branch") << false
+        << QStringList{QStringLiteral("FAIL  login: not authorised"),
+                       QStringLiteral("`mosquitto_passwd /etc/mosquitto/quorvel.passwd relay-branch`"),
+                       QStringLiteral("ok    LAN 198.51.100.0/24")}
+        << 1;
+    QTest::newRow("user without ACL lines")
+        << QStringLiteral("mqtt://relay-lab@198.51.100.1") << QStringLiteral("lab") << true
+        << QStringList{QStringLiteral("ok    broker:"),
+                       QStringLiteral("FAIL  ACL: writes quorvel/lab/state/# is refused"),
+                       QStringLiteral("add `topic readwrite quorvel/lab/state/#` under `user relay-lab`"),
+                       QStringLiteral("FAIL  ACL: writes quorvel/lab/relay is refused"),
+                       QStringLiteral("FAIL  ACL: writes quorvel/lab/result is refused")}
+        << 1;
+    QTest::newRow("no broker there") << QStringLiteral("mqtt://relay-branch@198.51.100.1:1884")
+                                     << QStringLiteral("branch") << true
+                                     << QStringList{QStringLiteral(
+                                            "FAIL  broker: mqtt://198.51.100.1:1884 cannot be "
+                                            "reached")}
+                                     << 1;
+}
+
+// `zuvo --relay --check` run here in LAN A, which reaches the broker too: a line for each check, and
+// for each failed one what to do.
+void TestRelayLan::relayCheckSaysWhatIsWrong()
+{
+    QVERIFY(m_ready);
+    QFETCH(QString, broker);
+    QFETCH(QString, site);
+    QFETCH(bool, rightPassword);
+    QString passwordFile = m_passwordFile;
+    if (!rightPassword) {
+        passwordFile = m_central->path(QStringLiteral("wrong-password"));
+        QFile file(passwordFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not-the-password\n");
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QString output;
+    const int code = m_central->run({QStringLiteral("--relay"), QStringLiteral("--check"),
+                                     QStringLiteral("--broker"), broker, QStringLiteral("--site"), site,
+                                     QStringLiteral("--subnet"), QStringLiteral("198.51.100.0/24"),
+                                     QStringLiteral("--broker-password-file"), passwordFile},
+                                    {}, &output);
+    QFETCH(QStringList, said);
+    for (const QString& text : said)
+        QVERIFY2(output.contains(text), qPrintable(text + QStringLiteral("\n---\n") + output));
+    QFETCH(int, exitCode);
+    QVERIFY2(code == exitCode, qPrintable(output));
+    QVERIFY(!output.toUtf8().contains(Password));
 }
 
 ZUVO_LAN_TEST_MAIN(TestRelayLan)

@@ -10,6 +10,9 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <QTimer>
 
@@ -45,6 +48,7 @@ private slots:
     void everyStateOfABurstArrives_data();
     void everyStateOfABurstArrives();
     void hostsEditedInPlaceFollowTheirSite();
+    void sitesSayWhetherTheirRelaysAreUp();
 
 private:
     MqttClient::Options relayOptions() const;
@@ -200,6 +204,49 @@ void TestSiteLink::hostsEditedInPlaceFollowTheirSite()
     m_inventory.hostTable.store(0, moved);
     link.followTable();
     QCOMPARE(m_inventory.hostTable.at(0).state, qint32(StateOffline));
+    relay.stop();
+    link.stop();
+}
+
+// What GET /api/v1/sites, the page and the window show: per site its relay's word, the hosts of the
+// table in it and when it last spoke; a site whose relay never spoke is unknown, not offline.
+void TestSiteLink::sitesSayWhetherTheirRelaysAreUp()
+{
+    ZUVO_REQUIRE_LAN();
+    SiteLink link(m_inventory, m_log);
+    SiteLink::Config config;
+    config.brokerUrl = relayOptions().url;
+    config.map =
+        SiteMap::parse(QStringLiteral("10.9.0.0/24=") + Site + QStringLiteral("; 10.9.1.0/24=quiet"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QVERIFY(publishStates());
+    QVERIFY(link.start(config));
+    QVERIFY(link.waitForRetainedStates(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(onlineHosts(), 200, 20000); // the relay of the other site says nothing
+    const QJsonArray sites = QJsonDocument::fromJson(link.summariesJson()).array();
+    QCOMPARE(sites.size(), 2);
+    const QJsonObject burst = sites.at(0).toObject();
+    QCOMPARE(burst.value(u"name").toString(), Site);
+    QCOMPARE(burst.value(u"relay").toString(), QStringLiteral("online"));
+    QCOMPARE(burst.value(u"hosts").toInt(), 200); // 10.9.0.x; the other hundred are in 10.9.1.x
+    for (const char* time : {"since", "lastMessage"}) {
+        const QDateTime when =
+            QDateTime::fromString(burst.value(QLatin1String(time)).toString(), Qt::ISODate);
+        QVERIFY2(when.isValid() && when >= before, time);
+    }
+    const QJsonObject quiet = sites.at(1).toObject();
+    QCOMPARE(quiet.value(u"name").toString(), QStringLiteral("quiet"));
+    QCOMPARE(quiet.value(u"relay").toString(), QStringLiteral("unknown"));
+    QCOMPARE(quiet.value(u"hosts").toInt(), Hosts - 200);
+    QCOMPARE(quiet.value(u"since").toString(), QString());
+    QCOMPARE(quiet.value(u"lastMessage").toString(), QString());
+
+    // Its relay gone (its will), the site says offline.
+    MqttClient relay;
+    QVERIFY(relay.start(relayOptions()));
+    QTRY_VERIFY_WITH_TIMEOUT(relay.isConnected(), 10000);
+    QVERIFY(relay.publish(relayTopic(Site), "offline", 1, true));
+    QTRY_COMPARE_WITH_TIMEOUT(link.summaries().at(0).relayOnline, std::optional<bool>(false), 10000);
     relay.stop();
     link.stop();
 }

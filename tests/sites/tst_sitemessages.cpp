@@ -38,12 +38,23 @@ void TestSiteMessages::wakeCommands_data()
     QTest::addColumn<QString>("mac"); // empty: dropped
     QTest::addColumn<int>("port");
 
-    const QByteArray good = R"({"mac":"00:1a:2b:3c:4d:5e","name":"pc","ip":"10.2.0.7","subnet":"10.2.0.255",)"
+    const QByteArray good = R"({"id":"6f1c-02","deadline":"2027-01-05T10:00:00.250Z",)"
+                            R"("mac":"00:1a:2b:3c:4d:5e","name":"pc","ip":"10.2.0.7","subnet":"10.2.0.255",)"
                             R"("mask":"255.255.255.0","port":7})";
     QTest::newRow("complete") << good << "001A2B3C4D5E" << 7;
-    QTest::newRow("port missing: 9")
-        << QByteArray(R"({"mac":"001A2B3C4D5E","subnet":"10.2.0.255","mask":"0.0.0.0"})") << "001A2B3C4D5E"
-        << 9;
+    QTest::newRow("port missing: 9") << QByteArray(
+                                            R"({"id":"a","deadline":"2027-01-05T10:00:00Z",)"
+                                            R"("mac":"001A2B3C4D5E","subnet":"10.2.0.255","mask":"0.0.0.0"})")
+                                     << "001A2B3C4D5E" << 9;
+    // Without an id a second copy cannot be told from a second wake, without a deadline a late one
+    // from a fresh one.
+    QTest::newRow("id missing") << QByteArray(good).replace(R"("id":"6f1c-02",)", "") << "" << 0;
+    QTest::newRow("id of other characters") << QByteArray(good).replace("6f1c-02", "6f/1c") << "" << 0;
+    QTest::newRow("id too long") << QByteArray(good).replace("6f1c-02", QByteArray(65, 'a')) << "" << 0;
+    QTest::newRow("deadline missing")
+        << QByteArray(good).replace(R"("deadline":"2027-01-05T10:00:00.250Z",)", "") << "" << 0;
+    QTest::newRow("deadline no time")
+        << QByteArray(good).replace("2027-01-05T10:00:00.250Z", "soon") << "" << 0;
     QTest::newRow("not JSON") << QByteArray("{\"mac\":") << "" << 0;
     QTest::newRow("array") << QByteArray("[1,2]") << "" << 0;
     QTest::newRow("mac is a number") << QByteArray(R"({"mac":12,"subnet":"a","mask":"b"})") << "" << 0;
@@ -86,6 +97,9 @@ void TestSiteMessages::wakeCommands()
     QCOMPARE(again->subnet, command->subnet);
     QCOMPARE(again->mask, command->mask);
     QCOMPARE(again->port, command->port);
+    QCOMPARE(again->id, command->id);
+    QCOMPARE(again->deadline, command->deadline);
+    QCOMPARE(command->deadline.timeSpec(), Qt::UTC);
 }
 
 void TestSiteMessages::stateReports_data()
@@ -316,21 +330,34 @@ void TestSiteMessages::relayCarriesOutOnlyGoodCommands_data()
     QTest::addColumn<bool>("retained");
     QTest::addColumn<QString>("sentTo"); // empty: nothing sent
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<int>("copies");
     const QString topic = commandTopic(QStringLiteral("b"));
-    const QByteArray good =
-        R"({"mac":"00:1a:2b:3c:4d:5e","name":"pc","ip":"203.0.113.7","subnet":"203.0.113.255",)"
-        R"("mask":"255.255.255.0","port":7})";
+    const auto command = [](qint64 secondsLeft) {
+        return wakeCommandJson(
+            {QStringLiteral("0c5e-77"), QDateTime::currentDateTimeUtc().addSecs(secondsLeft),
+             QStringLiteral("001A2B3C4D5E"), QStringLiteral("pc"), QStringLiteral("203.0.113.7"),
+             QStringLiteral("203.0.113.255"), QStringLiteral("255.255.255.0"), 7});
+    };
+    const QByteArray good = command(60);
     QTest::newRow("good") << topic << good << false << "203.0.113.255:7"
-                          << "Relay: woke pc (001A2B3C4D5E)";
+                          << "Relay: woke pc (001A2B3C4D5E)" << 1;
+    // A QoS 1 message may come twice (re-sent after a lost acknowledgement): one wake all the same.
+    QTest::newRow("second copy") << topic << good << false << "203.0.113.255:7"
+                                 << "ignored another copy of the wake of pc" << 2;
+    // Held up longer than its life (a stalled connection, a broker's queue): never carried out late.
+    QTest::newRow("past its deadline") << topic << command(-5) << false << ""
+                                       << "refused the wake of pc (001A2B3C4D5E): its deadline passed" << 1;
+    QTest::newRow("deadline too far ahead") << topic << command(2 * MaxWakeLifetimeSeconds) << false << ""
+                                            << "are the clocks in step?" << 1;
     // Replayed to every relay on every connection otherwise.
     QTest::newRow("retained") << topic << good << true << ""
-                              << "retained wake command";
+                              << "retained wake command" << 1;
     QTest::newRow("another site") << commandTopic(QStringLiteral("c")) << good << false << ""
-                                  << "";
+                                  << "" << 1;
     QTest::newRow("bad JSON") << topic << QByteArray("{") << false << ""
-                              << "dropped a wake command";
+                              << "dropped a wake command" << 1;
     QTest::newRow("outside") << topic << QByteArray(good).replace("203.0.113.", "198.51.100.") << false << ""
-                             << "refused the wake of pc";
+                             << "refused the wake of pc" << 1;
 }
 
 void TestSiteMessages::relayCarriesOutOnlyGoodCommands()
@@ -353,7 +380,9 @@ void TestSiteMessages::relayCarriesOutOnlyGoodCommands()
                            return true;
                        });
     relay.start();
-    emit client.messageReceived(topic, payload, retained);
+    QFETCH(int, copies);
+    for (int i = 0; i < copies; ++i)
+        emit client.messageReceived(topic, payload, retained);
     QFETCH(QString, sentTo);
     QCOMPARE(sent, sentTo.isEmpty() ? QStringList() : QStringList{sentTo});
     QCOMPARE(relay.commandsCarriedOut(), sent.size());

@@ -9,7 +9,9 @@
 #include "shell/servicenotify.h"
 #include "shell/terminationsignals.h"
 #include "sites/passwordfile.h"
+#include "sites/relaycheck.h"
 #include "sites/relayservice.h"
+#include "sites/relaysetup.h"
 
 #include <QEventLoop>
 #include <QNetworkInterface>
@@ -98,6 +100,22 @@ int RelayProgram::run(int& argc, char** argv)
         return CannotRelay;
     }
 
+    if (m_commandLine.wantsRelayCheck()) {
+        // Its own client: a check must not take over the session of a relay that runs.
+        MqttClient::Options checkOptions = options;
+        checkOptions.clientId.clear();
+        checkOptions.sessionExpirySeconds = 0;
+        checkOptions.will = {};
+        RelayCheck check(checkOptions, site, subnets);
+        QObject::connect(&check, &RelayCheck::lineReady, &check, [](bool ok, const QString& text) {
+            print(stdout, (ok ? QStringLiteral("ok    ") : QStringLiteral("FAIL  ")) + text);
+        });
+        QObject::connect(&check, &RelayCheck::finished, &check,
+                         [](bool allPassed) { QCoreApplication::exit(allPassed ? Ended : CheckFailed); });
+        QTimer::singleShot(0, &check, &RelayCheck::start);
+        return QCoreApplication::exec();
+    }
+
     QString file = m_commandLine.value(CommandLine::Switch::WakeFile);
     if (file.isEmpty())
         file = app.settings.standardHostsFile;
@@ -124,16 +142,48 @@ int RelayProgram::run(int& argc, char** argv)
                                                        {}, command.port);
                        });
     bool warned = false;
+    bool warnedRefused = false;
     QObject::connect(&client, &MqttClient::connectionLost, &client, [&](const QString& reason) {
+        if (client.loginRefused()) {
+            if (!std::exchange(warnedRefused, true))
+                app.log.error(
+                    QStringLiteral("Relay: not authorised: the broker %1 refused the login (%2); check the "
+                                   "user in --broker, the --broker-password-file and the broker's "
+                                   "password file; trying again every %3 s")
+                        .arg(client.brokerText(), reason)
+                        .arg(options.maxRetryDelayMs / 1000));
+            return;
+        }
         if (!warned)
             app.log.warning(QStringLiteral("Relay: the broker %1 cannot be reached (%2); trying again")
                                 .arg(client.brokerText(), reason));
         warned = true;
     });
-    QObject::connect(&client, &MqttClient::connected, &client, [&] {
+    // The broker has never seen this relay (no session kept for it), or refuses it: what it needs.
+    bool hinted = false;
+    const std::optional<BrokerUrl> broker = BrokerUrl::parse(options.url);
+    const QString user = RelaySetup::userFor(broker ? broker->userName : QString(), site);
+    const auto hint = [&] {
+        if (!std::exchange(hinted, true))
+            print(stderr, RelaySetup::hint(site, user));
+    };
+    QObject::connect(&client, &MqttClient::connectionLost, &client, [&] {
+        if (client.loginRefused())
+            hint();
+    });
+    QObject::connect(
+        &client, &MqttClient::publishRefused, &client, [&](const QString& topic, const QString& reason) {
+            app.log.warning(
+                QStringLiteral("Relay: the broker refused a message on %1 (%2)").arg(topic, reason));
+            hint();
+        });
+    QObject::connect(&client, &MqttClient::connected, &client, [&](bool sessionPresent) {
+        if (!sessionPresent)
+            hint();
         app.log.info(
             QStringLiteral("Relay: site %1 connected to the broker %2").arg(site, client.brokerText()));
         warned = false;
+        warnedRefused = false;
     });
     app.status().setHooks({[&app] { return app.flags.exitRequested; },
                            {},
