@@ -528,10 +528,16 @@ WebServer::Answer WebServer::shutdownHost(const QString& name)
     const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
     if (!m_parts.shutdownHost(index))
-        return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName));
+        return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName) + powerFailure());
     m_parts.states.check();
     return Answer::json(202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), QJsonArray{hostName}}})
                                  .toJson(QJsonDocument::Compact));
+}
+
+QString WebServer::powerFailure() const
+{
+    const QString words = m_parts.powerFailure ? m_parts.powerFailure() : QString();
+    return words.isEmpty() ? QString() : QStringLiteral(": ") + words;
 }
 
 WebServer::Answer WebServer::powerHost(const QString& name, const QString& action)
@@ -545,7 +551,8 @@ WebServer::Answer WebServer::powerHost(const QString& name, const QString& actio
     m_parts.log.info(QStringLiteral("Web access: %1 %2 (token %3)").arg(action, hostName, m_tokenName));
     const auto& run = action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost;
     if (!run(index))
-        return Answer::error(502, QStringLiteral("the %1 of %2 failed").arg(action, hostName));
+        return Answer::error(502,
+                             QStringLiteral("the %1 of %2 failed").arg(action, hostName) + powerFailure());
     m_parts.states.check();
     return Answer::json(
         202, QJsonDocument(QJsonObject{{action, QJsonArray{hostName}}}).toJson(QJsonDocument::Compact));

@@ -60,6 +60,8 @@ public:
         std::function<bool(qint32 hostIndex)> suspendHost;
         // The program's language file ("German.lng"), for the page's texts; unset: English.
         std::function<QString()> programLanguage;
+        // Why the last shutdown, reboot or suspend failed, in the plug-in's words; empty: it gave none.
+        std::function<QString()> powerFailure;
     };
 
     struct Limits
@@ -147,6 +149,8 @@ private:
     Answer shutdownHost(const QString& name);
     // Reboot or suspend (`action`, the path's last segment) through the chosen plug-in.
     Answer powerHost(const QString& name, const QString& action);
+    // ": " and the plug-in's words of the last failure, or nothing.
+    QString powerFailure() const;
     // The head of an event stream, and the idle time that its keep-alive comments reset.
     static void beginStream(QTcpSocket* socket, int idleMs);
     void startEventStream(QTcpSocket* socket);

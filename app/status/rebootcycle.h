@@ -22,8 +22,9 @@ class RebootCycle : public QObject
 public:
     struct Steps
     {
-        // Asks the host to shut down; false when it refused, which the step itself tells the user.
-        std::function<bool(qint32 hostIndex)> shutDown;
+        // Asks the host to shut down and calls `done` with false when it refused (which the step
+        // itself tells the user), at once or later from the event loop.
+        std::function<void(qint32 hostIndex, std::function<void(bool accepted)> done)> shutDown;
         // Sends the host's wake packets; false when nothing went out.
         std::function<bool(qint32 hostIndex)> wake;
     };
@@ -50,7 +51,8 @@ public:
     RebootCycle(Services& services, HostInventory& inventory, StatusMonitor& monitor, Steps steps,
                 TimeOuts timeOuts, QObject* parent = nullptr);
 
-    // Starts the cycle for the host; false when it cannot start (no such host, shutdown refused).
+    // Starts the cycle for the host; false when it cannot start (no such host, shutdown refused
+    // before this returns).
     bool start(qint32 hostIndex);
     Phase phase() const { return m_phase; }
     // The word shown for a phase ("Shutting down", "Offline", ...).
@@ -76,5 +78,6 @@ private:
     QTimer m_timer;
     Phase m_phase = Phase::Idle;
     qint32 m_hostIndex = -1;
+    bool m_shutdownAccepted = false;
     QString m_macAddress; // the host the cycle began with, should the table change meanwhile
 };

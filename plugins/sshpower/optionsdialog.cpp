@@ -1,9 +1,9 @@
 #include "optionsdialog.h"
 
-#include "hosttrust.h"
+#include "programrun.h"
 #include "sshinvocation.h"
 
-#include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -32,6 +32,19 @@ QStringList nonBreaking(QStringList lines)
         line.replace(QLatin1Char(' '), QChar(0x00A0));
     return lines;
 }
+
+struct Preset
+{
+    const char* name;
+    const char* powerOff;
+    const char* reboot;
+    const char* suspend;
+};
+constexpr Preset Presets[] = {
+    {"Linux (systemd)", "sudo -n systemctl poweroff", "sudo -n systemctl reboot",
+     "sudo -n systemctl suspend"},
+    {"macOS", "sudo -n shutdown -h now", "sudo -n shutdown -r now", "pmset sleepnow"},
+};
 
 QLineEdit* lineEdit(const char* name, const QString& placeholder = {})
 {
@@ -84,15 +97,23 @@ QWidget* SshPowerOptionsDialog::settingsPage()
 
     auto* commands = new QGroupBox(QStringLiteral("Commands run on the host"));
     auto* commandsForm = new QFormLayout(commands);
+    m_preset = new QComboBox;
+    m_preset->setObjectName(QStringLiteral("preset"));
+    for (const Preset& preset : Presets)
+        m_preset->addItem(QLatin1String(preset.name));
+    m_preset->addItem(QStringLiteral("Custom"));
     m_powerOff = lineEdit("powerOffCommand");
     m_reboot = lineEdit("rebootCommand");
     m_suspend = lineEdit("suspendCommand");
+    commandsForm->addRow(QStringLiteral("System:"), m_preset);
     commandsForm->addRow(QStringLiteral("Shut down:"), m_powerOff);
     commandsForm->addRow(QStringLiteral("Reboot:"), m_reboot);
     commandsForm->addRow(QStringLiteral("Suspend:"), m_suspend);
-    commandsForm->addRow(note(QStringLiteral("They run in the remote user's shell; sudo -n fails at once "
-                                             "where sudo would ask for a password. macOS: sudo -n shutdown "
-                                             "-h now, sudo -n shutdown -r now, pmset sleepnow.")));
+    commandsForm->addRow(note(QStringLiteral("They run in the remote user's shell, exactly as written; "
+                                             "sudo -n fails at once where sudo would ask for a password.")));
+    connect(m_preset, &QComboBox::activated, this, &SshPowerOptionsDialog::applyPreset);
+    for (QLineEdit* edit : {m_powerOff, m_reboot, m_suspend})
+        connect(edit, &QLineEdit::textEdited, this, &SshPowerOptionsDialog::showMatchingPreset);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(account);
@@ -115,17 +136,20 @@ QWidget* SshPowerOptionsDialog::hostKeysPage()
 
     auto* trust = new QGroupBox(QStringLiteral("Trust a host"));
     auto* trustLayout = new QVBoxLayout(trust);
-    auto* row = new QHBoxLayout;
-    m_trustHost = lineEdit("trustHost", QStringLiteral("host name or address"));
+    auto* trustForm = new QFormLayout;
+    m_trustHost = lineEdit("trustHost", QStringLiteral("the host's IP address (or a name that resolves)"));
+    m_trustMac = lineEdit("trustMac", QStringLiteral("as in the host's properties, e.g. 00:1A:2B:3C:4D:5E"));
     m_trustButton = new QPushButton(QStringLiteral("Trust this host…"));
     m_trustButton->setObjectName(QStringLiteral("trustButton"));
     connect(m_trustButton, &QPushButton::clicked, this, &SshPowerOptionsDialog::trustHost);
-    row->addWidget(new QLabel(QStringLiteral("Host:")));
-    row->addWidget(m_trustHost, 1);
-    row->addWidget(m_trustButton);
-    trustLayout->addLayout(row);
-    m_trustState = note(QStringLiteral("Fetches the host's keys (on the port above) and shows their "
-                                       "fingerprints; nothing is trusted before you confirm them."));
+    trustForm->addRow(QStringLiteral("Address:"), m_trustHost);
+    trustForm->addRow(QStringLiteral("MAC address:"), m_trustMac);
+    trustLayout->addLayout(trustForm);
+    trustLayout->addWidget(m_trustButton, 0, Qt::AlignRight);
+    m_trustState = note(QStringLiteral("Fetches the host's keys (on the port of the settings) and shows "
+                                       "their fingerprints; nothing is trusted before you confirm them. "
+                                       "They are kept under the host's MAC address, so they stay the "
+                                       "host's when DHCP gives it another address."));
     m_trustState->setObjectName(QStringLiteral("trustState"));
     m_trustState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     trustLayout->addWidget(m_trustState);
@@ -151,7 +175,10 @@ QWidget* SshPowerOptionsDialog::aboutPage()
     sudoers->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sudoers->setStyleSheet(QStringLiteral("font-family: monospace"));
     layout->addWidget(sudoers);
-    layout->addWidget(note(QStringLiteral("Quorvel uses the host's name as the SSH host name.")));
+    layout->addWidget(note(QStringLiteral(
+        "Quorvel connects to the address it checks the host's state at (a dynamic host: its name), and "
+        "keeps the host's keys under its MAC address. A host's own Address setting replaces the "
+        "address, for example with a Host of your ~/.ssh/config.")));
     layout->addStretch();
     return page;
 }
@@ -166,6 +193,28 @@ void SshPowerOptionsDialog::fill(const SshPowerOptions& options)
     m_reboot->setText(options.rebootCommand);
     m_suspend->setText(options.suspendCommand);
     m_knownHostsFile->setText(options.knownHostsFile);
+    showMatchingPreset();
+}
+
+void SshPowerOptionsDialog::applyPreset(int index)
+{
+    if (index < 0 || index >= int(std::size(Presets)))
+        return;
+    m_powerOff->setText(QLatin1String(Presets[index].powerOff));
+    m_reboot->setText(QLatin1String(Presets[index].reboot));
+    m_suspend->setText(QLatin1String(Presets[index].suspend));
+}
+
+void SshPowerOptionsDialog::showMatchingPreset()
+{
+    int match = int(std::size(Presets));
+    for (int index = 0; index < int(std::size(Presets)); ++index) {
+        if (m_powerOff->text() == QLatin1String(Presets[index].powerOff) &&
+            m_reboot->text() == QLatin1String(Presets[index].reboot) &&
+            m_suspend->text() == QLatin1String(Presets[index].suspend))
+            match = index;
+    }
+    m_preset->setCurrentIndex(match);
 }
 
 SshPowerOptions SshPowerOptionsDialog::entered() const
@@ -175,11 +224,11 @@ SshPowerOptions SshPowerOptionsDialog::entered() const
     options.port = m_port->text().trimmed();
     options.keyFile = m_keyFile->text().trimmed();
     options.timeout = m_timeout->value();
-    // An emptied command box keeps the default command.
+    // An emptied command box keeps the default command; a command is stored as it was typed.
     const SshPowerOptions defaults;
     const auto commandOr = [](const QLineEdit* edit, const QString& fallback) {
-        const QString text = edit->text().trimmed();
-        return text.isEmpty() ? fallback : text;
+        const QString text = edit->text();
+        return text.trimmed().isEmpty() ? fallback : text;
     };
     options.powerOffCommand = commandOr(m_powerOff, defaults.powerOffCommand);
     options.rebootCommand = commandOr(m_reboot, defaults.rebootCommand);
@@ -190,26 +239,34 @@ SshPowerOptions SshPowerOptionsDialog::entered() const
 
 void SshPowerOptionsDialog::trustHost()
 {
-    const QString host = m_trustHost->text().trimmed();
-    // The host's own port and known-hosts file, where it has them, as its shutdown would use them.
-    SshPowerOptions options = entered();
-    options.applyHostSettings(host);
-    showTrustState(QStringLiteral("Asking %1 for its host keys…").arg(host), false);
+    const QString address = m_trustHost->text().trimmed();
+    const SshPowerOptions options = entered();
+    SshTarget target =
+        SshTarget::of(address, {{QStringLiteral("mac"), m_trustMac->text().trimmed()}}, options);
+    showTrustState(QStringLiteral("Asking %1 for its host keys…").arg(address), false);
     m_trustButton->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const HostKeyScan scan = scanHostKeys(options, host);
-    QApplication::restoreOverrideCursor();
-    m_trustButton->setEnabled(true);
-    if (!scan.failure.isEmpty()) {
-        showTrustState(QStringLiteral("Nothing was trusted: ") + scan.failure, true);
-        return;
-    }
+    delete m_scan;
+    m_scan = new ProgramRunner(this);
     const QString file = options.knownHostsFileOrDefault();
+    scanHostKeys(options, target, *m_scan, [this, file](const HostKeyScan& scan) {
+        m_trustButton->setEnabled(true);
+        if (!scan.failure.isEmpty()) {
+            showTrustState(QStringLiteral("Nothing was trusted: ") + scan.failure, true);
+            return;
+        }
+        // The question waits for the user: asked from the event loop, not from the scan's end.
+        QMetaObject::invokeMethod(
+            this, [this, scan, file] { confirmTrust(scan, file); }, Qt::QueuedConnection);
+    });
+}
+
+void SshPowerOptionsDialog::confirmTrust(const HostKeyScan& scan, const QString& file)
+{
     const QString question =
         QStringLiteral("%1 offers these host keys:\n\n%2\n\nCompare them with the host's own (on the host: "
-                       "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3? "
-                       "Keys of %1 known before are replaced.")
-            .arg(scan.name, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file);
+                       "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3 as "
+                       "%4? Keys of %4 known before are replaced.")
+            .arg(scan.address, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file, scan.name);
     if (!m_confirm(question)) {
         showTrustState(
             QStringLiteral("Nothing was trusted: the keys of %1 were not confirmed.").arg(scan.name), false);

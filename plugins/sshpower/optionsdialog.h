@@ -1,21 +1,25 @@
 #pragma once
 
+#include "hosttrust.h"
 #include "sshpoweroptions.h"
 
 #include <QDialog>
 
 #include <functional>
 
+class ProgramRunner;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// The plug-in's options: the account and key, the commands of the actions,
-// and the host keys it trusts. "Trust this host" fetches a host's keys,
-// shows their fingerprints and adds them to the known-hosts file only when
-// the user confirms. OK stores the options, Cancel stores nothing (a host
-// key trusted meanwhile stays trusted).
+// The plug-in's options: the account and key, the commands of the actions
+// (with presets for Linux with systemd and for macOS), and the host keys it
+// trusts. "Trust this host" fetches a host's keys without blocking the
+// window, shows their fingerprints and adds them to the known-hosts file,
+// under the host's MAC address, only when the user confirms. OK stores the
+// options, Cancel stores nothing (a host key trusted meanwhile stays trusted).
 class SshPowerOptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -37,6 +41,9 @@ private:
     void fill(const SshPowerOptions& options);
     SshPowerOptions entered() const;
     void trustHost();
+    void confirmTrust(const HostKeyScan& scan, const QString& file);
+    void applyPreset(int index);
+    void showMatchingPreset();
     void showTrustState(const QString& text, bool failed);
     void acceptIfValid();
 
@@ -49,7 +56,10 @@ private:
     QLineEdit* m_reboot = nullptr;
     QLineEdit* m_suspend = nullptr;
     QLineEdit* m_knownHostsFile = nullptr;
+    QComboBox* m_preset = nullptr;
     QLineEdit* m_trustHost = nullptr;
+    QLineEdit* m_trustMac = nullptr;
+    ProgramRunner* m_scan = nullptr;
     QPushButton* m_trustButton = nullptr;
     QLabel* m_trustState = nullptr;
 };

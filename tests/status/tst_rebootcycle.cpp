@@ -67,9 +67,11 @@ void TestRebootCycle::cycle_data()
                                 << QList<Phase>{Phase::ShuttingDown, Phase::Offline, Phase::Starting,
                                                 Phase::Failed}
                                 << 1 << u"Restart of pc1 failed: the host did not come back online"_s;
-    // The plug-in's refusal is shown by the shutdown itself: only a log line here.
-    QTest::newRow("shutdown refused") << false << true << true << QList<Phase>{Phase::Failed} << 0
-                                      << u"Restart of pc1 failed: the host did not accept the shutdown"_s;
+    // The plug-in's refusal is shown by the shutdown itself: only a log line here. Shutting down is
+    // shown while the plug-in works.
+    QTest::newRow("shutdown refused")
+        << false << true << true << QList<Phase>{Phase::ShuttingDown, Phase::Failed} << 0
+        << u"Restart of pc1 failed: the host did not accept the shutdown"_s;
 }
 
 void TestRebootCycle::cycle()
@@ -95,13 +97,13 @@ void TestRebootCycle::cycle()
 
     qint32 wakesSent = 0;
     RebootCycle::Steps steps;
-    steps.shutDown = [&](qint32 index) {
+    steps.shutDown = [&](qint32 index, const std::function<void(bool)>& done) {
         // What the plug-in's "ok" does to the table; the host goes down if it can.
         if (!accepted)
-            return false;
+            return done(false);
         f.inventory.hostTable[index].state = StateShuttingDown;
         f.inventory.hostTable[index].waitSeconds = 0;
-        return !goesDown || m_lan->setLinkUp(*m_pc1, false);
+        done(!goesDown || m_lan->setLinkUp(*m_pc1, false));
     };
     steps.wake = [&](qint32 index) {
         ++wakesSent;

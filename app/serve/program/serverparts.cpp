@@ -34,8 +34,9 @@ WebServer::Parts of(AppContext& app, TokenStore& tokens, StateWatch& states)
             [&app](qint32 host) {
                 return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Suspend, true);
             },
+            [&app] { return app.settings.language; },
             [&app] {
-                return app.settings.language;
+                return app.shutdown().lastFailure();
             }};
 }
 

@@ -33,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 
 namespace {
@@ -256,6 +257,29 @@ MainMenus& MenuWiring::menus()
 
 void MenuWiring::addShutdown()
 {
+    // The plug-in works beside the event loop: its steps in the status bar, a failure in a message
+    // that does not hold up the window.
+    m_context.shutdown.setProgressHook([this](const QString& host, const QString& text, bool finished) {
+        if (finished)
+            m_powerProgress.remove(host);
+        else
+            m_powerProgress.insert(host, text);
+        QStringList shown;
+        if (finished)
+            shown.append(host + QStringLiteral(": ") + text);
+        for (auto it = m_powerProgress.cbegin(); it != m_powerProgress.cend(); ++it)
+            shown.append(it.key() + QStringLiteral(": ") + it.value());
+        m_window.setStatusPanelText(1, shown.join(QStringLiteral("  ·  ")));
+    });
+    m_context.shutdown.setFailureHook([this](const QString& title, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, &m_window);
+        box->setObjectName(QStringLiteral("powerFailure"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Not modal: the user goes on working while other hosts are still being shut down.
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    });
     MainMenus& menus = *m_parts->menus;
     QMenu* edit = menus.editMenu();
     // Right after "Wake Up", as its counterpart.
@@ -313,8 +337,9 @@ void MenuWiring::addRestartCycle()
 void MenuWiring::restartHost(qint32 hostIndex)
 {
     RebootCycle::Steps steps;
-    steps.shutDown = [this](qint32 index) {
-        return m_context.shutdown.shutdownHost(index, false);
+    steps.shutDown = [this](qint32 index, std::function<void(bool)> done) {
+        m_context.shutdown.startShutdown(
+            index, false, [done = std::move(done)](bool succeeded, const QString&) { done(succeeded); });
     };
     steps.wake = [this](qint32 index) {
         return m_context.commands.wake.wakeHost(index, true);
