@@ -180,8 +180,9 @@ void ShutdownDispatch::finishHost(qint32 hostIndex, const QString& macAddress, c
     const QString failed = fillPlaceholders(
         request.failureTextId ? lang.text(*request.failureTextId, request.failureText) : request.failureText,
         QVariantList{hostName});
+    // The status bar is short: the reason is in the message and the log.
     if (m_progress)
-        m_progress(hostName, succeeded ? request.doing : failed + QLatin1Char(' ') + answer, true);
+        m_progress(hostName, succeeded ? request.doing : failed, true);
     if (!succeeded && !quiet) {
         // The title says what it is; the plug-in's words, which can be long, go into the text.
         const QString title = lang.text(TextId::ErrorPrefix, QStringLiteral("Error"));

@@ -43,7 +43,14 @@ QString lastWords(const QByteArray& output, int lineCount)
         if (!line.isEmpty() && !isNoiseLine(line))
             kept.append(line);
     }
-    return printable(kept.mid(qMax(0, kept.size() - lineCount)).join(QLatin1Char(' ')));
+    QString words;
+    for (const QString& line : kept.mid(qMax(0, kept.size() - lineCount))) {
+        // ssh ends some lines without a full stop; two of them must not read as one sentence.
+        if (!words.isEmpty())
+            words += QLatin1String(QStringLiteral(".!?:;").contains(words.back()) ? " " : "; ");
+        words += line;
+    }
+    return printable(words);
 }
 
 bool commandStarted(const QByteArray& output)

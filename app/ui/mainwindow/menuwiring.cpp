@@ -264,11 +264,12 @@ void MenuWiring::addShutdown()
             m_powerProgress.remove(host);
         else
             m_powerProgress.insert(host, text);
+        // The hosts still being worked on first, then the one that just ended.
         QStringList shown;
-        if (finished)
-            shown.append(host + QStringLiteral(": ") + text);
         for (auto it = m_powerProgress.cbegin(); it != m_powerProgress.cend(); ++it)
             shown.append(it.key() + QStringLiteral(": ") + it.value());
+        if (finished)
+            shown.append(text.contains(host) ? text : host + QStringLiteral(": ") + text);
         m_window.setStatusPanelText(1, shown.join(QStringLiteral("  ·  ")));
     });
     m_context.shutdown.setFailureHook([this](const QString& title, const QString& text) {
