@@ -3,7 +3,9 @@
 # down: one behind a tarpit (takes the connection, never speaks SSH), one
 # whose sshd refuses the key. The status bar shows each host's step, the
 # window keeps answering (a row is selected meanwhile), and the refusal
-# comes in a message with ssh's words. Everything runs in the virtual LAN of
+# comes in a message with ssh's words. Then the host's SSH settings from its
+# properties, with the right user typed in, and the Test button's steps.
+# Everything runs in the virtual LAN of
 # tests/lan and an Xvfb display of its own. Needs a built tree,
 # openssh-server, socat, Xvfb, xdotool and ImageMagick.
 #
@@ -24,14 +26,39 @@ mount -t tmpfs -o mode=0755 zuvo-sshd /run/sshd
 ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
 # A key the server does not know: the login is refused with ssh's own words.
 ssh-keygen -q -t ed25519 -N '' -f "$work/client_key"
+# The account the Test logs in with, in this mount namespace only: its login shell prints the
+# plug-in's start line and answers sudo -l as a host that allows poweroff and reboot; it runs
+# nothing else.
+cp "$work/client_key.pub" "$work/authorized_keys"
+mkdir -p "$work/bin" "$work/home"
+cat > "$work/bin/sudo" <<'SUDO'
+#!/bin/sh
+[ "$1 $2" = '-n -l' ] || exit 1
+shift 2
+case "$*" in 'systemctl poweroff'|'systemctl reboot') exit 0 ;; esac
+exit 1
+SUDO
+cat > "$work/shell" <<SHELL
+#!/bin/sh
+echo 'quorvel-ssh-power: command started'
+case "\$2" in *'sudo -n -l'*) PATH="$work/bin:\$PATH" exec sh -c "\$2" ;; esac
+SHELL
+chmod 755 "$work" "$work/bin" "$work/bin/sudo" "$work/shell"
+cp /etc/passwd "$work/passwd"
+echo "quorvelshot:x:4243:4243::$work/home:$work/shell" >> "$work/passwd"
+mount --bind "$work/passwd" /etc/passwd
 cat > "$work/sshd_config" <<CONFIG
 Port 22
 ListenAddress 192.0.2.11
 HostKey $work/host_key
 PidFile $work/sshd.pid
+AuthorizedKeysFile $work/authorized_keys
+StrictModes no
 UsePAM no
 PasswordAuthentication no
 KbdInteractiveAuthentication no
+AllowUsers quorvelshot
+PermitRootLogin no
 CONFIG
 ip netns exec h1 /usr/sbin/sshd -D -f "$work/sshd_config" &
 sshd=$!
@@ -71,7 +98,7 @@ window=$(xdotool search --onlyvisible --pid "$zuvo" | head -n 1)
 xdotool getwindowname "$window" || true
 xdotool windowmove "$window" 20 20 windowsize "$window" 900 520
 sleep 3
-shot() { import -window root "$work/screen.png"; convert "$work/screen.png" -crop 960x600+0+0 +repage "$out/$1"; }
+shot() { import -window root "$work/screen.png"; convert "$work/screen.png" -crop ${CROP:-1000x760+0+0} -trim +repage "$out/$1"; }
 shot sshpower-window-start.png
 if [ "${ZUVO_SHOT_LOOK:-}" = 1 ]; then exit 0; fi
 # Both hosts selected, then the toolbar's Shut down.
@@ -88,4 +115,18 @@ sleep 0.5
 shot sshpower-window-answering.png
 sleep 10
 shot sshpower-window-end.png
+# The messages go (OK of each), then boss laptop's properties, its SSH settings, the right user, Test.
+xdotool mousemove 658 273 click 1 sleep 0.3 click 1
+xdotool mousemove 85 135 click --repeat 2 1
+sleep 1.5
+shot sshpower-properties.png
+[ "${ZUVO_SHOT_STAGE:-}" = 2 ] && exit 0
+xdotool mousemove ${SETTINGS_BUTTON:-470 363} click 1
+sleep 1.5
+shot sshpower-host-settings.png
+[ "${ZUVO_SHOT_STAGE:-}" = 3 ] && exit 0
+xdotool mousemove ${USER_BOX:-658 155} click 1 type quorvelshot
+xdotool mousemove ${TEST_BUTTON:-389 433} click 1
+sleep 3
+shot sshpower-host-test.png
 grep -a "SSH power plug-in" "$work/config/Tessvan/"*.log 2>/dev/null | tail -5 || true

@@ -1,6 +1,7 @@
 #include "optionsdialog.h"
 
-#include "programrun.h"
+#include "commandpresets.h"
+#include "dialogparts.h"
 #include "sshinvocation.h"
 
 #include <QComboBox>
@@ -16,54 +17,16 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* note(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A fingerprint stays on one line however narrow the question box is.
-QStringList nonBreaking(QStringList lines)
-{
-    for (QString& line : lines)
-        line.replace(QLatin1Char(' '), QChar(0x00A0));
-    return lines;
-}
-
-struct Preset
-{
-    const char* name;
-    const char* powerOff;
-    const char* reboot;
-    const char* suspend;
-};
-constexpr Preset Presets[] = {
-    {"Linux (systemd)", "sudo -n systemctl poweroff", "sudo -n systemctl reboot",
-     "sudo -n systemctl suspend"},
-    {"macOS", "sudo -n shutdown -h now", "sudo -n shutdown -r now", "pmset sleepnow"},
-};
-
-QLineEdit* lineEdit(const char* name, const QString& placeholder = {})
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(placeholder);
-    edit->setMinimumWidth(320);
-    return edit;
-}
-} // namespace
-
 SshPowerOptionsDialog::SshPowerOptionsDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("ZUVO SSH Power Plugin Configuration"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    m_confirm = [this](const QString& question) {
-        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
+    m_trust = new TrustFlow(
+        [this](const QString& question) {
+            return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No) == QMessageBox::Yes;
+        },
+        [this](const QString& text, bool failed) { showTrustState(text, failed); }, this);
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->addTab(settingsPage(), QStringLiteral("Settings"));
@@ -99,7 +62,7 @@ QWidget* SshPowerOptionsDialog::settingsPage()
     auto* commandsForm = new QFormLayout(commands);
     m_preset = new QComboBox;
     m_preset->setObjectName(QStringLiteral("preset"));
-    for (const Preset& preset : Presets)
+    for (const CommandPreset& preset : CommandPresets)
         m_preset->addItem(QLatin1String(preset.name));
     m_preset->addItem(QStringLiteral("Custom"));
     m_powerOff = lineEdit("powerOffCommand");
@@ -109,8 +72,9 @@ QWidget* SshPowerOptionsDialog::settingsPage()
     commandsForm->addRow(QStringLiteral("Shut down:"), m_powerOff);
     commandsForm->addRow(QStringLiteral("Reboot:"), m_reboot);
     commandsForm->addRow(QStringLiteral("Suspend:"), m_suspend);
-    commandsForm->addRow(note(QStringLiteral("They run in the remote user's shell, exactly as written; "
-                                             "sudo -n fails at once where sudo would ask for a password.")));
+    commandsForm->addRow(
+        noteLabel(QStringLiteral("They run in the remote user's shell, exactly as written; "
+                                 "sudo -n fails at once where sudo would ask for a password.")));
     connect(m_preset, &QComboBox::activated, this, &SshPowerOptionsDialog::applyPreset);
     for (QLineEdit* edit : {m_powerOff, m_reboot, m_suspend})
         connect(edit, &QLineEdit::textEdited, this, &SshPowerOptionsDialog::showMatchingPreset);
@@ -130,9 +94,10 @@ QWidget* SshPowerOptionsDialog::hostKeysPage()
     m_knownHostsFile = lineEdit("knownHostsFile", SshPowerOptions::defaultKnownHostsFile());
     m_knownHostsFile->setToolTip(SshPowerOptions::defaultKnownHostsFile());
     fileForm->addRow(QStringLiteral("File:"), m_knownHostsFile);
-    fileForm->addRow(note(QStringLiteral("Only hosts whose keys are in this file (or in the system's "
-                                         "/etc/ssh/ssh_known_hosts) are asked; an unknown or changed key "
-                                         "is refused.")));
+    fileForm->addRow(
+        noteLabel(QStringLiteral("Only hosts whose keys are in this file (or in the system's "
+                                 "/etc/ssh/ssh_known_hosts) are asked; an unknown or changed key "
+                                 "is refused.")));
 
     auto* trust = new QGroupBox(QStringLiteral("Trust a host"));
     auto* trustLayout = new QVBoxLayout(trust);
@@ -146,10 +111,10 @@ QWidget* SshPowerOptionsDialog::hostKeysPage()
     trustForm->addRow(QStringLiteral("MAC address:"), m_trustMac);
     trustLayout->addLayout(trustForm);
     trustLayout->addWidget(m_trustButton, 0, Qt::AlignRight);
-    m_trustState = note(QStringLiteral("Fetches the host's keys (on the port of the settings) and shows "
-                                       "their fingerprints; nothing is trusted before you confirm them. "
-                                       "They are kept under the host's MAC address, so they stay the "
-                                       "host's when DHCP gives it another address."));
+    m_trustState = noteLabel(QStringLiteral("Fetches the host's keys (on the port of the settings) and shows "
+                                            "their fingerprints; nothing is trusted before you confirm them. "
+                                            "They are kept under the host's MAC address, so they stay the "
+                                            "host's when DHCP gives it another address."));
     m_trustState->setObjectName(QStringLiteral("trustState"));
     m_trustState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     trustLayout->addWidget(m_trustState);
@@ -165,17 +130,17 @@ QWidget* SshPowerOptionsDialog::aboutPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(note(QStringLiteral(
+    layout->addWidget(noteLabel(QStringLiteral(
         "Shuts down, reboots or suspends Linux and macOS computers of your network from Quorvel. It runs "
         "OpenSSH's ssh with a key login (your SSH agent or the key file) and never asks for a password: "
         "give the remote user the right to run the commands without one, for example with this sudoers "
         "line (visudo -f /etc/sudoers.d/quorvel):")));
-    auto* sudoers = note(QStringLiteral("me ALL=(root) NOPASSWD: /usr/bin/systemctl poweroff, "
-                                        "/usr/bin/systemctl reboot, /usr/bin/systemctl suspend"));
+    auto* sudoers = noteLabel(QStringLiteral("me ALL=(root) NOPASSWD: /usr/bin/systemctl poweroff, "
+                                             "/usr/bin/systemctl reboot, /usr/bin/systemctl suspend"));
     sudoers->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sudoers->setStyleSheet(QStringLiteral("font-family: monospace"));
     layout->addWidget(sudoers);
-    layout->addWidget(note(QStringLiteral(
+    layout->addWidget(noteLabel(QStringLiteral(
         "Quorvel connects to the address it checks the host's state at (a dynamic host: its name), and "
         "keeps the host's keys under its MAC address. A host's own Address setting replaces the "
         "address, for example with a Host of your ~/.ssh/config.")));
@@ -198,23 +163,16 @@ void SshPowerOptionsDialog::fill(const SshPowerOptions& options)
 
 void SshPowerOptionsDialog::applyPreset(int index)
 {
-    if (index < 0 || index >= int(std::size(Presets)))
+    if (index < 0 || index >= CommandPresetCount)
         return;
-    m_powerOff->setText(QLatin1String(Presets[index].powerOff));
-    m_reboot->setText(QLatin1String(Presets[index].reboot));
-    m_suspend->setText(QLatin1String(Presets[index].suspend));
+    m_powerOff->setText(QLatin1String(CommandPresets[index].powerOff));
+    m_reboot->setText(QLatin1String(CommandPresets[index].reboot));
+    m_suspend->setText(QLatin1String(CommandPresets[index].suspend));
 }
 
 void SshPowerOptionsDialog::showMatchingPreset()
 {
-    int match = int(std::size(Presets));
-    for (int index = 0; index < int(std::size(Presets)); ++index) {
-        if (m_powerOff->text() == QLatin1String(Presets[index].powerOff) &&
-            m_reboot->text() == QLatin1String(Presets[index].reboot) &&
-            m_suspend->text() == QLatin1String(Presets[index].suspend))
-            match = index;
-    }
-    m_preset->setCurrentIndex(match);
+    m_preset->setCurrentIndex(matchingCommandPreset(m_powerOff->text(), m_reboot->text(), m_suspend->text()));
 }
 
 SshPowerOptions SshPowerOptionsDialog::entered() const
@@ -241,45 +199,10 @@ void SshPowerOptionsDialog::trustHost()
 {
     const QString address = m_trustHost->text().trimmed();
     const SshPowerOptions options = entered();
-    SshTarget target =
-        SshTarget::of(address, {{QStringLiteral("mac"), m_trustMac->text().trimmed()}}, options);
-    showTrustState(QStringLiteral("Asking %1 for its host keys…").arg(address), false);
     m_trustButton->setEnabled(false);
-    delete m_scan;
-    m_scan = new ProgramRunner(this);
-    const QString file = options.knownHostsFileOrDefault();
-    scanHostKeys(options, target, *m_scan, [this, file](const HostKeyScan& scan) {
-        m_trustButton->setEnabled(true);
-        if (!scan.failure.isEmpty()) {
-            showTrustState(QStringLiteral("Nothing was trusted: ") + scan.failure, true);
-            return;
-        }
-        // The question waits for the user: asked from the event loop, not from the scan's end.
-        QMetaObject::invokeMethod(
-            this, [this, scan, file] { confirmTrust(scan, file); }, Qt::QueuedConnection);
-    });
-}
-
-void SshPowerOptionsDialog::confirmTrust(const HostKeyScan& scan, const QString& file)
-{
-    const QString question =
-        QStringLiteral("%1 offers these host keys:\n\n%2\n\nCompare them with the host's own (on the host: "
-                       "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3 as "
-                       "%4? Keys of %4 known before are replaced.")
-            .arg(scan.address, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file, scan.name);
-    if (!m_confirm(question)) {
-        showTrustState(
-            QStringLiteral("Nothing was trusted: the keys of %1 were not confirmed.").arg(scan.name), false);
-        return;
-    }
-    QString failure;
-    if (!trustHostKeys(file, scan, failure)) {
-        showTrustState(QStringLiteral("Nothing was trusted: ") + failure, true);
-        return;
-    }
-    showTrustState(QStringLiteral("%1 is trusted with these keys (in %2):\n%3")
-                       .arg(scan.name, file, scan.fingerprints.join(QLatin1Char('\n'))),
-                   false);
+    m_trust->start(options,
+                   SshTarget::of(address, {{QStringLiteral("mac"), m_trustMac->text().trimmed()}}, options),
+                   [this] { m_trustButton->setEnabled(true); });
 }
 
 void SshPowerOptionsDialog::showTrustState(const QString& text, bool failed)

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "hosttrust.h"
+#include "dialogparts.h"
 #include "sshpoweroptions.h"
 
 #include <QDialog>
 
 #include <functional>
 
-class ProgramRunner;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,13 +23,12 @@ class SshPowerOptionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Asked with the fingerprints before keys are trusted; true to trust them.
-    using Confirmation = std::function<bool(const QString& question)>;
+    using Confirmation = TrustFlow::Confirmation;
 
     explicit SshPowerOptionsDialog(QWidget* parent = nullptr);
 
     // Replaces the question box (for tests, which answer it themselves).
-    void setConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
+    void setConfirmation(Confirmation confirm) { m_trust->setConfirmation(std::move(confirm)); }
     // Shows the dialog until OK or Cancel; true when OK stored the options.
     bool run();
 
@@ -41,13 +39,12 @@ private:
     void fill(const SshPowerOptions& options);
     SshPowerOptions entered() const;
     void trustHost();
-    void confirmTrust(const HostKeyScan& scan, const QString& file);
     void applyPreset(int index);
     void showMatchingPreset();
     void showTrustState(const QString& text, bool failed);
     void acceptIfValid();
 
-    Confirmation m_confirm;
+    TrustFlow* m_trust = nullptr;
     QLineEdit* m_user = nullptr;
     QLineEdit* m_port = nullptr;
     QLineEdit* m_keyFile = nullptr;
@@ -59,7 +56,6 @@ private:
     QComboBox* m_preset = nullptr;
     QLineEdit* m_trustHost = nullptr;
     QLineEdit* m_trustMac = nullptr;
-    ProgramRunner* m_scan = nullptr;
     QPushButton* m_trustButton = nullptr;
     QLabel* m_trustState = nullptr;
 };

@@ -130,8 +130,17 @@ QString remoteCommand(const QString& command)
 
 SshInvocation buildSshInvocation(const SshPowerOptions& options, const SshTarget& target, PowerAction action)
 {
+    return buildSshRun(options, target, commandOf(options, action));
+}
+
+QString powerCommand(const SshPowerOptions& options, PowerAction action)
+{
+    return commandOf(options, action);
+}
+
+SshInvocation buildSshRun(const SshPowerOptions& options, const SshTarget& target, const QString& command)
+{
     SshInvocation invocation;
-    const QString command = commandOf(options, action);
     const QString& host = target.address;
     for (const QString& refusal :
          {checkHostName(host), checkHostName(target.keyAlias), checkUserName(options.user),

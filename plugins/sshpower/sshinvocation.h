@@ -49,6 +49,10 @@ struct SshInvocation
 
 // The command of `action` for `target`, or one with a refusal.
 SshInvocation buildSshInvocation(const SshPowerOptions& options, const SshTarget& target, PowerAction action);
+// The same for any command the remote shell is to run (the connection test's).
+SshInvocation buildSshRun(const SshPowerOptions& options, const SshTarget& target, const QString& command);
+// The command the options set for `action`.
+QString powerCommand(const SshPowerOptions& options, PowerAction action);
 // What the remote shell is given: the marker first, then the command as it was set.
 QString remoteCommand(const QString& command);
 

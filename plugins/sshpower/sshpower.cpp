@@ -1,5 +1,6 @@
 #include "sshpower.h"
 
+#include "hostdialog.h"
 #include "optionsdialog.h"
 #include "pluginhost/api/iframework.h"
 #include "programrun.h"
@@ -54,10 +55,22 @@ bool SshPower::fExecuteAction(qint32 action, const QVariant& parameters, QVarian
         m_shutdownId = m_framework->fRegisterCommand(m_plnId, ShutdownCommand);
         m_rebootId = m_framework->fRegisterCommand(m_plnId, RebootCommand);
         m_suspendId = m_framework->fRegisterCommand(m_plnId, SuspendCommand);
+        m_hostSettingsId = m_framework->fRegisterCommand(m_plnId, HostSettingsCommand);
         return false;
     }
     if (action != PluginAction::RunCommand && action != PluginAction::StartCommand)
         return false;
+    if (const std::optional<QVariant> argument = commandArgument(m_hostSettingsId, parameters)) {
+        // A window the user closes: answered before this returns, whichever way it was asked.
+        const QString answer = editHostSettings(argument->toString(), commandDetails(parameters));
+        if (ICommandReply* const started = commandReply(parameters)) {
+            reply = true;
+            started->finished(answer);
+        } else {
+            reply = answer;
+        }
+        return false;
+    }
     for (const auto& [id, power] :
          {std::pair{m_shutdownId, PowerAction::PowerOff}, std::pair{m_rebootId, PowerAction::Reboot},
           std::pair{m_suspendId, PowerAction::Suspend}}) {
@@ -160,6 +173,18 @@ QString SshPower::conclude(const Run& run, const ProgramRun& result)
             .arg(host, run.target.address, infinitive(run.action)),
         0);
     return QStringLiteral("ok");
+}
+
+QString SshPower::editHostSettings(const QString& host, const QVariantMap& details)
+{
+    if (!m_framework->fCanShowWindows()) {
+        log(QStringLiteral("SSH power plug-in: the SSH settings of %1 need a window; none can be shown.")
+                .arg(host),
+            0);
+        return {};
+    }
+    SshHostDialog dialog(host, details);
+    return dialog.exec() == QDialog::Accepted ? QStringLiteral("ok") : QString();
 }
 
 void SshPower::log(const QString& text, qint16 level)

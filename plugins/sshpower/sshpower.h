@@ -22,6 +22,8 @@ public:
     static inline const QString ShutdownCommand = QStringLiteral("DornquillSshPower.Shutdown");
     static inline const QString RebootCommand = QStringLiteral("DornquillSshPower.Reboot");
     static inline const QString SuspendCommand = QStringLiteral("DornquillSshPower.Suspend");
+    // A host's own settings window (with Test and Trust); argument its name, details its record.
+    static inline const QString HostSettingsCommand = QStringLiteral("DornquillSshPower.HostSettings");
 
     SshPower();
 
@@ -42,6 +44,8 @@ private:
                                QString& refusal);
     // "ok", or the reason; logged either way.
     QString conclude(const Run& run, const ProgramRun& result);
+    // "ok" when the host's settings were stored.
+    QString editHostSettings(const QString& host, const QVariantMap& details);
     void log(const QString& text, qint16 level);
 
     IFramework* m_framework = nullptr;
@@ -49,4 +53,5 @@ private:
     qint32 m_shutdownId = -1;
     qint32 m_rebootId = -1;
     qint32 m_suspendId = -1;
+    qint32 m_hostSettingsId = -1;
 };

@@ -24,7 +24,9 @@
 // the plug-in's start marker (echo, as a shell would); the command "drop"
 // makes it kill its session a second later, as a host that goes down while
 // the command runs, "refuse" fails like sudo without a password (and a terminal
-// escape after its words), and "hang" takes 15 seconds. `extraConfig` goes
+// escape after its words), and "hang" takes 15 seconds. The connection test's
+// "sudo -n -l" script runs in sh, with a sudo that allows "systemctl
+// poweroff" and "systemctl reboot" only. `extraConfig` goes
 // at the end of sshd_config (a ForceCommand, a Match block).
 class SshServer
 {
@@ -90,12 +92,25 @@ public:
                        "'; command=\"${command#\"$marker\"}\" ;;\n"
                        "esac\n"
                        "case \"$command\" in\n"
+                       "*'sudo -n -l'*) PATH='" +
+                       m_dir.filePath(QStringLiteral("bin")).toUtf8() +
+                       ":'\"$PATH\" exec sh -c \"$command\" ;;\n"
                        "drop) sleep 1; kill -9 $PPID ;;\n"
                        "refuse) printf 'sudo: a password is required\\033[2J\\n' >&2; exit 1 ;;\n"
                        "hang) exec sleep 15 ;;\n"
                        "esac\n",
                    0755) ||
             !write(recordFile(), {}, 0666))
+            return false;
+        // sudo as a host whose sudoers allow poweroff and reboot without a password, nothing else.
+        QDir(root).mkdir(QStringLiteral("bin"));
+        if (!write(m_dir.filePath(QStringLiteral("bin/sudo")),
+                   "#!/bin/sh\n"
+                   "[ \"$1 $2\" = '-n -l' ] || exit 1\n"
+                   "shift 2\n"
+                   "case \"$*\" in 'systemctl poweroff'|'systemctl reboot') exit 0 ;; esac\n"
+                   "echo 'sudo: a password is required' >&2; exit 1\n",
+                   0755))
             return false;
         QDir(root).mkdir(QStringLiteral("home"));
         ::chown(QFile::encodeName(m_dir.filePath(QStringLiteral("home"))).constData(), Uid, Uid);

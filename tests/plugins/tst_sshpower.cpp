@@ -5,6 +5,7 @@
 #include "serve/httpexchange.h"
 #include "settings/appsettings.h"
 #include "shell/zuvohome.h"
+#include "sshpower/hostdialog.h"
 #include "sshpower/hosttrust.h"
 #include "sshpower/optionsdialog.h"
 #include "sshpower/sshinvocation.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -861,7 +863,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reason.has_value(), 30000);
         // ssh waited at least its two-second connect limit, and the loop ran all the while.
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-        QVERIFY2(reason->contains(QStringLiteral("timed out during banner exchange")), qPrintable(*reason));
+        // ssh's two lines stay two sentences.
+        QVERIFY2(
+            reason->contains(QStringLiteral("timed out during banner exchange; Connection to 192.0.2.12 port "
+                                            "22 timed out")),
+            qPrintable(*reason));
         QCOMPARE(progress.value(0), QStringLiteral("tarpit: Shutting down…"));
         QCOMPARE(progress.value(1), QStringLiteral("tarpit: Shutting down: connecting to 192.0.2.12"));
         QVERIFY(progress.value(2).endsWith(QStringLiteral(" (end)")));
@@ -894,6 +900,161 @@ private slots:
         QCOMPARE(f.host.runTextCommand(QStringLiteral("DornquillSshPower.Shutdown"), HostName),
                  QStringLiteral("ok"));
         f.host.stopPluginFramework();
+    }
+
+    // A host's own settings window: what is typed differs from the options is the host's own and reads
+    // back exactly; a box left empty follows the options; the macOS preset fills the commands.
+    void hostSettingsWindowStoresTheHostsOwn()
+    {
+        writeSshSettings(settingsFile(), {{QStringLiteral("User"), QStringLiteral("admin")}});
+        const QVariantMap details{{QStringLiteral("address"), QStringLiteral("192.0.2.11")},
+                                  {QStringLiteral("mac"), QStringLiteral("00:1A:2B:3C:4D:5E")}};
+        {
+            SshHostDialog dialog(QStringLiteral("Boss Laptop"), details);
+            auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("user"));
+            QCOMPARE(user->text(), QString());
+            QCOMPARE(user->placeholderText(), QStringLiteral("admin"));
+            QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("address"))->placeholderText(),
+                     QStringLiteral("192.0.2.11"));
+            user->setText(QStringLiteral("boss"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("address"))->setText(QStringLiteral("srv.example"));
+            auto* preset = dialog.findChild<QComboBox*>(QStringLiteral("preset"));
+            preset->setCurrentIndex(1);
+            emit preset->activated(1);
+            dialog.findChild<QLineEdit*>(QStringLiteral("rebootCommand"))
+                ->setText(QStringLiteral("sync; sudo -n shutdown -r now, \"now\""));
+            QCOMPARE(dialog.target().address, QStringLiteral("srv.example"));
+            QCOMPARE(dialog.target().keyAlias, QStringLiteral("quorvel-001a2b3c4d5e"));
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        const SshPowerOptions host = SshPowerOptions::load(QStringLiteral("boss laptop"));
+        QCOMPARE(host.user, QStringLiteral("boss"));
+        QCOMPARE(host.address, QStringLiteral("srv.example"));
+        QCOMPARE(host.powerOffCommand, QStringLiteral("sudo -n shutdown -h now"));
+        QCOMPARE(host.rebootCommand, QStringLiteral("sync; sudo -n shutdown -r now, \"now\""));
+        QCOMPARE(host.suspendCommand, QStringLiteral("pmset sleepnow"));
+        QCOMPARE(SshPowerOptions::load(QStringLiteral("nas")).user, QStringLiteral("admin"));
+        QCOMPARE(SshPowerOptions::load(QStringLiteral("nas")).powerOffCommand,
+                 SshPowerOptions().powerOffCommand);
+
+        // Opened again: the host's own values in the boxes; emptied, the host follows the options.
+        SshHostDialog again(QStringLiteral("BOSS LAPTOP"), details);
+        auto* user = again.findChild<QLineEdit*>(QStringLiteral("user"));
+        QCOMPARE(user->text(), QStringLiteral("boss"));
+        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("preset"))->currentText(),
+                 QStringLiteral("Custom"));
+        user->clear();
+        again.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(SshPowerOptions::load(QStringLiteral("boss laptop")).user, QStringLiteral("admin"));
+        QVERIFY(!readFile(settingsFile()).contains("boss\n"));
+    }
+
+    // The Test button against the real server: each step in words, up to the first that fails; sudo is
+    // asked about the commands, nothing is shut down.
+    void testButtonReportsEachStep_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("steps");
+        const QString connected = QStringLiteral("✔ Connect to 192.0.2.11: an SSH server answers.");
+        const QString trusted = QStringLiteral("✔ Host key (quorvel-001a2b3c4d5e): trusted.");
+        const QString loggedIn = QStringLiteral("✔ Log in as quorveltest: done, with the key.");
+        QTest::newRow("all set") << QStringLiteral("ok")
+                                 << QStringList{
+                                        connected,
+                                        trusted,
+                                        loggedIn,
+                                        QStringLiteral("✔ Run a harmless command: done."),
+                                        QStringLiteral("✔ To shut down (sudo -n systemctl poweroff): sudo "
+                                                       "allows it without a password."),
+                                        QStringLiteral("✔ To reboot (sudo -n systemctl reboot): sudo allows "
+                                                       "it without a password."),
+                                        QStringLiteral("✘ To suspend (sudo -n systemctl suspend): sudo does "
+                                                       "not allow it without a password (see the sudoers "
+                                                       "line in the options' About page).")};
+        QTest::newRow("macOS suspend without sudo")
+            << QStringLiteral("pmset")
+            << QStringList{
+                   connected,
+                   trusted,
+                   loggedIn,
+                   QStringLiteral("✔ Run a harmless command: done."),
+                   QStringLiteral("✔ To shut down (sudo -n systemctl poweroff): sudo allows it without a "
+                                  "password."),
+                   QStringLiteral("✔ To reboot (sudo -n systemctl reboot): sudo allows it without a "
+                                  "password."),
+                   QStringLiteral("– To suspend (pmset sleepnow): runs without sudo, not checked.")};
+        QTest::newRow("key not trusted")
+            << QStringLiteral("unknown")
+            << QStringList{connected,
+                           QStringLiteral("✘ Host key (quorvel-001a2b3c4d5e): No ED25519 host key is "
+                                          "known for quorvel-001a2b3c4d5e and you have requested strict "
+                                          "checking. Host key verification failed. The host key is not "
+                                          "known: check it and trust it with \"Trust this host\" in the "
+                                          "SSH power plug-in's options.")};
+        QTest::newRow("login refused")
+            << QStringLiteral("wrong key")
+            << QStringList{connected, trusted,
+                           QStringLiteral("✘ Log in as quorveltest: ssh failed (exit code 255): "
+                                          "quorveltest@192.0.2.11: Permission denied (publickey).")};
+        QTest::newRow("nobody listens")
+            << QStringLiteral("wrong port")
+            << QStringList{
+                   QStringLiteral("✘ Connect to 192.0.2.11:2200: ssh failed (exit code 255): ssh: connect "
+                                  "to host 192.0.2.11 port 2200: Connection refused")};
+        QTest::newRow("session ended first")
+            << QStringLiteral("force")
+            << QStringList{
+                   connected, trusted, loggedIn,
+                   QStringLiteral("✘ Run a harmless command: the host ended the session before the command "
+                                  "started")};
+    }
+    void testButtonReportsEachStep()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, steps);
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(situation == u"force" ? QStringLiteral("ForceCommand /bin/true") : QString()),
+                 qPrintable(s.error));
+        trustByHand(s);
+        const QString alias = QStringLiteral("quorvel-001a2b3c4d5e");
+        if (situation != u"unknown")
+            QVERIFY(writeFile(knownHostsFile(), (s.ssh.knownHostsLine(alias) + QLatin1Char('\n')).toUtf8()));
+        else
+            QVERIFY(QFile::remove(knownHostsFile()));
+        if (situation == u"wrong key")
+            writeSshSettings(settingsFile(), {{QStringLiteral("KeyFile"), s.ssh.otherKey()}});
+        if (situation == u"wrong port")
+            writeSshSettings(settingsFile(), {{QStringLiteral("Port"), QStringLiteral("2200")}});
+        if (situation == u"pmset")
+            writeSshSettings(settingsFile(),
+                             {{QStringLiteral("SuspendCommand"), QStringLiteral("pmset sleepnow")}});
+        SshHostDialog dialog(QStringLiteral("srv"),
+                             {{QStringLiteral("address"), s.host->address},
+                              {QStringLiteral("mac"), QStringLiteral("00:1A:2B:3C:4D:5E")}});
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("testButton"));
+        auto* shown = dialog.findChild<QListWidget*>(QStringLiteral("steps"));
+        const auto lines = [shown] {
+            QStringList texts;
+            for (int row = 0; row < shown->count(); ++row)
+                texts.append(shown->item(row)->text());
+            return texts;
+        };
+        button->click();
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(lines(), QStringList{QStringLiteral("Connecting to 192.0.2.11…")});
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 30000);
+        QCOMPARE(lines(), steps);
+        // A failed step stands out; the others do not.
+        for (int row = 0; row < shown->count(); ++row)
+            QCOMPARE(shown->item(row)->foreground().color() == QColor(0xb0, 0x00, 0x20),
+                     steps.at(row).startsWith(u'✘'));
+        // sudo was asked, nothing was run.
+        QVERIFY(s.ssh.recorded().size() <= 1);
+        for (const QString& line : s.ssh.recorded())
+            QVERIFY2(line.contains(QStringLiteral("sudo -n -l")) || line == u"[-c][/bin/true]",
+                     qPrintable(line));
     }
 
 private:

@@ -122,6 +122,17 @@ struct MenuWiring::Parts
         environment.configurePlugin = [&plugins](const QString& progId) {
             plugins.configurePlugin(plugins.findPluginId(progId));
         };
+        environment.powerSettingsOffered = [&flags = context.dialogs.flags, &shutdown = context.shutdown] {
+            return flags.shutdownAvailable && shutdown.offersRebootAndSuspend();
+        };
+        environment.openPowerSettings = [&plugins](const QString& name, const QString& address,
+                                                   const QString& mac) {
+            plugins.startHostCommand(QStringLiteral("DornquillSshPower.HostSettings"), name,
+                                     {{QStringLiteral("name"), name},
+                                      {QStringLiteral("address"), address},
+                                      {QStringLiteral("mac"), mac}},
+                                     true, {}, {});
+        };
         environment.saveSettings = saveSettings;
         environment.retranslateMainWindow = [this, &window] {
             window.retranslate();
