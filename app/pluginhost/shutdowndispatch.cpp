@@ -175,7 +175,6 @@ void ShutdownDispatch::finishHost(qint32 hostIndex, const QString& macAddress, c
         if (m_hostChanged)
             m_hostChanged(hostIndex);
     }
-    m_lastFailure = succeeded ? QString() : answer;
     const Language& lang = m_services.lang;
     const QString failed = fillPlaceholders(
         request.failureTextId ? lang.text(*request.failureTextId, request.failureText) : request.failureText,

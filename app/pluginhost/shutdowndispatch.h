@@ -47,8 +47,6 @@ public:
 
     // True when the plug-in answered "ok"; otherwise a warning box unless quiet. Waits for the answer.
     bool shutdownHost(qint32 hostIndex, bool quiet);
-    // The plug-in's reason of the last failure of shutdownHost or powerHost; empty when it gave none.
-    QString lastFailure() const { return m_lastFailure; }
     // Like shutdownHost, without waiting: `done` (may be unset) gets the end.
     void startShutdown(qint32 hostIndex, bool quiet, Finished done = {});
 
@@ -97,5 +95,4 @@ private:
     HostChanged m_hostChanged;
     Progress m_progress;
     FailureShown m_failureShown;
-    QString m_lastFailure;
 };

@@ -119,7 +119,10 @@ struct WebServer::Answer
             status,
             QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
     }
+    // Not ready yet: it goes to the route's Later.
+    static Answer later() { return {-1, {}, {}, {}, {}}; }
     bool isSet() const { return status != 0; }
+    bool isLater() const { return status == -1; }
 };
 
 struct WebServer::Worker
@@ -204,6 +207,8 @@ void WebServer::stopWorkers()
         worker->thread.wait();
     }
     m_workers.clear();
+    // Answers still on their way have nobody to go to.
+    ++m_workersGeneration;
 }
 
 WebServer::Answer WebServer::hostsAnswer(bool look)
@@ -253,14 +258,26 @@ QByteArray WebServer::answerHostsHere(const QHttpServerRequest& request, bool cl
     return render(refused.isSet() ? refused : answer, close);
 }
 
-WebServer::Reply WebServer::answerHandedOver(const Call& call)
+void WebServer::answerHandedOver(const Call& call, const std::function<void(const Reply& reply)>& deliver)
 {
     m_tokenName.clear();
     bool stream = false;
-    const Answer answer = route(call, nullptr, &stream);
+    const bool close = call.close;
+    auto answered = std::make_shared<bool>(false);
+    // The worker may have stopped by the time a later answer is ready: then nobody waits for it.
+    const auto later = [this, deliver, close, answered,
+                        generation = m_workersGeneration](const Answer& answer) {
+        *answered = true;
+        if (m_workersGeneration == generation)
+            deliver({render(answer, close), false, false});
+    };
+    const Answer answer = route(call, nullptr, &stream, later);
     if (stream)
-        return {{}, true};
-    return {render(answer, call.close), false};
+        deliver({{}, true, false});
+    else if (!answer.isLater())
+        deliver({render(answer, close), false, false});
+    else if (!*answered)
+        deliver({{}, false, true});
 }
 
 quint64 WebServer::wakesTotal() const
@@ -279,13 +296,37 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     bool streamStarted = false;
     m_tokenName.clear();
     const Call call = Call::of(request);
-    const Answer answer = route(call, socket, &streamStarted);
+    const quint64 ticket = m_order.reserve(socket);
+    const QPointer<QTcpSocket> guarded(socket);
+    const bool close = call.close;
+    auto answered = std::make_shared<bool>(false);
+    auto deferred = std::make_shared<bool>(false);
+    const auto write = [this, guarded, socket, ticket, close, answered, deferred](const Answer& answer) {
+        *answered = true;
+        m_order.fill(
+            socket, ticket,
+            [guarded, bytes = render(answer, close), close, deferred, idleMs = m_limits.connections.idleMs] {
+                if (!guarded)
+                    return;
+                if (*deferred)
+                    ConnectionListener::setIdleTime(guarded, idleMs);
+                // One write, so one send: head and body leave together.
+                guarded->write(bytes);
+                if (close)
+                    guarded->disconnectFromHost();
+            });
+    };
+    const Answer answer = route(call, socket, &streamStarted, write);
     if (streamStarted)
-        return true;
-    // One write, so one send: head and body leave together.
-    socket->write(render(answer, call.close));
-    if (call.close)
-        socket->disconnectFromHost();
+        m_order.fill(socket, ticket, [] {});
+    else if (!answer.isLater())
+        write(answer);
+    else if (!*answered) {
+        *deferred = true;
+        ConnectionListener::setIdleTime(socket, LaterIdleMs);
+        // Gone before the answer: what waits behind it is dropped.
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_order.forget(socket); });
+    }
     return true;
 }
 
@@ -317,7 +358,8 @@ void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
     socket->abort();
 }
 
-WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* streamStarted)
+WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* streamStarted,
+                                   const Later& later)
 {
     QStringList path;
     if (!splitPath(call.url, &path))
@@ -420,8 +462,8 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
     if (path[4] == u"wake")
         return wakeHost(path[3]);
     if (path[4] == u"shutdown")
-        return shutdownHost(path[3]);
-    return powerHost(path[3], path[4]);
+        return shutdownHost(path[3], later);
+    return powerHost(path[3], path[4], later);
 }
 
 WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QString* tokenName)
@@ -518,7 +560,7 @@ WebServer::Answer WebServer::wakeGroup(const QString& name)
         202, QJsonDocument(QJsonObject{{QStringLiteral("woken"), woken}}).toJson(QJsonDocument::Compact));
 }
 
-WebServer::Answer WebServer::shutdownHost(const QString& name)
+WebServer::Answer WebServer::shutdownHost(const QString& name, const Later& later)
 {
     const qint32 index = findHost(name);
     if (index < 0)
@@ -527,20 +569,11 @@ WebServer::Answer WebServer::shutdownHost(const QString& name)
         return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
     const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
-    if (!m_parts.shutdownHost(index))
-        return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName) + powerFailure());
-    m_parts.states.check();
-    return Answer::json(202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), QJsonArray{hostName}}})
-                                 .toJson(QJsonDocument::Compact));
+    return answerLater(m_parts.shutdownHost, index, QStringLiteral("shutdown"),
+                       QStringLiteral("the shutdown of %1 failed").arg(hostName), later);
 }
 
-QString WebServer::powerFailure() const
-{
-    const QString words = m_parts.powerFailure ? m_parts.powerFailure() : QString();
-    return words.isEmpty() ? QString() : QStringLiteral(": ") + words;
-}
-
-WebServer::Answer WebServer::powerHost(const QString& name, const QString& action)
+WebServer::Answer WebServer::powerHost(const QString& name, const QString& action, const Later& later)
 {
     const qint32 index = findHost(name);
     if (index < 0)
@@ -549,13 +582,26 @@ WebServer::Answer WebServer::powerHost(const QString& name, const QString& actio
         return Answer::error(409, QStringLiteral("the chosen shutdown plug-in cannot %1 hosts").arg(action));
     const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
     m_parts.log.info(QStringLiteral("Web access: %1 %2 (token %3)").arg(action, hostName, m_tokenName));
-    const auto& run = action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost;
-    if (!run(index))
-        return Answer::error(502,
-                             QStringLiteral("the %1 of %2 failed").arg(action, hostName) + powerFailure());
-    m_parts.states.check();
-    return Answer::json(
-        202, QJsonDocument(QJsonObject{{action, QJsonArray{hostName}}}).toJson(QJsonDocument::Compact));
+    return answerLater(action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost, index, action,
+                       QStringLiteral("the %1 of %2 failed").arg(action, hostName), later);
+}
+
+WebServer::Answer WebServer::answerLater(const Parts::PowerAction& run, qint32 index, const QString& key,
+                                         const QString& failed, const Later& later)
+{
+    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+    if (!run)
+        return Answer::error(502, failed);
+    run(index, [this, later, key, failed, hostName](bool succeeded, const QString& reason) {
+        m_parts.states.check();
+        if (!succeeded) {
+            later(Answer::error(502, reason.isEmpty() ? failed : failed + QStringLiteral(": ") + reason));
+            return;
+        }
+        later(Answer::json(
+            202, QJsonDocument(QJsonObject{{key, QJsonArray{hostName}}}).toJson(QJsonDocument::Compact)));
+    });
+    return Answer::later();
 }
 
 void WebServer::beginStream(QTcpSocket* socket, int idleMs)

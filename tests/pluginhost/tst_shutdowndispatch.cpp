@@ -93,7 +93,6 @@ private slots:
             QCOMPARE(f.test.prompts.messages.first().text,
                      QStringLiteral("The host '%1' could not be shutdown.").arg(host) +
                          (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
-            QCOMPARE(f.dispatch.lastFailure(), reason);
             QVERIFY(f.test.prompts.messages.first().icon == UserPrompts::Icon::Warning);
         }
     }

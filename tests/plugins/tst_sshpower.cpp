@@ -470,8 +470,6 @@ private slots:
         QCOMPARE(f.test.prompts.messages.at(0).text,
                  QStringLiteral("The host 'linuxbox' could not be rebooted.\n\nssh failed (exit code 1): "
                                 "sudo: a password is required?[2J"));
-        QCOMPARE(dispatch.lastFailure(),
-                 QStringLiteral("ssh failed (exit code 1): sudo: a password is required?[2J"));
         f.host.stopPluginFramework();
     }
 
@@ -650,23 +648,8 @@ private slots:
         token = token.section(QLatin1Char('\n'), 0, 0).trimmed();
 
         QProcess serve;
-        home.prepare(serve);
-        serve.setArguments({QStringLiteral("--serve"), QStringLiteral("--listen"),
-                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--wake-file"), hosts,
-                            QStringLiteral("--log-file"), home.logFile()});
-        serve.start();
-        const QRegularExpression serving(QStringLiteral("serving http://127.0.0.1:(\\d+)/"));
-        QString printed;
-        QRegularExpressionMatch match;
-        QElapsedTimer waited;
-        waited.start();
-        while (!match.hasMatch() && serve.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
-            serve.waitForReadyRead(50);
-            printed += QString::fromLocal8Bit(serve.readAllStandardOutput() + serve.readAllStandardError());
-            match = serving.match(printed);
-        }
-        QVERIFY2(match.hasMatch(), qPrintable(printed));
-        const quint16 port = quint16(match.captured(1).toUInt());
+        const quint16 port = startServe(home, hosts, serve);
+        QVERIFY(port != 0);
 
         for (const QByteArray& action : {QByteArray("reboot"), QByteArray("suspend")}) {
             const HttpAnswer answer = HttpExchange(port).exchange(
@@ -1057,6 +1040,50 @@ private slots:
                      qPrintable(line));
     }
 
+    // `zuvo --serve` goes on answering while ssh waits on a tarpit, and the shutdown's answer carries
+    // ssh's words.
+    void webApiAnswersWhileSshWaits()
+    {
+        ZUVO_REQUIRE_LAN();
+        VirtualLan lan;
+        QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+        LanHost* host = lan.addHost(QStringLiteral("192.0.2.12"));
+        QVERIFY2(host, qPrintable(lan.error()));
+        QVERIFY(lan.startInHost(*host, QStringLiteral("socat"),
+                                {QStringLiteral("TCP-LISTEN:22,bind=%1,reuseaddr,fork").arg(host->address),
+                                 QStringLiteral("EXEC:sleep 30")}));
+        QVERIFY(waitForPort(host->address));
+        ZuvoHome home;
+        home.setSettings({{QStringLiteral("ShutdownPln"), QStringLiteral("DornquillSshPower.cSshPower")}});
+        writeSshSettings(home.settingsFile(), {{QStringLiteral("TimeOut"), QStringLiteral("3")}});
+        const QString hosts = home.writeHostsFile(
+            QStringLiteral("hosts.xml"),
+            {{QStringLiteral("tarpit"), QStringLiteral("00:11:22:33:44:67"), {}, host->address}});
+        QString token;
+        QCOMPARE(home.run({QStringLiteral("--add-token"), QStringLiteral("phone")}, {}, &token), 0);
+        token = token.section(QLatin1Char('\n'), 0, 0).trimmed();
+        QProcess serve;
+        const quint16 port = startServe(home, hosts, serve);
+        QVERIFY(port != 0);
+
+        HttpExchange shutdown(port);
+        shutdown.socket().write(
+            HttpExchange::requestBytes("POST", "/api/v1/hosts/tarpit/shutdown", token.toLatin1()));
+        // Once ssh has begun (the log says so), another client is answered while it waits.
+        QTRY_VERIFY_WITH_TIMEOUT(home.logHas(QStringLiteral("Web access: shut down tarpit")), 10000);
+        const HttpAnswer hostsAnswer =
+            HttpExchange(port).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", token.toLatin1()));
+        QCOMPARE(hostsAnswer.status, 200);
+        const HttpAnswer refused = shutdown.readAnswer();
+        QCOMPARE(refused.status, 502);
+        QVERIFY2(refused.body.contains(
+                     "the shutdown of tarpit failed: ssh failed (exit code 255): Connection timed "
+                     "out during banner exchange"),
+                 refused.body.constData());
+        ::kill(pid_t(serve.processId()), SIGTERM);
+        QVERIFY(serve.waitForFinished(20000));
+    }
+
 private:
     // A LAN with one host, "linuxbox", running the server.
     struct Server
@@ -1089,6 +1116,29 @@ private:
     };
 
     QString settingsFile() const { return m_config.filePath(QStringLiteral("Tessvan/Quorvel.conf")); }
+
+    // `zuvo --serve` on a free loopback port over `hosts`; its port, 0 when it did not start.
+    static quint16 startServe(ZuvoHome& home, const QString& hosts, QProcess& serve)
+    {
+        home.prepare(serve);
+        serve.setArguments({QStringLiteral("--serve"), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--wake-file"), hosts,
+                            QStringLiteral("--log-file"), home.logFile()});
+        serve.start();
+        const QRegularExpression serving(QStringLiteral("serving http://127.0.0.1:(\\d+)/"));
+        QString printed;
+        QRegularExpressionMatch match;
+        QElapsedTimer waited;
+        waited.start();
+        while (!match.hasMatch() && serve.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+            serve.waitForReadyRead(50);
+            printed += QString::fromLocal8Bit(serve.readAllStandardOutput() + serve.readAllStandardError());
+            match = serving.match(printed);
+        }
+        if (!match.hasMatch())
+            qWarning("%s", qPrintable(printed));
+        return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    }
     QString knownHostsFile() const { return SshPowerOptions::defaultKnownHostsFile(); }
 
     // The server's key in the plug-in's own known-hosts file, and the account and key in its settings.

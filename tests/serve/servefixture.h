@@ -23,6 +23,9 @@ struct ServeFixture
     std::unique_ptr<WebServer> server;
     bool shutdownChosen = false;
     QList<qint32> shutDown;
+    // Set: a shutdown is answered when the test calls it (a plug-in still at work), not at once.
+    bool shutdownWaits = false;
+    WebServer::Parts::PowerDone pendingShutdown;
     // Whether the chosen plug-in reboots and suspends, and what it answers; the hosts it was asked for.
     bool powerChosen = false;
     bool powerAnswersOk = true;
@@ -45,18 +48,21 @@ struct ServeFixture
         states = std::make_unique<StateWatch>(wake.inventory);
         server = std::make_unique<WebServer>(WebServer::Parts{wake.inventory, wake.engine, tokens, *states,
                                                               wake.t.log, [this] { return shutdownChosen; },
-                                                              [this](qint32 host) {
+                                                              [this](qint32 host, auto done) {
                                                                   shutDown.append(host);
-                                                                  return true;
+                                                                  if (shutdownWaits)
+                                                                      pendingShutdown = std::move(done);
+                                                                  else
+                                                                      done(true, {});
                                                               },
                                                               [this] { return powerChosen; },
-                                                              [this](qint32 host) {
+                                                              [this](qint32 host, auto done) {
                                                                   rebooted.append(host);
-                                                                  return powerAnswersOk;
+                                                                  done(powerAnswersOk, {});
                                                               },
-                                                              [this](qint32 host) {
+                                                              [this](qint32 host, auto done) {
                                                                   suspended.append(host);
-                                                                  return powerAnswersOk;
+                                                                  done(powerAnswersOk, {});
                                                               },
                                                               [this] {
                                                                   return programLanguage;

@@ -114,6 +114,8 @@ private slots:
     void wakesOfTheWholeProcessAreCounted_data();
     void wakesOfTheWholeProcessAreCounted();
     void shutdownGoesThroughThePlugin();
+    void laterAnswerKeepsTheServerAndTheOrder_data();
+    void laterAnswerKeepsTheServerAndTheOrder();
     void rebootAndSuspendGoThroughThePlugin_data();
     void rebootAndSuspendGoThroughThePlugin();
     void dotPathsServeNothing_data();
@@ -342,6 +344,48 @@ void TestWebServer::shutdownGoesThroughThePlugin()
     QCOMPARE(f.shutDown, QList<qint32>{1});
     QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"shutdown").toArray(),
              QJsonArray{QStringLiteral("pc2")});
+}
+
+// A shutdown the plug-in answers later: other connections are answered meanwhile, the plug-in's
+// reason reaches the JSON error, and a request sent behind it on its connection is answered after it.
+void TestWebServer::laterAnswerKeepsTheServerAndTheOrder_data()
+{
+    QTest::addColumn<int>("ioThreads");
+    QTest::newRow("on the server's thread") << 0;
+    QTest::newRow("through an I/O thread") << 1;
+}
+
+void TestWebServer::laterAnswerKeepsTheServerAndTheOrder()
+{
+    QFETCH(int, ioThreads);
+    WebServer::Limits limits;
+    limits.ioThreads = ioThreads;
+    ServeFixture f(limits);
+    f.shutdownChosen = true;
+    f.shutdownWaits = true;
+    HttpExchange waiting(f.port());
+    waiting.socket().write(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/pc2/shutdown", f.fullToken, {}, false) +
+        HttpExchange::requestBytes("GET", "/api/v1/groups", f.fullToken));
+    QTRY_VERIFY(f.pendingShutdown);
+    const HttpAnswer other =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QCOMPARE(other.status, 200);
+    QTest::qWait(50);
+    QCOMPARE(waiting.socket().bytesAvailable(), 0);
+
+    f.pendingShutdown(false, QStringLiteral("ssh failed (exit code 255): Permission denied (publickey)."));
+    QVERIFY(waiting.waitForClose());
+    const QByteArray answers = waiting.readUntil("the end of the connection");
+    QStringList statuses;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("HTTP/1.1 (\\d+) ")).globalMatch(QString::fromUtf8(answers)))
+        statuses.append(match.captured(1));
+    QCOMPARE(statuses, (QStringList{QStringLiteral("502"), QStringLiteral("200")}));
+    QVERIFY2(
+        answers.contains(R"({"error":"the shutdown of pc2 failed: ssh failed (exit code 255): Permission )"
+                         R"(denied (publickey)."})"),
+        answers.constData());
 }
 
 void TestWebServer::rebootAndSuspendGoThroughThePlugin_data()

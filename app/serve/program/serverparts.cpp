@@ -26,17 +26,19 @@ WebServer::Parts of(AppContext& app, TokenStore& tokens, StateWatch& states)
             states,
             app.log,
             [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
-            [&app](qint32 host) { return app.shutdown().shutdownHost(host, true); },
+            [&app](qint32 host, WebServer::Parts::PowerDone done) {
+                app.shutdown().startShutdown(host, true, std::move(done));
+            },
             [&app] { return app.flags.shutdownAvailable && app.shutdown().offersRebootAndSuspend(); },
-            [&app](qint32 host) {
-                return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Reboot, true);
+            [&app](qint32 host, WebServer::Parts::PowerDone done) {
+                app.shutdown().startPower(host, ShutdownDispatch::PowerAction::Reboot, true, std::move(done));
             },
-            [&app](qint32 host) {
-                return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Suspend, true);
+            [&app](qint32 host, WebServer::Parts::PowerDone done) {
+                app.shutdown().startPower(host, ShutdownDispatch::PowerAction::Suspend, true,
+                                          std::move(done));
             },
-            [&app] { return app.settings.language; },
             [&app] {
-                return app.shutdown().lastFailure();
+                return app.settings.language;
             }};
 }
 
