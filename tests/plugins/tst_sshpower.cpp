@@ -1084,6 +1084,91 @@ private slots:
         QVERIFY(serve.waitForFinished(20000));
     }
 
+    // /Reboot, /Suspend and /Restart of a /Close run: the exit code says whether every step worked,
+    // standard error says why not; the restart's steps are logged in order.
+    void commandLinePowerActions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("setting"); // "Key=value" in the plug-in's section
+        QTest::addColumn<bool>("goesDown");   // the host's link goes down when the command arrives
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("recorded");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("reboot") << QStringList{QStringLiteral("/Reboot"), HostName} << QString() << false << 0
+                                << QStringList{sent(QStringLiteral("sudo -n systemctl reboot"))} << QString();
+        QTest::newRow("suspend refused")
+            << QStringList{QStringLiteral("--suspend"), HostName} << QStringLiteral("SuspendCommand=refuse")
+            << false << 1 << QStringList{sent(QStringLiteral("refuse"))}
+            << QStringLiteral("sudo: a password is required");
+        QTest::newRow("reboot without names") << QStringList{QStringLiteral("/Reboot")} << QString() << false
+                                              << 1 << QStringList() << QString();
+        QTest::newRow("restart") << QStringList{QStringLiteral("/Restart"), HostName, QStringLiteral("/Wait"),
+                                                QStringLiteral("20")}
+                                 << QString() << true << 0
+                                 << QStringList{sent(QStringLiteral("sudo -n systemctl poweroff"))}
+                                 << QString();
+        QTest::newRow("restart, never offline")
+            << QStringList{QStringLiteral("/Restart"), HostName, QStringLiteral("/Wait"), QStringLiteral("3")}
+            << QString() << false << 1 << QStringList{sent(QStringLiteral("sudo -n systemctl poweroff"))}
+            << QString();
+    }
+    void commandLinePowerActions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, setting);
+        QFETCH(bool, goesDown);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, recorded);
+        QFETCH(QString, printed);
+        ZUVO_REQUIRE_LAN();
+        Server s;
+        QVERIFY2(s.start(), qPrintable(s.error));
+        ZuvoHome home;
+        home.setSettings({{QStringLiteral("ShutdownPln"), QStringLiteral("DornquillSshPower.cSshPower")}});
+        // The host's own MAC address: the wait after the wake checks who answers.
+        const QString mac = s.host->macAddress;
+        const QString knownHosts = home.path(QStringLiteral("known_hosts"));
+        QVERIFY(writeFile(knownHosts,
+                          (s.ssh.knownHostsLine(hostKeyAlias(HostName, mac)) + QLatin1Char('\n')).toUtf8()));
+        QList<std::pair<QString, QString>> values{{QStringLiteral("User"), SshServer::User},
+                                                  {QStringLiteral("KeyFile"), s.ssh.clientKey()},
+                                                  {QStringLiteral("KnownHostsFile"), knownHosts}};
+        if (!setting.isEmpty())
+            values.append({setting.section(u'=', 0, 0), setting.section(u'=', 1)});
+        writeSshSettings(home.settingsFile(), values);
+        const QString hosts =
+            home.writeHostsFile(QStringLiteral("hosts.xml"), {{HostName, mac, {}, s.host->address}});
+        bool down = false;
+        QString output;
+        const int code = home.run(
+            QStringList{QStringLiteral("/LogFile"), home.logFile()} + arguments +
+                QStringList{QStringLiteral("/ShutdownFile"), hosts, QStringLiteral("/Close")},
+            [&] {
+                // The host goes down once it has the command, and boots when woken.
+                if (goesDown && !down && !s.ssh.recorded().isEmpty())
+                    down = s.lan.setLinkUp(*s.host, false);
+                if (down && home.logHas(QStringLiteral("waking it"))) {
+                    s.lan.setLinkUp(*s.host, true);
+                    down = false;
+                }
+            },
+            &output);
+        QVERIFY2(code == exitCode, qPrintable(output + QString::fromUtf8(readFile(home.logFile()))));
+        QCOMPARE(s.ssh.recorded(), recorded);
+        if (!printed.isEmpty())
+            QVERIFY2(output.contains(printed), qPrintable(output));
+        if (arguments.first() == u"/Restart") {
+            const QStringList steps{QStringLiteral("Restart of linuxbox: shutting down."),
+                                    QStringLiteral("Restart of linuxbox: the host is offline; waking it."),
+                                    QStringLiteral("Restart of linuxbox: the host is online again.")};
+            for (qsizetype step = 0; step < steps.size(); ++step)
+                QCOMPARE(home.logHas(steps.at(step)), exitCode == 0 || step == 0);
+            QCOMPARE(home.logHas(QStringLiteral(
+                         "Restart of linuxbox failed: the host did not go offline within 3 s.")),
+                     exitCode != 0);
+        }
+    }
+
 private:
     // A LAN with one host, "linuxbox", running the server.
     struct Server
