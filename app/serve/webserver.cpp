@@ -438,9 +438,9 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         return {};
     }
 
-    const bool hostAction =
-        collection == u"hosts" && path.size() == 5 &&
-        (path[4] == u"wake" || path[4] == u"shutdown" || path[4] == u"reboot" || path[4] == u"suspend");
+    const bool hostAction = collection == u"hosts" && path.size() == 5 &&
+                            (path[4] == u"wake" || path[4] == u"shutdown" || path[4] == u"reboot" ||
+                             path[4] == u"suspend" || path[4] == u"restart");
     const bool groupAction = collection == u"groups" && path.size() == 5 && path[4] == u"wake";
     if (!hostAction && !groupAction)
         return Answer::error(404, QStringLiteral("not found"));
@@ -463,6 +463,8 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         return wakeHost(path[3]);
     if (path[4] == u"shutdown")
         return shutdownHost(path[3], later);
+    if (path[4] == u"restart")
+        return restartHost(path[3], later);
     return powerHost(path[3], path[4], later);
 }
 
@@ -571,6 +573,19 @@ WebServer::Answer WebServer::shutdownHost(const QString& name, const Later& late
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
     return answerLater(m_parts.shutdownHost, index, QStringLiteral("shutdown"),
                        QStringLiteral("the shutdown of %1 failed").arg(hostName), later);
+}
+
+WebServer::Answer WebServer::restartHost(const QString& name, const Later& later)
+{
+    const qint32 index = findHost(name);
+    if (index < 0)
+        return Answer::error(404, QStringLiteral("no host named %1").arg(name));
+    if (!m_parts.shutdownAvailable || !m_parts.shutdownAvailable())
+        return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
+    const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+    m_parts.log.info(QStringLiteral("Web access: restart %1 (token %2)").arg(hostName, m_tokenName));
+    return answerLater(m_parts.restartHost, index, QStringLiteral("restart"),
+                       QStringLiteral("the restart of %1 failed").arg(hostName), later);
 }
 
 WebServer::Answer WebServer::powerHost(const QString& name, const QString& action, const Later& later)

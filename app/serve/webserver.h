@@ -65,6 +65,9 @@ public:
         PowerAction suspendHost;
         // The program's language file ("German.lng"), for the page's texts; unset: English.
         std::function<QString()> programLanguage;
+        // The restart cycle of one host (shut down, Offline, wake, Online): `done` is told whether the
+        // shutdown was accepted; the cycle goes on after it, its steps in the log and the states.
+        PowerAction restartHost;
     };
 
     struct Limits
@@ -158,6 +161,7 @@ private:
     Answer wakeHost(const QString& name);
     Answer wakeGroup(const QString& name);
     Answer shutdownHost(const QString& name, const Later& later);
+    Answer restartHost(const QString& name, const Later& later);
     // Reboot or suspend (`action`, the path's last segment) through the chosen plug-in.
     Answer powerHost(const QString& name, const QString& action, const Later& later);
     // Runs a power action of the plug-in and answers it later: 202 naming the host, or 502 with the

@@ -669,6 +669,14 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(refused.body).object().value(QStringLiteral("error")).toString(),
                  QStringLiteral("the suspend of linuxbox failed: ssh failed (exit code 1): sudo: a password "
                                 "is required?[2J"));
+        // The restart cycle: answered once the host took the shutdown, its first step in the log.
+        const HttpAnswer restart = HttpExchange(port).exchange(
+            HttpExchange::requestBytes("POST", "/api/v1/hosts/linuxbox/restart", token.toLatin1()));
+        QVERIFY2(restart.status == 202, restart.body.constData());
+        QCOMPARE(QJsonDocument::fromJson(restart.body).object().value(u"restart").toArray(),
+                 QJsonArray{HostName});
+        QCOMPARE(s.ssh.recorded().constLast(), sent(QStringLiteral("sudo -n systemctl poweroff")));
+        QVERIFY(home.logHas(QStringLiteral("Restart of linuxbox: shutting down.")));
         ::kill(pid_t(serve.processId()), SIGTERM);
         QVERIFY(serve.waitForFinished(20000));
         QVERIFY(home.logHas(QStringLiteral("Web access: reboot linuxbox (token phone)")));

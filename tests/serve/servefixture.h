@@ -31,6 +31,7 @@ struct ServeFixture
     bool powerAnswersOk = true;
     QList<qint32> rebooted;
     QList<qint32> suspended;
+    QList<qint32> restarted; // answered as powerAnswersOk
     QString programLanguage; // the language setting, "German.lng"
 
     static inline const QString Mac1 = QStringLiteral("00:11:22:33:44:01");
@@ -64,8 +65,10 @@ struct ServeFixture
                                                                   suspended.append(host);
                                                                   done(powerAnswersOk, {});
                                                               },
-                                                              [this] {
-                                                                  return programLanguage;
+                                                              [this] { return programLanguage; },
+                                                              [this](qint32 host, auto done) {
+                                                                  restarted.append(host);
+                                                                  done(powerAnswersOk, {});
                                                               }},
                                              limits, [this] { return now; });
         if (start)

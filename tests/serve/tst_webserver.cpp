@@ -115,6 +115,8 @@ private slots:
     void wakesOfTheWholeProcessAreCounted();
     void shutdownGoesThroughThePlugin();
     void laterAnswerKeepsTheServerAndTheOrder_data();
+    void restartStartsTheCycle_data();
+    void restartStartsTheCycle();
     void laterAnswerKeepsTheServerAndTheOrder();
     void rebootAndSuspendGoThroughThePlugin_data();
     void rebootAndSuspendGoThroughThePlugin();
@@ -166,6 +168,7 @@ void TestWebServer::apiTable_data()
         {"POST", "/api/v1/hosts/pc1/shutdown", 401, 403, 409, 0},
         {"POST", "/api/v1/hosts/pc1/reboot", 401, 403, 409, 0},
         {"POST", "/api/v1/hosts/pc1/suspend", 401, 403, 409, 0},
+        {"POST", "/api/v1/hosts/pc1/restart", 401, 403, 409, 0},
         {"GET", "/api/v1/events", 401, 200, 200, 0},
         {"GET", "/metrics", 401, 200, 200, 0},
         {"GET", "/api/v1/openapi.json", 200, 200, 200, 0},
@@ -386,6 +389,47 @@ void TestWebServer::laterAnswerKeepsTheServerAndTheOrder()
         answers.contains(R"({"error":"the shutdown of pc2 failed: ssh failed (exit code 255): Permission )"
                          R"(denied (publickey)."})"),
         answers.constData());
+}
+
+// The restart needs a shutdown plug-in (any: the wake is the program's own); 202 once the cycle's
+// shutdown was taken, 502 when it was refused.
+void TestWebServer::restartStartsTheCycle_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("shutdownChosen");
+    QTest::addColumn<bool>("answersOk");
+    QTest::addColumn<int>("status");
+    QTest::newRow("restarted") << QByteArray("PC2") << true << true << 202;
+    QTest::newRow("no shutdown plug-in") << QByteArray("pc2") << false << true << 409;
+    QTest::newRow("shutdown refused") << QByteArray("pc2") << true << false << 502;
+    QTest::newRow("unknown host") << QByteArray("nobody") << true << true << 404;
+}
+
+void TestWebServer::restartStartsTheCycle()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, shutdownChosen);
+    QFETCH(bool, answersOk);
+    QFETCH(int, status);
+    ServeFixture f;
+    f.shutdownChosen = shutdownChosen;
+    f.powerAnswersOk = answersOk;
+    const QByteArray path = "/api/v1/hosts/" + host + "/restart";
+    const HttpAnswer answer =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("POST", path, f.fullToken));
+    QCOMPARE(answer.status, status);
+    const OpenApiChecker openApi(description());
+    const QString mismatch = openApi.check(QStringLiteral("POST"), QString::fromLatin1(path), answer.status,
+                                           answer.header("Content-Type"), answer.body);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(f.restarted, (status == 202 || status == 502) ? QList<qint32>{1} : QList<qint32>{});
+    QVERIFY(f.shutDown.isEmpty());
+    if (status == 202)
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"restart").toArray(),
+                 QJsonArray{QStringLiteral("pc2")});
+    if (status == 502)
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"error").toString(),
+                 QStringLiteral("the restart of pc2 failed"));
 }
 
 void TestWebServer::rebootAndSuspendGoThroughThePlugin_data()
