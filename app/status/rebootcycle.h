@@ -11,7 +11,8 @@ struct HostInventory;
 struct Services;
 
 // Reboot for a host that cannot reboot itself: shut it down, wait until the
-// status cycle finds it Offline, wake it, wait until it is Online again. One
+// status cycle finds it Offline (or it has not answered two passes in a row
+// while Shutting down), wake it, wait until it is Online again. One
 // cycle serves one host; each step has its own time-out, and a step that runs
 // out ends the cycle with a log line and a message to the user. The shutdown
 // and the wake come in as steps, so this class needs neither plug-ins nor
@@ -79,5 +80,8 @@ private:
     Phase m_phase = Phase::Idle;
     qint32 m_hostIndex = -1;
     bool m_shutdownAccepted = false;
+    // Passes in a row in which the Shutting down host did not answer, and its wait counter then.
+    qint32 m_silentPasses = 0;
+    qint16 m_lastWait = 0;
     QString m_macAddress; // the host the cycle began with, should the table change meanwhile
 };
