@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 
 namespace {
 // A fingerprint stays on one line however narrow the question box is.
@@ -30,6 +31,23 @@ QLineEdit* lineEdit(const char* name, const QString& placeholder)
     edit->setPlaceholderText(placeholder);
     edit->setMinimumWidth(320);
     return edit;
+}
+
+TrustFlow::Confirmation TrustFlow::questionBox(QWidget* parent)
+{
+    return [parent](const QString& question, std::function<void(bool)> answer) {
+        auto* box = new QMessageBox(QMessageBox::Question, parent->windowTitle(), question,
+                                    QMessageBox::Yes | QMessageBox::No, parent);
+        box->setObjectName(QStringLiteral("trustQuestion"));
+        box->setDefaultButton(QMessageBox::No);
+        box->setTextFormat(Qt::PlainText);
+        // Wide enough that a fingerprint stays on one line, to be compared in one look.
+        box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 32em; }"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
+        box->open();
+    };
 }
 
 TrustFlow::TrustFlow(Confirmation confirm, Shown shown, QObject* parent)
@@ -63,8 +81,13 @@ void TrustFlow::confirm(const HostKeyScan& scan, const QString& file)
                        "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3 as "
                        "%4? Keys of %4 known before are replaced.")
             .arg(scan.address, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file, scan.name);
+    m_confirm(question, [this, scan, file](bool trusted) { conclude(scan, file, trusted); });
+}
+
+void TrustFlow::conclude(const HostKeyScan& scan, const QString& file, bool trusted)
+{
     QString failure;
-    if (!m_confirm(question))
+    if (!trusted)
         m_shown(QStringLiteral("Nothing was trusted: the keys of %1 were not confirmed.").arg(scan.name),
                 false);
     else if (!trustHostKeys(file, scan, failure))

@@ -119,10 +119,7 @@ SshHostDialog::SshHostDialog(const QString& hostName, const QVariantMap& details
                                                  "the host's keys before it keeps them.")}});
     connect(m_testButton, &QPushButton::clicked, this, &SshHostDialog::test);
     m_trust = new TrustFlow(
-        [this](const QString& question) {
-            return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No) == QMessageBox::Yes;
-        },
+        TrustFlow::questionBox(this),
         [this](const QString& text, bool failed) {
             showSteps({{failed ? TestStep::Result::Failed : TestStep::Result::Passed, text}});
         },

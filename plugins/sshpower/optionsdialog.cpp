@@ -22,10 +22,7 @@ SshPowerOptionsDialog::SshPowerOptionsDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("ZUVO SSH Power Plugin Configuration"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_trust = new TrustFlow(
-        [this](const QString& question) {
-            return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No) == QMessageBox::Yes;
-        },
+        TrustFlow::questionBox(this),
         [this](const QString& text, bool failed) { showTrustState(text, failed); }, this);
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));

@@ -492,9 +492,9 @@ private slots:
         SshPowerOptionsDialog dialog;
         QStringList questions;
         bool answer = false;
-        dialog.setConfirmation([&](const QString& question) {
+        dialog.setConfirmation([&](const QString& question, const std::function<void(bool)>& answerIt) {
             questions.append(question);
-            return answer;
+            answerIt(answer);
         });
         auto* host = dialog.findChild<QLineEdit*>(QStringLiteral("trustHost"));
         auto* button = dialog.findChild<QPushButton*>(QStringLiteral("trustButton"));
@@ -879,7 +879,7 @@ private slots:
         writeSshSettings(settingsFile(),
                          {{QStringLiteral("KnownHostsFile"), QStringLiteral("~/trusted hosts")}});
         SshPowerOptionsDialog dialog;
-        dialog.setConfirmation([](const QString&) { return true; });
+        dialog.setConfirmation([](const QString&, const std::function<void(bool)>& answer) { answer(true); });
         dialog.findChild<QLineEdit*>(QStringLiteral("trustHost"))->setText(HostName);
         dialog.findChild<QPushButton*>(QStringLiteral("trustButton"))->click();
         auto* state = dialog.findChild<QLabel*>(QStringLiteral("trustState"));
