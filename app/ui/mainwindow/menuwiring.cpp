@@ -254,7 +254,12 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
     updateEnabled();
 }
 
-MenuWiring::~MenuWiring() = default;
+MenuWiring::~MenuWiring()
+{
+    // A plug-in may still answer while the program ends; the window is gone by then.
+    m_context.shutdown.setProgressHook({});
+    m_context.shutdown.setFailureHook({});
+}
 
 void MenuWiring::setWebAccess(WebAccess* webAccess)
 {
