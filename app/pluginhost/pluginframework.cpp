@@ -247,6 +247,25 @@ bool PluginFramework::fRunCommand(qint32 commandId, const QVariant& parameters, 
     return true;
 }
 
+bool PluginFramework::fStartCommand(qint32 commandId, const QVariant& argument, const QVariantMap& details,
+                                    ICommandReply* reply, bool toItsEnd)
+{
+    if (commandId < 0 || commandId >= m_commands.size() || !reply)
+        return false;
+    IPlugin* plugin = m_plugins[m_commands.at(commandId).plnId].plugin;
+    QVariant started;
+    plugin->fExecuteAction(
+        PluginAction::StartCommand,
+        QVariantList{commandId, argument, details, QVariant::fromValue(quintptr(reply)), toItsEnd}, started);
+    if (started.toBool())
+        return true;
+    // A plug-in that knows only RunCommand answers before it returns.
+    QVariant answer{QString()};
+    plugin->fExecuteAction(PluginAction::RunCommand, QVariantList{commandId, argument}, answer);
+    reply->finished(answer);
+    return true;
+}
+
 qint32 PluginFramework::fCountPlugins()
 {
     return qint32(m_plugins.size());

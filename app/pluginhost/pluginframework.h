@@ -36,6 +36,8 @@ public:
     void fStopFramework() override;
     bool fOpenPluginConfiguration(qint32 pluginId) override;
     bool fRunCommand(qint32 commandId, const QVariant& parameters, QVariant& reply) override;
+    bool fStartCommand(qint32 commandId, const QVariant& argument, const QVariantMap& details,
+                       ICommandReply* reply, bool toItsEnd) override;
     qint32 fCountPlugins() override;
     qint32 fFindPlugin(const QString& progId) override;
     qint32 fFindCommand(const QString& commandName) override;

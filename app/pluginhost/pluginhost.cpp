@@ -3,6 +3,7 @@
 #include "core/errorreport.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "pluginhost/api/iplugin.h"
 
 #include <QCoreApplication>
 #include <QVersionNumber>
@@ -14,6 +15,33 @@ QString describeCurrentError()
     return error.description + QStringLiteral(" - ") + QString::number(error.number);
 }
 } // namespace
+
+// One started command's way back; it removes itself from the host's list when it is done.
+class PluginHost::PendingReply : public ICommandReply
+{
+public:
+    PendingReply(PluginHost& host, CommandProgress progress, CommandDone done)
+        : m_host(host), m_progress(std::move(progress)), m_done(std::move(done))
+    {}
+    void progress(const QString& text) override
+    {
+        if (m_progress)
+            m_progress(text);
+    }
+    void finished(const QVariant& reply) override
+    {
+        m_host.m_pending.erase(this);
+        const CommandDone done = std::move(m_done);
+        delete this;
+        if (done)
+            done(reply.toString());
+    }
+
+private:
+    PluginHost& m_host;
+    CommandProgress m_progress;
+    CommandDone m_done;
+};
 
 PluginHost::PluginHost(Services& services, FrameworkFactory makeFramework)
     : m_services(services), m_makeFramework(std::move(makeFramework))
@@ -55,6 +83,9 @@ void PluginHost::stopPluginFramework()
     } catch (...) {
         m_services.log.error(QStringLiteral("frmWake::fStopPlnFramework() Error: ") + describeCurrentError());
     }
+    // The plug-ins are gone: nobody answers these any more.
+    for (PendingReply* pending : std::exchange(m_pending, {}))
+        delete pending;
 }
 
 bool PluginHost::isPluginFrameworkActive() const
@@ -132,6 +163,30 @@ QString PluginHost::runTextCommand(const QString& command, const QString& argume
     QVariant answer{QString()};
     executePluginCommand(command, argument, answer);
     return answer.toString();
+}
+
+void PluginHost::startHostCommand(const QString& command, const QString& argument, const QVariantMap& details,
+                                  bool toItsEnd, CommandProgress progress, CommandDone done)
+{
+    m_services.log.debug(QStringLiteral("PluginHost::startHostCommand() command = ") + command);
+    const qint32 id = isPluginFrameworkActive() ? m_framework->fFindCommand(command) : -1;
+    if (id < 0) {
+        if (done)
+            done({});
+        return;
+    }
+    auto* pending = new PendingReply(*this, std::move(progress), std::move(done));
+    m_pending.insert(pending);
+    try {
+        if (m_framework->fStartCommand(id, argument, details, pending, toItsEnd))
+            return;
+    } catch (...) {
+        m_services.log.error(QStringLiteral("Error in PluginHost::startHostCommand(): ") +
+                             describeCurrentError());
+    }
+    // Not started, or it threw: answered here unless the plug-in already did.
+    if (m_pending.count(pending))
+        pending->finished(QString());
 }
 
 bool PluginHost::fAddPluginMenu(qint32 commandId, const QString&)

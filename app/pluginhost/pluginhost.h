@@ -4,9 +4,11 @@
 #include "pluginhost/api/iframeworkcontrol.h"
 
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <set>
 
 struct Services;
 
@@ -40,6 +42,16 @@ public:
     // The text answer of a command of one text argument; empty when it failed or is unknown.
     QString runTextCommand(const QString& command, const QString& argument);
 
+    // A power command for one host: `argument` its name, `details` its record (commandDetails).
+    // `done` gets the text answer, empty when it failed or is unknown; from a plug-in that runs
+    // it without blocking, later, from the event loop, else (and always with `toItsEnd`) before
+    // this returns. `progress` gets the plug-in's words on the way. A command still running
+    // when the framework stops is dropped: `done` is not called.
+    using CommandProgress = std::function<void(const QString& text)>;
+    using CommandDone = std::function<void(const QString& answer)>;
+    void startHostCommand(const QString& command, const QString& argument, const QVariantMap& details,
+                          bool toItsEnd, CommandProgress progress, CommandDone done);
+
     bool fAddPluginMenu(qint32 commandId, const QString& caption) override;
     bool fRemovePluginMenu(qint32 commandId) override;
     QVariant fCommandAdded(const QString& commandName, qint32 commandId, qint32 pluginId) override;
@@ -53,7 +65,10 @@ public:
     bool fGetAppDirectory(QString& directory) override;
 
 private:
+    class PendingReply;
+
     Services& m_services;
+    std::set<PendingReply*> m_pending;
     FrameworkFactory m_makeFramework;
     std::unique_ptr<IFrameworkControl> m_framework;
     bool m_frameworkActive = false;

@@ -130,7 +130,10 @@ struct WebServer::Answer
             status,
             QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
     }
+    // Not ready yet: it goes to the route's Later.
+    static Answer later() { return {-1, {}, {}, {}, {}}; }
     bool isSet() const { return status != 0; }
+    bool isLater() const { return status == -1; }
 };
 
 struct WebServer::Worker
@@ -236,6 +239,8 @@ void WebServer::stopWorkers()
         worker->thread.wait();
     }
     m_workers.clear();
+    // Answers still on their way have nobody to go to.
+    ++m_workersGeneration;
 }
 
 WebServer::Answer WebServer::listingAnswer(Listing listing, bool look)
@@ -289,14 +294,25 @@ QByteArray WebServer::answerHere(const Call& call)
     return render(refused.isSet() ? refused : answer, call);
 }
 
-WebServer::Reply WebServer::answerHandedOver(const Call& call)
+void WebServer::answerHandedOver(const Call& call, const std::function<void(const Reply& reply)>& deliver)
 {
     m_tokenName.clear();
     bool stream = false;
-    const Answer answer = route(call, nullptr, &stream);
+    auto answered = std::make_shared<bool>(false);
+    // The worker may have stopped by the time a later answer is ready: then nobody waits for it.
+    const auto later = [this, deliver, call, answered,
+                        generation = m_workersGeneration](const Answer& answer) {
+        *answered = true;
+        if (m_workersGeneration == generation)
+            deliver({render(answer, call), false, {}, false});
+    };
+    const Answer answer = route(call, nullptr, &stream, later);
     if (stream)
-        return {{}, true, TokenStore::hashOf(bearerToken(call.authorization))};
-    return {render(answer, call), false, {}};
+        deliver({{}, true, TokenStore::hashOf(bearerToken(call.authorization)), false});
+    else if (!answer.isLater())
+        deliver({render(answer, call), false, {}, false});
+    else if (!*answered)
+        deliver({{}, false, {}, true});
 }
 
 quint64 WebServer::wakesTotal() const
@@ -315,16 +331,38 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
     bool streamStarted = false;
     m_tokenName.clear();
     const Call call = Call::of(request, ConnectionListener::requestHandled(socket));
-    const Answer answer = route(call, socket, &streamStarted);
+    const quint64 ticket = m_order.reserve(socket);
+    const QPointer<QTcpSocket> guarded(socket);
+    auto answered = std::make_shared<bool>(false);
+    auto deferred = std::make_shared<bool>(false);
+    const auto write = [this, guarded, socket, ticket, call, answered, deferred](const Answer& answer) {
+        *answered = true;
+        m_order.fill(socket, ticket,
+                     [guarded, bytes = render(answer, call), close = call.close, deferred,
+                      idleMs = m_limits.connections.idleMs] {
+                         // A client that closed meanwhile gets no answer: nothing is written to a
+                         // closed connection.
+                         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
+                             return;
+                         if (*deferred)
+                             ConnectionListener::setIdleTime(guarded, idleMs);
+                         // One write, so one send: head and body leave together.
+                         guarded->write(bytes);
+                         if (close)
+                             guarded->disconnectFromHost();
+                     });
+    };
+    const Answer answer = route(call, socket, &streamStarted, write);
     if (streamStarted)
-        return true;
-    // A client that closed meanwhile gets no answer: nothing is written to a closed connection.
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        return true;
-    // One write, so one send: head and body leave together.
-    socket->write(render(answer, call));
-    if (call.close)
-        socket->disconnectFromHost();
+        m_order.fill(socket, ticket, [] {});
+    else if (!answer.isLater())
+        write(answer);
+    else if (!*answered) {
+        *deferred = true;
+        ConnectionListener::setIdleTime(socket, LaterIdleMs);
+        // Gone before the answer: what waits behind it is dropped.
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_order.forget(socket); });
+    }
     return true;
 }
 
@@ -363,7 +401,8 @@ void WebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
     socket->abort();
 }
 
-WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* streamStarted)
+WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* streamStarted,
+                                   const Later& later)
 {
     QStringList path;
     if (!splitPath(call.url, &path))
@@ -448,9 +487,9 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         return {};
     }
 
-    const bool hostAction =
-        collection == u"hosts" && path.size() == 5 &&
-        (path[4] == u"wake" || path[4] == u"shutdown" || path[4] == u"reboot" || path[4] == u"suspend");
+    const bool hostAction = collection == u"hosts" && path.size() == 5 &&
+                            (path[4] == u"wake" || path[4] == u"shutdown" || path[4] == u"reboot" ||
+                             path[4] == u"suspend" || path[4] == u"restart");
     const bool groupAction = collection == u"groups" && path.size() == 5 && path[4] == u"wake";
     if (!hostAction && !groupAction)
         return Answer::error(404, QStringLiteral("not found"));
@@ -472,8 +511,10 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
     if (path[4] == u"wake")
         return wakeHost(path[3]);
     if (path[4] == u"shutdown")
-        return shutdownHost(path[3]);
-    return powerHost(path[3], path[4]);
+        return shutdownHost(path[3], later);
+    if (path[4] == u"restart")
+        return restartHost(path[3], later);
+    return powerHost(path[3], path[4], later);
 }
 
 WebServer::Answer WebServer::checkAccess(const Call& call, Access needed, QString* tokenName)
@@ -558,7 +599,7 @@ WebServer::Answer WebServer::wakeGroup(const QString& name)
         202, QJsonDocument(QJsonObject{{QStringLiteral("woken"), woken}}).toJson(QJsonDocument::Compact));
 }
 
-WebServer::Answer WebServer::shutdownHost(const QString& name)
+WebServer::Answer WebServer::shutdownHost(const QString& name, const Later& later)
 {
     const QList<qint32> hosts = hostsNamed(m_parts.inventory, name);
     if (hosts.isEmpty())
@@ -567,14 +608,24 @@ WebServer::Answer WebServer::shutdownHost(const QString& name)
         return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
     const QString hostName = m_parts.inventory.hostTable.at(hosts.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
-    const QJsonArray done = actOnEach(hosts, m_parts.shutdownHost);
-    if (done.isEmpty())
-        return Answer::error(502, QStringLiteral("the shutdown of %1 failed").arg(hostName));
-    return Answer::json(
-        202, QJsonDocument(QJsonObject{{QStringLiteral("shutdown"), done}}).toJson(QJsonDocument::Compact));
+    return answerLater(m_parts.shutdownHost, hosts, QStringLiteral("shutdown"),
+                       QStringLiteral("the shutdown of %1 failed").arg(hostName), later);
 }
 
-WebServer::Answer WebServer::powerHost(const QString& name, const QString& action)
+WebServer::Answer WebServer::restartHost(const QString& name, const Later& later)
+{
+    const QList<qint32> hosts = hostsNamed(m_parts.inventory, name);
+    if (hosts.isEmpty())
+        return Answer::error(404, QStringLiteral("no host named %1").arg(name));
+    if (!m_parts.shutdownAvailable || !m_parts.shutdownAvailable())
+        return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
+    const QString hostName = m_parts.inventory.hostTable.at(hosts.first()).hostName;
+    m_parts.log.info(QStringLiteral("Web access: restart %1 (token %2)").arg(hostName, m_tokenName));
+    return answerLater(m_parts.restartHost, hosts, QStringLiteral("restart"),
+                       QStringLiteral("the restart of %1 failed").arg(hostName), later);
+}
+
+WebServer::Answer WebServer::powerHost(const QString& name, const QString& action, const Later& later)
 {
     const QList<qint32> hosts = hostsNamed(m_parts.inventory, name);
     if (hosts.isEmpty())
@@ -583,21 +634,47 @@ WebServer::Answer WebServer::powerHost(const QString& name, const QString& actio
         return Answer::error(409, QStringLiteral("the chosen shutdown plug-in cannot %1 hosts").arg(action));
     const QString hostName = m_parts.inventory.hostTable.at(hosts.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: %1 %2 (token %3)").arg(action, hostName, m_tokenName));
-    const QJsonArray done = actOnEach(hosts, action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost);
-    if (done.isEmpty())
-        return Answer::error(502, QStringLiteral("the %1 of %2 failed").arg(action, hostName));
-    return Answer::json(202, QJsonDocument(QJsonObject{{action, done}}).toJson(QJsonDocument::Compact));
+    return answerLater(action == u"reboot" ? m_parts.rebootHost : m_parts.suspendHost, hosts, action,
+                       QStringLiteral("the %1 of %2 failed").arg(action, hostName), later);
 }
 
-QJsonArray WebServer::actOnEach(const QList<qint32>& hosts, const std::function<bool(qint32)>& act)
+WebServer::Answer WebServer::answerLater(const Parts::PowerAction& run, const QList<qint32>& hosts,
+                                         const QString& key, const QString& failed, const Later& later)
 {
-    QJsonArray done;
-    for (const qint32 host : hosts) {
-        if (act(host))
-            done.append(m_parts.inventory.hostTable.at(host).hostName);
+    if (!run)
+        return Answer::error(502, failed);
+    // Every host of the name is asked; the answer comes once each has answered: 202 with the hosts
+    // that took it, else 502 with what they said.
+    struct Tally
+    {
+        qsizetype left = 0;
+        QJsonArray done;
+        QStringList reasons;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->left = hosts.size();
+    for (const qint32 index : hosts) {
+        const QString hostName = m_parts.inventory.hostTable.at(index).hostName;
+        run(index, [this, later, key, failed, hostName, tally](bool succeeded, const QString& reason) {
+            if (succeeded)
+                tally->done.append(hostName);
+            else if (!reason.isEmpty())
+                tally->reasons.append(reason);
+            if (--tally->left > 0)
+                return;
+            m_parts.states.check();
+            if (tally->done.isEmpty()) {
+                later(Answer::error(502, tally->reasons.isEmpty()
+                                             ? failed
+                                             : failed + QStringLiteral(": ") +
+                                                   tally->reasons.join(QStringLiteral("; "))));
+                return;
+            }
+            later(Answer::json(
+                202, QJsonDocument(QJsonObject{{key, tally->done}}).toJson(QJsonDocument::Compact)));
+        });
     }
-    m_parts.states.check();
-    return done;
+    return Answer::later();
 }
 
 void WebServer::beginStream(QTcpSocket* socket, int idleMs)

@@ -4,6 +4,7 @@
 #include "serve/failurelimiter.h"
 #include "serve/hostsanswer.h"
 #include "serve/pagetexts.h"
+#include "serve/replyorder.h"
 
 #include <QAbstractHttpServer>
 #include <QElapsedTimer>
@@ -54,17 +55,24 @@ public:
         TokenStore& tokens;
         StateWatch& states;
         LogWriter& log;
-        // Whether a shutdown plug-in is chosen, and the shutdown of one host (true on "ok").
+        // The end of a shutdown, reboot or suspend: true on "ok", else the plug-in's reason (may be empty).
+        using PowerDone = std::function<void(bool succeeded, const QString& reason)>;
+        using PowerAction = std::function<void(qint32 hostIndex, PowerDone done)>;
+        // Whether a shutdown plug-in is chosen, and the shutdown of one host: started, answered to
+        // `done` now or later from the event loop, so the server goes on answering meanwhile.
         std::function<bool()> shutdownAvailable;
-        std::function<bool(qint32 hostIndex)> shutdownHost;
-        // Whether the chosen plug-in also reboots and suspends, and those actions on one host (true on "ok").
+        PowerAction shutdownHost;
+        // Whether the chosen plug-in also reboots and suspends, and those actions on one host.
         std::function<bool()> rebootAndSuspendAvailable;
-        std::function<bool(qint32 hostIndex)> rebootHost;
-        std::function<bool(qint32 hostIndex)> suspendHost;
+        PowerAction rebootHost;
+        PowerAction suspendHost;
         // The program's language file ("German.lng"), for the page's texts; unset: English.
         std::function<QString()> programLanguage;
         // GET /api/v1/sites: the sites and their relays as a JSON array; unset: none.
         std::function<QByteArray()> sitesDocument;
+        // The restart cycle of one host (shut down, Offline, wake, Online): `done` is told whether the
+        // shutdown was accepted; the cycle goes on after it, its steps in the log and the states.
+        PowerAction restartHost;
     };
 
     struct Limits
@@ -103,7 +111,11 @@ public:
         QByteArray bytes;
         bool stream = false;
         QByteArray tokenHash; // of a stream's token
+        // No bytes yet: the answer comes later (a shutdown on its way); keep the connection open.
+        bool later = false;
     };
+    // How long a connection may wait for an answer that comes later.
+    static constexpr int LaterIdleMs = 15 * 60 * 1000;
 
     WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock = {}, QObject* parent = nullptr);
     ~WebServer() override;
@@ -153,16 +165,20 @@ private:
         qint64 at = -1; // on m_clock; -1: never
     };
 
-    // A null `socket`: the call came from a worker, which starts the event stream itself.
-    Answer route(const Call& call, QTcpSocket* socket, bool* streamStarted);
+    // Where an answer that comes later goes.
+    using Later = std::function<void(const Answer& answer)>;
+    // A null `socket`: the call came from a worker, which starts the event stream itself. An answer
+    // that is not ready yet is Answer::later(), and goes to `later` (perhaps before this returns).
+    Answer route(const Call& call, QTcpSocket* socket, bool* streamStarted, const Later& later);
     // On any thread: the shared token store and failure limiter are used under m_gate.
     Answer checkAccess(const Call& call, Access needed, QString* tokenName);
     // The response as `call` asked for it: without the body for HEAD, with the connection's header.
     static QByteArray render(const Answer& answer, const Call& call);
     // On a worker's thread: the response to GET /api/v1/hosts or /groups, empty when the owner must answer.
     QByteArray answerHere(const Call& call);
-    // On this thread, for a worker.
-    Reply answerHandedOver(const Call& call);
+    // On this thread, for a worker: the answer to `deliver`, before this returns or (after a Reply
+    // that says `later`) from the event loop.
+    void answerHandedOver(const Call& call, const std::function<void(const Reply& reply)>& deliver);
     // The answer to GET /api/v1/hosts or /groups, published for the workers; `look`: at the tables
     // as they are now, else (with workers) a published one that is young enough will do.
     Answer listingAnswer(Listing listing, bool look);
@@ -170,9 +186,14 @@ private:
     void stopWorkers();
     Answer wakeHost(const QString& name);
     Answer wakeGroup(const QString& name);
-    Answer shutdownHost(const QString& name);
+    Answer shutdownHost(const QString& name, const Later& later);
+    Answer restartHost(const QString& name, const Later& later);
     // Reboot or suspend (`action`, the path's last segment) through the chosen plug-in.
-    Answer powerHost(const QString& name, const QString& action);
+    Answer powerHost(const QString& name, const QString& action, const Later& later);
+    // Runs a power action of the plug-in on each host of a name and answers once all have: 202 naming
+    // the hosts that took it, or 502 with the plug-in's reasons.
+    Answer answerLater(const Parts::PowerAction& run, const QList<qint32>& hosts, const QString& key,
+                       const QString& failed, const Later& later);
     // The head of an event stream, and the idle time that its keep-alive comments reset.
     static void beginStream(QTcpSocket* socket, int idleMs);
     void startEventStream(QTcpSocket* socket, const QByteArray& tokenHash);
@@ -182,8 +203,6 @@ private:
     void endStreamsOfRemovedTokens();
     static void endStreams(QList<Stream>& streams, const QList<QByteArray>& validHashes);
     void onStateChanged(const QString& name, const QString& state);
-    // Runs an action on each host of a name; the names of those it succeeded for.
-    QJsonArray actOnEach(const QList<qint32>& hosts, const std::function<bool(qint32)>& act);
 
     Parts m_parts;
     Limits m_limits;
@@ -193,6 +212,7 @@ private:
     GroupsAnswer m_groupsAnswer;
     ConnectionListener* m_listener = nullptr;
     QList<Stream> m_streams;
+    ReplyOrder m_order; // of this thread's own connections
     std::atomic<int> m_workerStreams = 0;
     QTimer m_keepAlive;
     QFileSystemWatcher m_tokenWatch;
@@ -208,4 +228,5 @@ private:
     Published m_published[2];
     QElapsedTimer m_clock;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    quint64 m_workersGeneration = 0; // counts the stops of the workers
 };

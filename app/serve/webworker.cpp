@@ -5,7 +5,8 @@
 #include <QTcpSocket>
 
 WebWorker::WebWorker(WebServer& owner, ConnectionListener* listener, const WebServer::Limits& limits)
-    : m_owner(owner), m_streamIdleMs(limits.keepAliveMs * 3), m_maxStreamBacklog(limits.maxStreamBacklog)
+    : m_owner(owner), m_streamIdleMs(limits.keepAliveMs * 3), m_idleMs(limits.connections.idleMs),
+      m_maxStreamBacklog(limits.maxStreamBacklog)
 {
     bind(listener);
 #if defined(QT_WEBSOCKETS_LIB)
@@ -21,7 +22,7 @@ bool WebWorker::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
 {
     const ConnectionListener::Handling handling(socket);
     const WebServer::Call call = WebServer::Call::of(request, ConnectionListener::requestHandled(socket));
-    if (m_waiting.isEmpty() || !m_waiting.contains(socket)) {
+    if (!m_order.waiting(socket)) {
         const QByteArray bytes = m_owner.answerHere(call);
         if (!bytes.isEmpty()) {
             socket->write(bytes);
@@ -43,30 +44,38 @@ void WebWorker::missingHandler(const QHttpServerRequest& request, QTcpSocket* so
 
 void WebWorker::handOver(const WebServer::Call& call, QTcpSocket* socket)
 {
-    ++m_waiting[socket];
+    const quint64 ticket = m_order.reserve(socket);
     WebServer* owner = &m_owner;
     const QPointer<QTcpSocket> guarded(socket);
-    // The owner outlives this worker's thread; this worker lives until its thread ends, which the
-    // owner waits for before it goes, so neither call can reach a deleted object.
+    // The owner outlives this worker's thread, and sends nothing here once the worker has stopped;
+    // this worker lives until its thread ends, which the owner waits for before it goes.
     QMetaObject::invokeMethod(
         owner,
-        [this, owner, call, socket, guarded] {
-            const WebServer::Reply reply = owner->answerHandedOver(call);
-            QMetaObject::invokeMethod(
-                this,
-                [this, socket, guarded, reply, close = call.close] {
-                    deliver(socket, guarded, reply, close);
-                },
-                Qt::QueuedConnection);
+        [this, owner, call, socket, guarded, ticket] {
+            owner->answerHandedOver(
+                call, [this, socket, guarded, ticket, close = call.close](const WebServer::Reply& reply) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, socket, guarded, ticket, reply, close] {
+                            if (reply.later) {
+                                // Nothing to send yet: the connection waits for it.
+                                if (guarded) {
+                                    m_waitingLong.insert(socket);
+                                    ConnectionListener::setIdleTime(guarded, WebServer::LaterIdleMs);
+                                }
+                                return;
+                            }
+                            m_order.fill(socket, ticket,
+                                         [this, guarded, reply, close] { deliver(guarded, reply, close); });
+                        },
+                        Qt::QueuedConnection);
+                });
         },
         Qt::QueuedConnection);
 }
 
-void WebWorker::deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply,
-                        bool close)
+void WebWorker::deliver(const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply, bool close)
 {
-    if (--m_waiting[key] <= 0)
-        m_waiting.remove(key);
     if (reply.stream) {
         if (!socket) {
             --m_owner.m_workerStreams;
@@ -82,6 +91,9 @@ void WebWorker::deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, con
     }
     if (!socket)
         return;
+    // A connection that waited for a later answer is idle-timed as any other again.
+    if (m_waitingLong.remove(socket.data()))
+        ConnectionListener::setIdleTime(socket, m_idleMs);
     socket->write(reply.bytes);
     if (close)
         socket->disconnectFromHost();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "serve/replyorder.h"
 #include "serve/webserver.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 class ConnectionListener;
 class QTcpSocket;
@@ -33,15 +35,16 @@ protected:
 
 private:
     void handOver(const WebServer::Call& call, QTcpSocket* socket);
-    // `key` is the socket the request came on; `socket` is null when it has gone since.
-    void deliver(QTcpSocket* key, const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply,
-                 bool close);
+    // `socket` is null when it has gone since.
+    void deliver(const QPointer<QTcpSocket>& socket, const WebServer::Reply& reply, bool close);
 
     WebServer& m_owner;
     int m_streamIdleMs;
+    int m_idleMs;
     qint64 m_maxStreamBacklog;
     QList<WebServer::Stream> m_streams;
-    // Requests of a connection still with the owner: the next ones follow them there, so the
-    // answers leave in order.
-    QHash<QTcpSocket*, int> m_waiting;
+    // Requests of a connection still with the owner: the next ones follow them there, and the
+    // answers leave in order, also when the owner answers one later (a shutdown on its way).
+    ReplyOrder m_order;
+    QSet<QTcpSocket*> m_waitingLong; // waiting for an answer that comes later
 };

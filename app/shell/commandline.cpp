@@ -18,7 +18,7 @@ struct SwitchWord
 };
 
 using S = CommandLine::Switch;
-constexpr std::array<SwitchWord, 12> Switches{{
+constexpr std::array<SwitchWord, 15> Switches{{
     {S::LogFile, QLatin1StringView("/LogFile"), QLatin1StringView("--log-file"), true, false, true},
     {S::LogLevel, QLatin1StringView("/LogLevel"), QLatin1StringView("--log-level"), true, false},
     {S::FailSafe, QLatin1StringView("/FailSafe"), QLatin1StringView("--fail-safe"), false, false},
@@ -33,6 +33,9 @@ constexpr std::array<SwitchWord, 12> Switches{{
      false},
     {S::Close, QLatin1StringView("/Close"), QLatin1StringView("--close"), false, false},
     {S::Wait, QLatin1StringView("/Wait"), QLatin1StringView("--wait"), true, false},
+    {S::Reboot, QLatin1StringView("/Reboot"), QLatin1StringView("--reboot"), true, false},
+    {S::Suspend, QLatin1StringView("/Suspend"), QLatin1StringView("--suspend"), true, false},
+    {S::Restart, QLatin1StringView("/Restart"), QLatin1StringView("--restart"), true, false},
 }};
 
 const SwitchWord& entry(CommandLine::Switch which)
@@ -289,7 +292,13 @@ QString CommandLine::switchesUsage(bool window)
         "  /WakeFile FILE         --wake-file FILE        hosts file for the wake switches and --status\n"
         "  /Shutdown [NAMES]      --shutdown [NAMES]      shut these hosts down, or every host\n"
         "  /ShutdownGroup GROUPS  --shutdown-group GROUPS shut these groups down\n"
-        "  /ShutdownFile FILE     --shutdown-file FILE    hosts file for the shutdown switches\n"
+        "  /Reboot NAMES          --reboot NAMES          reboot these hosts (the SSH power plug-in)\n"
+        "  /Suspend NAMES         --suspend NAMES         suspend these hosts (the SSH power plug-in)\n"
+        "  /Restart NAMES         --restart NAMES         shut these hosts down, wait until they are\n"
+        "                                                 offline, wake them, wait until they answer\n"
+        "                                                 (each wait 3 minutes or more, or /Wait SECONDS)\n"
+        "  /ShutdownFile FILE     --shutdown-file FILE    hosts file for the shutdown switches and\n"
+        "                                                 /Reboot, /Suspend, /Restart\n"
         "  /Close                 --close                 end after the actions, without a window\n"
         "                                                 (no display needed: cron, ssh)\n"
         "  /Wait [SECONDS]        --wait [SECONDS]        with /Close: wait until every woken host answers\n"
@@ -342,7 +351,8 @@ QString CommandLine::switchesUsage(bool window)
         "\n"
         "Exit codes with /Close: 0 every action worked; 1 a host or group was not found (or\n"
         "/WakeGroup named none) or a packet could not be sent, or a woken host did not answer\n"
-        "within /Wait; 2 the hosts file could not be read; 3 nothing was done (another zuvo is\n"
+        "within /Wait, or a shutdown, reboot, suspend or a step of a restart failed; 2 the hosts\n"
+        "file could not be read; 3 nothing was done (another zuvo is\n"
         "running, or zuvo was ended before the actions).\n"
         "Example: zuvo /Wake nas /Wait 180 /Close && rsync ...\n");
     return text;

@@ -27,6 +27,9 @@ public:
         ShutdownGroup,
         Close,
         Wait,
+        Reboot,
+        Suspend,
+        Restart,
     };
 
     // `arguments` without the program's own name.

@@ -6,10 +6,15 @@
 #include "core/hostinventory.h"
 #include "core/hostname.h"
 #include "core/logwriter.h"
+#include "pluginhost/shutdowndispatch.h"
 #include "shell/appcontext.h"
 #include "shell/neighbourmacs.h"
 #include "shell/session.h"
+#include "status/rebootcycle.h"
 #include "status/wakewait.h"
+
+#include <optional>
+#include <tuple>
 
 namespace {
 // The built-in wording of the actions' texts; a language file may replace them.
@@ -48,7 +53,8 @@ bool CommandLineActions::requested(const CommandLine& commandLine)
 {
     using S = CommandLine::Switch;
     return commandLine.has(S::Wake) || commandLine.has(S::WakeGroup) || commandLine.has(S::Shutdown) ||
-           commandLine.has(S::ShutdownGroup);
+           commandLine.has(S::ShutdownGroup) || commandLine.has(S::Reboot) || commandLine.has(S::Suspend) ||
+           commandLine.has(S::Restart);
 }
 
 void CommandLineActions::run()
@@ -92,6 +98,60 @@ void CommandLineActions::run()
     if (line.has(S::ShutdownGroup))
         actOnGroups({S::ShutdownGroup, S::ShutdownFile, missingFileText(u"/ShutdownGroup", u"/ShutdownFile"),
                      noGroupsText(u"/ShutdownGroup"), QStringLiteral("Group Shutdown: "), shutdownGroup});
+    // Never every host: a reboot, suspend or restart needs the names.
+    using Power = ShutdownDispatch::PowerAction;
+    for (const auto& [which, word, verb, power] :
+         {std::tuple{S::Reboot, u"/Reboot", u"reboot", std::optional<Power>(Power::Reboot)},
+          std::tuple{S::Suspend, u"/Suspend", u"suspend", std::optional<Power>(Power::Suspend)},
+          std::tuple{S::Restart, u"/Restart", u"restart", std::optional<Power>()}}) {
+        if (!line.has(which))
+            continue;
+        if (namesOf(line.value(which), QLatin1Char(';')).isEmpty()) {
+            app.log.info(QStringView(word) + QStringLiteral(" was called without hosts!"));
+            m_session.noteFailure(Session::ActionFailed);
+            continue;
+        }
+        actOnHosts({which, S::ShutdownFile, missingFileText(word, u"/ShutdownFile"), notFoundText(verb),
+                    power
+                        ? std::function<bool(qint32)>([&app, action = *power](qint32 index) {
+                              return app.shutdown().powerHost(index, action, false);
+                          })
+                        : std::function<bool(qint32)>([this](qint32 index) { return restartHost(index); })});
+    }
+}
+
+bool CommandLineActions::restartHost(qint32 index)
+{
+    AppContext& app = m_session.app;
+    const QString name = app.inventory.hostTable.at(index).hostName;
+    RebootCycle::TimeOuts timeOuts = RebootCycle::timeOutsFor(app.settings.zuvoTimeout);
+    // /Wait SECONDS bounds each of the two waits instead.
+    const QString waitValue = m_session.commandLine.value(CommandLine::Switch::Wait).trimmed();
+    if (!waitValue.isEmpty() && waitValue.toInt() > 0)
+        timeOuts.offlineMs = timeOuts.onlineMs = qint32(std::min(waitValue.toInt(), 24 * 3600)) * 1000;
+    const auto failed = [&app, &name](const QString& reason) {
+        app.log.warning(QStringLiteral("Restart of %1 failed: %2.").arg(name, reason));
+        return false;
+    };
+    app.log.info(QStringLiteral("Restart of %1: shutting down.").arg(name));
+    if (!app.shutdown().shutdownHost(index, false))
+        return failed(QStringLiteral("the host did not accept the shutdown"));
+    WakeWait wait(app.services(), app.inventory, app.settings,
+                  {[&app](qint32 hostIndex) { return app.wake().resendWake(hostIndex); },
+                   [&app] { return app.flags.exitRequested; },
+                   readNeighbourMacs,
+                   {}});
+    if (!wait.waitUntilDown(index, timeOuts.offlineMs / 1000))
+        return failed(
+            QStringLiteral("the host did not go offline within %1 s").arg(timeOuts.offlineMs / 1000));
+    app.log.info(QStringLiteral("Restart of %1: the host is offline; waking it.").arg(name));
+    if (!app.wake().wakeHost(index, false))
+        return failed(QStringLiteral("the wake packets could not be sent"));
+    if (!wait.waitFor({index}, timeOuts.onlineMs / 1000))
+        return failed(
+            QStringLiteral("the host did not come back online within %1 s").arg(timeOuts.onlineMs / 1000));
+    app.log.info(QStringLiteral("Restart of %1: the host is online again.").arg(name));
+    return true;
 }
 
 void CommandLineActions::waitForWokenHosts()

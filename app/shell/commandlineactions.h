@@ -17,7 +17,8 @@ public:
 
     // Whether the command line asks for any of the actions below.
     static bool requested(const CommandLine& commandLine);
-    // "/Wake ", "/WakeGroup", "/Shutdown ", "/ShutdownGroup", in this order.
+    // "/Wake ", "/WakeGroup", "/Shutdown ", "/ShutdownGroup", "/Reboot", "/Suspend", "/Restart", in this
+    // order.
     void run();
     // "/Wait" of a "/Close" run: waits for the hosts the actions woke; a host that did not come up
     // in time makes the exit code 1.
@@ -57,6 +58,8 @@ private:
     bool groupExists(const QString& name) const;
     // The hosts file named by `fileSwitch`, else the standard file; logs `missingText` when neither is set.
     void loadActionFile(CommandLine::Switch fileSwitch, const QString& missingText);
+    // /Restart of one host: shut down, offline, woken, online, each step logged; false when one failed.
+    bool restartHost(qint32 index);
     // Host indexes for the names of a list, in order; unknown names are logged with `notFoundText`.
     QList<qint32> hostsByName(const QString& list, const QString& notFoundText);
 

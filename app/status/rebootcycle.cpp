@@ -56,14 +56,20 @@ bool RebootCycle::start(qint32 hostIndex)
     m_hostIndex = hostIndex;
     m_macAddress = m_inventory.hostTable.at(hostIndex).macAddress;
     m_services.log.info(QStringLiteral("Restart of %1: shutting down.").arg(hostName()));
-    if (!m_steps.shutDown(hostIndex)) {
-        // The shutdown step has told the user the plug-in's answer already.
-        fail(QStringLiteral("the host did not accept the shutdown"), false);
-        return false;
-    }
     enter(Phase::ShuttingDown);
-    m_timer.start(m_timeOuts.offlineMs);
-    return true;
+    m_steps.shutDown(hostIndex, [this](bool accepted) {
+        if (m_phase != Phase::ShuttingDown)
+            return;
+        if (!accepted) {
+            // The shutdown step has told the user the plug-in's answer already.
+            fail(QStringLiteral("the host did not accept the shutdown"), false);
+            return;
+        }
+        // Offline counts only from the plug-in's "ok": before it the host may still be up.
+        m_shutdownAccepted = true;
+        m_timer.start(m_timeOuts.offlineMs);
+    });
+    return m_phase != Phase::Failed;
 }
 
 void RebootCycle::onProbePass()
@@ -74,8 +80,23 @@ void RebootCycle::onProbePass()
         fail(QStringLiteral("the host left the list"));
         return;
     }
-    const qint32 state = m_inventory.hostTable.at(m_hostIndex).state;
-    if (m_phase == Phase::ShuttingDown && state == StateOffline) {
+    HostTable& table = m_inventory.hostTable;
+    const qint32 state = table.at(m_hostIndex).state;
+    if (m_phase == Phase::ShuttingDown && m_shutdownAccepted && state == StateShuttingDown) {
+        // The status cycle keeps a silent host Shutting down for the whole wake time-out; two passes
+        // without an answer in a row are enough here.
+        const qint16 waited = table.at(m_hostIndex).waitSeconds;
+        m_silentPasses = waited > m_lastWait ? m_silentPasses + 1 : 0;
+        m_lastWait = waited;
+        if (m_silentPasses >= 2) {
+            HostRecord host = table.at(m_hostIndex);
+            host.state = StateOffline;
+            host.waitSeconds = 0;
+            host.pingTime = QStringLiteral("-1");
+            table.store(m_hostIndex, host);
+        }
+    }
+    if (m_phase == Phase::ShuttingDown && m_shutdownAccepted && table.at(m_hostIndex).state == StateOffline) {
         m_timer.stop();
         enter(Phase::Offline);
         m_services.log.info(QStringLiteral("Restart of %1: the host is offline; waking it.").arg(hostName()));

@@ -11,7 +11,8 @@ struct HostInventory;
 struct Services;
 
 // Reboot for a host that cannot reboot itself: shut it down, wait until the
-// status cycle finds it Offline, wake it, wait until it is Online again. One
+// status cycle finds it Offline (or it has not answered two passes in a row
+// while Shutting down), wake it, wait until it is Online again. One
 // cycle serves one host; each step has its own time-out, and a step that runs
 // out ends the cycle with a log line and a message to the user. The shutdown
 // and the wake come in as steps, so this class needs neither plug-ins nor
@@ -22,8 +23,9 @@ class RebootCycle : public QObject
 public:
     struct Steps
     {
-        // Asks the host to shut down; false when it refused, which the step itself tells the user.
-        std::function<bool(qint32 hostIndex)> shutDown;
+        // Asks the host to shut down and calls `done` with false when it refused (which the step
+        // itself tells the user), at once or later from the event loop.
+        std::function<void(qint32 hostIndex, std::function<void(bool accepted)> done)> shutDown;
         // Sends the host's wake packets; false when nothing went out.
         std::function<bool(qint32 hostIndex)> wake;
     };
@@ -50,7 +52,8 @@ public:
     RebootCycle(Services& services, HostInventory& inventory, StatusMonitor& monitor, Steps steps,
                 TimeOuts timeOuts, QObject* parent = nullptr);
 
-    // Starts the cycle for the host; false when it cannot start (no such host, shutdown refused).
+    // Starts the cycle for the host; false when it cannot start (no such host, shutdown refused
+    // before this returns).
     bool start(qint32 hostIndex);
     Phase phase() const { return m_phase; }
     // The word shown for a phase ("Shutting down", "Offline", ...).
@@ -76,5 +79,9 @@ private:
     QTimer m_timer;
     Phase m_phase = Phase::Idle;
     qint32 m_hostIndex = -1;
+    bool m_shutdownAccepted = false;
+    // Passes in a row in which the Shutting down host did not answer, and its wait counter then.
+    qint32 m_silentPasses = 0;
+    qint16 m_lastWait = 0;
     QString m_macAddress; // the host the cycle began with, should the table change meanwhile
 };

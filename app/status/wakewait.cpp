@@ -141,3 +141,42 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
     }
     return pending.isEmpty();
 }
+
+bool WakeWait::waitUntilDown(qint32 host, qint32 seconds)
+{
+    HostTable& table = m_inventory.hostTable;
+    if (host < 0 || host > table.upperBound())
+        return false;
+    const qint64 waitMs = qint64(std::max(seconds, 0)) * 1000;
+    EchoProber prober(m_services);
+    QElapsedTimer clock;
+    clock.start();
+    // One lost reply is no shutdown; two in a row, a pass apart, are.
+    int silentPasses = 0;
+    while (clock.elapsed() < waitMs && !(m_hooks.stopRequested && m_hooks.stopRequested())) {
+        const HostRecord& record = table.at(host);
+        const QList<PingResult> results =
+            prober.probeAll({record.isDynamicHost ? record.hostName : record.ipAddress},
+                            m_settings.pingTimeout, {record.checkPorts});
+        silentPasses = results.value(0).answered() ? 0 : silentPasses + 1;
+        if (silentPasses >= 2) {
+            HostRecord down = table.at(host);
+            down.state = StateOffline;
+            down.pingTime = QStringLiteral("-1");
+            down.waitSeconds = 0;
+            table.store(host, down);
+            m_services.log.info(QStringLiteral("%1 went offline %2 s after its shutdown.")
+                                    .arg(down.hostName)
+                                    .arg(clock.elapsed() / 1000));
+            return true;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(std::min(PassIntervalMs, std::max<qint64>(waitMs - clock.elapsed(), 0)), &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+    m_services.log.warning(QStringLiteral("%1 did not go offline within %2 s of its shutdown.")
+                               .arg(table.at(host).hostName)
+                               .arg(seconds));
+    return false;
+}

@@ -11,7 +11,7 @@ struct AppSettings;
 struct HostInventory;
 struct Services;
 
-// The command line's /Wait: after a wake, probes only the woken hosts until
+// The command line's /Wait (and /Restart's waits): after a wake, probes only the woken hosts until
 // each one answers or the time is up (a host of a site counts as up once its
 // relay says so). A host still silent after the wake
 // time-out (or half the wait, if that comes first) gets its packets once more.
@@ -36,6 +36,10 @@ public:
     // Waits at most `seconds` for `hosts` (indexes into the host table); true when every one came
     // up. Each host ends Online or Offline, with a log line. Runs the event loop between passes.
     bool waitFor(const QList<qint32>& hosts, qint32 seconds);
+    // After a shutdown: probes `host` until it has not answered twice in a row (then it is Offline,
+    // with a log line) or `seconds` are over; true when it went offline. Runs the event loop between
+    // passes.
+    bool waitUntilDown(qint32 host, qint32 seconds);
 
 private:
     Services& m_services;

@@ -1,7 +1,6 @@
 #include "hosttrust.h"
 
 #include "programrun.h"
-#include "sshinvocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,22 +27,13 @@ QString lastLine(const QByteArray& output)
 }
 } // namespace
 
-HostKeyScan scanHostKeys(const SshPowerOptions& options, const QString& host)
+namespace {
+// ssh-keyscan's answer for the address, under the target's alias, with the fingerprints.
+HostKeyScan readKeyscan(const ProgramRun& keyscan, const SshTarget& target)
 {
     HostKeyScan scan;
-    for (const QString& refusal : {checkHostName(host), checkPort(options.port)}) {
-        if (!refusal.isEmpty()) {
-            scan.failure = refusal;
-            return scan;
-        }
-    }
-    scan.name = knownHostsName(host, options.port);
-    const int timeout = qBound(1, options.timeout, SshPowerOptions::MaxTimeout);
-    QStringList arguments{QStringLiteral("-T"), QString::number(timeout)};
-    if (!options.port.isEmpty())
-        arguments << QStringLiteral("-p") << QString::number(options.port.toInt());
-    arguments << QStringLiteral("--") << host;
-    const ProgramRun keyscan = runProgram(QStringLiteral("ssh-keyscan"), arguments, (2 * timeout + 5) * 1000);
+    scan.name = target.keyAlias;
+    scan.address = target.address;
     if (!keyscan.started) {
         scan.failure = QStringLiteral("ssh-keyscan could not be started: %1 (install OpenSSH's client)")
                            .arg(keyscan.startError);
@@ -51,17 +41,24 @@ HostKeyScan scanHostKeys(const SshPowerOptions& options, const QString& host)
     }
     const QStringList lines = QString::fromLatin1(keyscan.standardOutput).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
-        if (isEntryOf(line.trimmed(), scan.name))
-            scan.entries.append(line.trimmed());
+        // ssh-keyscan names the host as asked, in lower case, and "[host]:port" off port 22.
+        QStringList fields = line.trimmed().split(QLatin1Char(' '));
+        if (fields.size() != 3 || fields.at(0).startsWith(QLatin1Char('#')))
+            continue;
+        fields[0] = target.keyAlias;
+        const QString entry = fields.join(QLatin1Char(' '));
+        if (isEntryOf(entry, target.keyAlias))
+            scan.entries.append(entry);
     }
     if (scan.entries.isEmpty()) {
         const QString words = lastLine(keyscan.standardError);
         scan.failure = QStringLiteral("%1 sent no host key%2")
-                           .arg(host, words.isEmpty() || words.startsWith(QLatin1Char('#'))
-                                          ? QStringLiteral(" (no SSH server answered)")
-                                          : QStringLiteral(": ") + words);
+                           .arg(target.address, words.isEmpty() || words.startsWith(QLatin1Char('#'))
+                                                    ? QStringLiteral(" (no SSH server answered)")
+                                                    : QStringLiteral(": ") + words);
         return scan;
     }
+    // Local and quick: ssh-keygen reads the lines from its standard input.
     const ProgramRun keygen = runProgram(
         QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), QStringLiteral("-")},
         10000, (scan.entries.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
@@ -71,7 +68,7 @@ HostKeyScan scanHostKeys(const SshPowerOptions& options, const QString& host)
         scan.entries.clear();
         return scan;
     }
-    // "256 SHA256:… [host]:port (ED25519)"
+    // "256 SHA256:… alias (ED25519)"
     const QStringList printed = QString::fromLatin1(keygen.standardOutput).trimmed().split(QLatin1Char('\n'));
     for (const QString& line : printed) {
         const QStringList fields = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -87,6 +84,29 @@ HostKeyScan scanHostKeys(const SshPowerOptions& options, const QString& host)
         scan.fingerprints.clear();
     }
     return scan;
+}
+} // namespace
+
+void scanHostKeys(const SshPowerOptions& options, const SshTarget& target, ProgramRunner& runner,
+                  std::function<void(const HostKeyScan& scan)> done)
+{
+    for (const QString& refusal :
+         {checkHostName(target.address), checkHostName(target.keyAlias), checkPort(options.port)}) {
+        if (!refusal.isEmpty()) {
+            HostKeyScan scan;
+            scan.name = target.keyAlias;
+            scan.failure = refusal;
+            done(scan);
+            return;
+        }
+    }
+    const int timeout = qBound(1, options.timeout, SshPowerOptions::MaxTimeout);
+    QStringList arguments{QStringLiteral("-T"), QString::number(timeout)};
+    if (!options.port.isEmpty())
+        arguments << QStringLiteral("-p") << QString::number(options.port.toInt());
+    arguments << QStringLiteral("--") << target.address;
+    runner.start(QStringLiteral("ssh-keyscan"), arguments, (2 * timeout + 5) * 1000,
+                 [target, done = std::move(done)](const ProgramRun& run) { done(readKeyscan(run, target)); });
 }
 
 bool trustHostKeys(const QString& knownHostsFile, const HostKeyScan& scan, QString& failure)

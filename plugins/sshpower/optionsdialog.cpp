@@ -1,9 +1,10 @@
 #include "optionsdialog.h"
 
-#include "hosttrust.h"
+#include "commandpresets.h"
+#include "dialogparts.h"
 #include "sshinvocation.h"
 
-#include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -16,41 +17,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-QLabel* note(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A fingerprint stays on one line however narrow the question box is.
-QStringList nonBreaking(QStringList lines)
-{
-    for (QString& line : lines)
-        line.replace(QLatin1Char(' '), QChar(0x00A0));
-    return lines;
-}
-
-QLineEdit* lineEdit(const char* name, const QString& placeholder = {})
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(placeholder);
-    edit->setMinimumWidth(320);
-    return edit;
-}
-} // namespace
-
 SshPowerOptionsDialog::SshPowerOptionsDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("ZUVO SSH Power Plugin Configuration"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    m_confirm = [this](const QString& question) {
-        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
+    m_trust = new TrustFlow(
+        TrustFlow::questionBox(this),
+        [this](const QString& text, bool failed) { showTrustState(text, failed); }, this);
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("tabs"));
     tabs->addTab(settingsPage(), QStringLiteral("Settings"));
@@ -84,15 +57,24 @@ QWidget* SshPowerOptionsDialog::settingsPage()
 
     auto* commands = new QGroupBox(QStringLiteral("Commands run on the host"));
     auto* commandsForm = new QFormLayout(commands);
+    m_preset = new QComboBox;
+    m_preset->setObjectName(QStringLiteral("preset"));
+    for (const CommandPreset& preset : CommandPresets)
+        m_preset->addItem(QLatin1String(preset.name));
+    m_preset->addItem(QStringLiteral("Custom"));
     m_powerOff = lineEdit("powerOffCommand");
     m_reboot = lineEdit("rebootCommand");
     m_suspend = lineEdit("suspendCommand");
+    commandsForm->addRow(QStringLiteral("System:"), m_preset);
     commandsForm->addRow(QStringLiteral("Shut down:"), m_powerOff);
     commandsForm->addRow(QStringLiteral("Reboot:"), m_reboot);
     commandsForm->addRow(QStringLiteral("Suspend:"), m_suspend);
-    commandsForm->addRow(note(QStringLiteral("They run in the remote user's shell; sudo -n fails at once "
-                                             "where sudo would ask for a password. macOS: sudo -n shutdown "
-                                             "-h now, sudo -n shutdown -r now, pmset sleepnow.")));
+    commandsForm->addRow(
+        noteLabel(QStringLiteral("They run in the remote user's shell, exactly as written; "
+                                 "sudo -n fails at once where sudo would ask for a password.")));
+    connect(m_preset, &QComboBox::activated, this, &SshPowerOptionsDialog::applyPreset);
+    for (QLineEdit* edit : {m_powerOff, m_reboot, m_suspend})
+        connect(edit, &QLineEdit::textEdited, this, &SshPowerOptionsDialog::showMatchingPreset);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(account);
@@ -109,23 +91,27 @@ QWidget* SshPowerOptionsDialog::hostKeysPage()
     m_knownHostsFile = lineEdit("knownHostsFile", SshPowerOptions::defaultKnownHostsFile());
     m_knownHostsFile->setToolTip(SshPowerOptions::defaultKnownHostsFile());
     fileForm->addRow(QStringLiteral("File:"), m_knownHostsFile);
-    fileForm->addRow(note(QStringLiteral("Only hosts whose keys are in this file (or in the system's "
-                                         "/etc/ssh/ssh_known_hosts) are asked; an unknown or changed key "
-                                         "is refused.")));
+    fileForm->addRow(
+        noteLabel(QStringLiteral("Only hosts whose keys are in this file (or in the system's "
+                                 "/etc/ssh/ssh_known_hosts) are asked; an unknown or changed key "
+                                 "is refused.")));
 
     auto* trust = new QGroupBox(QStringLiteral("Trust a host"));
     auto* trustLayout = new QVBoxLayout(trust);
-    auto* row = new QHBoxLayout;
-    m_trustHost = lineEdit("trustHost", QStringLiteral("host name or address"));
+    auto* trustForm = new QFormLayout;
+    m_trustHost = lineEdit("trustHost", QStringLiteral("the host's IP address (or a name that resolves)"));
+    m_trustMac = lineEdit("trustMac", QStringLiteral("as in the host's properties, e.g. 00:1A:2B:3C:4D:5E"));
     m_trustButton = new QPushButton(QStringLiteral("Trust this host…"));
     m_trustButton->setObjectName(QStringLiteral("trustButton"));
     connect(m_trustButton, &QPushButton::clicked, this, &SshPowerOptionsDialog::trustHost);
-    row->addWidget(new QLabel(QStringLiteral("Host:")));
-    row->addWidget(m_trustHost, 1);
-    row->addWidget(m_trustButton);
-    trustLayout->addLayout(row);
-    m_trustState = note(QStringLiteral("Fetches the host's keys (on the port above) and shows their "
-                                       "fingerprints; nothing is trusted before you confirm them."));
+    trustForm->addRow(QStringLiteral("Address:"), m_trustHost);
+    trustForm->addRow(QStringLiteral("MAC address:"), m_trustMac);
+    trustLayout->addLayout(trustForm);
+    trustLayout->addWidget(m_trustButton, 0, Qt::AlignRight);
+    m_trustState = noteLabel(QStringLiteral("Fetches the host's keys (on the port of the settings) and shows "
+                                            "their fingerprints; nothing is trusted before you confirm them. "
+                                            "They are kept under the host's MAC address, so they stay the "
+                                            "host's when DHCP gives it another address."));
     m_trustState->setObjectName(QStringLiteral("trustState"));
     m_trustState->setTextInteractionFlags(Qt::TextSelectableByMouse);
     trustLayout->addWidget(m_trustState);
@@ -141,17 +127,20 @@ QWidget* SshPowerOptionsDialog::aboutPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(note(QStringLiteral(
+    layout->addWidget(noteLabel(QStringLiteral(
         "Shuts down, reboots or suspends Linux and macOS computers of your network from Quorvel. It runs "
         "OpenSSH's ssh with a key login (your SSH agent or the key file) and never asks for a password: "
         "give the remote user the right to run the commands without one, for example with this sudoers "
         "line (visudo -f /etc/sudoers.d/quorvel):")));
-    auto* sudoers = note(QStringLiteral("me ALL=(root) NOPASSWD: /usr/bin/systemctl poweroff, "
-                                        "/usr/bin/systemctl reboot, /usr/bin/systemctl suspend"));
+    auto* sudoers = noteLabel(QStringLiteral("me ALL=(root) NOPASSWD: /usr/bin/systemctl poweroff, "
+                                             "/usr/bin/systemctl reboot, /usr/bin/systemctl suspend"));
     sudoers->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sudoers->setStyleSheet(QStringLiteral("font-family: monospace"));
     layout->addWidget(sudoers);
-    layout->addWidget(note(QStringLiteral("Quorvel uses the host's name as the SSH host name.")));
+    layout->addWidget(noteLabel(QStringLiteral(
+        "Quorvel connects to the address it checks the host's state at (a dynamic host: its name), and "
+        "keeps the host's keys under its MAC address. A host's own Address setting replaces the "
+        "address, for example with a Host of your ~/.ssh/config.")));
     layout->addStretch();
     return page;
 }
@@ -166,6 +155,21 @@ void SshPowerOptionsDialog::fill(const SshPowerOptions& options)
     m_reboot->setText(options.rebootCommand);
     m_suspend->setText(options.suspendCommand);
     m_knownHostsFile->setText(options.knownHostsFile);
+    showMatchingPreset();
+}
+
+void SshPowerOptionsDialog::applyPreset(int index)
+{
+    if (index < 0 || index >= CommandPresetCount)
+        return;
+    m_powerOff->setText(QLatin1String(CommandPresets[index].powerOff));
+    m_reboot->setText(QLatin1String(CommandPresets[index].reboot));
+    m_suspend->setText(QLatin1String(CommandPresets[index].suspend));
+}
+
+void SshPowerOptionsDialog::showMatchingPreset()
+{
+    m_preset->setCurrentIndex(matchingCommandPreset(m_powerOff->text(), m_reboot->text(), m_suspend->text()));
 }
 
 SshPowerOptions SshPowerOptionsDialog::entered() const
@@ -175,11 +179,11 @@ SshPowerOptions SshPowerOptionsDialog::entered() const
     options.port = m_port->text().trimmed();
     options.keyFile = m_keyFile->text().trimmed();
     options.timeout = m_timeout->value();
-    // An emptied command box keeps the default command.
+    // An emptied command box keeps the default command; a command is stored as it was typed.
     const SshPowerOptions defaults;
     const auto commandOr = [](const QLineEdit* edit, const QString& fallback) {
-        const QString text = edit->text().trimmed();
-        return text.isEmpty() ? fallback : text;
+        const QString text = edit->text();
+        return text.trimmed().isEmpty() ? fallback : text;
     };
     options.powerOffCommand = commandOr(m_powerOff, defaults.powerOffCommand);
     options.rebootCommand = commandOr(m_reboot, defaults.rebootCommand);
@@ -190,39 +194,12 @@ SshPowerOptions SshPowerOptionsDialog::entered() const
 
 void SshPowerOptionsDialog::trustHost()
 {
-    const QString host = m_trustHost->text().trimmed();
-    // The host's own port and known-hosts file, where it has them, as its shutdown would use them.
-    SshPowerOptions options = entered();
-    options.applyHostSettings(host);
-    showTrustState(QStringLiteral("Asking %1 for its host keys…").arg(host), false);
+    const QString address = m_trustHost->text().trimmed();
+    const SshPowerOptions options = entered();
     m_trustButton->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const HostKeyScan scan = scanHostKeys(options, host);
-    QApplication::restoreOverrideCursor();
-    m_trustButton->setEnabled(true);
-    if (!scan.failure.isEmpty()) {
-        showTrustState(QStringLiteral("Nothing was trusted: ") + scan.failure, true);
-        return;
-    }
-    const QString file = options.knownHostsFileOrDefault();
-    const QString question =
-        QStringLiteral("%1 offers these host keys:\n\n%2\n\nCompare them with the host's own (on the host: "
-                       "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub). Trust them and add them to %3? "
-                       "Keys of %1 known before are replaced.")
-            .arg(scan.name, nonBreaking(scan.fingerprints).join(QLatin1Char('\n')), file);
-    if (!m_confirm(question)) {
-        showTrustState(
-            QStringLiteral("Nothing was trusted: the keys of %1 were not confirmed.").arg(scan.name), false);
-        return;
-    }
-    QString failure;
-    if (!trustHostKeys(file, scan, failure)) {
-        showTrustState(QStringLiteral("Nothing was trusted: ") + failure, true);
-        return;
-    }
-    showTrustState(QStringLiteral("%1 is trusted with these keys (in %2):\n%3")
-                       .arg(scan.name, file, scan.fingerprints.join(QLatin1Char('\n'))),
-                   false);
+    m_trust->start(options,
+                   SshTarget::of(address, {{QStringLiteral("mac"), m_trustMac->text().trimmed()}}, options),
+                   [this] { m_trustButton->setEnabled(true); });
 }
 
 void SshPowerOptionsDialog::showTrustState(const QString& text, bool failed)

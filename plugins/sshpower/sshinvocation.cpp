@@ -92,22 +92,61 @@ QString escapeSshPath(const QString& path)
     return escaped.replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
-QString knownHostsName(const QString& host, const QString& port)
+QString hostKeyAlias(const QString& name, const QString& macAddress)
 {
-    if (port.isEmpty() || port.toInt() == 22)
-        return host;
-    return QLatin1Char('[') + host + QStringLiteral("]:") + QString::number(port.toInt());
+    QString digits;
+    for (const QChar c : macAddress) {
+        if (isAsciiAlnum(c))
+            digits.append(c.toLower());
+    }
+    if (digits.size() == 12 && onlyCharacters(digits, QLatin1StringView()))
+        return QStringLiteral("quorvel-") + digits;
+    QString alias = name.toLower();
+    // A known-hosts line is split at blanks; ssh matches its names in lower case.
+    for (QChar& c : alias) {
+        if (!isAsciiAlnum(c) && !QLatin1StringView(".-_:").contains(c))
+            c = QLatin1Char('_');
+    }
+    return alias;
 }
 
-SshInvocation buildSshInvocation(const SshPowerOptions& options, const QString& host, PowerAction action)
+SshTarget SshTarget::of(const QString& name, const QVariantMap& details, const SshPowerOptions& options)
+{
+    SshTarget target;
+    target.name = name;
+    const QString probed = details.value(QStringLiteral("address")).toString().trimmed();
+    target.address = !options.address.trimmed().isEmpty() ? options.address.trimmed()
+                     : !probed.isEmpty()                  ? probed
+                                                          : name;
+    target.keyAlias = hostKeyAlias(name, details.value(QStringLiteral("mac")).toString());
+    return target;
+}
+
+QString remoteCommand(const QString& command)
+{
+    // echo is the same in every login shell (sh, bash, zsh, fish, csh).
+    return QStringLiteral("echo '") + QLatin1String(StartedMarker) + QStringLiteral("'; ") + command;
+}
+
+SshInvocation buildSshInvocation(const SshPowerOptions& options, const SshTarget& target, PowerAction action)
+{
+    return buildSshRun(options, target, commandOf(options, action));
+}
+
+QString powerCommand(const SshPowerOptions& options, PowerAction action)
+{
+    return commandOf(options, action);
+}
+
+SshInvocation buildSshRun(const SshPowerOptions& options, const SshTarget& target, const QString& command)
 {
     SshInvocation invocation;
-    const QString command = commandOf(options, action).trimmed();
+    const QString& host = target.address;
     for (const QString& refusal :
-         {checkHostName(host), checkUserName(options.user), checkPort(options.port),
-          checkKeyFile(options.keyFile),
+         {checkHostName(host), checkHostName(target.keyAlias), checkUserName(options.user),
+          checkPort(options.port), checkKeyFile(options.keyFileExpanded()),
           checkSshPath(QStringLiteral("known-hosts file"), options.knownHostsFileOrDefault()),
-          command.isEmpty() ? QStringLiteral("no command is set for this action") : QString()}) {
+          command.trimmed().isEmpty() ? QStringLiteral("no command is set for this action") : QString()}) {
         if (!refusal.isEmpty()) {
             invocation.refusal = refusal;
             return invocation;
@@ -122,6 +161,9 @@ SshInvocation buildSshInvocation(const SshPowerOptions& options, const QString& 
         QStringLiteral("-o"), option(QStringLiteral("BatchMode"), QStringLiteral("yes")),
         QStringLiteral("-o"), option(QStringLiteral("StrictHostKeyChecking"), QStringLiteral("yes")),
         QStringLiteral("-o"), option(QStringLiteral("UpdateHostKeys"), QStringLiteral("no")),
+        // The host's keys go by its record, whatever address it has today.
+        QStringLiteral("-o"), option(QStringLiteral("HostKeyAlias"), target.keyAlias), QStringLiteral("-o"),
+        option(QStringLiteral("CheckHostIP"), QStringLiteral("no")),
         // Quoted: the -o value is split at blanks.
         QStringLiteral("-o"),
         option(QStringLiteral("UserKnownHostsFile"),
@@ -133,7 +175,7 @@ SshInvocation buildSshInvocation(const SshPowerOptions& options, const QString& 
         QStringLiteral("-o"), option(QStringLiteral("LogLevel"), QStringLiteral("VERBOSE")),
         QStringLiteral("-T")};
     if (!options.keyFile.isEmpty()) {
-        invocation.arguments << QStringLiteral("-i") << options.keyFile << QStringLiteral("-o")
+        invocation.arguments << QStringLiteral("-i") << options.keyFileExpanded() << QStringLiteral("-o")
                              << option(QStringLiteral("IdentitiesOnly"), QStringLiteral("yes"));
     }
     if (!options.port.isEmpty())
@@ -141,7 +183,7 @@ SshInvocation buildSshInvocation(const SshPowerOptions& options, const QString& 
     // After "--" nothing is an option, whatever it starts with.
     invocation.arguments << QStringLiteral("--")
                          << (options.user.isEmpty() ? host : options.user + QLatin1Char('@') + host)
-                         << command;
+                         << remoteCommand(command);
     // Connecting may take the time limit, the command another.
     invocation.limitMs = (2 * timeout + 5) * 1000;
     return invocation;

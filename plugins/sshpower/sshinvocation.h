@@ -3,6 +3,7 @@
 #include "sshpoweroptions.h"
 
 #include <QStringList>
+#include <QVariantMap>
 
 enum class PowerAction
 {
@@ -10,6 +11,29 @@ enum class PowerAction
     Reboot,
     Suspend,
 };
+
+// The host a power command is for.
+struct SshTarget
+{
+    // Its name in the list, which names its own settings.
+    QString name;
+    // Where ssh connects: the host's own Address setting, else what the program probes.
+    QString address;
+    // The name its keys have in the known-hosts file (ssh's HostKeyAlias): tied to the host's
+    // record, by its MAC address, so that a DHCP address given to another machine later does not
+    // carry this host's trust; a host without one goes by its name.
+    QString keyAlias;
+
+    // The host of a command's argument (its name) and details (its record), with its options.
+    static SshTarget of(const QString& name, const QVariantMap& details, const SshPowerOptions& options);
+};
+
+// "quorvel-001a2b3c4d5e" for a MAC address; without one the name in lower case, its characters other
+// than letters, digits and ".-_:" as "_".
+QString hostKeyAlias(const QString& name, const QString& macAddress);
+
+// The line the remote shell prints before it runs the command: the proof that it started.
+inline constexpr char StartedMarker[] = "quorvel-ssh-power: command started";
 
 // OpenSSH's client with its whole argument list: no shell runs on this side,
 // and the host, the user and the files can never become options.
@@ -23,8 +47,14 @@ struct SshInvocation
     QString refusal;
 };
 
-// The command of `action` for `host`, or one with a refusal.
-SshInvocation buildSshInvocation(const SshPowerOptions& options, const QString& host, PowerAction action);
+// The command of `action` for `target`, or one with a refusal.
+SshInvocation buildSshInvocation(const SshPowerOptions& options, const SshTarget& target, PowerAction action);
+// The same for any command the remote shell is to run (the connection test's).
+SshInvocation buildSshRun(const SshPowerOptions& options, const SshTarget& target, const QString& command);
+// The command the options set for `action`.
+QString powerCommand(const SshPowerOptions& options, PowerAction action);
+// What the remote shell is given: the marker first, then the command as it was set.
+QString remoteCommand(const QString& command);
 
 // Each check is empty when the value is usable, else the reason it is not.
 QString checkHostName(const QString& host);
@@ -38,5 +68,3 @@ QString checkKeyFile(const QString& path);
 
 // A path as ssh must be told it so that it means exactly this file: "%" doubled.
 QString escapeSshPath(const QString& path);
-// The name a known-hosts file gives the host: "host", or "[host]:port" off port 22.
-QString knownHostsName(const QString& host, const QString& port);

@@ -1,11 +1,28 @@
 #include "sshpower.h"
 
+#include "hostdialog.h"
 #include "optionsdialog.h"
 #include "pluginhost/api/iframework.h"
 #include "programrun.h"
 #include "sshoutcome.h"
+#include "sshpoweroptions.h"
+
+#include <optional>
 
 namespace {
+QString infinitive(PowerAction action)
+{
+    switch (action) {
+    case PowerAction::PowerOff:
+        return QStringLiteral("shut down");
+    case PowerAction::Reboot:
+        return QStringLiteral("reboot");
+    case PowerAction::Suspend:
+        return QStringLiteral("suspend");
+    }
+    return {};
+}
+
 QString doneText(PowerAction action)
 {
     switch (action) {
@@ -38,17 +55,61 @@ bool SshPower::fExecuteAction(qint32 action, const QVariant& parameters, QVarian
         m_shutdownId = m_framework->fRegisterCommand(m_plnId, ShutdownCommand);
         m_rebootId = m_framework->fRegisterCommand(m_plnId, RebootCommand);
         m_suspendId = m_framework->fRegisterCommand(m_plnId, SuspendCommand);
+        m_hostSettingsId = m_framework->fRegisterCommand(m_plnId, HostSettingsCommand);
         return false;
     }
-    if (action != PluginAction::RunCommand)
+    if (action != PluginAction::RunCommand && action != PluginAction::StartCommand)
         return false;
-    for (const auto& [id, action] :
+    if (const std::optional<QVariant> argument = commandArgument(m_hostSettingsId, parameters)) {
+        // A window the user closes: answered before this returns, whichever way it was asked.
+        const QString answer = editHostSettings(argument->toString(), commandDetails(parameters));
+        if (ICommandReply* const started = commandReply(parameters)) {
+            reply = true;
+            started->finished(answer);
+        } else {
+            reply = answer;
+        }
+        return false;
+    }
+    for (const auto& [id, power] :
          {std::pair{m_shutdownId, PowerAction::PowerOff}, std::pair{m_rebootId, PowerAction::Reboot},
           std::pair{m_suspendId, PowerAction::Suspend}}) {
-        if (const std::optional<QVariant> argument = commandArgument(id, parameters)) {
-            reply = act(argument->toString(), action);
+        const std::optional<QVariant> argument = commandArgument(id, parameters);
+        if (!argument)
+            continue;
+        QString refusal;
+        const std::optional<Run> run =
+            prepare(argument->toString(), commandDetails(parameters), power, refusal);
+        ICommandReply* const answer = commandReply(parameters);
+        const auto runToItsEnd = [this, &run, &refusal] {
+            return run ? conclude(*run, runProgram(run->invocation.program, run->invocation.arguments,
+                                                   run->invocation.limitMs))
+                       : refusal;
+        };
+        if (action == PluginAction::RunCommand || !answer) {
+            reply = runToItsEnd();
             return false;
         }
+        reply = true;
+        if (commandToItsEnd(parameters)) {
+            answer->finished(runToItsEnd());
+            return false;
+        }
+        if (!run) {
+            // Answered from the event loop, as every started command is.
+            QMetaObject::invokeMethod(
+                this, [answer, refusal] { answer->finished(refusal); }, Qt::QueuedConnection);
+            return false;
+        }
+        answer->progress(QStringLiteral("connecting to %1").arg(run->target.address));
+        // Owned by this object: unloading the plug-in kills ssh and drops the answer.
+        auto* runner = new ProgramRunner(this);
+        runner->start(run->invocation.program, run->invocation.arguments, run->invocation.limitMs,
+                      [this, runner, answer, run = *run](const ProgramRun& result) {
+                          runner->deleteLater();
+                          answer->finished(conclude(run, result));
+                      });
+        return false;
     }
     return false;
 }
@@ -74,23 +135,33 @@ bool SshPower::fDoPluginConfiguration()
     return false;
 }
 
-QString SshPower::act(const QString& host, PowerAction action)
+std::optional<SshPower::Run> SshPower::prepare(const QString& host, const QVariantMap& details,
+                                               PowerAction action, QString& refusal)
 {
-    const QString notDone = QStringLiteral("SSH power plug-in: %1 is not %2: %3");
     // Read at each action: the dialog or a hand edit may have changed them since the plug-in was loaded.
-    const SshInvocation invocation = buildSshInvocation(SshPowerOptions::load(host), host, action);
-    if (!invocation.refusal.isEmpty()) {
-        log(notDone.arg(host, doneText(action), invocation.refusal), 1);
-        return {};
+    const SshPowerOptions options = SshPowerOptions::load(host);
+    Run run{SshTarget::of(host, details, options), action, {}};
+    run.invocation = buildSshInvocation(options, run.target, action);
+    if (!run.invocation.refusal.isEmpty()) {
+        refusal = run.invocation.refusal;
+        log(QStringLiteral("SSH power plug-in: %1 is not %2: %3").arg(host, doneText(action), refusal), 1);
+        return std::nullopt;
     }
-    log(QStringLiteral("SSH power plug-in: ") + invocation.program + QLatin1Char(' ') +
-            invocation.arguments.join(QLatin1Char(' ')),
+    log(QStringLiteral("SSH power plug-in: ") + run.invocation.program + QLatin1Char(' ') +
+            run.invocation.arguments.join(QLatin1Char(' ')),
         -1);
-    const SshOutcome outcome = judgeSshRun(
-        runProgram(invocation.program, invocation.arguments, invocation.limitMs), invocation.limitMs);
+    return run;
+}
+
+QString SshPower::conclude(const Run& run, const ProgramRun& result)
+{
+    const QString& host = run.target.name;
+    const SshOutcome outcome = judgeSshRun(result, run.invocation.limitMs);
     if (!outcome.accepted) {
-        log(notDone.arg(host, doneText(action), outcome.failure), 1);
-        return {};
+        log(QStringLiteral("SSH power plug-in: %1 is not %2: %3")
+                .arg(host, doneText(run.action), outcome.failure),
+            1);
+        return outcome.failure;
     }
     if (outcome.dropped)
         log(QStringLiteral(
@@ -98,7 +169,22 @@ QString SshPower::act(const QString& host, PowerAction action)
                 "down does)")
                 .arg(host),
             0);
+    log(QStringLiteral("SSH power plug-in: %1 (%2) took the command to %3.")
+            .arg(host, run.target.address, infinitive(run.action)),
+        0);
     return QStringLiteral("ok");
+}
+
+QString SshPower::editHostSettings(const QString& host, const QVariantMap& details)
+{
+    if (!m_framework->fCanShowWindows()) {
+        log(QStringLiteral("SSH power plug-in: the SSH settings of %1 need a window; none can be shown.")
+                .arg(host),
+            0);
+        return {};
+    }
+    SshHostDialog dialog(host, details);
+    return dialog.exec() == QDialog::Accepted ? QStringLiteral("ok") : QString();
 }
 
 void SshPower::log(const QString& text, qint16 level)

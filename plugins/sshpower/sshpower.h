@@ -5,9 +5,13 @@
 
 #include <QObject>
 
+struct ProgramRun;
+
 // Answers "DornquillSshPower.Shutdown", ".Reboot" and ".Suspend" for Linux
 // and macOS hosts: runs OpenSSH's client with a key login and the command
-// of the action. The answer is "ok" only when the host took the command.
+// of the action, at the host's address. The answer is "ok" only when the
+// host started the command, else the reason in ssh's words. Started with
+// PluginAction::StartCommand, ssh runs beside the event loop.
 class SshPower : public QObject, public IPlugin
 {
     Q_OBJECT
@@ -18,6 +22,8 @@ public:
     static inline const QString ShutdownCommand = QStringLiteral("DornquillSshPower.Shutdown");
     static inline const QString RebootCommand = QStringLiteral("DornquillSshPower.Reboot");
     static inline const QString SuspendCommand = QStringLiteral("DornquillSshPower.Suspend");
+    // A host's own settings window (with Test and Trust); argument its name, details its record.
+    static inline const QString HostSettingsCommand = QStringLiteral("DornquillSshPower.HostSettings");
 
     SshPower();
 
@@ -27,8 +33,19 @@ public:
     bool fDoPluginConfiguration() override;
 
 private:
-    // "ok" or empty, with a log line saying why.
-    QString act(const QString& host, PowerAction action);
+    struct Run
+    {
+        SshTarget target;
+        PowerAction action;
+        SshInvocation invocation;
+    };
+    // The run for the host, or its refusal (logged) in `refusal`.
+    std::optional<Run> prepare(const QString& host, const QVariantMap& details, PowerAction action,
+                               QString& refusal);
+    // "ok", or the reason; logged either way.
+    QString conclude(const Run& run, const ProgramRun& result);
+    // "ok" when the host's settings were stored.
+    QString editHostSettings(const QString& host, const QVariantMap& details);
     void log(const QString& text, qint16 level);
 
     IFramework* m_framework = nullptr;
@@ -36,4 +53,5 @@ private:
     qint32 m_shutdownId = -1;
     qint32 m_rebootId = -1;
     qint32 m_suspendId = -1;
+    qint32 m_hostSettingsId = -1;
 };

@@ -1,7 +1,12 @@
 #include "sshpoweroptions.h"
 
+#include "settings/typedsettings.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <utility>
 
 namespace {
 QSettings openSettings()
@@ -9,27 +14,37 @@ QSettings openSettings()
     return QSettings(QStringLiteral("Tessvan"), QStringLiteral("Quorvel"));
 }
 const QString Section = QStringLiteral("SshPowerSettings/");
-} // namespace
 
-namespace {
+using TextField = std::pair<const char*, QString SshPowerOptions::*>;
+// The keys that hold text, in the order they are written.
+constexpr TextField TextFields[] = {
+    {"User", &SshPowerOptions::user},
+    {"Port", &SshPowerOptions::port},
+    {"KeyFile", &SshPowerOptions::keyFile},
+    {"KnownHostsFile", &SshPowerOptions::knownHostsFile},
+    {"Address", &SshPowerOptions::address},
+    {"PowerOffCommand", &SshPowerOptions::powerOffCommand},
+    {"RebootCommand", &SshPowerOptions::rebootCommand},
+    {"SuspendCommand", &SshPowerOptions::suspendCommand},
+};
+
 // The values under `prefix` over `options`: a key that is missing or empty keeps what `options` had.
-void overlay(const QSettings& settings, const QString& prefix, SshPowerOptions& options)
+void overlay(QSettings& settings, const QString& prefix, SshPowerOptions& options)
 {
-    const auto text = [&settings, &prefix](const char* key) {
-        return settings.value(prefix + QLatin1String(key)).toString().trimmed();
+    const TypedSettings typed(settings);
+    const auto text = [&typed, &prefix](const char* key) {
+        return typed.text(prefix + QLatin1String(key)).toString();
     };
-    for (auto [key, value] :
-         {std::pair{"User", &options.user}, std::pair{"Port", &options.port},
-          std::pair{"KeyFile", &options.keyFile}, std::pair{"KnownHostsFile", &options.knownHostsFile},
-          // An empty command keeps the one before: a power action must never send nothing.
-          std::pair{"PowerOffCommand", &options.powerOffCommand},
-          std::pair{"RebootCommand", &options.rebootCommand},
-          std::pair{"SuspendCommand", &options.suspendCommand}}) {
+    for (const auto& [key, field] : TextFields) {
         const QString found = text(key);
-        if (!found.isEmpty())
-            *value = found;
+        // An empty command keeps the one before: a power action must never send nothing.
+        if (found.trimmed().isEmpty())
+            continue;
+        // A command is sent as it was written; names, ports and paths without the blanks around them.
+        const bool command = QByteArrayView(key).endsWith("Command");
+        options.*field = command ? found : found.trimmed();
     }
-    const QString timeout = text("TimeOut");
+    const QString timeout = text("TimeOut").trimmed();
     if (timeout.isEmpty())
         return;
     bool isNumber = false;
@@ -43,36 +58,69 @@ void overlay(const QSettings& settings, const QString& prefix, SshPowerOptions& 
 SshPowerOptions SshPowerOptions::load(const QString& host)
 {
     SshPowerOptions options;
-    overlay(openSettings(), Section, options);
+    QSettings settings = openSettings();
+    overlay(settings, Section, options);
+    // `address` belongs to one host: the section's would send every host to one place.
+    options.address.clear();
     options.applyHostSettings(host);
     return options;
 }
 
 void SshPowerOptions::applyHostSettings(const QString& host)
 {
-    if (!host.isEmpty())
-        overlay(openSettings(), hostSection(host), *this);
+    if (host.isEmpty())
+        return;
+    QSettings settings = openSettings();
+    overlay(settings, hostSection(host), *this);
 }
 
 QString SshPowerOptions::hostSection(const QString& host)
 {
+    QSettings settings = openSettings();
+    settings.beginGroup(Section + QStringLiteral("Hosts"));
+    // Host names are found in any letter case everywhere else, so here too.
+    const QStringList written = settings.childGroups();
+    for (const QString& group : written) {
+        if (group.compare(host, Qt::CaseInsensitive) == 0)
+            return Section + QStringLiteral("Hosts/") + group + QLatin1Char('/');
+    }
     return Section + QStringLiteral("Hosts/") + host.toLower() + QLatin1Char('/');
 }
 
 void SshPowerOptions::save() const
 {
     QSettings settings = openSettings();
-    settings.setValue(Section + QStringLiteral("User"), user);
-    settings.setValue(Section + QStringLiteral("Port"), port);
-    settings.setValue(Section + QStringLiteral("KeyFile"), keyFile);
-    settings.setValue(Section + QStringLiteral("KnownHostsFile"), knownHostsFile);
+    for (const auto& [key, field] : TextFields) {
+        if (field != &SshPowerOptions::address)
+            settings.setValue(Section + QLatin1String(key), this->*field);
+    }
     settings.setValue(Section + QStringLiteral("TimeOut"), QString::number(timeout));
-    settings.setValue(Section + QStringLiteral("PowerOffCommand"), powerOffCommand);
-    settings.setValue(Section + QStringLiteral("RebootCommand"), rebootCommand);
-    settings.setValue(Section + QStringLiteral("SuspendCommand"), suspendCommand);
+}
+
+void SshPowerOptions::saveForHost(const QString& host, const SshPowerOptions& shared) const
+{
+    const QString prefix = hostSection(host);
+    QSettings settings = openSettings();
+    for (const auto& [key, field] : TextFields) {
+        if (this->*field != shared.*field && !(this->*field).isEmpty())
+            settings.setValue(prefix + QLatin1String(key), this->*field);
+        else
+            settings.remove(prefix + QLatin1String(key));
+    }
+    if (timeout != shared.timeout)
+        settings.setValue(prefix + QStringLiteral("TimeOut"), QString::number(timeout));
+    else
+        settings.remove(prefix + QStringLiteral("TimeOut"));
 }
 
 QString SshPowerOptions::defaultKnownHostsFile()
 {
     return QFileInfo(openSettings().fileName()).absolutePath() + QStringLiteral("/Quorvel-ssh_known_hosts");
+}
+
+QString SshPowerOptions::expandHome(const QString& path)
+{
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
 }

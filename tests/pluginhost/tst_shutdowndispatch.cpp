@@ -62,21 +62,19 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("shutDown");
-        QTest::addColumn<QString>("title");
+        // What the plug-in said besides "ok" is its reason, shown under the sentence.
+        QTest::addColumn<QString>("reason");
         QTest::newRow("ok") << QStringLiteral("pc-ok") << true << QString();
-        QTest::newRow("OK in capitals fails")
-            << QStringLiteral("pc-upper") << false << QStringLiteral("Error OK");
-        QTest::newRow("empty answer fails")
-            << QStringLiteral("pc-empty") << false << QStringLiteral("Error ");
-        QTest::newRow("failure text")
-            << QStringLiteral("pc-other") << false << QStringLiteral("Error failed");
-        QTest::newRow("no answer at all") << QStringLiteral("pc-silent") << false << QStringLiteral("Error ");
+        QTest::newRow("OK in capitals fails") << QStringLiteral("pc-upper") << false << QStringLiteral("OK");
+        QTest::newRow("empty answer fails") << QStringLiteral("pc-empty") << false << QString();
+        QTest::newRow("failure text") << QStringLiteral("pc-other") << false << QStringLiteral("failed");
+        QTest::newRow("no answer at all") << QStringLiteral("pc-silent") << false << QString();
     }
     void answerDecidesTheState()
     {
         QFETCH(QString, host);
         QFETCH(bool, shutDown);
-        QFETCH(QString, title);
+        QFETCH(QString, reason);
         ShutdownFixture f;
         const qint32 index = f.addHost(host);
 
@@ -91,9 +89,10 @@ private slots:
             QVERIFY(f.test.prompts.messages.isEmpty());
         } else {
             QCOMPARE(f.test.prompts.messages.size(), 1);
-            QCOMPARE(f.test.prompts.messages.first().title, title);
+            QCOMPARE(f.test.prompts.messages.first().title, QStringLiteral("Error"));
             QCOMPARE(f.test.prompts.messages.first().text,
-                     QStringLiteral("The host '%1' could not be shutdown.").arg(host));
+                     QStringLiteral("The host '%1' could not be shutdown.").arg(host) +
+                         (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason));
             QVERIFY(f.test.prompts.messages.first().icon == UserPrompts::Icon::Warning);
         }
     }

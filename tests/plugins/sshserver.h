@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lan/virtuallan.h"
+#include "sshpower/sshinvocation.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,10 +20,14 @@
 // configuration and account of its own, all in a temporary folder. The
 // account (User, uid 4242) exists only in this process's mount namespace: a
 // copy of /etc/passwd is mounted over the real one. Its login shell records
-// every call's arguments as one line "[arg1][arg2]…" and runs nothing; the
-// command "drop" makes it kill its session first, as a host that goes down
-// while the command runs, "refuse" fails like sudo without a password (and
-// a terminal escape after its words), and "hang" takes 15 seconds.
+// every call's arguments as one line "[arg1][arg2]…" and runs nothing but
+// the plug-in's start marker (echo, as a shell would); the command "drop"
+// makes it kill its session a second later, as a host that goes down while
+// the command runs, "refuse" fails like sudo without a password (and a terminal
+// escape after its words), and "hang" takes 15 seconds. The connection test's
+// "sudo -n -l" script runs in sh, with a sudo that allows "systemctl
+// poweroff" and "systemctl reboot" only. `extraConfig` goes
+// at the end of sshd_config (a ForceCommand, a Match block).
 class SshServer
 {
 public:
@@ -54,7 +59,7 @@ public:
         return output.section(QLatin1Char(' '), 1, 1);
     }
 
-    bool start(VirtualLan& lan, const LanHost& host)
+    bool start(VirtualLan& lan, const LanHost& host, const QString& extraConfig = {})
     {
         const QString root = m_dir.path();
         // The account must reach its home, its shell and the record file.
@@ -77,13 +82,35 @@ public:
                        "echo >> '" +
                        recordFile().toUtf8() +
                        "'\n"
-                       "case \"$2\" in\n"
-                       "drop) kill -9 $PPID ;;\n"
+                       "command=\"$2\"\n"
+                       "marker=\"echo '" +
+                       QByteArray(StartedMarker) +
+                       "'; \"\n"
+                       "case \"$command\" in \"$marker\"*)\n"
+                       "  echo '" +
+                       QByteArray(StartedMarker) +
+                       "'; command=\"${command#\"$marker\"}\" ;;\n"
+                       "esac\n"
+                       "case \"$command\" in\n"
+                       "*'sudo -n -l'*) PATH='" +
+                       m_dir.filePath(QStringLiteral("bin")).toUtf8() +
+                       ":'\"$PATH\" exec sh -c \"$command\" ;;\n"
+                       "drop) sleep 1; kill -9 $PPID ;;\n"
                        "refuse) printf 'sudo: a password is required\\033[2J\\n' >&2; exit 1 ;;\n"
                        "hang) exec sleep 15 ;;\n"
                        "esac\n",
                    0755) ||
             !write(recordFile(), {}, 0666))
+            return false;
+        // sudo as a host whose sudoers allow poweroff and reboot without a password, nothing else.
+        QDir(root).mkdir(QStringLiteral("bin"));
+        if (!write(m_dir.filePath(QStringLiteral("bin/sudo")),
+                   "#!/bin/sh\n"
+                   "[ \"$1 $2\" = '-n -l' ] || exit 1\n"
+                   "shift 2\n"
+                   "case \"$*\" in 'systemctl poweroff'|'systemctl reboot') exit 0 ;; esac\n"
+                   "echo 'sudo: a password is required' >&2; exit 1\n",
+                   0755))
             return false;
         QDir(root).mkdir(QStringLiteral("home"));
         ::chown(QFile::encodeName(m_dir.filePath(QStringLiteral("home"))).constData(), Uid, Uid);
@@ -115,8 +142,8 @@ public:
                    QStringLiteral("Port 22\nListenAddress %2\nHostKey %1/host_key\nPidFile %1/sshd.pid\n"
                                   "AuthorizedKeysFile %1/authorized_keys\nStrictModes no\nUsePAM no\n"
                                   "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                                  "PubkeyAuthentication yes\nAllowUsers %3\nPermitRootLogin no\n")
-                       .arg(root, host.address, User)
+                                  "PubkeyAuthentication yes\nAllowUsers %3\nPermitRootLogin no\n%4\n")
+                       .arg(root, host.address, User, extraConfig)
                        .toUtf8(),
                    0644))
             return false;

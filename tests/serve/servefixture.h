@@ -23,11 +23,15 @@ struct ServeFixture
     std::unique_ptr<WebServer> server;
     bool shutdownChosen = false;
     QList<qint32> shutDown;
+    // Set: a shutdown is answered when the test calls it (a plug-in still at work), not at once.
+    bool shutdownWaits = false;
+    WebServer::Parts::PowerDone pendingShutdown;
     // Whether the chosen plug-in reboots and suspends, and what it answers; the hosts it was asked for.
     bool powerChosen = false;
     bool powerAnswersOk = true;
     QList<qint32> rebooted;
     QList<qint32> suspended;
+    QList<qint32> restarted; // answered as powerAnswersOk
     QString programLanguage; // the language setting, "German.lng"
 
     static inline const QString Mac1 = QStringLiteral("00:11:22:33:44:01");
@@ -43,23 +47,33 @@ struct ServeFixture
         fullToken = tokens.add(QStringLiteral("laptop"), false).toLatin1();
         readToken = tokens.add(QStringLiteral("dashboard"), true).toLatin1();
         states = std::make_unique<StateWatch>(wake.inventory);
-        server = std::make_unique<WebServer>(WebServer::Parts{wake.inventory, wake.engine, tokens, *states,
-                                                              wake.t.log, [this] { return shutdownChosen; },
-                                                              [this](qint32 host) {
+        server = std::make_unique<WebServer>(WebServer::Parts{wake.inventory,
+                                                              wake.engine,
+                                                              tokens,
+                                                              *states,
+                                                              wake.t.log,
+                                                              [this] { return shutdownChosen; },
+                                                              [this](qint32 host, auto done) {
                                                                   shutDown.append(host);
-                                                                  return true;
+                                                                  if (shutdownWaits)
+                                                                      pendingShutdown = std::move(done);
+                                                                  else
+                                                                      done(true, {});
                                                               },
                                                               [this] { return powerChosen; },
-                                                              [this](qint32 host) {
+                                                              [this](qint32 host, auto done) {
                                                                   rebooted.append(host);
-                                                                  return powerAnswersOk;
+                                                                  done(powerAnswersOk, {});
                                                               },
-                                                              [this](qint32 host) {
+                                                              [this](qint32 host, auto done) {
                                                                   suspended.append(host);
-                                                                  return powerAnswersOk;
+                                                                  done(powerAnswersOk, {});
                                                               },
-                                                              [this] {
-                                                                  return programLanguage;
+                                                              [this] { return programLanguage; },
+                                                              {},
+                                                              [this](qint32 host, auto done) {
+                                                                  restarted.append(host);
+                                                                  done(powerAnswersOk, {});
                                                               }},
                                              limits, [this] { return now; });
         if (start)

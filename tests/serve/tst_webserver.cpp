@@ -134,6 +134,10 @@ private slots:
     void shutdownGoesThroughThePlugin();
     void actionsByNameTakeEveryHostOfIt_data();
     void actionsByNameTakeEveryHostOfIt();
+    void laterAnswerKeepsTheServerAndTheOrder_data();
+    void restartStartsTheCycle_data();
+    void restartStartsTheCycle();
+    void laterAnswerKeepsTheServerAndTheOrder();
     void rebootAndSuspendGoThroughThePlugin_data();
     void rebootAndSuspendGoThroughThePlugin();
     void dotPathsServeNothing_data();
@@ -198,6 +202,7 @@ void TestWebServer::apiTable_data()
         {"POST", "/api/v1/hosts/pc1/shutdown", 401, 403, 409, 0},
         {"POST", "/api/v1/hosts/pc1/reboot", 401, 403, 409, 0},
         {"POST", "/api/v1/hosts/pc1/suspend", 401, 403, 409, 0},
+        {"POST", "/api/v1/hosts/pc1/restart", 401, 403, 409, 0},
         {"GET", "/api/v1/events", 401, 200, 200, 0},
         {"GET", "/metrics", 401, 200, 200, 0},
         {"GET", "/api/v1/openapi.json", 200, 200, 200, 0},
@@ -496,6 +501,89 @@ void TestWebServer::actionsByNameTakeEveryHostOfIt()
         QCOMPARE(f.rebooted, both);
     else if (action == "suspend")
         QCOMPARE(f.suspended, both);
+}
+
+// A shutdown the plug-in answers later: other connections are answered meanwhile, the plug-in's
+// reason reaches the JSON error, and a request sent behind it on its connection is answered after it.
+void TestWebServer::laterAnswerKeepsTheServerAndTheOrder_data()
+{
+    QTest::addColumn<int>("ioThreads");
+    QTest::newRow("on the server's thread") << 0;
+    QTest::newRow("through an I/O thread") << 1;
+}
+
+void TestWebServer::laterAnswerKeepsTheServerAndTheOrder()
+{
+    QFETCH(int, ioThreads);
+    WebServer::Limits limits;
+    limits.ioThreads = ioThreads;
+    ServeFixture f(limits);
+    f.shutdownChosen = true;
+    f.shutdownWaits = true;
+    HttpExchange waiting(f.port());
+    waiting.socket().write(
+        HttpExchange::requestBytes("POST", "/api/v1/hosts/pc2/shutdown", f.fullToken, {}, false) +
+        HttpExchange::requestBytes("GET", "/api/v1/groups", f.fullToken));
+    QTRY_VERIFY(f.pendingShutdown);
+    const HttpAnswer other =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("GET", "/api/v1/hosts", f.readToken));
+    QCOMPARE(other.status, 200);
+    QTest::qWait(50);
+    QCOMPARE(waiting.socket().bytesAvailable(), 0);
+
+    f.pendingShutdown(false, QStringLiteral("ssh failed (exit code 255): Permission denied (publickey)."));
+    QVERIFY(waiting.waitForClose());
+    const QByteArray answers = waiting.readUntil("the end of the connection");
+    QStringList statuses;
+    for (const QRegularExpressionMatch& match :
+         QRegularExpression(QStringLiteral("HTTP/1.1 (\\d+) ")).globalMatch(QString::fromUtf8(answers)))
+        statuses.append(match.captured(1));
+    QCOMPARE(statuses, (QStringList{QStringLiteral("502"), QStringLiteral("200")}));
+    QVERIFY2(
+        answers.contains(R"({"error":"the shutdown of pc2 failed: ssh failed (exit code 255): Permission )"
+                         R"(denied (publickey)."})"),
+        answers.constData());
+}
+
+// The restart needs a shutdown plug-in (any: the wake is the program's own); 202 once the cycle's
+// shutdown was taken, 502 when it was refused.
+void TestWebServer::restartStartsTheCycle_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<bool>("shutdownChosen");
+    QTest::addColumn<bool>("answersOk");
+    QTest::addColumn<int>("status");
+    QTest::newRow("restarted") << QByteArray("PC2") << true << true << 202;
+    QTest::newRow("no shutdown plug-in") << QByteArray("pc2") << false << true << 409;
+    QTest::newRow("shutdown refused") << QByteArray("pc2") << true << false << 502;
+    QTest::newRow("unknown host") << QByteArray("nobody") << true << true << 404;
+}
+
+void TestWebServer::restartStartsTheCycle()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(bool, shutdownChosen);
+    QFETCH(bool, answersOk);
+    QFETCH(int, status);
+    ServeFixture f;
+    f.shutdownChosen = shutdownChosen;
+    f.powerAnswersOk = answersOk;
+    const QByteArray path = "/api/v1/hosts/" + host + "/restart";
+    const HttpAnswer answer =
+        HttpExchange(f.port()).exchange(HttpExchange::requestBytes("POST", path, f.fullToken));
+    QCOMPARE(answer.status, status);
+    const OpenApiChecker openApi(description());
+    const QString mismatch = openApi.check(QStringLiteral("POST"), QString::fromLatin1(path), answer.status,
+                                           answer.header("Content-Type"), answer.body);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(f.restarted, (status == 202 || status == 502) ? QList<qint32>{1} : QList<qint32>{});
+    QVERIFY(f.shutDown.isEmpty());
+    if (status == 202)
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"restart").toArray(),
+                 QJsonArray{QStringLiteral("pc2")});
+    if (status == 502)
+        QCOMPARE(QJsonDocument::fromJson(answer.body).object().value(u"error").toString(),
+                 QStringLiteral("the restart of pc2 failed"));
 }
 
 void TestWebServer::rebootAndSuspendGoThroughThePlugin_data()

@@ -56,20 +56,29 @@ void TestRebootCycle::cycle_data()
     QTest::addColumn<QList<Phase>>("phases");
     QTest::addColumn<qint32>("wakes");
     QTest::addColumn<QString>("failure");
+    // The wake time-out of the settings: 1 s makes the status cycle call a silent host Offline after one
+    // pass; with an hour the cycle must see for itself that the host went away.
+    QTest::addColumn<qint32>("wakeTimeOut");
     QTest::newRow("restarted") << true << true << true
                                << QList<Phase>{Phase::ShuttingDown, Phase::Offline, Phase::Starting,
                                                Phase::Online}
-                               << 1 << QString();
+                               << 1 << QString() << 1;
     QTest::newRow("never offline") << true << false << true
                                    << QList<Phase>{Phase::ShuttingDown, Phase::Failed} << 0
-                                   << u"Restart of pc1 failed: the host did not go offline"_s;
+                                   << u"Restart of pc1 failed: the host did not go offline"_s << 1;
     QTest::newRow("never back") << true << true << false
                                 << QList<Phase>{Phase::ShuttingDown, Phase::Offline, Phase::Starting,
                                                 Phase::Failed}
-                                << 1 << u"Restart of pc1 failed: the host did not come back online"_s;
-    // The plug-in's refusal is shown by the shutdown itself: only a log line here.
-    QTest::newRow("shutdown refused") << false << true << true << QList<Phase>{Phase::Failed} << 0
-                                      << u"Restart of pc1 failed: the host did not accept the shutdown"_s;
+                                << 1 << u"Restart of pc1 failed: the host did not come back online"_s << 1;
+    // The plug-in's refusal is shown by the shutdown itself: only a log line here. Shutting down is
+    // shown while the plug-in works.
+    QTest::newRow("shutdown refused")
+        << false << true << true << QList<Phase>{Phase::ShuttingDown, Phase::Failed} << 0
+        << u"Restart of pc1 failed: the host did not accept the shutdown"_s << 1;
+    QTest::newRow("restarted, wake time-out of an hour")
+        << true << true << true
+        << QList<Phase>{Phase::ShuttingDown, Phase::Offline, Phase::Starting, Phase::Online} << 1 << QString()
+        << 3600;
 }
 
 void TestRebootCycle::cycle()
@@ -80,10 +89,11 @@ void TestRebootCycle::cycle()
     QFETCH(QList<Phase>, phases);
     QFETCH(qint32, wakes);
     QFETCH(QString, failure);
+    QFETCH(qint32, wakeTimeOut);
 
     MonitorFixture f;
     f.settings.useMultiThreading = false;
-    f.settings.zuvoTimeout = 1; // a silent host is Offline after one pass
+    f.settings.zuvoTimeout = wakeTimeOut;
     // A host just plugged in back may need its address resolved first; on a busy machine that can
     // take longer than the default 100 ms, and one missed answer makes it Offline.
     f.settings.pingTimeout = 1000;
@@ -95,13 +105,13 @@ void TestRebootCycle::cycle()
 
     qint32 wakesSent = 0;
     RebootCycle::Steps steps;
-    steps.shutDown = [&](qint32 index) {
+    steps.shutDown = [&](qint32 index, const std::function<void(bool)>& done) {
         // What the plug-in's "ok" does to the table; the host goes down if it can.
         if (!accepted)
-            return false;
+            return done(false);
         f.inventory.hostTable[index].state = StateShuttingDown;
         f.inventory.hostTable[index].waitSeconds = 0;
-        return !goesDown || m_lan->setLinkUp(*m_pc1, false);
+        done(!goesDown || m_lan->setLinkUp(*m_pc1, false));
     };
     steps.wake = [&](qint32 index) {
         ++wakesSent;

@@ -255,6 +255,33 @@ private slots:
         QCOMPARE(combo->currentText(), QStringLiteral("enp3s0"));
     }
 
+    // "SSH settings…" shows only with a shutdown plug-in that has host settings, and hands over the host
+    // as typed: a dynamic host by its name.
+    void powerSettingsButtonHandsTheTypedHost()
+    {
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.powerSettingsButton()->isVisible());
+        QStringList opened;
+        dialog.setPowerSettingsHook(
+            [&opened](const QString& name, const QString& address, const QString& mac) {
+                opened.append(name + u'|' + address + u'|' + mac);
+            });
+        QVERIFY(dialog.powerSettingsButton()->isVisible());
+        dialog.macAddressEdit->setText(QStringLiteral("00:1A:2B:3C:4D:5E"));
+        QTest::mouseClick(dialog.powerSettingsButton(), Qt::LeftButton);
+        dialog.dynamicIpCheckBox->setChecked(true);
+        dialog.hostNameEdit->setText(QStringLiteral("boss laptop"));
+        QTest::mouseClick(dialog.powerSettingsButton(), Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{QStringLiteral("pc1|192.168.1.17|00:1A:2B:3C:4D:5E"),
+                                      QStringLiteral("boss laptop|boss laptop|00:1A:2B:3C:4D:5E")}));
+        dialog.setPowerSettingsHook({});
+        QVERIFY(!dialog.powerSettingsButton()->isVisible());
+    }
+
     void tabOrderFollowsTheForm()
     {
         IconFolderPictures none{QString()};

@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -243,8 +244,13 @@ private slots:
         auto& prompts = static_cast<RecordingPrompts&>(f.app.prompts());
         prompts.messages.clear();
         QTest::mouseClick(toolBar->widgetForAction(button), Qt::LeftButton);
-        QCOMPARE(prompts.messages.size(), 1);
-        QCOMPARE(prompts.messages.at(0).text, u"The host 'pc1' could not be shutdown."_s);
+        // In a message that leaves the window working, since a plug-in may answer long after the click.
+        QVERIFY(prompts.messages.isEmpty());
+        auto* message = f.window.findChild<QMessageBox*>(u"powerFailure"_s);
+        QVERIFY(message && message->isVisible() && !message->isModal());
+        QCOMPARE(message->text(), u"The host 'pc1' could not be shutdown."_s);
+        QCOMPARE(message->textFormat(), Qt::PlainText);
+        message->close();
         f.app.stopPlugins();
     }
 

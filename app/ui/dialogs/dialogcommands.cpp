@@ -76,6 +76,9 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
         if (!failSafe())
             loaded.dialog->retranslate();
         loaded.dialog->setForm(typed);
+        const bool powerSettings =
+            m_env.openPowerSettings && m_env.powerSettingsOffered && m_env.powerSettingsOffered();
+        loaded.dialog->setPowerSettingsHook(powerSettings ? m_env.openPowerSettings : nullptr);
         return *loaded.dialog;
     }
     loaded.rules = std::make_unique<HostProperties>(m_context.services, m_context.inventory);
@@ -89,6 +92,10 @@ HostPropertiesDialog& DialogCommands::hostPropertiesDialog()
                             }});
     loaded.dialog = std::make_unique<HostPropertiesDialog>(m_context.services, *loaded.rules, pictures(),
                                                            failSafe(), m_env.owner);
+    // The plug-in chosen may change between two openings.
+    const bool powerSettings =
+        m_env.openPowerSettings && m_env.powerSettingsOffered && m_env.powerSettingsOffered();
+    loaded.dialog->setPowerSettingsHook(powerSettings ? m_env.openPowerSettings : nullptr);
     // While it edits a host, every status pass refreshes the host's picture and status line.
     QObject::connect(&m_context.status, &StatusMonitor::statusRefreshed, loaded.dialog.get(),
                      &HostPropertiesDialog::refreshPropertiesDialog);

@@ -79,6 +79,11 @@ public:
         std::function<int(const QString& progId)> pluginId;
         std::function<QStringList()> shutdownPlugins;
         std::function<void(const QString& progId)> configurePlugin;
+        // The chosen shutdown plug-in's settings of one host, from its properties; unset, or
+        // `powerSettingsOffered` false: the properties offer none.
+        std::function<bool()> powerSettingsOffered;
+        std::function<void(const QString& name, const QString& address, const QString& mac)>
+            openPowerSettings;
         std::function<void()> retranslateMainWindow;
         std::function<void()> saveSettings;
     };

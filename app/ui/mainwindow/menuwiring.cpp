@@ -33,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QToolBar>
 
 namespace {
@@ -120,6 +121,17 @@ struct MenuWiring::Parts
         };
         environment.configurePlugin = [&plugins](const QString& progId) {
             plugins.configurePlugin(plugins.findPluginId(progId));
+        };
+        environment.powerSettingsOffered = [&flags = context.dialogs.flags, &shutdown = context.shutdown] {
+            return flags.shutdownAvailable && shutdown.offersRebootAndSuspend();
+        };
+        environment.openPowerSettings = [&plugins](const QString& name, const QString& address,
+                                                   const QString& mac) {
+            plugins.startHostCommand(QStringLiteral("DornquillSshPower.HostSettings"), name,
+                                     {{QStringLiteral("name"), name},
+                                      {QStringLiteral("address"), address},
+                                      {QStringLiteral("mac"), mac}},
+                                     true, {}, {});
         };
         environment.saveSettings = saveSettings;
         environment.retranslateMainWindow = [this, &window] {
@@ -260,7 +272,12 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
     updateEnabled();
 }
 
-MenuWiring::~MenuWiring() = default;
+MenuWiring::~MenuWiring()
+{
+    // A plug-in may still answer while the program ends; the window is gone by then.
+    m_context.shutdown.setProgressHook({});
+    m_context.shutdown.setFailureHook({});
+}
 
 void MenuWiring::setWebAccess(WebAccess* webAccess)
 {
@@ -274,6 +291,30 @@ MainMenus& MenuWiring::menus()
 
 void MenuWiring::addShutdown()
 {
+    // The plug-in works beside the event loop: its steps in the status bar, a failure in a message
+    // that does not hold up the window.
+    m_context.shutdown.setProgressHook([this](const QString& host, const QString& text, bool finished) {
+        if (finished)
+            m_powerProgress.remove(host);
+        else
+            m_powerProgress.insert(host, text);
+        // The hosts still being worked on first, then the one that just ended.
+        QStringList shown;
+        for (auto it = m_powerProgress.cbegin(); it != m_powerProgress.cend(); ++it)
+            shown.append(it.key() + QStringLiteral(": ") + it.value());
+        if (finished)
+            shown.append(text.contains(host) ? text : host + QStringLiteral(": ") + text);
+        m_window.setStatusPanelText(1, shown.join(QStringLiteral("  ·  ")));
+    });
+    m_context.shutdown.setFailureHook([this](const QString& title, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, &m_window);
+        box->setObjectName(QStringLiteral("powerFailure"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Not modal: the user goes on working while other hosts are still being shut down.
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    });
     MainMenus& menus = *m_parts->menus;
     QMenu* edit = menus.editMenu();
     // Right after "Wake Up", as its counterpart.
@@ -331,8 +372,9 @@ void MenuWiring::addRestartCycle()
 void MenuWiring::restartHost(qint32 hostIndex)
 {
     RebootCycle::Steps steps;
-    steps.shutDown = [this](qint32 index) {
-        return m_context.shutdown.shutdownHost(index, false);
+    steps.shutDown = [this](qint32 index, std::function<void(bool)> done) {
+        m_context.shutdown.startShutdown(
+            index, false, [done = std::move(done)](bool succeeded, const QString&) { done(succeeded); });
     };
     steps.wake = [this](qint32 index) {
         return m_context.commands.wake.wakeHost(index, true);

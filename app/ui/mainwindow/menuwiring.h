@@ -4,6 +4,7 @@
 #include "ui/menus/menucommands.h"
 #include "ui/qttranslations.h"
 
+#include <QMap>
 #include <QtGlobal>
 
 #include <functional>
@@ -73,6 +74,8 @@ private:
     MainWindow& m_window;
     std::unique_ptr<Parts> m_parts;
     QAction* m_update = nullptr;
+    // What each host's running shutdown, reboot or suspend is doing, for the status bar.
+    QMap<QString, QString> m_powerProgress;
     QAction* m_shutdown = nullptr;
     QAction* m_shutdownButton = nullptr;
     QAction* m_groupShutdown = nullptr;

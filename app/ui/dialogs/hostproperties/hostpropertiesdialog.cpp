@@ -88,7 +88,8 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
       iconDownButton(new QToolButton(this)), calculateSubnetButton(new QToolButton(this)),
       hostIconPicture(new QLabel(this)), infoLabel(new QLabel(this)), m_services(services), m_rules(rules),
       m_pictures(pictures), m_icons(pictures.iconNames()), m_checkPorts(new QLineEdit(this)),
-      m_secureOn(new QLineEdit(this)), m_networkInterface(new QComboBox(this)), m_failSafe(failSafe)
+      m_secureOn(new QLineEdit(this)), m_networkInterface(new QComboBox(this)),
+      m_powerSettings(new QPushButton(QStringLiteral("SSH settings…"), this)), m_failSafe(failSafe)
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
@@ -149,6 +150,21 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     m_networkInterface->lineEdit()->setPlaceholderText(QString::fromLatin1(InterfacePlaceholder));
     m_networkInterface->setToolTip(QString::fromLatin1(InterfaceToolTip));
     form->addRow(m_labels[InterfaceLabel], m_networkInterface);
+    m_powerSettings->setObjectName(QStringLiteral("powerSettings"));
+    m_powerSettings->setToolTip(QStringLiteral("How the SSH power plug-in reaches this host: account, key, "
+                                               "commands, with a test"));
+    m_powerSettings->setVisible(false);
+    connect(m_powerSettings, &QPushButton::clicked, this, [this] {
+        if (!m_openPowerSettings)
+            return;
+        const QString name = hostNameEdit->text().trimmed();
+        m_openPowerSettings(name, dynamicIpCheckBox->isChecked() ? name : ipAddressEdit->text().trimmed(),
+                            macAddressEdit->text().trimmed());
+    });
+    auto* powerRow = new QHBoxLayout;
+    powerRow->addWidget(m_powerSettings);
+    powerRow->addStretch();
+    form->addRow(QString(), powerRow);
     auto* iconRow = new QHBoxLayout;
     iconRow->addWidget(iconUpButton);
     iconRow->addWidget(iconPreviewPicture);
@@ -383,6 +399,12 @@ void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
     m_networkInterface->setCurrentText(form.networkInterface);
     m_secureOn->setText(form.secureOnPassword);
     m_secureOnEdited = form.secureOnEdited;
+}
+
+void HostPropertiesDialog::setPowerSettingsHook(PowerSettings open)
+{
+    m_openPowerSettings = std::move(open);
+    m_powerSettings->setVisible(bool(m_openPowerSettings));
 }
 
 void HostPropertiesDialog::showSecureOnStored(bool stored)

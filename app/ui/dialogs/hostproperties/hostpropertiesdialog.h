@@ -4,11 +4,14 @@
 #include "core/iconchooser.h"
 #include "ui/dialogs/common/dialogframe.h"
 
+#include <functional>
+
 class HostPictures;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 struct Services;
 
@@ -63,6 +66,13 @@ public:
     QComboBox* networkInterfaceCombo() const { return m_networkInterface; }
     void showSecureOnStored(bool stored);
 
+    // "SSH settings…" opens the shutdown plug-in's settings of the host as typed (name, address it is
+    // checked at, MAC address); hidden while unset.
+    using PowerSettings =
+        std::function<void(const QString& name, const QString& address, const QString& mac)>;
+    void setPowerSettingsHook(PowerSettings open);
+    QPushButton* powerSettingsButton() const { return m_powerSettings; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -81,6 +91,8 @@ private:
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
     QComboBox* m_networkInterface;
+    QPushButton* m_powerSettings;
+    PowerSettings m_openPowerSettings;
     bool m_secureOnEdited = false;
     bool m_secureOnStored = false;
     // The dialog stays in its built-in texts.
