@@ -7,7 +7,6 @@
 // (root only).
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
 #include "lan/virtuallan.h"
 #include "lanbench.h"
 #include "lang/language.h"
@@ -108,10 +107,8 @@ BENCHMARK(BM_Nmap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Ite
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_portcheck skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox("bench_portcheck"))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     VirtualLan lan;
     for (int i = 0; i < HostsUp; ++i) {

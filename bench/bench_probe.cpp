@@ -1,9 +1,9 @@
 // One probe pass over a /24 with 20 hosts up, side by side with fping over the
 // same LAN in the same run. Goal: the pass takes at most 0.2 s and at most
 // 0.6 times fping's time. Runs in a virtual LAN of its own (root only).
+#include "benchsandbox.h"
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
 #include "lan/virtuallan.h"
 #include "lang/language.h"
 #include "status/echoprober.h"
@@ -90,10 +90,8 @@ BENCHMARK(BM_Fping)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(It
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_probe skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox("bench_probe"))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     VirtualLan lan;
     for (int i = 0; i < HostsUp; ++i) {

@@ -6,7 +6,6 @@
 // must find the same hosts. Runs in a virtual LAN of its own (root only).
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
 #include "lan/virtuallan.h"
 #include "lanbench.h"
 #include "lang/language.h"
@@ -117,10 +116,8 @@ BENCHMARK(BM_ArpScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_scan skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox("bench_scan"))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     VirtualLan lan;
     for (int i = 0; i < HostsUp; ++i) {

@@ -3,6 +3,7 @@
 // 0.2 s plus sending time (goal: at most 0.3 s). For comparison, in the same
 // run: Debian's wakeonlan sending 1,000 packets from a file. Every packet
 // goes to the loopback address only.
+#include "benchsandbox.h"
 #include "core/consoleprompts.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
@@ -174,6 +175,8 @@ BENCHMARK(WakeonlanThousandPackets)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
+    if (!enterBenchSandbox("bench_wake"))
+        return RefusedExitCode;
     QCoreApplication application(argc, argv); // the second packets are sent from its event loop
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
