@@ -87,11 +87,15 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
     // The TCP checks run beside the echo round, on a thread of their own, within the same time-out.
     QList<PortTarget> portTargets;
     QList<qsizetype> portSlot;
+    QList<OwnSubnet> subnets;
     for (qsizetype i = 0; i < addresses.size() && i < ports.size(); ++i) {
-        if (targets[static_cast<size_t>(i)] == 0)
+        const quint32 target = targets[static_cast<size_t>(i)];
+        if (target == 0 || ports.at(i).isEmpty())
             continue;
+        if (subnets.isEmpty())
+            subnets = ownSubnets();
         for (const quint16 port : ports.at(i)) {
-            portTargets.append({targets[static_cast<size_t>(i)], port});
+            portTargets.append({target, port, isOnLink(subnets, target)});
             portSlot.append(i);
         }
     }

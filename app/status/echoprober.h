@@ -43,7 +43,8 @@ public:
     // concurrently first; the results in the order of `addresses`. Empty
     // after an unexpected error, so that a pass changes no host.
     // `ports[i]` are TCP ports checked at the same time for address i: an
-    // accepted or refused connection counts as an answer as well.
+    // accepted connection counts as an answer as well, and so does a refused one
+    // on this machine's own links (behind a router the router may be the one refusing).
     QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs,
                                const QList<QList<quint16>>& ports = {});
 

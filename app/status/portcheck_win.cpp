@@ -3,6 +3,7 @@
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
 // clang-format on
 
 #include <algorithm>
@@ -18,9 +19,10 @@ using Clock = std::chrono::steady_clock;
 // Sockets open at once; the rest start as earlier ones settle.
 constexpr qsizetype MaxOpenAtOnce = 1024;
 
-bool isAnswer(int error)
+// Accepted, or refused where a refusal comes from the host (see PortTarget::refusalCounts).
+bool isAnswer(int error, bool refusalCounts)
 {
-    return error == 0 || error == WSAECONNREFUSED;
+    return error == 0 || (refusalCounts && error == WSAECONNREFUSED);
 }
 
 struct Attempt
@@ -72,7 +74,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
             const int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
             const int error = result == 0 ? 0 : ::WSAGetLastError();
             if (result == 0 || error != WSAEWOULDBLOCK) {
-                if (isAnswer(error))
+                if (isAnswer(error, targets.at(index).refusalCounts))
                     answers[index] = {true, 0};
                 ::closesocket(s);
                 continue;
@@ -104,7 +106,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
             int length = sizeof error;
             ::getsockopt(descriptors[slot].fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
                          &length);
-            finish(slot, isAnswer(error), woke);
+            finish(slot, isAnswer(error, targets.at(attempts[slot].target).refusalCounts), woke);
         }
         for (size_t slot = descriptors.size(); slot-- > 0;) {
             if (woke >= attempts[slot].started + timeout)
@@ -114,4 +116,19 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
     for (const WSAPOLLFD& descriptor : descriptors)
         ::closesocket(descriptor.fd);
     return answers;
+}
+
+QList<OwnSubnet> ownSubnets()
+{
+    QList<OwnSubnet> subnets;
+    ULONG size = 0;
+    if (::GetIpAddrTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER || size == 0)
+        return subnets;
+    std::vector<char> buffer(size);
+    auto* table = reinterpret_cast<MIB_IPADDRTABLE*>(buffer.data());
+    if (::GetIpAddrTable(table, &size, FALSE) != NO_ERROR)
+        return subnets;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+        subnets.append({table->table[i].dwAddr, table->table[i].dwMask});
+    return subnets;
 }
