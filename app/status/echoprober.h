@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
 
 struct Services;
 
@@ -51,7 +52,14 @@ public:
     // One address: PingSuccess with `roundTripMs` set, or PingGeneralFailure.
     qint32 ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs);
 
+    // A TCP connection to `port` of every address at once, no echo: PingSuccess (with `port` set)
+    // only where the connection was accepted, so that a service counts once it is up, not its host.
+    QList<PingResult> connectAll(const QStringList& addresses, quint16 port, qint32 timeoutMs);
+
 private:
+    // The addresses' values (network byte order, 0 where a name did not resolve), names resolved
+    // concurrently; `resolvedText` gets the dotted address of each.
+    std::vector<quint32> resolveAll(const QStringList& addresses, QStringList& resolvedText);
     QList<PingResult> probe(const QStringList& addresses, qint32 timeoutMs,
                             const QList<QList<quint16>>& ports);
 
