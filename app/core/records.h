@@ -66,6 +66,9 @@ struct HostRecord
     qint32 state = StateOffline;
     qint32 previousState = StateOffline;
     qint16 waitSeconds = 0;
+    // When the wait of Starting or ShuttingDown began (steadyClockMs); 0 when nobody noted it, and the
+    // probe pass that sees the wait first notes it.
+    qint64 waitStartedMs = 0;
     qint16 gridPositionX = 0;
     qint16 gridPositionY = 0;
     bool isDynamicHost = false;

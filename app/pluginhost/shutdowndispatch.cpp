@@ -6,6 +6,7 @@
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "core/steadyclock.h"
 #include "core/userprompts.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
@@ -96,6 +97,7 @@ bool ShutdownDispatch::actOnHost(qint32 hostIndex, const QString& command,
         const QString answer = m_plugins.runTextCommand(command, hostName);
         if (answer == QLatin1String("ok")) {
             m_inventory.hostTable[hostIndex].state = StateShuttingDown;
+            m_inventory.hostTable[hostIndex].waitStartedMs = steadyClockMs();
             if (m_hostChanged)
                 m_hostChanged(hostIndex);
             return true;

@@ -39,24 +39,23 @@ using NeighbourMacs = QHash<QString, QString>;
 void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results,
                      const NeighbourMacs& neighbours);
 
-// Puts first, in their order, the targets that were Online when the pass began or whose address
-// has a complete entry in the neighbour table: they are probed (and confirmed) before the kernel's
-// queue for address resolution fills with silent addresses. The number of those targets.
+// Puts first, in their order, the targets that were Online or Starting (woken, their wake waiting
+// for an answer) when the pass began or whose address has a complete entry in the neighbour table:
+// they are probed (and confirmed) before the kernel's queue for address resolution fills with silent
+// addresses. The number of those targets.
 qsizetype putLikelyAnswersFirst(ProbeSnapshot& snapshot, const NeighbourMacs& neighbours);
 
 // Two MAC addresses in any notation (separators, letter case) are the same card.
 bool sameMacAddress(const QString& a, const QString& b);
 
-// Waiting time counted per pass: RefreshTime / 1000 rounded to the nearest
-// second, halves to even (500 ms gives 0, 1500 and 2500 ms give 2).
-qint32 waitIncrement(qint32 refreshTimeMs);
-
-// The state transition of one probed host.
-void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds);
+// The state transition of one probed host at `nowMs` (steadyClockMs). A wait (Starting, ShuttingDown)
+// lasts ZUVO_TimeOut by the clock from its start (HostRecord::waitStartedMs), however long the passes
+// take; they used to count RefreshTime a pass, so slow passes stretched it many times over.
+void applyTransition(HostRecord& host, const PingResult& result, qint64 nowMs, qint32 zuvoTimeOutSeconds);
 
 // Applies a pass's results. A slot that no longer holds the snapshot's host,
 // or whose State was changed meanwhile (a wake or a shutdown during the pass),
 // keeps its fields: the result describes the host as it was, and the change
 // must still reach the next display pass.
 void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QList<PingResult>& results,
-                       qint32 increment, qint32 zuvoTimeOutSeconds);
+                       qint64 nowMs, qint32 zuvoTimeOutSeconds);

@@ -6,6 +6,7 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/statetexts.h"
+#include "core/steadyclock.h"
 #include "settings/appsettings.h"
 #include "status/hostfollow.h"
 #include "status/probeworker.h"
@@ -228,9 +229,7 @@ void StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const QList<Ping
 {
     QList<PingResult> checked = checkedAgainstMacs(snapshot, results);
     followMovedHosts(snapshot, checked);
-    applyProbeResults(m_inventory.hostTable, snapshot, checked,
-                      waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
-                      m_settings.zuvoTimeout);
+    applyProbeResults(m_inventory.hostTable, snapshot, checked, steadyClockMs(), m_settings.zuvoTimeout);
     confirmWakes(snapshot);
     if (passEnds)
         emit probePassApplied();
@@ -253,6 +252,7 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
             HostRecord host = hosts.at(target.hostIndex);
             host.state = StateStarting;
             host.waitSeconds = 0;
+            host.waitStartedMs = steadyClockMs();
             host.wakeResent = true;
             hosts.store(target.hostIndex, host);
             m_services.log.info(QStringLiteral("%1 did not come up within %2 s of its wake; the wake packets "
