@@ -90,6 +90,13 @@ struct HostRecord
     // The MAC address that answered at this host's address in its place (the address now belongs
     // to another device); empty when none did.
     QString foreignMac;
+    // Whether the last answer was checked against the neighbour table's MAC for the address. Not for
+    // routed addresses (no entry), names, hosts with skipMacCheck, and where the entry's MAC is seen
+    // at several addresses (a router, a bridge with its own MAC, proxy ARP): routerMac names it then.
+    bool macChecked = false;
+    QString routerMac;
+    // The user's opt-out of the MAC check (hosts file: SkipMacCheck).
+    bool skipMacCheck = false;
 
     // Blank: the placeholder of an empty table.
     bool isBlank() const { return macAddress.isEmpty() && hostName.isEmpty() && ipAddress.isEmpty(); }

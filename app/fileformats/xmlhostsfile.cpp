@@ -41,9 +41,11 @@ enum HostField
     HostTimer,
     CheckPorts,
     NetworkInterface,
+    SkipMacCheck,
     HostFieldCount
 };
 } // namespace HostXml
+// clang-format off
 constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
     "HostName",        "IPAddress",
     "MACAddress",      "SubnetAddress",
@@ -53,7 +55,8 @@ constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
     "IconFile",        "GridPositionX",
     "GridPositionY",   "NotifyOnStateChanges",
     "Timer",           "CheckPorts",
-    "NetworkInterface"};
+    "NetworkInterface", "SkipMacCheck"};
+// clang-format on
 
 namespace GroupXml {
 enum GroupField
@@ -164,6 +167,7 @@ public:
         // Optional: older files have none, and a bad entry typed by hand is left out.
         h.checkPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
         h.networkInterface = readInterfaceName(text(f[HostXml::NetworkInterface]));
+        h.skipMacCheck = flag(f[HostXml::SkipMacCheck]);
         return h;
     }
 
@@ -408,6 +412,8 @@ bool write(QIODevice& device, const HostTable& hosts, const GroupTable& groups, 
             writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.checkPorts));
         if (!h.networkInterface.isEmpty())
             writer.textElement(f[HostXml::NetworkInterface], h.networkInterface);
+        if (h.skipMacCheck)
+            writer.numberElement(f[HostXml::SkipMacCheck], 1);
         writer.endElement();
     }
     writer.endElement();

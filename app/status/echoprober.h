@@ -27,6 +27,10 @@ struct PingResult
     // Set when an answer came from another MAC than the host's own (see checkAnswerMacs); the
     // result then counts as no answer.
     QString foreignMac;
+    // The answer matched the host's MAC in the neighbour table.
+    bool macChecked = false;
+    // The answer counted unchecked: the MAC at the address is seen at several addresses (a router's).
+    QString routerMac;
 
     bool answered() const { return status == PingSuccess; }
     bool probed() const { return status != PingNotProbed; }

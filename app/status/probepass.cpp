@@ -14,7 +14,8 @@ ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
         if (host.isBlank())
             continue;
         snapshot.append({static_cast<qint32>(i), host.macAddress, host.state,
-                         host.isDynamicHost ? host.hostName : host.ipAddress, host.checkPorts});
+                         host.isDynamicHost ? host.hostName : host.ipAddress, host.checkPorts,
+                         host.skipMacCheck});
     }
     return snapshot;
 }
@@ -55,18 +56,42 @@ bool sameMacAddress(const QString& a, const QString& b)
     return macDigits(a) == macDigits(b);
 }
 
+QString macText(const QString& mac)
+{
+    const QString digits = macDigits(mac);
+    if (digits.size() != 12)
+        return mac;
+    QString text;
+    for (qsizetype i = 0; i < 12; i += 2) {
+        if (i > 0)
+            text += QLatin1Char(':');
+        text += digits.mid(i, 2);
+    }
+    return text;
+}
+
 void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results,
                      const NeighbourMacs& neighbours)
 {
+    QHash<QString, qsizetype> addressesOf; // MAC digits → addresses where the table shows it
+    for (const QString& mac : neighbours)
+        ++addressesOf[macDigits(mac)];
     for (qsizetype k = 0; k < snapshot.size() && k < results.size(); ++k) {
         PingResult& result = results[k];
-        if (!result.answered())
+        const ProbeTarget& target = snapshot.at(k);
+        if (!result.answered() || target.skipMacCheck)
             continue;
-        const auto entry = neighbours.constFind(snapshot.at(k).address);
-        if (entry == neighbours.cend() || sameMacAddress(*entry, snapshot.at(k).macAddress))
+        const auto entry = neighbours.constFind(target.address);
+        if (entry == neighbours.cend())
             continue;
-        result = PingResult{};
-        result.foreignMac = *entry;
+        if (sameMacAddress(*entry, target.macAddress)) {
+            result.macChecked = true;
+        } else if (addressesOf.value(macDigits(*entry)) > 1) {
+            result.routerMac = macText(*entry);
+        } else {
+            result = PingResult{};
+            result.foreignMac = macText(*entry);
+        }
     }
 }
 
@@ -82,9 +107,12 @@ qsizetype putLikelyAnswersFirst(ProbeSnapshot& snapshot, const NeighbourMacs& ne
 void applyTransition(HostRecord& host, const PingResult& result, qint64 nowMs, qint32 zuvoTimeOutSeconds)
 {
     host.previousState = host.state;
-    if (host.foreignMac != result.foreignMac) {
+    if (host.foreignMac != result.foreignMac || host.routerMac != result.routerMac ||
+        host.macChecked != result.macChecked) {
         host.foreignMac = result.foreignMac;
-        host.needsRedraw = true; // the tooltip names the other device, or no longer does
+        host.routerMac = result.routerMac;
+        host.macChecked = result.macChecked;
+        host.needsRedraw = true; // the tooltip names the other device or says how the state was checked
     }
     if (result.answered()) {
         host.state = StateOnline;

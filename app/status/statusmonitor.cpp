@@ -37,7 +37,14 @@ QString foreignAnswerLine(const HostRecord& host, const QString& address, const 
 {
     return QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's MAC %4; the address "
                           "belongs to another device now, so the host shows Offline.")
-        .arg(host.hostName, address, foreignMac, host.macAddress);
+        .arg(host.hostName, address, macText(foreignMac), macText(host.macAddress));
+}
+
+QString routedAnswerLine(const HostRecord& host, const QString& address, const QString& routerMac)
+{
+    return QStringLiteral("%1 (%2): the answer came through MAC %3, which answers for several addresses (a "
+                          "router, a bridge or proxy ARP); the host's state is not MAC-checked.")
+        .arg(host.hostName, address, macText(routerMac));
 }
 } // namespace
 
@@ -190,12 +197,17 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
     for (qsizetype k = 0; k < snapshot.size() && k < checked.size(); ++k) {
         const ProbeTarget& target = snapshot.at(k);
         const QString& foreign = checked.at(k).foreignMac;
-        if (foreign.isEmpty() || target.hostIndex > hosts.upperBound())
+        const QString& router = checked.at(k).routerMac;
+        if ((foreign.isEmpty() && router.isEmpty()) || target.hostIndex > hosts.upperBound())
             continue;
         const HostRecord& host = hosts.at(target.hostIndex);
+        if (host.macAddress != target.macAddress)
+            continue;
         // Once per change, not on every pass.
-        if (host.macAddress == target.macAddress && host.foreignMac != foreign)
+        if (!foreign.isEmpty() && host.foreignMac != foreign)
             m_services.log.warning(foreignAnswerLine(host, target.address, foreign));
+        if (!router.isEmpty() && host.routerMac != router)
+            m_services.log.info(routedAnswerLine(host, target.address, router));
     }
     return checked;
 }
@@ -353,7 +365,8 @@ StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
         results = m_prober.probeAll({address}, m_settings.pingTimeout, {host.checkPorts});
     // The same rule as the pass: an answer from another card at the address is none.
     if (m_hooks.neighbourMacs && !results.isEmpty() && results.first().answered())
-        checkAnswerMacs({{0, host.macAddress, host.state, address, {}}}, results, m_hooks.neighbourMacs());
+        checkAnswerMacs({{0, host.macAddress, host.state, address, {}, host.skipMacCheck}}, results,
+                        m_hooks.neighbourMacs());
     const PingResult result = results.value(0);
     if (!result.foreignMac.isEmpty()) {
         probe.foreignMac = result.foreignMac;

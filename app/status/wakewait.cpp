@@ -83,8 +83,12 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
             std::any_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); })) {
             ProbeSnapshot snapshot;
             for (qsizetype k = 0; k < pending.size(); ++k)
-                snapshot.append(
-                    {pending.at(k), table.at(pending.at(k)).macAddress, StateStarting, addresses.at(k), {}});
+                snapshot.append({pending.at(k),
+                                 table.at(pending.at(k)).macAddress,
+                                 StateStarting,
+                                 addresses.at(k),
+                                 {},
+                                 table.at(pending.at(k)).skipMacCheck});
             checkAnswerMacs(snapshot, results, m_hooks.neighbourMacs());
             for (qsizetype k = 0; k < results.size(); ++k) {
                 const QString& foreign = results.at(k).foreignMac;
@@ -95,7 +99,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 m_services.log.warning(
                     QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
                                    "MAC %4; the address belongs to another device now.")
-                        .arg(host.hostName, addresses.at(k), foreign, host.macAddress));
+                        .arg(host.hostName, addresses.at(k), macText(foreign), macText(host.macAddress)));
             }
         }
         // Online, its wait over; the log says after how long. A relay's report carries no round trip.
