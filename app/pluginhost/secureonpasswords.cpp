@@ -26,7 +26,11 @@ QByteArray SecureOnPasswords::passwordFor(const QString& macAddress)
     case SecretStore::Status::Unavailable:
         // Without a store (no desktop session) no card has a password this run.
         m_unavailable = true;
-        m_log.debug(QStringLiteral("SecureOn passwords cannot be read: ") + result.error);
+        // Said once a run where it is seen (cron, ssh, systemd): a card that needs its password
+        // will not wake.
+        m_log.warning(QStringLiteral("SecureOn passwords cannot be read (%1); this run sends magic packets "
+                                     "without them, so cards that need their password will not wake.")
+                          .arg(result.error));
         return {};
     }
     m_known.insert(key, bytes);
