@@ -57,7 +57,8 @@ QList<PingResult> EchoProber::connectAll(const QStringList& addresses, quint16 p
             portTargets.append({targets[static_cast<size_t>(i)], port, false});
             slotOf.append(i);
         }
-        const QList<PortAnswer> answers = checkTcpPorts(portTargets, timeoutMs);
+        const QList<PortAnswer> answers = checkTcpPorts(
+            portTargets, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
         for (qsizetype k = 0; k < answers.size(); ++k) {
             if (answers.at(k).answered)
                 results[slotOf.at(k)] = {PingSuccess, answers.at(k).roundTripMs, port};
@@ -121,7 +122,10 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
     if (!socketsInitialize(m_services, startError))
         return results;
 
-    // The TCP checks run beside the echo round, on a thread of their own, within the same time-out.
+    // The TCP checks run beside the echo round, on a thread of their own, until one deadline: the
+    // pass's start and the time-out (a deadline a connection gave itself lengthened the pass 1.4 times).
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     QList<PortTarget> portTargets;
     QList<qsizetype> portSlot;
     QList<OwnSubnet> subnets;
@@ -138,7 +142,7 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
     }
     std::future<QList<PortAnswer>> portAnswers;
     if (!portTargets.isEmpty())
-        portAnswers = std::async(std::launch::async, checkTcpPorts, portTargets, timeoutMs);
+        portAnswers = std::async(std::launch::async, checkTcpPorts, portTargets, deadline);
 
     QString refusal;
     const std::unique_ptr<EchoChannel> channel = EchoChannel::open(refusal);

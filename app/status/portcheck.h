@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <chrono>
 
 // One TCP connection attempt: the address (IPv4, network byte order) and port.
 struct PortTarget
@@ -38,7 +39,9 @@ inline bool isOnLink(const QList<OwnSubnet>& subnets, quint32 address)
 }
 
 // Starts a non-blocking connection to every target at once and waits until
-// each has been answered or `timeoutMs` has passed since it started. Never
-// sends data: an accepted connection is reset at once. One answer per target,
-// in the same order. Blocks the calling thread; safe on any thread.
-QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeoutMs);
+// each has been answered or the deadline has come: one deadline for all, the
+// pass's, however long starting thousands of connections takes. Never sends
+// data: an accepted connection is reset at once. One answer per target, in the
+// same order. Blocks the calling thread; safe on any thread.
+QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets,
+                                std::chrono::steady_clock::time_point deadline);

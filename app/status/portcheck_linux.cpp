@@ -46,10 +46,9 @@ struct Attempt
 
 } // namespace
 
-QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeoutMs)
+QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, Clock::time_point deadline)
 {
     QList<PortAnswer> answers(targets.size());
-    const auto timeout = std::chrono::milliseconds(std::max(timeoutMs, 0));
     const qsizetype limit = openLimit();
     std::vector<pollfd> descriptors;
     std::vector<Attempt> attempts;
@@ -101,11 +100,8 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
         if (descriptors.empty())
             continue;
 
-        Clock::time_point earliest = attempts.front().started;
-        for (const Attempt& attempt : attempts)
-            earliest = std::min(earliest, attempt.started);
         const Clock::time_point now = Clock::now();
-        const auto wait = std::max<Clock::duration>(earliest + timeout - now, Clock::duration::zero());
+        const auto wait = std::max<Clock::duration>(deadline - now, Clock::duration::zero());
         const int ready =
             ::poll(descriptors.data(), descriptors.size(),
                    static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
@@ -124,7 +120,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
                    woke);
         }
         for (qsizetype slot = static_cast<qsizetype>(descriptors.size()) - 1; slot >= 0; --slot) {
-            if (woke >= attempts[static_cast<size_t>(slot)].started + timeout)
+            if (woke >= deadline)
                 finish(slot, false, woke);
         }
     }

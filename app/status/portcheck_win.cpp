@@ -33,10 +33,9 @@ struct Attempt
 
 } // namespace
 
-QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeoutMs)
+QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, Clock::time_point deadline)
 {
     QList<PortAnswer> answers(targets.size());
-    const auto timeout = std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::vector<WSAPOLLFD> descriptors;
     std::vector<Attempt> attempts;
     qsizetype next = 0;
@@ -88,11 +87,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
         if (descriptors.empty())
             continue;
 
-        Clock::time_point earliest = attempts.front().started;
-        for (const Attempt& attempt : attempts)
-            earliest = std::min(earliest, attempt.started);
-        const auto wait =
-            std::max<Clock::duration>(earliest + timeout - Clock::now(), Clock::duration::zero());
+        const auto wait = std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero());
         const int ready =
             ::WSAPoll(descriptors.data(), static_cast<ULONG>(descriptors.size()),
                       static_cast<INT>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
@@ -109,7 +104,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
             finish(slot, isAnswer(error, targets.at(attempts[slot].target).refusalCounts), woke);
         }
         for (size_t slot = descriptors.size(); slot-- > 0;) {
-            if (woke >= attempts[slot].started + timeout)
+            if (woke >= deadline)
                 finish(slot, false, woke);
         }
     }
