@@ -3,6 +3,7 @@
 // widgets of the offscreen platform: a full rebuild, display passes in which
 // 100 or all hosts change state, and the way from an empty window to one that
 // shows the hosts of a loaded file.
+#include "benchsandbox.h"
 #include "core/hostregistry.h"
 #include "core/listseam.h"
 #include "fileformats/hostsfile.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 constexpr int HostCount = 10000;
@@ -88,17 +91,19 @@ struct WindowBench
     }
 };
 
+// The window the list benchmarks share. main() destroys it while the QApplication still exists: a
+// function-static one went after it, and its widgets' destructors crashed the program at exit.
+std::unique_ptr<WindowBench> g_shared;
+
 WindowBench& shared()
 {
-    static WindowBench bench;
-    static bool filled = false;
-    if (!filled) {
-        bench.fillTables();
-        bench.selectThreeGroups();
-        bench.startupComplete();
-        filled = true;
+    if (!g_shared) {
+        g_shared = std::make_unique<WindowBench>();
+        g_shared->fillTables();
+        g_shared->selectThreeGroups();
+        g_shared->startupComplete();
     }
-    return bench;
+    return *g_shared;
 }
 
 void changeStates(WindowBench& b, int count, int round)
@@ -139,7 +144,9 @@ void DisplayPass(benchmark::State& state)
 }
 
 // From an empty window to one showing the hosts of a 10,000-host file: load,
-// group list, host list, first paint. The probe pass is left out (it waits for the network).
+// group list, host list, first paint, and the probe pass the load runs. The sandbox has no route to
+// the hosts' addresses (10.0.0.0/16), so every echo request is refused at once and the pass costs
+// only its own work, never a wait for the network.
 void StartupToShownHosts(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -172,11 +179,15 @@ BENCHMARK(StartupToShownHosts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
+    // The status cycle probes the hosts' addresses: they must not reach any real network.
+    if (!enterBenchSandbox("bench_hostlist"))
+        return RefusedExitCode;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_shared.reset();
     return 0;
 }

@@ -3,11 +3,11 @@
 // requests and are found by a port only), side by side with
 // `nmap -sn -PS22,3389` on the same LAN in the same run. The neighbour table
 // is flushed before every run. Goal: every answering host found, the pass at
-// most 0.3 s and at most half of nmap's time. Runs in a virtual LAN of its own
-// (root only).
+// most 0.3 s and at most half of nmap's time. Then the pass without the ports and
+// with them, in turn: the ports may add at most 30 ms. Runs in a virtual LAN of its
+// own (root only).
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
 #include "lan/virtuallan.h"
 #include "lanbench.h"
 #include "lang/language.h"
@@ -71,6 +71,32 @@ void BM_ProbePassWithPorts(benchmark::State& state)
     }
 }
 
+// The same pass without ports and with them, in turn: what the TCP checks add to a pass.
+QList<double> g_echoOnlySeconds;
+QList<double> g_withPortsSeconds;
+
+void BM_EchoOnlyAndWithPortsInTurn(benchmark::State& state)
+{
+    Language lang;
+    LogWriter log(lang);
+    RecordingPrompts prompts;
+    Services services{log, lang, prompts};
+    EchoProber prober(services);
+    QStringList addresses;
+    for (int i = 1; i <= 254; ++i)
+        addresses.append(QStringLiteral("192.0.2.") + QString::number(i));
+    const QList<QList<quint16>> ports(addresses.size(), QList<quint16>{22, 3389});
+    for (auto _ : state) {
+        for (const bool withPorts : {false, true}) {
+            flushNeighbours();
+            QElapsedTimer timer;
+            timer.start();
+            prober.probeAll(addresses, TimeoutMs, withPorts ? ports : QList<QList<quint16>>{});
+            (withPorts ? g_withPortsSeconds : g_echoOnlySeconds).append(timer.nsecsElapsed() / 1e9);
+        }
+    }
+}
+
 void BM_Nmap(benchmark::State& state)
 {
     static const QRegularExpression line(QStringLiteral("Nmap scan report for (192\\.0\\.2\\.\\d+)"));
@@ -103,15 +129,17 @@ void BM_Nmap(benchmark::State& state)
 
 BENCHMARK(BM_ProbePassWithPorts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Iterations);
 BENCHMARK(BM_Nmap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Iterations);
+BENCHMARK(BM_EchoOnlyAndWithPortsInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(Iterations);
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_portcheck skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox("bench_portcheck"))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     VirtualLan lan;
     for (int i = 0; i < HostsUp; ++i) {
@@ -145,6 +173,19 @@ int main(int argc, char* argv[])
                     g_passComplete ? "yes" : "NO", g_nmapSame ? "yes" : "NO");
         std::printf("goal (complete, at most 0.300 s, at most 0.5 x nmap): %s\n",
                     g_passComplete && pass <= 0.3 && pass <= 0.5 * nmap ? "met" : "MISSED");
+    }
+    if (!g_echoOnlySeconds.isEmpty()) {
+        const double echo = median(g_echoOnlySeconds);
+        const double withPorts = median(g_withPortsSeconds);
+        std::printf(
+            "in turn, %lld each: echo-only pass %.3f s (%.3f-%.3f), with two ports %.3f s (%.3f-%.3f); "
+            "the ports add %.1f ms (goal: at most 30 ms): %s\n",
+            static_cast<long long>(g_echoOnlySeconds.size()), echo,
+            *std::min_element(g_echoOnlySeconds.cbegin(), g_echoOnlySeconds.cend()),
+            *std::max_element(g_echoOnlySeconds.cbegin(), g_echoOnlySeconds.cend()), withPorts,
+            *std::min_element(g_withPortsSeconds.cbegin(), g_withPortsSeconds.cend()),
+            *std::max_element(g_withPortsSeconds.cbegin(), g_withPortsSeconds.cend()),
+            (withPorts - echo) * 1000, withPorts - echo <= 0.030 ? "met" : "MISSED");
     }
     return 0;
 }

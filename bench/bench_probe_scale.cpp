@@ -2,11 +2,16 @@
 // - 20 answering hosts among 5,000 silent on-link addresses (a /15 routed onto the
 //   LAN's bridge, where nobody answers): goal, all 20 Online;
 // - 50,000 loopback addresses, all answering: goal, all Online, in at most
-//   1 s per pass plus the time-out.
+//   1 s per pass plus the time-out;
+// - the first of these as whole processes in turn: `zuvo --status` on a file of the 5,020 hosts
+//   beside `fping -a -r0 -t100 -i1` on the same addresses. Goal: at most half fping's time, all 20
+//   Online.
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "inturn.h"
 #include "lanbench.h"
 #include "lang/language.h"
+#include "shell/zuvohome.h"
 #include "silentprompts.h"
 #include "status/echoprober.h"
 
@@ -86,9 +91,74 @@ BENCHMARK(BM_LoopbackAllAnswering)
     ->Iterations(1)
     ->Repetitions(5);
 
+// Lines of answered hosts: fping -a prints the address alone, zuvo --status "name, address, state, round
+// trip" with "-" for none.
+int answeredLines(const QByteArray& output)
+{
+    int answered = 0;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 1 ? !line.trimmed().isEmpty() : fields.size() >= 4 && fields.at(3) != "-")
+            ++answered;
+    }
+    return answered;
+}
+
+bool compareWholeProcesses()
+{
+    ZuvoHome home;
+    const QStringList addresses = silentLan();
+    QList<ZuvoHome::Host> hosts;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const auto up = std::find_if(g_answering.cbegin(), g_answering.cend(),
+                                     [&](const LanHost* h) { return h->address == addresses.at(i); });
+        hosts.append({QStringLiteral("h%1").arg(i),
+                      up != g_answering.cend() ? (*up)->macAddress
+                                               : QStringLiteral("02:00:00:00:%1:%2")
+                                                     .arg(i / 256, 2, 16, QLatin1Char('0'))
+                                                     .arg(i % 256, 2, 16, QLatin1Char('0')),
+                      {},
+                      addresses.at(i)});
+    }
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), hosts);
+    QFile list(home.path(QStringLiteral("addresses.txt")));
+    if (!list.open(QIODevice::WriteOnly))
+        return false;
+    list.write(addresses.join(QLatin1Char('\n')).toLatin1() + '\n');
+    list.close();
+    QProcess zuvoProcess;
+    home.prepare(zuvoProcess);
+    const auto judge = [](const QByteArray& output, int) {
+        const int answered = answeredLines(output);
+        return answered == HostsUp ? QString()
+                                   : QStringLiteral("%1 of %2 answered").arg(answered).arg(HostsUp);
+    };
+    QList<InTurnSide> sides(2);
+    sides[0].label = QStringLiteral("zuvo --status (5,020 hosts)");
+    sides[0].program = zuvoProcess.program();
+    sides[0].environment = zuvoProcess.processEnvironment();
+    sides[0].arguments = {QStringLiteral("--status"), QStringLiteral("--wake-file"), file};
+    sides[1].label = QStringLiteral("fping -a -r0 -t100 -i1 (5,020 addresses)");
+    sides[1].program = QStringLiteral("fping");
+    sides[1].arguments = {QStringLiteral("-a"),  QStringLiteral("-r0"), QStringLiteral("-t100"),
+                          QStringLiteral("-i1"), QStringLiteral("-f"),  list.fileName()};
+    for (InTurnSide& side : sides)
+        side.judge = judge;
+    QString load;
+    if (!runInTurn(sides, 2, flushNeighbours, load))
+        return false;
+    printInTurn("a first pass, 20 answering among 5,000 silent on-link addresses", sides, load);
+    std::printf("goal (all 20 Online in each run, median at most 0.5 x fping's): %s\n",
+                sides[0].misses == 0 && middleOf(sides[0].seconds) <= 0.5 * middleOf(sides[1].seconds)
+                    ? "met"
+                    : "MISSED");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return runAmongSilentAddresses(argc, argv, "bench_probe_scale", HostsUp, g_answering);
+    return runAmongSilentAddresses(argc, argv, "bench_probe_scale", HostsUp, g_answering,
+                                   compareWholeProcesses);
 }

@@ -1,17 +1,17 @@
-// One sweep of 192.0.2.0/24 with 20 hosts up (4 of them dropping UDP), side by
-// side with arp-scan (tuned: one try, 1 ms between packets) on the same LAN in
-// the same run. Before every run the neighbour table is flushed, so both
-// sides meet the hosts as a first scan does. Goal: our list complete (every
-// host up, right MAC) in at most 0.6 s and no slower than arp-scan; arp-scan
-// must find the same hosts. Runs in a virtual LAN of its own (root only).
+// A sweep of 192.0.2.0/24 with 20 hosts up (5 of them dropping UDP). In this process: the sweep
+// itself, for the time its last host was found. Then whole processes in turn: `zuvo --scan` beside
+// arp-scan tuned to one retry, a 20 ms time-out and 100 Mbit/s, 20 runs each, the neighbour table
+// flushed before every run so that both meet the hosts as a first scan does. Goal: every host with
+// its MAC in each run, median at most half the tuned arp-scan's. Runs in a virtual LAN of its own.
 #include "core/logwriter.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
+#include "inturn.h"
 #include "lan/virtuallan.h"
 #include "lanbench.h"
 #include "lang/language.h"
 #include "scanner/localinterface.h"
 #include "scanner/networksweep.h"
+#include "shell/zuvohome.h"
 #include "support/recordingprompts.h"
 
 #include <QCoreApplication>
@@ -29,15 +29,14 @@
 namespace {
 
 constexpr int HostsUp = 20;
-constexpr int DroppingUdp = 4;
+constexpr int DroppingUdp = 5;
 constexpr int Iterations = 7;
+constexpr int WholeRuns = 20;
 
 QMap<QString, QString> g_expected; // address -> MAC (upper case) of every host up
 QList<double> g_scanSeconds;
 QList<double> g_lastFoundSeconds;
-QList<double> g_arpScanSeconds;
 bool g_scanComplete = true;
-bool g_arpScanSame = true;
 
 void BM_Scan(benchmark::State& state)
 {
@@ -76,51 +75,66 @@ void BM_Scan(benchmark::State& state)
     }
 }
 
-void BM_ArpScan(benchmark::State& state)
+QMap<QString, QString> foundHosts(const QByteArray& output)
 {
-    static const QRegularExpression line(QStringLiteral("^(192\\.0\\.2\\.\\d+)\\s+([0-9a-f:]{17})"),
+    static const QRegularExpression line(QStringLiteral("^(192\\.0\\.2\\.\\d+)\\s+([0-9A-Fa-f:]{17})"),
                                          QRegularExpression::MultilineOption);
-    for (auto _ : state) {
-        state.PauseTiming();
-        flushNeighbours();
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        QProcess arpScan;
-        arpScan.start(QStringLiteral("arp-scan"),
-                      {QStringLiteral("--interface=br0"), QStringLiteral("--retry=1"),
-                       QStringLiteral("--interval=1"), QStringLiteral("--quiet"),
-                       QStringLiteral("192.0.2.0/24")});
-        if (!arpScan.waitForFinished(60000) || arpScan.exitCode() != 0) {
-            state.SkipWithError("arp-scan did not run");
-            return;
-        }
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        state.PauseTiming();
-        g_arpScanSeconds.append(seconds);
-        QMap<QString, QString> found;
-        auto matches = line.globalMatch(QString::fromLocal8Bit(arpScan.readAllStandardOutput()));
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch m = matches.next();
-            found.insert(m.captured(1), m.captured(2).toUpper());
-        }
-        g_arpScanSame = g_arpScanSame && found == g_expected;
-        state.counters["found"] = static_cast<double>(found.size());
-        state.ResumeTiming();
+    QMap<QString, QString> found;
+    auto matches = line.globalMatch(QString::fromLocal8Bit(output));
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch m = matches.next();
+        found.insert(m.captured(1), m.captured(2).toUpper());
     }
+    found.remove(QStringLiteral("192.0.2.1")); // the bridge, this machine's own card
+    return found;
+}
+
+QString judgeList(const QByteArray& output, int exitCode)
+{
+    if (exitCode != 0)
+        return QStringLiteral("exit code %1").arg(exitCode);
+    const QMap<QString, QString> found = foundHosts(output);
+    return found == g_expected ? QString()
+                               : QStringLiteral("found %1 of %2").arg(found.size()).arg(g_expected.size());
+}
+
+// zuvo --scan and a tuned arp-scan (one retry, 20 ms time-out, 100 Mbit/s), each a whole process,
+// in turn, the neighbour table flushed before every run.
+bool compareWholeProcesses()
+{
+    ZuvoHome home;
+    QProcess zuvoProcess;
+    home.prepare(zuvoProcess);
+    QList<InTurnSide> sides(2);
+    sides[0].label = QStringLiteral("zuvo --scan --subnet 192.0.2");
+    sides[0].program = zuvoProcess.program();
+    sides[0].environment = zuvoProcess.processEnvironment();
+    sides[0].arguments = {QStringLiteral("--scan"), QStringLiteral("--subnet"), QStringLiteral("192.0.2")};
+    sides[1].label = QStringLiteral("arp-scan --retry=1 --timeout=20 --bandwidth=100M");
+    sides[1].program = QStringLiteral("arp-scan");
+    sides[1].arguments = {QStringLiteral("--interface=br0"), QStringLiteral("--retry=1"),
+                          QStringLiteral("--timeout=20"),    QStringLiteral("--bandwidth=100M"),
+                          QStringLiteral("--quiet"),         QStringLiteral("192.0.2.0/24")};
+    for (InTurnSide& side : sides)
+        side.judge = judgeList;
+    QString load;
+    if (!runInTurn(sides, WholeRuns, flushNeighbours, load))
+        return false;
+    printInTurn("sweep of 192.0.2.0/24, 20 hosts up (5 dropping UDP)", sides, load);
+    const bool met = sides[0].misses == 0 && middleOf(sides[0].seconds) <= 0.5 * middleOf(sides[1].seconds);
+    std::printf("goal (every host found in each of %d runs, median at most 0.5 x the tuned arp-scan's): %s\n",
+                WholeRuns, met ? "met" : "MISSED");
+    return true;
 }
 
 BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Iterations);
-BENCHMARK(BM_ArpScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Iterations);
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_scan skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox("bench_scan"))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     VirtualLan lan;
     for (int i = 0; i < HostsUp; ++i) {
@@ -144,15 +158,10 @@ int main(int argc, char* argv[])
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (!g_scanSeconds.isEmpty() && !g_arpScanSeconds.isEmpty()) {
-        const double scan = median(g_scanSeconds);
-        const double arpScan = median(g_arpScanSeconds);
-        std::printf("median: sweep finished %.3f s (last host found %.3f s), arp-scan %.3f s\n", scan,
-                    median(g_lastFoundSeconds), arpScan);
-        std::printf("sweep list complete: %s; arp-scan found the same hosts: %s\n",
-                    g_scanComplete ? "yes" : "NO", g_arpScanSame ? "yes" : "NO");
-        std::printf("goal (complete, at most 0.600 s, no slower than arp-scan): %s\n",
-                    g_scanComplete && scan <= 0.6 && scan <= arpScan ? "met" : "MISSED");
-    }
+    if (!g_scanSeconds.isEmpty())
+        std::printf("in this process: sweep finished %.3f s (last host found %.3f s), list complete: %s\n",
+                    median(g_scanSeconds), median(g_lastFoundSeconds), g_scanComplete ? "yes" : "NO");
+    if (!compareWholeProcesses())
+        return 1;
     return 0;
 }

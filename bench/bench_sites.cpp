@@ -7,12 +7,12 @@
 //
 // Wake: a wake command from the central site link through the broker to a relay, which sends the
 // magic packet; the time until the packet arrives at a socket of the namespace. Goal: p99 <= 20 ms.
+#include "benchsandbox.h"
 #include "core/consoleprompts.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/records.h"
 #include "core/services.h"
-#include "lan/lansandbox.h"
 #include "lang/language.h"
 #include "mqtt/mqttclient.h"
 #include "sites/relayservice.h"
@@ -341,10 +341,8 @@ BENCHMARK(BM_WakeThroughBroker)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char* argv[])
 {
-    if (!LanSandbox::enter()) {
-        std::printf("bench_sites skipped: %s\n", qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox("bench_sites"))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     World world;
     g_world = &world;

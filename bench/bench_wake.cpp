@@ -1,13 +1,17 @@
 // Waking 1,000 hosts sends 2,000 packets: the second packet of every host
 // waits 0.2 s, and all hosts share that pause, so the whole wake takes about
 // 0.2 s plus sending time (goal: at most 0.3 s). For comparison, in the same
-// run: Debian's wakeonlan sending 1,000 packets from a file. Every packet
-// goes to the loopback address only.
+// run: Debian's wakeonlan sending 1,000 packets from a file. Then both as whole
+// processes in turn: `zuvo /Wake /WakeFile FILE /Close` (1,000 hosts, 2,000
+// packets) beside wakeonlan. Every packet goes to the loopback address only.
+#include "benchsandbox.h"
 #include "core/consoleprompts.h"
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "inturn.h"
 #include "lang/language.h"
+#include "shell/zuvohome.h"
 #include "wake/packetsocket.h"
 #include "wake/wakeengine.h"
 
@@ -167,6 +171,62 @@ void WakeonlanThousandPackets(benchmark::State& state)
     state.counters["packets"] = Hosts;
 }
 
+// zuvo's /Close run and wakeonlan, whole processes in turn, each run's packets counted.
+bool compareWholeProcesses()
+{
+    Counter counter;
+    ZuvoHome home;
+    home.setSettings({{QStringLiteral("ZuvoDestinationPort"), QString::number(counter.port())}});
+    QList<ZuvoHome::Host> hosts;
+    for (int i = 0; i < Hosts; ++i)
+        hosts.append({QStringLiteral("host-%1").arg(i), macOf(i), {}, QStringLiteral("127.0.0.1")});
+    const QString file = home.writeHostsFile(QStringLiteral("hosts.xml"), hosts);
+    QFile list(home.path(QStringLiteral("wakeonlan.txt")));
+    if (!list.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QTextStream out(&list);
+        for (int i = 0; i < Hosts; ++i)
+            out << macOf(i) << '\t' << "127.0.0.1" << '\t' << counter.port() << '\n';
+    }
+    list.close();
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("wakeonlan"));
+    if (program.isEmpty()) {
+        std::printf("whole processes: wakeonlan is not installed (apt-get install wakeonlan)\n");
+        return true;
+    }
+    QProcess zuvoProcess;
+    home.prepare(zuvoProcess);
+    const auto packets = [&counter](int expected) {
+        return [&counter, expected](const QByteArray&, int exitCode) {
+            const int received = counter.take(expected);
+            return exitCode == 0 && received == expected ? QString()
+                                                         : QStringLiteral("exit code %1, %2 of %3 packets")
+                                                               .arg(exitCode)
+                                                               .arg(received)
+                                                               .arg(expected);
+        };
+    };
+    QList<InTurnSide> sides(2);
+    sides[0].label = QStringLiteral("zuvo /Wake /WakeFile F /Close (2,000 packets)");
+    sides[0].program = zuvoProcess.program();
+    sides[0].environment = zuvoProcess.processEnvironment();
+    sides[0].arguments = {QStringLiteral("/Wake"), QStringLiteral("/WakeFile"), file,
+                          QStringLiteral("/Close")};
+    sides[0].judge = packets(2 * Hosts);
+    sides[1].label = QStringLiteral("wakeonlan -f F (1,000 packets)");
+    sides[1].program = program;
+    sides[1].arguments = {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("-p"), QString::number(counter.port()),
+                          QStringLiteral("-f"), list.fileName()};
+    sides[1].judge = packets(Hosts);
+    QString load;
+    if (!runInTurn(sides, 5, {}, load))
+        return false;
+    printInTurn("waking 1,000 hosts", sides, load);
+    return true;
+}
+
 } // namespace
 
 BENCHMARK(WakeThousandHosts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -174,9 +234,11 @@ BENCHMARK(WakeonlanThousandPackets)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
+    if (!enterBenchSandbox("bench_wake"))
+        return RefusedExitCode;
     QCoreApplication application(argc, argv); // the second packets are sent from its event loop
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return compareWholeProcesses() ? 0 : 1;
 }

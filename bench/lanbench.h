@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lan/lansandbox.h"
+#include "benchsandbox.h"
 #include "lan/virtuallan.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 // What the benchmarks on the virtual LAN share: the median of their runs, and a neighbour table
 // emptied between runs so that every run starts with the kernel's ARP resolution.
@@ -29,14 +30,14 @@ inline void flushNeighbours()
 
 // The main() of a benchmark of answering hosts among silent addresses: hostsUp hosts on the virtual
 // LAN (192.0.2.11 on), handed to `answering`, and 10.8.0.0/15 on the bridge's link, so that every
-// address there needs resolving and nobody answers. Skipped (0) outside the sandbox.
+// address there needs resolving and nobody answers. `afterBenchmarks` runs last (false: the program
+// fails). Refused outside the sandbox.
 inline int runAmongSilentAddresses(int argc, char* argv[], const char* name, int hostsUp,
-                                   QList<const LanHost*>& answering)
+                                   QList<const LanHost*>& answering,
+                                   const std::function<bool()>& afterBenchmarks = {})
 {
-    if (!LanSandbox::enter()) {
-        std::printf("%s skipped: %s\n", name, qPrintable(LanSandbox::reason()));
-        return 0;
-    }
+    if (!enterBenchSandbox(name))
+        return RefusedExitCode;
     QCoreApplication app(argc, argv);
     VirtualLan lan;
     for (int i = 0; i < hostsUp; ++i) {
@@ -57,5 +58,5 @@ inline int runAmongSilentAddresses(int argc, char* argv[], const char* name, int
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return !afterBenchmarks || afterBenchmarks() ? 0 : 1;
 }

@@ -77,6 +77,9 @@ struct HostRecord
     qint32 state = StateOffline;
     qint32 previousState = StateOffline;
     qint16 waitSeconds = 0;
+    // When the wait of Starting or ShuttingDown began (steadyClockMs); 0 when nobody noted it, and the
+    // probe pass that sees the wait first notes it.
+    qint64 waitStartedMs = 0;
     qint16 gridPositionX = 0;
     qint16 gridPositionY = 0;
     bool isDynamicHost = false;
@@ -100,6 +103,13 @@ struct HostRecord
     QString foreignMac;
     // Shared between copies; none for a host that its file held exactly as this version writes it.
     std::shared_ptr<const SavedText> savedText{};
+    // Whether the last answer was checked against the neighbour table's MAC for the address. Not for
+    // routed addresses (no entry), names, hosts with skipMacCheck, and where the entry's MAC is seen
+    // at several addresses (a router, a bridge with its own MAC, proxy ARP): routerMac names it then.
+    bool macChecked = false;
+    QString routerMac;
+    // The user's opt-out of the MAC check (hosts file: SkipMacCheck).
+    bool skipMacCheck = false;
 
     // Blank: the placeholder of an empty table.
     bool isBlank() const { return macAddress.isEmpty() && hostName.isEmpty() && ipAddress.isEmpty(); }

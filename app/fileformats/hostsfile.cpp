@@ -60,7 +60,11 @@ bool HostsFile::loadFile(const QString& fileName, bool import)
         // Keeps the file's later host for a MAC address, as always, but never silently.
         const auto reportReplaced = qScopeGuard([&] {
             const qint64 replaced = m_registry.replacedHosts() - replacedBefore;
-            if (replaced > 0)
+            if (replaced == 1)
+                m_services.log.warning(
+                    QStringLiteral("%1: 1 host was replaced by a later host with the same MAC address.")
+                        .arg(fileName));
+            else if (replaced > 1)
                 m_services.log.warning(QStringLiteral("%1: %2 hosts were replaced by a later host with the "
                                                       "same MAC address.")
                                            .arg(fileName)

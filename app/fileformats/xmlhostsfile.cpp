@@ -43,9 +43,11 @@ enum HostField
     HostTimer,
     CheckPorts,
     NetworkInterface,
+    SkipMacCheck,
     HostFieldCount
 };
 } // namespace HostXml
+// clang-format off
 constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
     "HostName",        "IPAddress",
     "MACAddress",      "SubnetAddress",
@@ -55,7 +57,8 @@ constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
     "IconFile",        "GridPositionX",
     "GridPositionY",   "NotifyOnStateChanges",
     "Timer",           "CheckPorts",
-    "NetworkInterface"};
+    "NetworkInterface", "SkipMacCheck"};
+// clang-format on
 
 namespace GroupXml {
 enum GroupField
@@ -166,6 +169,7 @@ public:
         // Optional: older files have none, and a bad entry typed by hand is left out.
         h.checkPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
         h.networkInterface = readInterfaceName(text(f[HostXml::NetworkInterface]));
+        h.skipMacCheck = flag(f[HostXml::SkipMacCheck]);
         return h;
     }
 
@@ -317,6 +321,8 @@ void writeHost(XmlWriter& writer, const HostRecord& h)
         writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.checkPorts));
     if (!h.networkInterface.isEmpty())
         writer.textElement(f[HostXml::NetworkInterface], h.networkInterface);
+    if (h.skipMacCheck)
+        writer.numberElement(f[HostXml::SkipMacCheck], 1);
     writer.endElement();
 }
 

@@ -61,9 +61,13 @@ void SecureOnPasswords::take(const QString& key, const QString& macAddress, cons
             m_known.insert(key, bytes);
             break;
         case SecretStore::Status::Unavailable:
-            // Without a store (no desktop session) no card has a password this run.
+            // Without a store (no desktop session) no card has a password this run. Said once a run
+            // where it is seen (cron, ssh, systemd): a card that needs its password will not wake.
             if (!m_unavailable)
-                m_log.debug(QStringLiteral("SecureOn passwords cannot be read: ") + result.error);
+                m_log.warning(QStringLiteral("SecureOn passwords cannot be read (%1); this run sends magic "
+                                             "packets without them, so cards that need their password will "
+                                             "not wake.")
+                                  .arg(result.error));
             m_unavailable = true;
             break;
         }

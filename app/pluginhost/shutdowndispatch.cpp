@@ -6,6 +6,7 @@
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "core/steadyclock.h"
 #include "core/userprompts.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
@@ -172,6 +173,7 @@ void ShutdownDispatch::finishHost(qint32 hostIndex, const QString& macAddress, c
                           m_inventory.hostTable.at(hostIndex).hostName == hostName;
     if (succeeded && sameHost) {
         m_inventory.hostTable[hostIndex].state = StateShuttingDown;
+        m_inventory.hostTable[hostIndex].waitStartedMs = steadyClockMs();
         if (m_hostChanged)
             m_hostChanged(hostIndex);
     }

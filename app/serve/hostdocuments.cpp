@@ -82,6 +82,11 @@ QByteArray hostsDocument(const HostInventory& inventory)
         appendJsonString(out, host.macAddress);
         out += ",\"state\":";
         appendJsonString(out, webStateName(host.state));
+        // Whether the state was checked against the host's MAC, and the other card that answered
+        // (another device's, or a router's answering for several addresses).
+        out += host.macChecked ? ",\"macChecked\":true" : ",\"macChecked\":false";
+        out += ",\"foreignMac\":";
+        appendJsonString(out, host.foreignMac.isEmpty() ? host.routerMac : host.foreignMac);
         out += ",\"groups\":";
         appendJsonStrings(out, groups[i]);
         out += ",\"comment\":";

@@ -28,6 +28,8 @@ private:
         QString groups;
         QString comment;
         qint32 state = 0;
+        QString otherMac; // foreignMac or routerMac
+        bool macChecked = false;
     };
     bool unchanged(const HostInventory& inventory) const;
     void remember(const HostInventory& inventory);

@@ -18,7 +18,7 @@ struct SwitchWord
 };
 
 using S = CommandLine::Switch;
-constexpr std::array<SwitchWord, 15> Switches{{
+constexpr std::array<SwitchWord, 16> Switches{{
     {S::LogFile, QLatin1StringView("/LogFile"), QLatin1StringView("--log-file"), true, false, true},
     {S::LogLevel, QLatin1StringView("/LogLevel"), QLatin1StringView("--log-level"), true, false},
     {S::FailSafe, QLatin1StringView("/FailSafe"), QLatin1StringView("--fail-safe"), false, false},
@@ -36,6 +36,7 @@ constexpr std::array<SwitchWord, 15> Switches{{
     {S::Reboot, QLatin1StringView("/Reboot"), QLatin1StringView("--reboot"), true, false},
     {S::Suspend, QLatin1StringView("/Suspend"), QLatin1StringView("--suspend"), true, false},
     {S::Restart, QLatin1StringView("/Restart"), QLatin1StringView("--restart"), true, false},
+    {S::WaitPort, QLatin1StringView("/WaitPort"), QLatin1StringView("--wait-port"), true, false},
 }};
 
 const SwitchWord& entry(CommandLine::Switch which)
@@ -240,6 +241,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             number = false;
         if (!number)
             line.m_error = QStringLiteral("/Wait takes a number of seconds (0 to 86400)");
+        // Without /Close the window opens and the wait would never happen.
+        else if (!line.has(S::Close))
+            line.m_error = QStringLiteral("/Wait belongs to /Close");
+    }
+    if (line.m_error.isEmpty() && line.has(S::WaitPort)) {
+        if (!line.has(S::Wait))
+            line.m_error = QStringLiteral("/WaitPort belongs to /Wait");
+        else if (line.waitPort() == 0)
+            line.m_error = QStringLiteral("/WaitPort takes a TCP port number (1 to 65535)");
     }
     return line;
 }
@@ -260,6 +270,15 @@ QString CommandLine::value(Switch which) const
         return {};
     return switchValue(entry(which).word, m_text, true, true, {}, QStringLiteral(" "))
         .replace(ProtectedSlash, QLatin1Char('/'));
+}
+
+quint16 CommandLine::waitPort() const
+{
+    const QString text = value(S::WaitPort).trimmed();
+    bool number = false;
+    const uint port = text.toUInt(&number);
+    return number && !text.isEmpty() && text.front().isDigit() && port <= 65535 ? static_cast<quint16>(port)
+                                                                                : 0;
 }
 
 QString CommandLine::programName(Program program)
@@ -304,6 +323,9 @@ QString CommandLine::switchesUsage(bool window)
         "  /Wait [SECONDS]        --wait [SECONDS]        with /Close: wait until every woken host answers\n"
         "                                                 (default: the wake time-out); exit code 1 when\n"
         "                                                 one did not come up in time\n"
+        "  /WaitPort PORT         --wait-port PORT        with /Wait: a host is up once it accepts a TCP\n"
+        "                                                 connection to PORT (its service), not at its\n"
+        "                                                 first echo reply\n"
         "  /LogFile FILE          --log-file FILE         append the log to FILE\n"
         "  /LogLevel N            --log-level N           lowest level written to the log file:\n"
         "                                                 -1 debug, 0 information, 1 warning, 2 error\n"
@@ -354,6 +376,6 @@ QString CommandLine::switchesUsage(bool window)
         "within /Wait, or a shutdown, reboot, suspend or a step of a restart failed; 2 the hosts\n"
         "file could not be read; 3 nothing was done (another zuvo is\n"
         "running, or zuvo was ended before the actions).\n"
-        "Example: zuvo /Wake nas /Wait 180 /Close && rsync ...\n");
+        "Example: zuvo /Wake nas /Wait 180 /WaitPort 22 /Close && rsync ...\n");
     return text;
 }

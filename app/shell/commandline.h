@@ -30,6 +30,7 @@ public:
         Reboot,
         Suspend,
         Restart,
+        WaitPort,
     };
 
     // `arguments` without the program's own name.
@@ -38,6 +39,8 @@ public:
     bool has(Switch which) const;
     // Empty when the switch is missing or has no value.
     QString value(Switch which) const;
+    // The port of /WaitPort; 0 without it or for a value that is no port number.
+    quint16 waitPort() const;
 
     bool wantsHelp() const { return m_help; }
     bool wantsVersion() const { return m_version; }

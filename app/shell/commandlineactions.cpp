@@ -169,9 +169,9 @@ void CommandLineActions::waitForWokenHosts()
     WakeWait wait(app.services(), app.inventory, app.settings,
                   {[&app](qint32 hostIndex) { return app.wake().resendWake(hostIndex); },
                    [&app] { return app.flags.exitRequested; }, readNeighbourMacs,
-                   [&app](const HostRecord& host) {
-                       return app.sites().reportedState(host);
-                   }});
+                   [&app](const HostRecord& host) { return app.sites().reportedState(host); },
+                   readPresentNeighbourMacs});
+    wait.setServicePort(m_session.commandLine.waitPort());
     if (!wait.waitFor(woken, seconds))
         m_session.noteFailure(Session::ActionFailed);
 }

@@ -39,10 +39,39 @@ QList<PingResult> EchoProber::probeAll(const QStringList& addresses, qint32 time
     }
 }
 
-QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeoutMs,
-                                    const QList<QList<quint16>>& ports)
+QList<PingResult> EchoProber::connectAll(const QStringList& addresses, quint16 port, qint32 timeoutMs)
 {
-    QList<PingResult> results(addresses.size());
+    try {
+        QList<PingResult> results(addresses.size());
+        QStringList resolvedText;
+        const std::vector<quint32> targets = resolveAll(addresses, resolvedText);
+        QString startError;
+        if (!socketsInitialize(m_services, startError))
+            return {};
+        QList<PortTarget> portTargets;
+        QList<qsizetype> slotOf;
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            if (targets[static_cast<size_t>(i)] == 0)
+                continue;
+            // The service is up only when it accepts: a refusal says the host is there, not the service.
+            portTargets.append({targets[static_cast<size_t>(i)], port, false});
+            slotOf.append(i);
+        }
+        const QList<PortAnswer> answers = checkTcpPorts(
+            portTargets, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+        for (qsizetype k = 0; k < answers.size(); ++k) {
+            if (answers.at(k).answered)
+                results[slotOf.at(k)] = {PingSuccess, answers.at(k).roundTripMs, port};
+        }
+        socketsCleanup(m_services);
+        return results;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<quint32> EchoProber::resolveAll(const QStringList& addresses, QStringList& resolvedText)
+{
     // Address values in network byte order; 0 where a name still has to be resolved.
     std::vector<quint32> targets(static_cast<size_t>(addresses.size()), 0);
     std::vector<qsizetype> nameOf(static_cast<size_t>(addresses.size()), -1);
@@ -66,7 +95,7 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
         nameOf[static_cast<size_t>(i)] = slot;
     }
 
-    QStringList resolvedText(addresses.size());
+    resolvedText = QStringList(addresses.size());
     const QStringList resolved = resolveNamesConcurrently(m_services, names);
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         const qsizetype name = nameOf[static_cast<size_t>(i)];
@@ -79,25 +108,41 @@ QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeout
                 static_cast<quint32>(addressToNumber(m_services, resolved.at(name)));
         }
     }
+    return targets;
+}
+
+QList<PingResult> EchoProber::probe(const QStringList& addresses, qint32 timeoutMs,
+                                    const QList<QList<quint16>>& ports)
+{
+    QList<PingResult> results(addresses.size());
+    QStringList resolvedText;
+    std::vector<quint32> targets = resolveAll(addresses, resolvedText);
 
     QString startError;
     if (!socketsInitialize(m_services, startError))
         return results;
 
-    // The TCP checks run beside the echo round, on a thread of their own, within the same time-out.
+    // The TCP checks run beside the echo round, on a thread of their own, until one deadline: the
+    // pass's start and the time-out (a deadline a connection gave itself lengthened the pass 1.4 times).
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     QList<PortTarget> portTargets;
     QList<qsizetype> portSlot;
+    QList<OwnSubnet> subnets;
     for (qsizetype i = 0; i < addresses.size() && i < ports.size(); ++i) {
-        if (targets[static_cast<size_t>(i)] == 0)
+        const quint32 target = targets[static_cast<size_t>(i)];
+        if (target == 0 || ports.at(i).isEmpty())
             continue;
+        if (subnets.isEmpty())
+            subnets = ownSubnets();
         for (const quint16 port : ports.at(i)) {
-            portTargets.append({targets[static_cast<size_t>(i)], port});
+            portTargets.append({target, port, isOnLink(subnets, target)});
             portSlot.append(i);
         }
     }
     std::future<QList<PortAnswer>> portAnswers;
     if (!portTargets.isEmpty())
-        portAnswers = std::async(std::launch::async, checkTcpPorts, portTargets, timeoutMs);
+        portAnswers = std::async(std::launch::async, checkTcpPorts, portTargets, deadline);
 
     QString refusal;
     const std::unique_ptr<EchoChannel> channel = EchoChannel::open(refusal);

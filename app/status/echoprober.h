@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <vector>
 
 struct Services;
 
@@ -26,6 +27,10 @@ struct PingResult
     // Set when an answer came from another MAC than the host's own (see checkAnswerMacs); the
     // result then counts as no answer.
     QString foreignMac;
+    // The answer matched the host's MAC in the neighbour table.
+    bool macChecked = false;
+    // The answer counted unchecked: the MAC at the address is seen at several addresses (a router's).
+    QString routerMac;
 
     bool answered() const { return status == PingSuccess; }
     bool probed() const { return status != PingNotProbed; }
@@ -43,14 +48,22 @@ public:
     // concurrently first; the results in the order of `addresses`. Empty
     // after an unexpected error, so that a pass changes no host.
     // `ports[i]` are TCP ports checked at the same time for address i: an
-    // accepted or refused connection counts as an answer as well.
+    // accepted connection counts as an answer as well, and so does a refused one
+    // on this machine's own links (behind a router the router may be the one refusing).
     QList<PingResult> probeAll(const QStringList& addresses, qint32 timeoutMs,
                                const QList<QList<quint16>>& ports = {});
 
     // One address: PingSuccess with `roundTripMs` set, or PingGeneralFailure.
     qint32 ping(const QString& address, qint32& roundTripMs, qint32 timeoutMs);
 
+    // A TCP connection to `port` of every address at once, no echo: PingSuccess (with `port` set)
+    // only where the connection was accepted, so that a service counts once it is up, not its host.
+    QList<PingResult> connectAll(const QStringList& addresses, quint16 port, qint32 timeoutMs);
+
 private:
+    // The addresses' values (network byte order, 0 where a name did not resolve), names resolved
+    // concurrently; `resolvedText` gets the dotted address of each.
+    std::vector<quint32> resolveAll(const QStringList& addresses, QStringList& resolvedText);
     QList<PingResult> probe(const QStringList& addresses, qint32 timeoutMs,
                             const QList<QList<quint16>>& ports);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -29,11 +31,11 @@ qsizetype openLimit()
     return std::clamp<qsizetype>(static_cast<qsizetype>(free), 1, MaxOpenAtOnce);
 }
 
-// Accepted, or refused by the host: either way it is there. Unreachable,
+// Accepted, or refused where a refusal comes from the host: either way it is there. Unreachable,
 // timed out and the like are not an answer.
-bool isAnswer(int error)
+bool isAnswer(int error, bool refusalCounts)
 {
-    return error == 0 || error == ECONNREFUSED;
+    return error == 0 || (refusalCounts && error == ECONNREFUSED);
 }
 
 struct Attempt
@@ -44,10 +46,9 @@ struct Attempt
 
 } // namespace
 
-QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeoutMs)
+QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, Clock::time_point deadline)
 {
     QList<PortAnswer> answers(targets.size());
-    const auto timeout = std::chrono::milliseconds(std::max(timeoutMs, 0));
     const qsizetype limit = openLimit();
     std::vector<pollfd> descriptors;
     std::vector<Attempt> attempts;
@@ -88,7 +89,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
                 result = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
             if (result == 0 || errno != EINPROGRESS) {
                 // Settled at once (this machine's own ports, or no route).
-                if (isAnswer(result == 0 ? 0 : errno))
+                if (isAnswer(result == 0 ? 0 : errno, targets.at(index).refusalCounts))
                     answers[index] = {true, 0};
                 ::close(fd);
                 continue;
@@ -99,11 +100,8 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
         if (descriptors.empty())
             continue;
 
-        Clock::time_point earliest = attempts.front().started;
-        for (const Attempt& attempt : attempts)
-            earliest = std::min(earliest, attempt.started);
         const Clock::time_point now = Clock::now();
-        const auto wait = std::max<Clock::duration>(earliest + timeout - now, Clock::duration::zero());
+        const auto wait = std::max<Clock::duration>(deadline - now, Clock::duration::zero());
         const int ready =
             ::poll(descriptors.data(), descriptors.size(),
                    static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
@@ -117,14 +115,33 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
             int error = 0;
             socklen_t length = sizeof error;
             ::getsockopt(descriptors[static_cast<size_t>(slot)].fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            finish(slot, isAnswer(error), woke);
+            finish(slot,
+                   isAnswer(error, targets.at(attempts[static_cast<size_t>(slot)].target).refusalCounts),
+                   woke);
         }
         for (qsizetype slot = static_cast<qsizetype>(descriptors.size()) - 1; slot >= 0; --slot) {
-            if (woke >= attempts[static_cast<size_t>(slot)].started + timeout)
+            if (woke >= deadline)
                 finish(slot, false, woke);
         }
     }
     for (const pollfd& descriptor : descriptors)
         ::close(descriptor.fd);
     return answers;
+}
+
+QList<OwnSubnet> ownSubnets()
+{
+    QList<OwnSubnet> subnets;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return subnets;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || !entry->ifa_netmask || entry->ifa_addr->sa_family != AF_INET ||
+            !(entry->ifa_flags & IFF_UP))
+            continue;
+        subnets.append({reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr,
+                        reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr});
+    }
+    ::freeifaddrs(list);
+    return subnets;
 }

@@ -3,6 +3,7 @@
 // clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
 // clang-format on
 
 #include <algorithm>
@@ -18,9 +19,10 @@ using Clock = std::chrono::steady_clock;
 // Sockets open at once; the rest start as earlier ones settle.
 constexpr qsizetype MaxOpenAtOnce = 1024;
 
-bool isAnswer(int error)
+// Accepted, or refused where a refusal comes from the host (see PortTarget::refusalCounts).
+bool isAnswer(int error, bool refusalCounts)
 {
-    return error == 0 || error == WSAECONNREFUSED;
+    return error == 0 || (refusalCounts && error == WSAECONNREFUSED);
 }
 
 struct Attempt
@@ -31,10 +33,9 @@ struct Attempt
 
 } // namespace
 
-QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeoutMs)
+QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, Clock::time_point deadline)
 {
     QList<PortAnswer> answers(targets.size());
-    const auto timeout = std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::vector<WSAPOLLFD> descriptors;
     std::vector<Attempt> attempts;
     qsizetype next = 0;
@@ -72,7 +73,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
             const int result = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to);
             const int error = result == 0 ? 0 : ::WSAGetLastError();
             if (result == 0 || error != WSAEWOULDBLOCK) {
-                if (isAnswer(error))
+                if (isAnswer(error, targets.at(index).refusalCounts))
                     answers[index] = {true, 0};
                 ::closesocket(s);
                 continue;
@@ -86,11 +87,7 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
         if (descriptors.empty())
             continue;
 
-        Clock::time_point earliest = attempts.front().started;
-        for (const Attempt& attempt : attempts)
-            earliest = std::min(earliest, attempt.started);
-        const auto wait =
-            std::max<Clock::duration>(earliest + timeout - Clock::now(), Clock::duration::zero());
+        const auto wait = std::max<Clock::duration>(deadline - Clock::now(), Clock::duration::zero());
         const int ready =
             ::WSAPoll(descriptors.data(), static_cast<ULONG>(descriptors.size()),
                       static_cast<INT>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
@@ -104,14 +101,29 @@ QList<PortAnswer> checkTcpPorts(const QList<PortTarget>& targets, qint32 timeout
             int length = sizeof error;
             ::getsockopt(descriptors[slot].fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
                          &length);
-            finish(slot, isAnswer(error), woke);
+            finish(slot, isAnswer(error, targets.at(attempts[slot].target).refusalCounts), woke);
         }
         for (size_t slot = descriptors.size(); slot-- > 0;) {
-            if (woke >= attempts[slot].started + timeout)
+            if (woke >= deadline)
                 finish(slot, false, woke);
         }
     }
     for (const WSAPOLLFD& descriptor : descriptors)
         ::closesocket(descriptor.fd);
     return answers;
+}
+
+QList<OwnSubnet> ownSubnets()
+{
+    QList<OwnSubnet> subnets;
+    ULONG size = 0;
+    if (::GetIpAddrTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER || size == 0)
+        return subnets;
+    std::vector<char> buffer(size);
+    auto* table = reinterpret_cast<MIB_IPADDRTABLE*>(buffer.data());
+    if (::GetIpAddrTable(table, &size, FALSE) != NO_ERROR)
+        return subnets;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+        subnets.append({table->table[i].dwAddr, table->table[i].dwMask});
+    return subnets;
 }

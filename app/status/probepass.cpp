@@ -14,7 +14,8 @@ ProbeSnapshot takeProbeSnapshot(const HostTable& hosts)
         if (host.isBlank())
             continue;
         snapshot.append({static_cast<qint32>(i), host.macAddress, host.state,
-                         host.isDynamicHost ? host.hostName : host.ipAddress, host.checkPorts});
+                         host.isDynamicHost ? host.hostName : host.ipAddress, host.checkPorts,
+                         host.skipMacCheck});
     }
     return snapshot;
 }
@@ -55,72 +56,92 @@ bool sameMacAddress(const QString& a, const QString& b)
     return macDigits(a) == macDigits(b);
 }
 
+QString macText(const QString& mac)
+{
+    const QString digits = macDigits(mac);
+    if (digits.size() != 12)
+        return mac;
+    QString text;
+    for (qsizetype i = 0; i < 12; i += 2) {
+        if (i > 0)
+            text += QLatin1Char(':');
+        text += digits.mid(i, 2);
+    }
+    return text;
+}
+
 void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results,
                      const NeighbourMacs& neighbours)
 {
+    QHash<QString, qsizetype> addressesOf; // MAC digits → addresses where the table shows it
+    for (const QString& mac : neighbours)
+        ++addressesOf[macDigits(mac)];
     for (qsizetype k = 0; k < snapshot.size() && k < results.size(); ++k) {
         PingResult& result = results[k];
-        if (!result.answered())
+        const ProbeTarget& target = snapshot.at(k);
+        if (!result.answered() || target.skipMacCheck)
             continue;
-        const auto entry = neighbours.constFind(snapshot.at(k).address);
-        if (entry == neighbours.cend() || sameMacAddress(*entry, snapshot.at(k).macAddress))
+        const auto entry = neighbours.constFind(target.address);
+        if (entry == neighbours.cend())
             continue;
-        result = PingResult{};
-        result.foreignMac = *entry;
+        if (sameMacAddress(*entry, target.macAddress)) {
+            result.macChecked = true;
+        } else if (addressesOf.value(macDigits(*entry)) > 1) {
+            result.routerMac = macText(*entry);
+        } else {
+            result = PingResult{};
+            result.foreignMac = macText(*entry);
+        }
     }
 }
 
 qsizetype putLikelyAnswersFirst(ProbeSnapshot& snapshot, const NeighbourMacs& neighbours)
 {
     const auto rest = std::stable_partition(snapshot.begin(), snapshot.end(), [&](const ProbeTarget& target) {
-        return target.state == StateOnline || neighbours.contains(target.address);
+        return target.state == StateOnline || target.state == StateStarting ||
+               neighbours.contains(target.address);
     });
     return rest - snapshot.begin();
 }
 
-qint32 waitIncrement(qint32 refreshTimeMs)
-{
-    qint32 seconds = refreshTimeMs / 1000;
-    qint32 rest = refreshTimeMs % 1000;
-    if (rest < 0) { // keep the rest positive so that rounding goes the same way below 0
-        rest += 1000;
-        --seconds;
-    }
-    if (rest > 500 || (rest == 500 && seconds % 2 != 0))
-        ++seconds;
-    return seconds;
-}
-
-void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds)
+void applyTransition(HostRecord& host, const PingResult& result, qint64 nowMs, qint32 zuvoTimeOutSeconds)
 {
     host.previousState = host.state;
-    if (host.foreignMac != result.foreignMac) {
+    if (host.foreignMac != result.foreignMac || host.routerMac != result.routerMac ||
+        host.macChecked != result.macChecked) {
         host.foreignMac = result.foreignMac;
-        host.needsRedraw = true; // the tooltip names the other device, or no longer does
+        host.routerMac = result.routerMac;
+        host.macChecked = result.macChecked;
+        host.needsRedraw = true; // the tooltip names the other device or says how the state was checked
     }
     if (result.answered()) {
         host.state = StateOnline;
+        host.waitStartedMs = 0;
         host.wakeResent = false; // the wake has been answered
         host.pingTime = QString::number(result.roundTripMs);
         return;
     }
     if (host.state == StateStarting || host.state == StateShuttingDown) {
-        const qint64 waited = qint64(host.waitSeconds) + increment;
+        if (host.waitStartedMs == 0)
+            host.waitStartedMs = nowMs;
+        const qint64 waited = std::max<qint64>(nowMs - host.waitStartedMs, 0) / 1000;
         // A wait that no longer fits the 16-bit counter is over as well.
         if (waited < zuvoTimeOutSeconds && waited <= std::numeric_limits<qint16>::max()) {
             host.waitSeconds = static_cast<qint16>(waited);
         } else {
             host.state = StateOffline;
             host.waitSeconds = 0;
+            host.waitStartedMs = 0;
         }
         return;
     }
     host.state = StateOffline;
+    host.waitStartedMs = 0;
     host.pingTime = QStringLiteral("-1");
 }
 
 void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QList<PingResult>& results,
-                       qint32 increment, qint32 zuvoTimeOutSeconds)
+                       qint64 nowMs, qint32 zuvoTimeOutSeconds)
 {
     for (qsizetype k = 0; k < snapshot.size() && k < results.size(); ++k) {
         const ProbeTarget& target = snapshot.at(k);
@@ -133,7 +154,7 @@ void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QL
         if (current.macAddress != target.macAddress || current.state != target.state)
             continue;
         HostRecord host = current;
-        applyTransition(host, results.at(k), increment, zuvoTimeOutSeconds);
+        applyTransition(host, results.at(k), nowMs, zuvoTimeOutSeconds);
         hosts.store(target.hostIndex, host); // keeps the MAC index: the key is unchanged
     }
 }

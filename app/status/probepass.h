@@ -14,10 +14,11 @@ struct HostRecord;
 struct ProbeTarget
 {
     qint32 hostIndex = 0;
-    QString macAddress;   // tells whether the slot still holds this host when the results come back
-    qint32 state = 0;     // State when the pass began
-    QString address;      // HostName of a dynamic host, else IPAddress
-    QList<quint16> ports; // TCP ports checked besides the echo request
+    QString macAddress;        // tells whether the slot still holds this host when the results come back
+    qint32 state = 0;          // State when the pass began
+    QString address;           // HostName of a dynamic host, else IPAddress
+    QList<quint16> ports;      // TCP ports checked besides the echo request
+    bool skipMacCheck = false; // the host opted out of the MAC check
 };
 using ProbeSnapshot = QList<ProbeTarget>;
 
@@ -34,29 +35,34 @@ using NeighbourMacs = QHash<QString, QString>;
 
 // An answer counts for a host only when it came from the host itself: where the neighbour table
 // shows another MAC at the host's address, that address now belongs to another device, so the
-// answer becomes none and `foreignMac` names the MAC that gave it. Addresses without an entry
-// (not on a directly attached subnet, or a name) keep their answers.
+// answer becomes none and `foreignMac` names the MAC that gave it; the host's own MAC there sets
+// `macChecked`. Left unchecked (the answer kept): addresses without an entry (not on a directly
+// attached subnet, or a name), targets with skipMacCheck, and a MAC that the table shows at several
+// addresses, which is a router's, a bridge's or proxy ARP's answering for the hosts behind it, not
+// another device at the host's address (`routerMac` names it).
 void checkAnswerMacs(const ProbeSnapshot& snapshot, QList<PingResult>& results,
                      const NeighbourMacs& neighbours);
 
-// Puts first, in their order, the targets that were Online when the pass began or whose address
-// has a complete entry in the neighbour table: they are probed (and confirmed) before the kernel's
-// queue for address resolution fills with silent addresses. The number of those targets.
+// Puts first, in their order, the targets that were Online or Starting (woken, their wake waiting
+// for an answer) when the pass began or whose address has a complete entry in the neighbour table:
+// they are probed (and confirmed) before the kernel's queue for address resolution fills with silent
+// addresses. The number of those targets.
 qsizetype putLikelyAnswersFirst(ProbeSnapshot& snapshot, const NeighbourMacs& neighbours);
 
 // Two MAC addresses in any notation (separators, letter case) are the same card.
 bool sameMacAddress(const QString& a, const QString& b);
+// A MAC address as the log and the tooltips write it: upper case, colons ("02:00:5E:10:00:01");
+// a text that is no MAC address as it is.
+QString macText(const QString& mac);
 
-// Waiting time counted per pass: RefreshTime / 1000 rounded to the nearest
-// second, halves to even (500 ms gives 0, 1500 and 2500 ms give 2).
-qint32 waitIncrement(qint32 refreshTimeMs);
-
-// The state transition of one probed host.
-void applyTransition(HostRecord& host, const PingResult& result, qint32 increment, qint32 zuvoTimeOutSeconds);
+// The state transition of one probed host at `nowMs` (steadyClockMs). A wait (Starting, ShuttingDown)
+// lasts ZUVO_TimeOut by the clock from its start (HostRecord::waitStartedMs), however long the passes
+// take; they used to count RefreshTime a pass, so slow passes stretched it many times over.
+void applyTransition(HostRecord& host, const PingResult& result, qint64 nowMs, qint32 zuvoTimeOutSeconds);
 
 // Applies a pass's results. A slot that no longer holds the snapshot's host,
 // or whose State was changed meanwhile (a wake or a shutdown during the pass),
 // keeps its fields: the result describes the host as it was, and the change
 // must still reach the next display pass.
 void applyProbeResults(HostTable& hosts, const ProbeSnapshot& snapshot, const QList<PingResult>& results,
-                       qint32 increment, qint32 zuvoTimeOutSeconds);
+                       qint64 nowMs, qint32 zuvoTimeOutSeconds);

@@ -6,6 +6,7 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/statetexts.h"
+#include "core/steadyclock.h"
 #include "settings/appsettings.h"
 #include "status/hostfollow.h"
 #include "status/probeworker.h"
@@ -36,7 +37,14 @@ QString foreignAnswerLine(const HostRecord& host, const QString& address, const 
 {
     return QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's MAC %4; the address "
                           "belongs to another device now, so the host shows Offline.")
-        .arg(host.hostName, address, foreignMac, host.macAddress);
+        .arg(host.hostName, address, macText(foreignMac), macText(host.macAddress));
+}
+
+QString routedAnswerLine(const HostRecord& host, const QString& address, const QString& routerMac)
+{
+    return QStringLiteral("%1 (%2): the answer came through MAC %3, which answers for several addresses (a "
+                          "router, a bridge or proxy ARP); the host's state is not MAC-checked.")
+        .arg(host.hostName, address, macText(routerMac));
 }
 } // namespace
 
@@ -189,12 +197,17 @@ QList<PingResult> StatusMonitor::checkedAgainstMacs(const ProbeSnapshot& snapsho
     for (qsizetype k = 0; k < snapshot.size() && k < checked.size(); ++k) {
         const ProbeTarget& target = snapshot.at(k);
         const QString& foreign = checked.at(k).foreignMac;
-        if (foreign.isEmpty() || target.hostIndex > hosts.upperBound())
+        const QString& router = checked.at(k).routerMac;
+        if ((foreign.isEmpty() && router.isEmpty()) || target.hostIndex > hosts.upperBound())
             continue;
         const HostRecord& host = hosts.at(target.hostIndex);
+        if (host.macAddress != target.macAddress)
+            continue;
         // Once per change, not on every pass.
-        if (host.macAddress == target.macAddress && host.foreignMac != foreign)
+        if (!foreign.isEmpty() && host.foreignMac != foreign)
             m_services.log.warning(foreignAnswerLine(host, target.address, foreign));
+        if (!router.isEmpty() && host.routerMac != router)
+            m_services.log.info(routedAnswerLine(host, target.address, router));
     }
     return checked;
 }
@@ -233,9 +246,7 @@ ProbeSnapshot StatusMonitor::applyResults(const ProbeSnapshot& snapshot, const Q
 {
     QList<PingResult> checked = checkedAgainstMacs(snapshot, results);
     ProbeSnapshot moved = followMovedHosts(snapshot, checked);
-    applyProbeResults(m_inventory.hostTable, snapshot, checked,
-                      waitIncrement(std::max(m_settings.refreshTime, MinRefreshTimeMs)),
-                      m_settings.zuvoTimeout);
+    applyProbeResults(m_inventory.hostTable, snapshot, checked, steadyClockMs(), m_settings.zuvoTimeout);
     confirmWakes(snapshot);
     if (passEnds)
         emit probePassApplied();
@@ -259,6 +270,7 @@ void StatusMonitor::confirmWakes(const ProbeSnapshot& snapshot)
             HostRecord host = hosts.at(target.hostIndex);
             host.state = StateStarting;
             host.waitSeconds = 0;
+            host.waitStartedMs = steadyClockMs();
             host.wakeResent = true;
             hosts.store(target.hostIndex, host);
             m_services.log.info(QStringLiteral("%1 did not come up within %2 s of its wake; the wake packets "
@@ -367,7 +379,8 @@ StatusMonitor::HostProbe StatusMonitor::probeHost(const HostRecord& host)
         results = m_prober.probeAll({address}, m_settings.pingTimeout, {host.checkPorts});
     // The same rule as the pass: an answer from another card at the address is none.
     if (m_hooks.neighbourMacs && !results.isEmpty() && results.first().answered())
-        checkAnswerMacs({{0, host.macAddress, host.state, address, {}}}, results, m_hooks.neighbourMacs());
+        checkAnswerMacs({{0, host.macAddress, host.state, address, {}, host.skipMacCheck}}, results,
+                        m_hooks.neighbourMacs());
     const PingResult result = results.value(0);
     if (!result.foreignMac.isEmpty()) {
         probe.foreignMac = result.foreignMac;

@@ -22,8 +22,8 @@ struct Services;
 // change reports. Lives on the user-interface thread, which alone writes the
 // tables: the worker probes a snapshot and hands its results back.
 //
-// Settings are read live from AppSettings: RefreshTime (timer interval and
-// waiting time counted per pass), ZUVO_TimeOut, Ping_TimeOut,
+// Settings are read live from AppSettings: RefreshTime (timer interval),
+// ZUVO_TimeOut (the wait of a woken host, by the clock), Ping_TimeOut,
 // UseMutiThreading, ThreadPriority, and the state-change command and
 // notification switches.
 class StatusMonitor : public QObject

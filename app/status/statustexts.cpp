@@ -41,12 +41,27 @@ QString settledStatusText(Services& services, const HostRecord& host)
     return fillPlaceholders(templ, QVariantList{host.hostName});
 }
 
+namespace {
+// Why an Online state was not checked against the host's MAC.
+QString notMacCheckedLine(const HostRecord& host)
+{
+    if (host.skipMacCheck)
+        return QStringLiteral("Not MAC-checked (turned off for this host)");
+    if (!host.routerMac.isEmpty())
+        return QStringLiteral("Not MAC-checked (routed: MAC %1 answers for several addresses)")
+            .arg(host.routerMac);
+    return QStringLiteral("Not MAC-checked (routed)");
+}
+} // namespace
+
 QString buildTooltip(Services& services, const HostTable& hosts, qsizetype index)
 {
     const HostRecord& host = hosts.at(index);
     QString text = tooltipLine(services, host);
     if (!host.foreignMac.isEmpty())
         text += QStringLiteral("Answered by another device: MAC ") + host.foreignMac + QLatin1Char('\n');
+    else if (host.state == StateOnline && !host.macChecked)
+        text += notMacCheckedLine(host) + QLatin1Char('\n');
     if (host.sharesListItem) {
         if (host.mergedHosts) {
             for (const qint32 merged : *host.mergedHosts) {

@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "settings/appsettings.h"
 #include "status/echoprober.h"
+#include "status/hostfollow.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,6 +17,8 @@
 namespace {
 // The pause between two passes over the hosts that have not answered yet.
 constexpr qint64 PassIntervalMs = 500;
+// The shortest wait for a service's connection: a service off the link may take longer than an echo.
+constexpr qint32 ServiceTimeoutMs = 1000;
 } // namespace
 
 WakeWait::WakeWait(Services& services, HostInventory& inventory, const AppSettings& settings, Hooks hooks)
@@ -32,8 +35,19 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
     }
     const qint64 waitMs = qint64(std::max(seconds, 0)) * 1000;
     const qint64 resendAtMs = std::min(qint64(std::max(m_settings.zuvoTimeout, 0)) * 1000, waitMs / 2);
+    const QString what = m_servicePort
+                             ? QStringLiteral("to accept connections to TCP port %1").arg(m_servicePort)
+                             : QStringLiteral("to answer");
     m_services.log.info(
-        QStringLiteral("Waiting up to %1 s for %2 woken hosts to answer.").arg(seconds).arg(pending.size()));
+        pending.size() == 1
+            ? QStringLiteral("Waiting up to %1 s for the woken host %2.").arg(seconds).arg(what)
+            : QStringLiteral("Waiting up to %1 s for %2 woken hosts %3.")
+                  .arg(seconds)
+                  .arg(pending.size())
+                  .arg(what));
+    const QString cameUp = m_servicePort ? QStringLiteral("%1 came up %2 s after its wake (TCP port ") +
+                                               QString::number(m_servicePort) + QStringLiteral(" accepted).")
+                                         : QStringLiteral("%1 came up %2 s after its wake.");
     EchoProber prober(m_services);
     QElapsedTimer clock;
     clock.start();
@@ -60,15 +74,21 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
             addresses.append(host.isDynamicHost ? host.hostName : host.ipAddress);
             ports.append(host.checkPorts);
         }
-        QList<PingResult> results = pending.isEmpty()
-                                        ? QList<PingResult>{}
-                                        : prober.probeAll(addresses, m_settings.pingTimeout, ports);
+        QList<PingResult> results;
+        if (!pending.isEmpty())
+            results = m_servicePort ? prober.connectAll(addresses, m_servicePort,
+                                                        std::max(m_settings.pingTimeout, ServiceTimeoutMs))
+                                    : prober.probeAll(addresses, m_settings.pingTimeout, ports);
         if (m_hooks.neighbourMacs &&
             std::any_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); })) {
             ProbeSnapshot snapshot;
             for (qsizetype k = 0; k < pending.size(); ++k)
-                snapshot.append(
-                    {pending.at(k), table.at(pending.at(k)).macAddress, StateStarting, addresses.at(k), {}});
+                snapshot.append({pending.at(k),
+                                 table.at(pending.at(k)).macAddress,
+                                 StateStarting,
+                                 addresses.at(k),
+                                 {},
+                                 table.at(pending.at(k)).skipMacCheck});
             checkAnswerMacs(snapshot, results, m_hooks.neighbourMacs());
             for (qsizetype k = 0; k < results.size(); ++k) {
                 const QString& foreign = results.at(k).foreignMac;
@@ -79,7 +99,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 m_services.log.warning(
                     QStringLiteral("%1 (%2): the answer came from MAC %3, not from the host's "
                                    "MAC %4; the address belongs to another device now.")
-                        .arg(host.hostName, addresses.at(k), foreign, host.macAddress));
+                        .arg(host.hostName, addresses.at(k), macText(foreign), macText(host.macAddress)));
             }
         }
         // Online, its wait over; the log says after how long. A relay's report carries no round trip.
@@ -95,6 +115,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
         };
         for (const qint32 index : std::as_const(remoteUp))
             markUp(index, nullptr, QStringLiteral("%1 came up %2 s after its wake (as its relay reports)."));
+        followMovedHosts(pending, addresses, results);
         QList<qint32> silent = remoteSilent;
         for (qsizetype k = 0; k < pending.size(); ++k) {
             const qint32 index = pending.at(k);
@@ -102,7 +123,7 @@ bool WakeWait::waitFor(const QList<qint32>& hosts, qint32 seconds)
                 silent.append(index);
                 continue;
             }
-            markUp(index, &results.at(k), QStringLiteral("%1 came up %2 s after its wake."));
+            markUp(index, &results.at(k), cameUp);
         }
         pending = silent;
         if (pending.isEmpty() || clock.elapsed() >= waitMs ||
@@ -179,4 +200,25 @@ bool WakeWait::waitUntilDown(qint32 host, qint32 seconds)
                                .arg(table.at(host).hostName)
                                .arg(seconds));
     return false;
+}
+
+void WakeWait::followMovedHosts(const QList<qint32>& pending, const QStringList& addresses,
+                                const QList<PingResult>& results)
+{
+    if (!m_settings.followHostsByMac || !m_hooks.presentNeighbours ||
+        std::all_of(results.cbegin(), results.cend(), [](const PingResult& r) { return r.answered(); }))
+        return;
+    HostTable& table = m_inventory.hostTable;
+    ProbeSnapshot snapshot;
+    for (qsizetype k = 0; k < pending.size() && k < addresses.size(); ++k)
+        snapshot.append(
+            {pending.at(k), table.at(pending.at(k)).macAddress, StateStarting, addresses.at(k), {}});
+    // A /Close run never writes the hosts file: the new address lasts for this wait.
+    for (const HostMove& move : findMovedHosts(table, snapshot, results, m_hooks.presentNeighbours())) {
+        HostRecord host = table.at(move.hostIndex);
+        host.ipAddress = move.to;
+        table.store(move.hostIndex, host);
+        m_services.log.info(QStringLiteral("%1 (MAC %2) has moved from %3 to %4; waiting for it there.")
+                                .arg(host.hostName, host.macAddress, move.from, move.to));
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/logwriter.h"
 #include "core/services.h"
 #include "core/statetexts.h"
+#include "core/steadyclock.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
 #include "wake/packetsocket.h"
@@ -207,6 +208,7 @@ bool WakeEngine::wakeHost(qint32 hostIndex, bool quiet)
         const qint32 stateBefore = woken.state;
         woken.state = StateStarting;
         woken.waitSeconds = 0;
+        woken.waitStartedMs = steadyClockMs();
         woken.wakeResent = false;
         m_inventory.hostTable.store(hostIndex, woken);
         if (!quiet)

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Inside the namespace of run.sh: starts zuvo --serve on a 100-host file and measures it, beside nginx
-serving the same JSON as a static file."""
+serving the same JSON as a static file. Every temporary folder (the settings with the token file, nginx's
+prefix) is removed at the end."""
 import http.client
+import json
 import os
 import re
 import resource
 import selectors
+import shutil
 import socket
 import statistics
 import subprocess
@@ -14,6 +17,10 @@ import tempfile
 import time
 
 HOSTS = 100
+# The last host sits on a link of the namespace's own where nobody answers: it is Offline, so that a wake
+# makes it Starting at once and the event streams hear of it without waiting for a probe pass.
+SLEEPER = HOSTS - 1
+SLEEPER_ADDRESS = "192.0.2.99"
 STREAMS = 1000
 WAKES = 200
 TIMER = "<Timer>" + "".join(
@@ -29,7 +36,7 @@ def hosts_file(path):
     with open(path, "w") as out:
         out.write('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Dornquill>\n<Hosts>\n')
         for i in range(HOSTS):
-            address = f"127.0.1.{i + 1}"
+            address = SLEEPER_ADDRESS if i == SLEEPER else f"127.0.1.{i + 1}"
             out.write(f"<Host><HostName>host-{i:03d}</HostName><IPAddress>{address}</IPAddress>"
                       f"<MACAddress>{mac(i)}</MACAddress><SubnetAddress>{address}</SubnetAddress>"
                       "<SubnetMask>255.255.255.255</SubnetMask><IsDynamicHost>0</IsDynamicHost>"
@@ -68,7 +75,8 @@ http {{
 
 
 def start_nginx(document, port, workers):
-    """nginx with a config, prefix and temp folders of its own, serving `document` as /hosts.json."""
+    """nginx with a config, prefix and temp folders of its own, serving `document` as /hosts.json; the
+    process and its folder."""
     folder = tempfile.mkdtemp(prefix="quorvel-nginx-")
     # Its workers run as nobody when the bench runs as root: they must get through to the file.
     os.chmod(folder, 0o755)
@@ -85,11 +93,27 @@ def start_nginx(document, port, workers):
     for _ in range(100):
         try:
             socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return nginx
+            return nginx, folder
         except OSError:
             time.sleep(0.05)
     nginx.kill()
+    nginx.wait(30)
+    shutil.rmtree(folder, ignore_errors=True)
     raise RuntimeError("nginx did not start")
+
+
+def stop_nginx(nginx, folder):
+    nginx.terminate()
+    nginx.wait(30)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def silent_link():
+    """A veth pair of this namespace: SLEEPER_ADDRESS's /24 on one end, nobody on the other."""
+    subprocess.check_call(["ip", "link", "add", "sleep0", "type", "veth", "peer", "name", "sleep1"])
+    subprocess.check_call(["ip", "addr", "add", "192.0.2.1/24", "dev", "sleep0"])
+    for link in ("sleep0", "sleep1"):
+        subprocess.check_call(["ip", "link", "set", link, "up"])
 
 
 def run_wrk(url, header):
@@ -123,9 +147,17 @@ def percentile(values, p):
 def main():
     zuvo = sys.argv[1]
     subprocess.check_call(["ip", "link", "set", "lo", "up"])
+    silent_link()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 8192), hard))
     home = tempfile.mkdtemp(prefix="quorvel-bench-")
+    try:
+        measure(zuvo, home)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def measure(zuvo, home):
     env = dict(os.environ, XDG_CONFIG_HOME=f"{home}/config", XDG_RUNTIME_DIR=f"{home}/runtime",
                XDG_DATA_HOME=f"{home}/data")
     os.makedirs(f"{home}/runtime", mode=0o700)
@@ -155,14 +187,12 @@ def main():
             cpu = cpu_seconds(server.pid) - cpu_before
             nginx_rps, nginx_p99 = run_wrk("http://127.0.0.1:8788/hosts.json", None)
         finally:
-            nginx.terminate()
-            nginx.wait(30)
+            stop_nginx(*nginx)
         nginx = start_nginx(document, 8789, "1")
         try:
             single_rps, single_p99 = run_wrk("http://127.0.0.1:8789/hosts.json", None)
         finally:
-            nginx.terminate()
-            nginx.wait(30)
+            stop_nginx(*nginx)
         print(f"GET /api/v1/hosts ({HOSTS} hosts, {len(document)} bytes), wrk 64 connections: "
               f"{rps:.0f} req/s, p99 {p99}")
         print(f"nginx, the same JSON as a static file, a worker a core: {nginx_rps:.0f} req/s, p99 {nginx_p99}")
@@ -179,7 +209,7 @@ def main():
         connection = http.client.HTTPConnection("127.0.0.1", 8787)
         delays = []
         for n in range(WAKES):
-            i = n % HOSTS
+            i = n % SLEEPER  # the sleeper's packets leave by its own link, not loopback
             wanted = bytes.fromhex(mac(i).replace(":", ""))
             time.sleep(0.005)
             wire.setblocking(False)
@@ -220,20 +250,24 @@ def main():
         time.sleep(1)
         after = rss_kib(server.pid)
         print(f"{STREAMS} open event streams: {(after - before) / 1024:.1f} MiB more resident memory")
-        # One wake makes a host Starting: every stream must hear of it.
+        # One wake makes the Offline sleeper Starting at once: every stream must hear of it. (A host that is
+        # up stays Online, and its streams would hear only of the next probe pass.)
+        sleeper = f"host-{SLEEPER:03d}"
+        connection.request("GET", "/api/v1/hosts", headers={"Authorization": f"Bearer {token}"})
+        before_wake = next(h for h in json.loads(connection.getresponse().read()) if h["name"] == sleeper)
         start = time.perf_counter()
-        connection.request("POST", "/api/v1/hosts/host-050/wake", headers={"Authorization": f"Bearer {token}"})
+        connection.request("POST", f"/api/v1/hosts/{sleeper}/wake", headers={"Authorization": f"Bearer {token}"})
         received = {}
         buffers = {}
         while len(received) < STREAMS and time.perf_counter() - start < 10:
             for key, _ in selector.select(timeout=1):
                 s = key.fileobj
                 buffers[s] = buffers.get(s, b"") + s.recv(4096)
-                if s not in received and b'"name":"host-050"' in buffers[s]:
+                if s not in received and f'"name":"{sleeper}"'.encode() in buffers[s]:
                     received[s] = (time.perf_counter() - start) * 1000
         connection.getresponse().read()
         latencies = list(received.values())
-        print(f"state change on {len(latencies)} of {STREAMS} streams: median {statistics.median(latencies):.1f} ms, "
+        print(f"{sleeper} ({before_wake.get('state')}) woken, state change on {len(latencies)} of {STREAMS} streams: median {statistics.median(latencies):.1f} ms, "
               f"slowest {max(latencies):.1f} ms")
         for s in streams:
             s.close()

@@ -181,6 +181,30 @@ private slots:
         QCOMPARE(f.at(0).hostName, QStringLiteral("0.0.0.0"));
     }
 
+    // An IPv6 address loaded as 0.0.0.0 without a word.
+    void ipv6AddressIsReportedWithTheHost_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("link-local") << QStringLiteral("fe80::1") << true;
+        QTest::newRow("global") << QStringLiteral("2001:DB8:0:1::5") << true;
+        QTest::newRow("mapped IPv4") << QStringLiteral("::ffff:192.0.2.1") << true;
+        QTest::newRow("bad IPv4") << QStringLiteral("192.168.1") << false;
+        QTest::newRow("MAC in the address field") << QStringLiteral("02-00-00-00-00-01") << false;
+    }
+    void ipv6AddressIsReportedWithTheHost()
+    {
+        QFETCH(QString, ip);
+        QFETCH(bool, reported);
+        RegistryFixture f;
+        f.add(host(QStringLiteral("nas"), QStringLiteral("m"), ip));
+        QCOMPARE(f.at(0).ipAddress, QStringLiteral("0.0.0.0"));
+        const QString warning = QStringLiteral("Warning: nas: the IPv6 address ") + ip +
+                                QStringLiteral(" cannot be used (this version wakes and probes IPv4 hosts "
+                                               "only); the host has no address.");
+        QCOMPARE(f.t.logged(warning), reported);
+    }
+
     void manufacturerFromResolver()
     {
         RegistryFixture f;

@@ -55,6 +55,10 @@ bool shadowFile(const char* target, const QByteArray& content, QString& error)
         return false;
     }
     ::close(fd);
+    // Inside another sandbox (a test that runs a program which enters its own) the target is that
+    // sandbox's shadow, whose source is gone: a bind over it fails with ENOENT. Our mount namespace
+    // is private, so taking the shadow away here touches nobody else.
+    ::umount2(target, MNT_DETACH);
     const bool ok = writeWhole(source, content, O_TRUNC) && ::chmod(source, 0644) == 0 &&
                     ::mount(source, target, nullptr, MS_BIND, nullptr) == 0;
     if (!ok)

@@ -270,6 +270,25 @@ private slots:
                  1);
     }
 
+    // "1 hosts were replaced".
+    void oneReplacedHostIsCountedInTheSingular_data() { thousandsOfHostsWithOneMacAddressBecomeOne_data(); }
+    void oneReplacedHostIsCountedInTheSingular()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, tail);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(writeFile(path, head + line.repeated(2) + tail));
+        HostsFileFixture f;
+        QVERIFY(f.hostsFile.loadFile(path, false));
+        QCOMPARE(f.t.lines
+                     .filter(u"Warning: "_s + path +
+                             u": 1 host was replaced by a later host with the same MAC address."_s)
+                     .size(),
+                 1);
+    }
+
     void hooksRunAroundALoad_data()
     {
         QTest::addColumn<QString>("fixture");

@@ -235,6 +235,29 @@ private slots:
         QVERIFY(reloaded.inventory.hostTable.at(0).networkInterface.isEmpty());
     }
 
+    void macCheckOptOutKeptInXml()
+    {
+        QFETCH_GLOBAL(QString, extension);
+        HostsFileFixture saved;
+        HostRecord optedOut = host(1);
+        optedOut.skipMacCheck = true;
+        HostRecord plain = host(2);
+        saved.registry.addHost(optedOut, true);
+        saved.registry.addHost(plain, true);
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
+
+        HostsFileFixture loaded;
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(loaded.inventory.hostCount, 2);
+        QVERIFY(!loaded.inventory.hostTable.at(1).skipMacCheck);
+        if (extension == u"mp")
+            return; // no room in the MP line
+        QVERIFY(loaded.inventory.hostTable.at(0).skipMacCheck);
+        // Written only for the host that opted out, so other files stay as they were.
+        QCOMPARE(fileBytes(path()).count("<SkipMacCheck>1</SkipMacCheck>"), 1);
+        QCOMPARE(fileBytes(path()).count("SkipMacCheck"), 2);
+    }
+
     void savingAgainReplacesTheFile()
     {
         HostsFileFixture f;

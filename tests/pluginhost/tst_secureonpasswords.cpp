@@ -284,6 +284,19 @@ private slots:
         QTest::qWait(60);
         QVERIFY(!called);
     }
+
+    // Without a store (cron, ssh) the packets went without the password and only a debug line said so.
+    void unreachableStoreIsReportedOnceARun()
+    {
+        SecureOnFixture f;
+        f.store.available = false;
+        f.wakeAndCollect();
+        f.passwords.passwordFor(u"00:11:22:33:44:55"_s, [] {});
+        const QString warning =
+            u"Warning: SecureOn passwords cannot be read (no store); this run sends magic "
+            "packets without them, so cards that need their password will not wake."_s;
+        QCOMPARE(f.t.lines.count(warning), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSecureOnPasswords)

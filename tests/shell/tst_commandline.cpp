@@ -23,6 +23,8 @@ private slots:
     void relayOptions();
     void unknownGnuOptionIsAnError_data();
     void unknownGnuOptionIsAnError();
+    void waitOptions_data();
+    void waitOptions();
 };
 
 void TestCommandLine::readsValues_data()
@@ -258,6 +260,45 @@ void TestCommandLine::unknownGnuOptionIsAnError()
 {
     QFETCH(QString, arg);
     QVERIFY(!CommandLine::parse({arg}).error().isEmpty());
+}
+
+void TestCommandLine::waitOptions_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("wait alone") << "/Wake nas /Wait /Close"
+                                << "" << 0 << "";
+    QTest::newRow("wait for a port") << "/Wake nas /Wait 180 /WaitPort 22 /Close"
+                                     << "180" << 22 << "";
+    QTest::newRow("port first, gnu") << "--wake nas --wait-port=873 --wait 30 --close"
+                                     << "30" << 873 << "";
+    // Without /Close the window opened and nothing waited.
+    QTest::newRow("wait without close") << "/Wake nas /Wait 60"
+                                        << "" << 0 << "/Wait belongs to /Close";
+    QTest::newRow("port without wait") << "/Wake nas /WaitPort 22 /Close"
+                                       << "" << 0 << "/WaitPort belongs to /Wait";
+    QTest::newRow("port out of range") << "/Wake nas /Wait /WaitPort 65536 /Close"
+                                       << "" << 0 << "/WaitPort takes a TCP port number (1 to 65535)";
+    QTest::newRow("port zero") << "/Wake nas /Wait /WaitPort 0 /Close"
+                               << "" << 0 << "/WaitPort takes a TCP port number (1 to 65535)";
+    QTest::newRow("port missing") << "/Wake nas /Wait 5 /WaitPort /Close"
+                                  << "" << 0 << "/WaitPort takes a TCP port number (1 to 65535)";
+}
+
+void TestCommandLine::waitOptions()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, error);
+    const CommandLine line = CommandLine::parse(arguments.split(QLatin1Char(' ')));
+    QCOMPARE(line.error(), error);
+    if (!error.isEmpty())
+        return;
+    QVERIFY(line.has(Switch::Wait));
+    QTEST(line.value(Switch::Wait), "wait");
+    QTEST(int(line.waitPort()), "port");
+    QVERIFY(line.ignoredWords().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -52,14 +52,19 @@ private slots:
     void initTestCase();
     void waitEndsWithTheHosts_data();
     void waitEndsWithTheHosts();
-    void badWaitValueIsRefused();
+    void badWaitSwitchesAreRefused_data();
+    void badWaitSwitchesAreRefused();
     void answersFromAnotherMacDoNotCount();
+    void waitPortWaitsForTheService();
+    void waitFollowsAHostToItsNewAddress();
 
 private:
     std::unique_ptr<VirtualLan> m_lan;
     LanHost* m_sleeper = nullptr; // unplugged until its packet arrives
     LanHost* m_dead = nullptr;    // never comes up
     LanHost* m_other = nullptr;   // up, at an address the hosts file gives to another card
+    LanHost* m_server = nullptr;  // up, its service (TCP port 22) not yet
+    LanHost* m_mover = nullptr;   // comes back at another address
 };
 
 void TestZuvoWait::initTestCase()
@@ -70,7 +75,9 @@ void TestZuvoWait::initTestCase()
     m_sleeper = m_lan->addHost(u"192.0.2.11"_s);
     m_dead = m_lan->addHost(u"192.0.2.12"_s);
     m_other = m_lan->addHost(u"192.0.2.13"_s);
-    QVERIFY2(m_sleeper && m_dead && m_other, qPrintable(m_lan->error()));
+    m_server = m_lan->addHost(u"192.0.2.14"_s);
+    m_mover = m_lan->addHost(u"192.0.2.15"_s);
+    QVERIFY2(m_sleeper && m_dead && m_other && m_server && m_mover, qPrintable(m_lan->error()));
 }
 
 void TestZuvoWait::waitEndsWithTheHosts_data()
@@ -130,12 +137,91 @@ void TestZuvoWait::waitEndsWithTheHosts()
     }
 }
 
-void TestZuvoWait::badWaitValueIsRefused()
+void TestZuvoWait::badWaitSwitchesAreRefused_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a number") << QStringList{u"/Wake"_s, u"pc1"_s, u"/Wait"_s, u"soon"_s, u"/Close"_s}
+                                  << u"/Wait takes a number of seconds"_s;
+    // The window opened and waited for nothing.
+    QTest::newRow("without /Close") << QStringList{u"/Wake"_s, u"pc1"_s, u"/Wait"_s, u"60"_s}
+                                    << u"/Wait belongs to /Close"_s;
+    QTest::newRow("port without /Wait")
+        << QStringList{u"/Wake"_s, u"pc1"_s, u"/WaitPort"_s, u"22"_s, u"/Close"_s}
+        << u"/WaitPort belongs to /Wait"_s;
+    QTest::newRow("no port") << QStringList{u"/Wake"_s,     u"pc1"_s, u"/Wait"_s,
+                                            u"/WaitPort"_s, u"ssh"_s, u"/Close"_s}
+                             << u"/WaitPort takes a TCP port number"_s;
+}
+
+void TestZuvoWait::badWaitSwitchesAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
     ZuvoHome home;
     QString output;
-    QCOMPARE(home.run({u"/Wake"_s, u"pc1"_s, u"/Wait"_s, u"soon"_s, u"/Close"_s}, {}, &output), 2);
-    QVERIFY2(output.contains(u"/Wait takes a number of seconds"_s), qPrintable(output));
+    QCOMPARE(home.run(arguments, {}, &output), 2);
+    QVERIFY2(output.contains(message), qPrintable(output));
+    QVERIFY2(output.contains(u"Usage: zuvo"_s), qPrintable(output));
+}
+
+void TestZuvoWait::waitPortWaitsForTheService()
+{
+    ZUVO_REQUIRE_LAN();
+    ZuvoHome home;
+    QUdpSocket receiver; // takes the wake's broadcast
+    QVERIFY(receiver.bind(QHostAddress::AnyIPv4, 0));
+    home.setSettings(
+        {{u"ZuvoDestinationPort"_s, QString::number(receiver.localPort())}, {u"Ping_TimeOut"_s, u"200"_s}});
+    const QString file = writeLanHostsFile(home, {m_server});
+    const QStringList wake{u"/Wake"_s,     u"pc1"_s, u"/WakeFile"_s, file,          u"/Wait"_s,    u"2"_s,
+                           u"/WaitPort"_s, u"22"_s,  u"/Close"_s,    u"/LogFile"_s, home.logFile()};
+    // The host answers echo requests at once, its service does not: the wait ended 0.2 s after the
+    // wake, and the command after it failed.
+    QCOMPARE(home.run(wake), 1);
+    QVERIFY(home.logHas(u"pc1 did not come up within 2 s of its wake."_s));
+    QFile::remove(home.logFile());
+
+    QVERIFY(m_lan->startInHost(*m_server, u"socat"_s, {u"TCP-LISTEN:22,fork,reuseaddr"_s, u"SYSTEM:true"_s}));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QString listening;
+            return m_lan->runInHost(*m_server, {u"ss"_s, u"-Hltn"_s, u"sport = :22"_s}, &listening) &&
+                   !listening.trimmed().isEmpty();
+        }(),
+        10000);
+    QCOMPARE(home.run(wake), 0);
+    QVERIFY(home.logHas(u"(TCP port 22 accepted)"_s));
+}
+
+void TestZuvoWait::waitFollowsAHostToItsNewAddress()
+{
+    ZUVO_REQUIRE_LAN();
+    ZuvoHome home;
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::AnyIPv4, 0));
+    home.setSettings(
+        {{u"ZuvoDestinationPort"_s, QString::number(receiver.localPort())}, {u"Ping_TimeOut"_s, u"200"_s}});
+    const QString file = writeLanHostsFile(home, {m_mover});
+    // It came back with a new lease, and the neighbour table has seen it there.
+    QVERIFY(m_lan->changeAddress(*m_mover, u"192.0.2.25"_s));
+    QUdpSocket().writeDatagram("x", QHostAddress(m_mover->address), 9);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QString entry;
+            return VirtualLan::run({u"ip"_s, u"neigh"_s, u"show"_s, m_mover->address}, &entry) &&
+                   entry.contains(u"REACHABLE"_s);
+        }(),
+        10000);
+    QCOMPARE(home.run({u"/Wake"_s, u"pc1"_s, u"/WakeFile"_s, file, u"/Wait"_s, u"4"_s, u"/Close"_s,
+                       u"/LogFile"_s, home.logFile()}),
+             0);
+    QVERIFY(
+        home.logHas(u"pc1 (MAC "_s + m_mover->macAddress + u") has moved from 192.0.2.15 to 192.0.2.25"_s));
+    QVERIFY(home.logHas(u"pc1 came up "_s));
+    QFile written(file); // a /Close run leaves the file alone
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("<IPAddress>192.0.2.15</IPAddress>"));
 }
 
 void TestZuvoWait::answersFromAnotherMacDoNotCount()

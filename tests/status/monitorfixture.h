@@ -37,6 +37,19 @@ struct MonitorFixture
 
     const HostRecord& host(qsizetype index) const { return inventory.hostTable.at(index); }
 
+    // Lets `ms` pass for the waits of woken and shutting-down hosts (they count by the clock): their
+    // starts move back by that much.
+    void ageWaits(qint64 ms)
+    {
+        for (qsizetype i = 0; i <= inventory.hostTable.upperBound(); ++i) {
+            if (inventory.hostTable.at(i).waitStartedMs == 0)
+                continue;
+            HostRecord host = inventory.hostTable.at(i);
+            host.waitStartedMs -= ms;
+            inventory.hostTable.store(i, host);
+        }
+    }
+
     // Lines are also written by the worker and look-up threads.
     qsizetype linesStartingWith(const QString& start) const
     {

@@ -33,6 +33,9 @@ private slots:
     void answersAreCheckedAgainstTheMac();
     void takenOverAddressShowsOffline();
     void singleProbeChecksTheMac();
+    void checkIsSkippedForRoutersAndOptOuts_data();
+    void checkIsSkippedForRoutersAndOptOuts();
+    void proxyArpShowsOnlineNotMacChecked();
 };
 
 void TestAnswerMacs::answersAreCheckedAgainstTheMac_data()
@@ -126,6 +129,76 @@ void TestAnswerMacs::singleProbeChecksTheMac()
     const StatusMonitor::HostProbe answered = f.monitor.probeHost(own);
     QVERIFY(answered.online);
     QVERIFY(answered.foreignMac.isEmpty());
+}
+
+void TestAnswerMacs::checkIsSkippedForRoutersAndOptOuts_data()
+{
+    QTest::addColumn<QString>("neighbourMac"); // at the host's address, 192.0.2.11
+    QTest::addColumn<QString>("otherMac");     // at 192.0.2.12
+    QTest::addColumn<bool>("skip");            // the host's opt-out
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("routerMac");
+    const QString own = u"02:00:00:00:00:11"_s;
+    QTest::newRow("own MAC: checked") << own << u"02:00:00:00:00:12"_s << false << true << QString();
+    // Proxy ARP or a bridge with a MAC of its own answers for several addresses: not another device.
+    QTest::newRow("a MAC at several addresses")
+        << u"02:00:5e:00:00:fe"_s << u"02:00:5e:00:00:fe"_s << false << false << u"02:00:5E:00:00:FE"_s;
+    QTest::newRow("opted out") << u"02:00:00:00:00:99"_s << u"02:00:00:00:00:12"_s << true << false
+                               << QString();
+}
+
+void TestAnswerMacs::checkIsSkippedForRoutersAndOptOuts()
+{
+    QFETCH(QString, neighbourMac);
+    QFETCH(QString, otherMac);
+    QFETCH(bool, skip);
+    const ProbeSnapshot snapshot{{0, u"02:00:00:00:00:11"_s, StateOnline, u"192.0.2.11"_s, {}, skip}};
+    QList<PingResult> results{answer()};
+    checkAnswerMacs(snapshot, results, {{u"192.0.2.11"_s, neighbourMac}, {u"192.0.2.12"_s, otherMac}});
+    QVERIFY(results.at(0).answered());
+    QVERIFY(results.at(0).foreignMac.isEmpty());
+    QTEST(results.at(0).macChecked, "checked");
+    QTEST(results.at(0).routerMac, "routerMac");
+}
+
+// A router at 192.0.2.254 answers ARP for 192.0.2.40 (proxy ARP for a host behind it): the
+// neighbour table shows the router's MAC at both addresses. The host showed Offline, and the log said
+// its address belonged to another device.
+void TestAnswerMacs::proxyArpShowsOnlineNotMacChecked()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    LanHost* router = lan.addHost(u"192.0.2.254"_s);
+    QVERIFY2(router, qPrintable(lan.error()));
+    // The address answers from inside the router, as the host behind it would through it.
+    QVERIFY(lan.runInHost(*router, {u"ip"_s, u"addr"_s, u"add"_s, u"192.0.2.40/32"_s, u"dev"_s, u"lo"_s}));
+    MonitorFixture f;
+    f.monitor.setHooks({{}, {}, systemNeighbours});
+    f.setHosts({lanHost(u"gateway"_s, router->address, router->macAddress),
+                lanHost(u"behind"_s, u"192.0.2.40"_s, u"02:00:00:00:00:40"_s)});
+    f.monitor.refreshStatusThread(); // the kernel learns both entries
+    f.monitor.refreshStatusThread();
+    f.monitor.refreshStatus(false);
+    QCOMPARE(f.host(1).state, qint32(StateOnline));
+    QVERIFY(f.host(1).foreignMac.isEmpty());
+    QVERIFY(!f.host(1).macChecked);
+    QCOMPARE(f.host(1).routerMac, router->macAddress.toUpper());
+    QVERIFY2(
+        f.host(1).tooltipText.contains(u"Not MAC-checked (routed: MAC "_s + router->macAddress.toUpper()),
+        qPrintable(f.host(1).tooltipText));
+    QVERIFY(f.host(0).macChecked);
+    QCOMPARE(f.linesStartingWith(u"Warning: behind"_s), qsizetype(0));
+    QCOMPARE(f.linesStartingWith(u"behind (192.0.2.40): the answer came through MAC "_s) +
+                 f.linesStartingWith(u"Information: behind (192.0.2.40): the answer came through MAC "_s),
+             qsizetype(1));
+
+    // Turned off for the host: nothing is checked, nothing logged.
+    HostRecord optedOut = f.host(1);
+    optedOut.skipMacCheck = true;
+    f.inventory.hostTable.store(1, optedOut);
+    f.monitor.refreshStatusThread();
+    QCOMPARE(f.host(1).state, qint32(StateOnline));
+    QVERIFY(f.host(1).routerMac.isEmpty());
 }
 
 ZUVO_LAN_TEST_MAIN(TestAnswerMacs)

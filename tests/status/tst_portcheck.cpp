@@ -39,13 +39,21 @@ private slots:
     void portsDecideWhereTheEchoIsDropped();
     void cycleChecksTheHostsPorts_data();
     void cycleChecksTheHostsPorts();
+    void behindARouterOnlyAcceptedCounts_data();
+    void behindARouterOnlyAcceptedCounts();
 
 private:
+    // A router at 192.0.2.254 to 198.51.100.0/24, where no host is up: it refuses connections to
+    // port 22 there itself (as a firewall or a NAT router does for a host that is off) and accepts
+    // them at its own address 198.51.100.1.
+    bool addRouter();
+
     std::unique_ptr<VirtualLan> m_lan;
     LanHost* m_listening = nullptr; // drops echo requests, accepts port 22
     LanHost* m_refusing = nullptr;  // drops echo requests, nothing on port 22
     LanHost* m_filtered = nullptr;  // drops echo requests and every TCP connection
     LanHost* m_answering = nullptr; // answers echo requests
+    LanHost* m_router = nullptr;
 };
 
 void TestPortCheck::initTestCase()
@@ -140,6 +148,57 @@ void TestPortCheck::cycleChecksTheHostsPorts()
     const StatusMonitor::HostProbe probe = f.monitor.probeHost(checked);
     QVERIFY(probe.online);
     QVERIFY(!f.monitor.probeHost(unchecked).online);
+}
+
+bool TestPortCheck::addRouter()
+{
+    if (m_router)
+        return true;
+    m_router = m_lan->addHost(u"192.0.2.254"_s);
+    // Silent to echo requests, so that only its ports speak for its addresses.
+    if (!m_router || !m_lan->dropInHost(*m_router, u"icmp type echo-request"_s))
+        return false;
+    const QList<QStringList> commands{
+        {u"sysctl"_s, u"-qw"_s, u"net.ipv4.ip_forward=1"_s},
+        {u"ip"_s, u"link"_s, u"add"_s, u"far0"_s, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s, u"far1"_s},
+        {u"ip"_s, u"addr"_s, u"add"_s, u"198.51.100.1/24"_s, u"dev"_s, u"far0"_s},
+        {u"ip"_s, u"link"_s, u"set"_s, u"far0"_s, u"up"_s},
+        {u"ip"_s, u"link"_s, u"set"_s, u"far1"_s, u"up"_s},
+        {u"nft"_s,
+         u"add table inet router; add chain inet router forward { type filter hook forward priority 0; }; "
+         "add rule inet router forward ip daddr 198.51.100.0/24 tcp dport 22 reject with tcp reset"_s}};
+    for (const QStringList& command : commands) {
+        if (!m_lan->runInHost(*m_router, command))
+            return false;
+    }
+    return VirtualLan::run(
+               {u"ip"_s, u"route"_s, u"add"_s, u"198.51.100.0/24"_s, u"via"_s, m_router->address}) &&
+           m_lan->startInHost(*m_router, u"socat"_s,
+                              {u"TCP-LISTEN:22,bind=198.51.100.1,fork,reuseaddr"_s, u"SYSTEM:true"_s}) &&
+           waitForListener(*m_lan, *m_router, SshPort);
+}
+
+void TestPortCheck::behindARouterOnlyAcceptedCounts_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("online");
+    // A router's refusal said a host that is off was up: it showed Online, /Wait ended at once.
+    QTest::newRow("off behind the router, refused by it") << u"198.51.100.20"_s << false;
+    QTest::newRow("behind the router, accepted") << u"198.51.100.1"_s << true;
+    QTest::newRow("on the link, refused by the host") << u"192.0.2.12"_s << true;
+}
+
+void TestPortCheck::behindARouterOnlyAcceptedCounts()
+{
+    ZUVO_REQUIRE_LAN();
+    QVERIFY2(addRouter(), qPrintable(m_lan->error()));
+    QFETCH(QString, address);
+    QFETCH(bool, online);
+    TestServices t;
+    EchoProber prober(t.services);
+    const QList<PingResult> results = prober.probeAll({address}, TimeoutMs, {{SshPort}});
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).answered(), online);
 }
 
 ZUVO_LAN_TEST_MAIN(TestPortCheck)

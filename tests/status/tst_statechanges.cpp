@@ -1,3 +1,4 @@
+#include "core/steadyclock.h"
 #include "lan/lantest.h"
 #include "status/monitorfixture.h"
 
@@ -132,9 +133,11 @@ void TestStateChanges::silentHostWaitsUntilTheTimeOut()
     f.settings.zuvoTimeout = 15;
     HostRecord woken = lanHost(u"pc9"_s, Absent, u"00:00:5e:00:53:99"_s);
     woken.state = StateStarting;
+    woken.waitStartedMs = steadyClockMs();
     f.setHosts({woken});
 
     for (qsizetype i = 0; i < waits.size(); ++i) {
+        f.ageWaits(qMax(refreshTime, StatusMonitor::MinRefreshTimeMs)); // the timer's interval passes
         f.tick();
         const qint32 wait = waits.at(i);
         QCOMPARE(f.host(0).state, qint32(wait < 0 ? StateOffline : StateStarting));

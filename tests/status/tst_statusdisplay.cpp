@@ -61,6 +61,8 @@ private slots:
     void waitingTextsCountOnEveryPass();
     void tooltips_data();
     void tooltips();
+    void tooltipSaysHowTheStateWasChecked_data();
+    void tooltipSaysHowTheStateWasChecked();
     void selectedHostLine();
     void changeReports_data();
     void changeReports();
@@ -133,6 +135,7 @@ void TestStatusDisplay::tooltips()
 
     HostRecord first = host(u"pc1"_s, u"192.0.2.11"_s, StateOnline, StateOffline);
     first.pingTime = u"4"_s;
+    first.macChecked = true; // the answer came from its own MAC
     first.manufacturer = manufacturer;
     if (!merged.isEmpty()) {
         first.sharesListItem = true;
@@ -141,6 +144,52 @@ void TestStatusDisplay::tooltips()
     Display d({first, host(u"pc1"_s, u"192.0.2.12"_s, StateOffline, StateOffline)});
     d.display.refreshStatus(true);
     QCOMPARE(d.at(0).tooltipText, tooltip);
+}
+
+void TestStatusDisplay::tooltipSaysHowTheStateWasChecked_data()
+{
+    QTest::addColumn<qint32>("state");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("foreignMac");
+    QTest::addColumn<QString>("routerMac");
+    QTest::addColumn<bool>("skipped");
+    QTest::addColumn<QString>("line"); // after the host's own line; empty: none
+    QTest::newRow("its own MAC") << qint32(StateOnline) << true << QString() << QString() << false
+                                 << QString();
+    QTest::newRow("no neighbour entry")
+        << qint32(StateOnline) << false << QString() << QString() << false << u"Not MAC-checked (routed)"_s;
+    // Behind proxy ARP or a bridge: the answer counts, and the tooltip says it was not checked.
+    QTest::newRow("a router's MAC") << qint32(StateOnline) << false << QString() << u"02:00:5E:00:00:FE"_s
+                                    << false
+                                    << u"Not MAC-checked (routed: MAC 02:00:5E:00:00:FE answers for several "
+                                       "addresses)"_s;
+    QTest::newRow("opted out") << qint32(StateOnline) << false << QString() << QString() << true
+                               << u"Not MAC-checked (turned off for this host)"_s;
+    QTest::newRow("another device") << qint32(StateOffline) << false << u"02:00:5E:00:00:77"_s << QString()
+                                    << false << u"Answered by another device: MAC 02:00:5E:00:00:77"_s;
+    QTest::newRow("offline") << qint32(StateOffline) << false << QString() << QString() << false << QString();
+}
+
+void TestStatusDisplay::tooltipSaysHowTheStateWasChecked()
+{
+    QFETCH(qint32, state);
+    QFETCH(QString, line);
+    // A state that changed, so that the display pass writes the tooltip.
+    HostRecord pc = host(u"pc1"_s, u"192.0.2.11"_s, state, state == StateOnline ? StateOffline : StateOnline);
+    QFETCH(bool, checked);
+    pc.macChecked = checked;
+    QFETCH(QString, foreignMac);
+    pc.foreignMac = foreignMac;
+    QFETCH(QString, routerMac);
+    pc.routerMac = routerMac;
+    QFETCH(bool, skipped);
+    pc.skipMacCheck = skipped;
+    Display d({pc});
+    d.display.refreshStatus(true);
+    const QStringList lines = d.at(0).tooltipText.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), line.isEmpty() ? 1 : 2);
+    if (!line.isEmpty())
+        QCOMPARE(lines.at(1), line);
 }
 
 void TestStatusDisplay::selectedHostLine()

@@ -1,3 +1,4 @@
+#include "core/steadyclock.h"
 #include "lan/lantest.h"
 #include "status/monitorfixture.h"
 
@@ -17,9 +18,15 @@ private slots:
     void initTestCase();
     void silentHostIsResentOnceThenReported();
     void hostThatComesUpAfterTheResendIsNotReported();
+    void aSlowPassDoesNotStretchTheWait();
 
 private:
-    // A fixture whose only host was woken just now; each pass counts one second of its wait.
+    // A fixture whose only host was woken just now; pass() lets a second go by and probes.
+    static void pass(MonitorFixture& f)
+    {
+        f.ageWaits(1000);
+        f.monitor.refreshStatusThread();
+    }
     static void prepare(MonitorFixture& f, const LanHost& host)
     {
         f.settings.refreshTime = 1000;
@@ -30,6 +37,7 @@ private:
         woken = f.host(0);
         woken.state = StateStarting;
         woken.previousState = StateStarting;
+        woken.waitStartedMs = steadyClockMs();
         f.inventory.hostTable.store(0, woken);
     }
 
@@ -60,10 +68,10 @@ void TestWakeConfirm::silentHostIsResentOnceThenReported()
                         }});
     QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
 
-    f.monitor.refreshStatusThread(); // waited 1 s of 2
+    pass(f); // waited 1 s of 2
     QCOMPARE(f.host(0).state, qint32(StateStarting));
     QVERIFY(resent.isEmpty());
-    f.monitor.refreshStatusThread(); // the time-out: sent once more, waiting again
+    pass(f); // the time-out: sent once more, waiting again
     QCOMPARE(resent, QList<qint32>{0});
     QCOMPARE(f.host(0).state, qint32(StateStarting));
     QCOMPARE(f.host(0).waitSeconds, qint16(0));
@@ -71,8 +79,8 @@ void TestWakeConfirm::silentHostIsResentOnceThenReported()
                        "once more."_s));
     QVERIFY(notifications.isEmpty());
 
-    f.monitor.refreshStatusThread();
-    f.monitor.refreshStatusThread(); // the second time-out: reported, not sent a third time
+    pass(f);
+    pass(f); // the second time-out: reported, not sent a third time
     QCOMPARE(resent, QList<qint32>{0});
     QCOMPARE(f.host(0).state, qint32(StateOffline));
     QVERIFY(!f.host(0).wakeResent);
@@ -83,7 +91,7 @@ void TestWakeConfirm::silentHostIsResentOnceThenReported()
     QCOMPARE(notifications.size(), 1);
     QCOMPARE(notifications.at(0).at(1).toString(), report);
 
-    f.monitor.refreshStatusThread(); // an Offline host is not reported again
+    pass(f); // an Offline host is not reported again
     QCOMPARE(notifications.size(), 1);
 }
 
@@ -100,19 +108,39 @@ void TestWakeConfirm::hostThatComesUpAfterTheResendIsNotReported()
                         }});
     QSignalSpy notifications(&f.monitor, &StatusMonitor::notificationRequested);
 
-    f.monitor.refreshStatusThread();
-    f.monitor.refreshStatusThread();
+    pass(f);
+    pass(f);
     QCOMPARE(f.host(0).state, qint32(StateStarting));
     // The veth link may take a moment to carry packets: passes go on until it answers.
     for (int pass = 0; pass < 20 && f.host(0).state != StateOnline; ++pass) {
         HostRecord host = f.host(0);
-        host.waitSeconds = 0; // keep it waiting: this test is about the answer, not the clock
+        host.waitStartedMs = steadyClockMs(); // keep it waiting: this test is about the answer, not the clock
         f.inventory.hostTable.store(0, host);
         f.monitor.refreshStatusThread();
     }
     QCOMPARE(f.host(0).state, qint32(StateOnline));
     QVERIFY(!f.host(0).wakeResent);
     QVERIFY(notifications.isEmpty());
+}
+
+// The time-out counted RefreshTime a pass: with passes of 28 s among silent addresses the resend of a
+// 6 s time-out came after 44.9 s. One pass that ends after the time-out resends at once.
+void TestWakeConfirm::aSlowPassDoesNotStretchTheWait()
+{
+    ZUVO_REQUIRE_LAN();
+    QVERIFY(m_lan->setLinkUp(*m_pc, false));
+    MonitorFixture f;
+    prepare(f, *m_pc);
+    QList<qint32> resent;
+    f.monitor.setHooks({{}, [&](qint32 index) {
+                            resent.append(index);
+                            return true;
+                        }});
+    f.ageWaits(2500); // the first pass after the wake ends 2.5 s after it
+    f.monitor.refreshStatusThread();
+    QCOMPARE(resent, QList<qint32>{0});
+    QVERIFY(f.t.logged(u"pc1 did not come up within 2 s of its wake; the wake packets were sent "
+                       "once more."_s));
 }
 
 ZUVO_LAN_TEST_MAIN(TestWakeConfirm)
