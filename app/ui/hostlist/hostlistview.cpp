@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStyle>
@@ -53,6 +54,9 @@ HostListView::HostListView(QWidget* parent)
     m_detailsView->header()->setSortIndicatorShown(true);
     m_detailsView->header()->setStretchLastSection(true);
     connect(m_detailsView->header(), &QHeaderView::sectionClicked, this, &HostListView::columnClicked);
+    m_detailsView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_detailsView->header(), &QHeaderView::customContextMenuRequested, this,
+            &HostListView::showColumnMenu);
     // A width set by hand stays as it is.
     connect(m_detailsView->header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (!m_fitting)
@@ -202,6 +206,45 @@ QList<int> HostListView::columnWidths() const
 void HostListView::setSortIndicator(int column, Qt::SortOrder order)
 {
     m_detailsView->header()->setSortIndicator(column, order);
+}
+
+void HostListView::setHiddenColumns(const QList<int>& columns)
+{
+    for (int column = 0; column < HostListModel::ColumnCount; ++column)
+        m_detailsView->setColumnHidden(column,
+                                       column != HostListModel::NameColumn && columns.contains(column));
+}
+
+QList<int> HostListView::hiddenColumns() const
+{
+    QList<int> columns;
+    for (int column = 0; column < HostListModel::ColumnCount; ++column) {
+        if (m_detailsView->isColumnHidden(column))
+            columns.append(column);
+    }
+    return columns;
+}
+
+void HostListView::showColumnMenu(const QPoint& position)
+{
+    if (!m_model)
+        return;
+    // Shown with popup(), not exec(): the window's events go on while it is open.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("columnMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int column = 0; column < HostListModel::ColumnCount; ++column) {
+        QAction* action = menu->addAction(m_model->headerData(column, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(!m_detailsView->isColumnHidden(column));
+        // Without the name no row says which host it is.
+        action->setEnabled(column != HostListModel::NameColumn);
+        connect(action, &QAction::toggled, this, [this, column](bool shown) {
+            m_detailsView->setColumnHidden(column, !shown);
+            emit hiddenColumnsChanged();
+        });
+    }
+    menu->popup(m_detailsView->header()->mapToGlobal(position));
 }
 
 bool HostListView::eventFilter(QObject* watched, QEvent* event)
