@@ -237,11 +237,13 @@ void MainWindow::retranslate()
                                        lang.text(TextId::Connection, QStringLiteral("Connection")),
                                        lang.text(TextId::Comment, QStringLiteral("Comment"))});
         m_viewMenu->setTitle(lang.text(TextId::View, QStringLiteral("View")));
-        m_searchBar->setTexts({lang.text(TextId::AllGroups, QStringLiteral("All")),
+        m_searchBar->setTexts({lang.text(TextId::WebPageAllStates, QStringLiteral("All states")),
                                lang.text(TextId::Online, false, false, true, QStringLiteral("Online")),
                                lang.text(TextId::Offline, false, false, true, QStringLiteral("Offline")),
                                lang.text(TextId::Starting, false, false, true, QStringLiteral("Starting"))},
-                              QStringLiteral("Search name, address, MAC or comment (Ctrl+F)"));
+                              lang.text(TextId::HostSearchHint,
+                                        QStringLiteral("Search name, address, MAC or comment (Ctrl+F)")));
+        m_searchAction->setText(lang.text(TextId::SearchHostsMenu, QStringLiteral("&Search hosts")));
         m_showGroupsAction->setText(lang.text(TextId::ShowGroups, QStringLiteral("Show Groups")));
         m_oneIconAction->setText(
             lang.text(TextId::ShowOnlyOneIconPerHost, QStringLiteral("Show only one icon per host")));
