@@ -62,7 +62,7 @@ const PageText Texts[] = {
     {"stateFilter", TextId::WebPageStateFilter, "State"},
     {"allStates", TextId::WebPageAllStates, "All states"},
     {"sort", TextId::WebPageSort, "Sort"},
-    {"sortFile", TextId::WebPageSortFile, "As in the hosts file"},
+    {"sortFile", TextId::WebPageSortFile, "File order"},
     {"sortName", TextId::WebPageSortName, "Sort by name"},
     {"sortState", TextId::WebPageSortState, "Sort by state"},
     {"sortLastSeen", TextId::WebPageSortLastSeen, "Sort by last seen"},

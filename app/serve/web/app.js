@@ -18,7 +18,7 @@
     serverAnswered: 'The server answered %1.', noMatch: 'No host matches.', noHosts: 'The hosts file has no hosts.',
     wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
     online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
-    stateFilter: 'State', allStates: 'All states', sort: 'Sort', sortFile: 'As in the hosts file', sortName: 'Sort by name', sortState: 'Sort by state',
+    stateFilter: 'State', allStates: 'All states', sort: 'Sort', sortFile: 'File order', sortName: 'Sort by name', sortState: 'Sort by state',
     sortLastSeen: 'Sort by last seen',
   };
   // Sorting by state: the hosts one can use first, those gone last.
