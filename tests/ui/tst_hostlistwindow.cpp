@@ -283,6 +283,30 @@ private slots:
         QVERIFY(details->isColumnHidden(HostListModel::CommentColumn));
     }
 
+    // A hidden column keeps its width in the settings (a hidden section measures 0), so that it comes
+    // back as wide as it was, also in the next run.
+    void hiddenColumnKeepsItsWidth()
+    {
+        WindowFixture f;
+        f.addHost(u"pc1"_s, u"00:00:00:00:00:01"_s);
+        f.window.hostList().setListType(HostListView::Details);
+        QTreeView* details = f.view().detailsView();
+        details->setColumnWidth(HostListModel::ConnectionColumn, 123);
+        f.columnMenu()->actions().at(HostListModel::ConnectionColumn)->trigger();
+        QVERIFY(details->isColumnHidden(HostListModel::ConnectionColumn));
+        QCOMPARE(f.window.columnWidths()[HostListModel::ConnectionColumn], 123 * TwipsPerPixel);
+
+        WindowFixture next;
+        next.app.settings.hostListHiddenColumns = u"4"_s;
+        std::array<double, 6> widths = AppSettings::defaults().header;
+        widths[HostListModel::ConnectionColumn] = 123 * TwipsPerPixel;
+        next.window.applyColumnWidths(widths);
+        next.window.hostList().setListType(HostListView::Details);
+        QCOMPARE(next.window.columnWidths()[HostListModel::ConnectionColumn], 123 * TwipsPerPixel);
+        next.columnMenu()->actions().at(HostListModel::ConnectionColumn)->trigger();
+        QCOMPARE(next.view().detailsView()->columnWidth(HostListModel::ConnectionColumn), 123);
+    }
+
     // The sort of the list and the hidden columns come back with the next start; the restored sort
     // turns on the next click of its column, as if it had been clicked in this run.
     void sortAndColumnsAreKeptAcrossStarts()

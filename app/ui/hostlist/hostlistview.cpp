@@ -164,8 +164,13 @@ void HostListView::arrangeOnce()
 
 void HostListView::setColumnWidths(const QList<int>& pixels)
 {
-    for (int column = 0; column < pixels.size(); ++column)
-        m_detailsView->setColumnWidth(column, std::max(pixels.at(column), 20));
+    for (int column = 0; column < pixels.size(); ++column) {
+        const int width = std::max(pixels.at(column), 20);
+        if (m_detailsView->isColumnHidden(column))
+            m_hiddenWidths.insert(column, width);
+        else
+            m_detailsView->setColumnWidth(column, width);
+    }
 }
 
 void HostListView::fitColumnsToContents(const QList<int>& columns)
@@ -186,6 +191,8 @@ void HostListView::fitColumns()
         {2, metrics.horizontalAdvance(QStringLiteral("88:88:88:88:88:88")) + margin}};
     m_fitting = true;
     for (const int column : std::as_const(m_fittedColumns)) {
+        if (m_detailsView->isColumnHidden(column))
+            continue; // its width waits until it shows again
         // The header's precision bounds the rows measured in a large list.
         const int content = static_cast<const QAbstractItemView*>(m_detailsView)->sizeHintForColumn(column);
         const int width =
@@ -199,7 +206,8 @@ QList<int> HostListView::columnWidths() const
 {
     QList<int> widths;
     for (int column = 0; column < HostListModel::ColumnCount; ++column)
-        widths.append(m_detailsView->columnWidth(column));
+        widths.append(m_detailsView->isColumnHidden(column) ? m_hiddenWidths.value(column)
+                                                            : m_detailsView->columnWidth(column));
     return widths;
 }
 
@@ -211,8 +219,22 @@ void HostListView::setSortIndicator(int column, Qt::SortOrder order)
 void HostListView::setHiddenColumns(const QList<int>& columns)
 {
     for (int column = 0; column < HostListModel::ColumnCount; ++column)
-        m_detailsView->setColumnHidden(column,
-                                       column != HostListModel::NameColumn && columns.contains(column));
+        hideColumn(column, column != HostListModel::NameColumn && columns.contains(column));
+}
+
+void HostListView::hideColumn(int column, bool hidden)
+{
+    if (hidden == m_detailsView->isColumnHidden(column))
+        return;
+    if (hidden) {
+        m_hiddenWidths.insert(column, m_detailsView->columnWidth(column));
+        m_detailsView->setColumnHidden(column, true);
+        return;
+    }
+    m_detailsView->setColumnHidden(column, false);
+    const int width = m_hiddenWidths.take(column);
+    if (width > 0)
+        m_detailsView->setColumnWidth(column, width);
 }
 
 QList<int> HostListView::hiddenColumns() const
@@ -240,7 +262,7 @@ void HostListView::showColumnMenu(const QPoint& position)
         // Without the name no row says which host it is.
         action->setEnabled(column != HostListModel::NameColumn);
         connect(action, &QAction::toggled, this, [this, column](bool shown) {
-            m_detailsView->setColumnHidden(column, !shown);
+            hideColumn(column, !shown);
             emit hiddenColumnsChanged();
         });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class HostIconView;
@@ -78,9 +79,12 @@ private:
     void fitColumns();
     // The column chooser: a check box per column, on the details view's header.
     void showColumnMenu(const QPoint& position);
+    void hideColumn(int column, bool hidden);
 
     HostListModel* m_model = nullptr;
     QList<int> m_fittedColumns;
+    // A hidden section measures 0: the widths the hidden columns had, to save and to show them again.
+    QHash<int, int> m_hiddenWidths;
     bool m_fitting = false;
     QStackedWidget* m_stack;
     HostIconView* m_iconView;
