@@ -426,8 +426,9 @@ private slots:
         QVERIFY(!undo->isEnabled());
     }
 
-    // Ctrl+F goes to the search box over the list, whose typing narrows the list at once; the Find dialog
-    // moved to Ctrl+Shift+F. Two entries with one key would make the key do nothing at all.
+    // Ctrl+F goes to the search box over the list, whose typing narrows the list at once (Escape empties
+    // it); the Find dialog moved to Ctrl+Shift+F. Two entries with one key would make the key do nothing at
+    // all.
     void ctrlFSearchesAndCtrlShiftFFinds()
     {
         MenuWindowFixture f;
@@ -455,6 +456,11 @@ private slots:
         QTest::keyClick(box, Qt::Key_2);
         QCOMPARE(f.window.hostList().model().rowCount(), 1);
         QCOMPARE(f.window.hostList().model().hostAt(0), 1);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(box->text().isEmpty());
+        QCOMPARE(f.window.hostList().model().rowCount(), 3);
+        QTest::keyClicks(box, u"nas"_s);
+        QCOMPARE(f.window.hostList().model().rowCount(), 1);
 
         bool found = false;
         whenShown<FindDialog>([&found](FindDialog& dialog) {

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -26,6 +27,7 @@ HostSearchBar::HostSearchBar(QWidget* parent)
     setTexts({QStringLiteral("All states"), QStringLiteral("Online"), QStringLiteral("Offline"),
               QStringLiteral("Starting")},
              QStringLiteral("Search name, address, MAC or comment (Ctrl+F)"));
+    m_text->installEventFilter(this);
     connect(m_text, &QLineEdit::textChanged, this, &HostSearchBar::searchChanged);
     connect(m_state, &QComboBox::currentIndexChanged, this, &HostSearchBar::searchChanged);
 }
@@ -53,4 +55,14 @@ void HostSearchBar::setTexts(const QStringList& stateChoices, const QString& pla
     m_state->addItems(stateChoices.mid(0, 1 + int(std::size(ChoiceStates))));
     m_state->setCurrentIndex(std::min(current, m_state->count() - 1));
     m_text->setPlaceholderText(placeholder);
+}
+
+bool HostSearchBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_text->text().isEmpty()) {
+        m_text->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

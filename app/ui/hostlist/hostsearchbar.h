@@ -9,6 +9,7 @@ class QLineEdit;
 
 // The search box and the state filter above the host list. Every keystroke
 // and every choice tells its owner at once; it filters nothing itself.
+// Escape in the box empties it.
 class HostSearchBar : public QWidget
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
 
 signals:
     void searchChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* m_text;
