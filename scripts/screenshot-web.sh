@@ -1,6 +1,6 @@
 #!/bin/sh
 # Takes docs/screenshots/web-*.png: the page of `zuvo --serve` in headless Chromium, phone (390x844) and
-# desktop (1280x800), light and dark, on the sample hosts file. Everything runs in a network namespace of its
+# desktop (1280x800), light and dark, on the sample hosts file; two of them sorted and filtered by state. Everything runs in a network namespace of its
 # own with only loopback (addresses 127.x answer, the 192.0.2.x ones of the file are unreachable there).
 # Needs chromium (scripts/install-deps.sh --screenshots). Usage: scripts/screenshot-web.sh [BUILD_DIR]
 set -eu
@@ -34,9 +34,15 @@ shoot() {
     chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
         --disable-component-update --disable-sync --hide-scrollbars --user-data-dir="$home/chromium" \
         --window-size="$size" --virtual-time-budget=4000 --screenshot="$root/docs/screenshots/$name" "$@" \
-        "http://127.0.0.1:8787/#token=$token" > /dev/null 2>&1
+        "http://127.0.0.1:8787/#token=$token$view" > /dev/null 2>&1
     echo "docs/screenshots/$name"
 }
+# The view (sort, state filter) rides in the fragment beside the token, as a bookmark keeps it.
+view=
 shoot web-phone.png 390,844
 shoot web-desktop.png 1280,800
 shoot web-phone-dark.png 390,844 --force-dark-mode --blink-settings=preferredColorScheme=0
+view='&sort=state'
+shoot web-phone-sorted.png 390,844
+view='&state=offline&sort=name'
+shoot web-desktop-offline-dark.png 1280,800 --force-dark-mode --blink-settings=preferredColorScheme=0

@@ -60,6 +60,13 @@ const PageText Texts[] = {
     {"starting", TextId::WebPageStarting, "Starting"},
     {"shuttingDown", TextId::WebPageShuttingDown, "Shutting down"},
     {"unknown", TextId::WebPageUnknown, "Unknown"},
+    {"stateFilter", TextId::WebPageStateFilter, "State"},
+    {"allStates", TextId::WebPageAllStates, "All states"},
+    {"sort", TextId::WebPageSort, "Sort"},
+    {"sortFile", TextId::WebPageSortFile, "File order"},
+    {"sortName", TextId::WebPageSortName, "Sort by name"},
+    {"sortState", TextId::WebPageSortState, "Sort by state"},
+    {"sortLastSeen", TextId::WebPageSortLastSeen, "Sort by last seen"},
 };
 // clang-format on
 

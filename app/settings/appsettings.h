@@ -28,6 +28,11 @@ struct AppSettings
     bool minimizeToTray = false;
     qint16 listType = 0;
     std::array<double, 6> header{};
+    // The host list's sort (a column number, and its direction) and the columns its details view
+    // hides ("1,4"), kept across starts.
+    qint16 hostListSortColumn = 0;
+    bool hostListSortDescending = false;
+    QString hostListHiddenColumns;
     bool useGroupView = false;
     bool showConnectionType = false;
     bool showOnlineState = false;

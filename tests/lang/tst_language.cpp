@@ -36,6 +36,9 @@ QSet<int> usedIds()
         if (id <= 817 || id >= 830)
             ids.insert(id);
     }
+    // The page's state filter and sorts, and the search bar of the window.
+    for (int id = 880; id <= 888; ++id)
+        ids.insert(id);
     for (int id = 2301; id <= 2313; ++id)
         ids.insert(id);
     // The Webhooks page of the options.
@@ -331,7 +334,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 356);
+    QCOMPARE(expected.size(), 365);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

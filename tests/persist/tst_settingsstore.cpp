@@ -59,6 +59,9 @@ constexpr RequiredDefault RequiredDefaults[] = {
     {"Header4", "2600"},
     {"Header5", "1600"},
     {"Header6", "1600"},
+    {"HostListSortColumn", "0"},
+    {"HostListSortDescending", "false"},
+    {"HostListHiddenColumns", ""},
     {"UseGroupView", "false"},
     {"ShowConnectionType", "true"},
     {"ShowOnlineState", "true"},
@@ -267,6 +270,9 @@ private slots:
         s.checkForUpdate = false;
         s.listType = 3;
         s.oneIconPerHost = true;
+        s.hostListSortColumn = 3;
+        s.hostListSortDescending = true;
+        s.hostListHiddenColumns = QStringLiteral("1,4");
         s.language = QStringLiteral("German.lng");
         s.eventOnStateChange = QStringLiteral("notify-send %name%");
         s.runEventOnStateChange = true;
@@ -296,6 +302,9 @@ private slots:
         QVERIFY(r.showLog);
         QCOMPARE(r.listType, qint16(3));
         QVERIFY(r.oneIconPerHost);
+        QCOMPARE(r.hostListSortColumn, qint16(3));
+        QVERIFY(r.hostListSortDescending);
+        QCOMPARE(r.hostListHiddenColumns, QStringLiteral("1,4"));
         QCOMPARE(r.language, QStringLiteral("German.lng"));
         QCOMPARE(r.eventOnStateChange, s.eventOnStateChange);
         QVERIFY(r.runEventOnStateChange);

@@ -4,9 +4,10 @@
 Opens the page, pastes a token, sees the hosts of the file, presses Wake and receives the magic packet
 (also for a host with a slash and a backslash in its name), and sees a host go offline without the page
 being reloaded. Then a German browser opens a pairing link (the token in the fragment): the page keeps
-the token, takes it out of the address bar and speaks German. Last, with every event stream taken, a
-read-only token's page still shows the hosts, says that it reloads them, and reports its refused wake
-beside the button. Runs in a network namespace of its own
+the token, takes it out of the address bar and speaks German; its state filter is kept in the address and
+survives a reload. Last, with every event stream taken, a read-only token's page still shows the hosts,
+says that it reloads them, and reports its refused wake beside the button. Runs in a network namespace of
+its own
 (loopback only), so nothing leaves the machine. Usage: browser_test.py ZUVO_BINARY
 Exit code 77 (skipped) without root or without chromedriver.
 """
@@ -69,7 +70,7 @@ def run(zuvo):
     from selenium.webdriver.chrome.options import Options
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 
     subprocess.check_call(["ip", "link", "set", "lo", "up"])
     home = tempfile.mkdtemp(prefix="quorvel-browser-")
@@ -189,6 +190,22 @@ def run(zuvo):
         packet, _ = wire.recvfrom(1024)
         check(packet[6:12] == bytes.fromhex(DESK_MAC.replace(":", "")), "no magic packet from the paired page")
         wait.until(lambda d: "Weckruf gesendet an desk" in result("desk"))
+
+        # The state filter goes into the address (never the token), so a reload or a bookmark keeps it.
+        # No host is online here any more: the LAN stopped answering above.
+        Select(driver.find_element(By.ID, "state")).select_by_value("online")
+        wait.until(lambda d: d.current_url.endswith("#state=online"))
+        check(token not in driver.current_url, f"the token came back into the address: {driver.current_url}")
+        check(not driver.find_elements(By.CSS_SELECTOR, ".card")
+              and driver.find_elements(By.CSS_SELECTOR, ".empty"), "the state filter shows hosts that are not online")
+        driver.refresh()
+        wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, ".empty"))
+        check(Select(driver.find_element(By.ID, "state")).first_selected_option.get_attribute("value") == "online",
+              "the state filter did not survive a reload")
+        check(not driver.find_elements(By.CSS_SELECTOR, ".card"), "after a reload the filter lets all hosts in")
+        Select(driver.find_element(By.ID, "state")).select_by_value("")
+        wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".card")) == 4)
+        check("#" not in driver.current_url, f"the default view leaves a fragment: {driver.current_url}")
         driver.quit()
 
         # Every event stream taken (by a read-only token, from four addresses as one may hold only a

@@ -1,4 +1,5 @@
 #include "core/listseam.h"
+#include "settings/settingsstore.h"
 #include "shell/appcontext.h"
 #include "support/recordingprompts.h"
 #include "ui/grouplist/grouplistwidget.h"
@@ -6,13 +7,19 @@
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
+#include "ui/hostlist/hostsearchbar.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/textlist.h"
 #include "ui/windowwiring.h"
 #include "wake/packetreceiver.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +65,29 @@ struct WindowFixture
 
     HostListView& view() { return window.hostListView(); }
     HostListModel& model() { return window.hostList().model(); }
+
+    void setState(qint32 host, qint32 state)
+    {
+        HostRecord record = app.inventory.hostTable.at(host);
+        record.state = state;
+        app.inventory.hostTable.store(host, record);
+    }
+
+    QStringList names()
+    {
+        QStringList texts;
+        for (int row = 0; row < model().rowCount(); ++row)
+            texts.append(model().index(row, 0).data().toString());
+        return texts;
+    }
+
+    // The header's column chooser, as a right click opens it.
+    QMenu* columnMenu()
+    {
+        QHeaderView* header = view().detailsView()->header();
+        emit header->customContextMenuRequested(QPoint(10, 5));
+        return window.findChild<QMenu*>(u"columnMenu"_s);
+    }
 
     void selectRows(const QList<int>& rows)
     {
@@ -194,6 +224,121 @@ private slots:
         QCOMPARE(names(), strings({"c", "b", "a"}));
         f.window.hostList().columnClicked(0);
         QCOMPARE(names(), strings({"a", "b", "c"}));
+    }
+
+    // The state filter and the search box narrow the list together, and a rebuild for another reason
+    // (a group chosen, a host added) keeps what they let through.
+    void searchAndStateFilterNarrowTheList()
+    {
+        WindowFixture f;
+        f.addHost(u"pc1"_s, u"00:00:00:00:00:01"_s);
+        f.addHost(u"pc2"_s, u"00:00:00:00:00:02"_s);
+        f.addHost(u"nas"_s, u"00:00:00:00:00:03"_s);
+        f.setState(1, StateOnline);
+        f.setState(2, StateOnline);
+        f.window.listSeam().refreshHostList();
+        QComboBox* states = f.window.searchBar().stateBox();
+        QCOMPARE(states->count(), 4);
+        states->setCurrentIndex(1); // online
+        QCOMPARE(f.names(), strings({"nas", "pc2"}));
+        QTest::keyClicks(f.window.searchBar().searchBox(), u"pc"_s);
+        QCOMPARE(f.names(), strings({"pc2"}));
+        f.addHost(u"pc3"_s, u"00:00:00:00:00:04"_s);
+        f.setState(3, StateOnline);
+        f.window.listSeam().refreshHostList();
+        QCOMPARE(f.names(), strings({"pc2", "pc3"}));
+        states->setCurrentIndex(0); // all
+        QCOMPARE(f.names(), strings({"pc1", "pc2", "pc3"}));
+        f.window.searchBar().searchBox()->clear();
+        QCOMPARE(f.model().rowCount(), 4);
+    }
+
+    // The header's menu shows and hides columns, never the name; the choice goes into the settings.
+    void columnChooserOnTheHeader()
+    {
+        WindowFixture f;
+        f.addHost(u"pc1"_s, u"00:00:00:00:00:01"_s);
+        f.window.hostList().setListType(HostListView::Details);
+        QMenu* menu = f.columnMenu();
+        QVERIFY(menu);
+        const QList<QAction*> entries = menu->actions();
+        QCOMPARE(entries.size(), int(HostListModel::ColumnCount));
+        QCOMPARE(entries.at(0)->text(), f.model().headerData(0, Qt::Horizontal).toString());
+        QVERIFY(entries.at(0)->isChecked());
+        QVERIFY(!entries.at(0)->isEnabled());
+        entries.at(HostListModel::MacColumn)->trigger();
+        QTreeView* details = f.view().detailsView();
+        QVERIFY(details->isColumnHidden(HostListModel::MacColumn));
+        QCOMPARE(f.app.settings.hostListHiddenColumns, u"2"_s);
+        menu->close();
+
+        menu = f.columnMenu();
+        QVERIFY(!menu->actions().at(HostListModel::MacColumn)->isChecked());
+        menu->actions().at(HostListModel::CommentColumn)->trigger();
+        menu->actions().at(HostListModel::MacColumn)->trigger();
+        QCOMPARE(f.app.settings.hostListHiddenColumns, u"5"_s);
+        QVERIFY(!details->isColumnHidden(HostListModel::MacColumn));
+        // A rebuild keeps the choice.
+        f.window.listSeam().refreshHostList();
+        QVERIFY(details->isColumnHidden(HostListModel::CommentColumn));
+    }
+
+    // A hidden column keeps its width in the settings (a hidden section measures 0), so that it comes
+    // back as wide as it was, also in the next run.
+    void hiddenColumnKeepsItsWidth()
+    {
+        WindowFixture f;
+        f.addHost(u"pc1"_s, u"00:00:00:00:00:01"_s);
+        f.window.hostList().setListType(HostListView::Details);
+        QTreeView* details = f.view().detailsView();
+        details->setColumnWidth(HostListModel::ConnectionColumn, 123);
+        f.columnMenu()->actions().at(HostListModel::ConnectionColumn)->trigger();
+        QVERIFY(details->isColumnHidden(HostListModel::ConnectionColumn));
+        QCOMPARE(f.window.columnWidths()[HostListModel::ConnectionColumn], 123 * TwipsPerPixel);
+
+        WindowFixture next;
+        next.app.settings.hostListHiddenColumns = u"4"_s;
+        std::array<double, 6> widths = AppSettings::defaults().header;
+        widths[HostListModel::ConnectionColumn] = 123 * TwipsPerPixel;
+        next.window.applyColumnWidths(widths);
+        next.window.hostList().setListType(HostListView::Details);
+        QCOMPARE(next.window.columnWidths()[HostListModel::ConnectionColumn], 123 * TwipsPerPixel);
+        next.columnMenu()->actions().at(HostListModel::ConnectionColumn)->trigger();
+        QCOMPARE(next.view().detailsView()->columnWidth(HostListModel::ConnectionColumn), 123);
+    }
+
+    // The sort of the list and the hidden columns come back with the next start; the restored sort
+    // turns on the next click of its column, as if it had been clicked in this run.
+    void sortAndColumnsAreKeptAcrossStarts()
+    {
+        {
+            WindowFixture f;
+            SettingsStore store(f.app.services(),
+                                {f.app.settings, f.window, f.app.tools, f.app.inventory, f.app.language});
+            f.addHost(u"b"_s, u"00:00:00:00:00:01"_s);
+            f.addHost(u"a"_s, u"00:00:00:00:00:02"_s);
+            f.addHost(u"c"_s, u"00:00:00:00:00:03"_s);
+            f.window.hostList().setListType(HostListView::Details);
+            f.window.hostList().columnClicked(HostListModel::MacColumn); // descending
+            QCOMPARE(f.names(), strings({"c", "a", "b"}));
+            f.columnMenu()->actions().at(HostListModel::IpColumn)->trigger();
+            store.saveSettings();
+        }
+        WindowFixture f;
+        SettingsStore store(f.app.services(),
+                            {f.app.settings, f.window, f.app.tools, f.app.inventory, f.app.language});
+        store.loadSettings();
+        f.addHost(u"b"_s, u"00:00:00:00:00:01"_s);
+        f.addHost(u"a"_s, u"00:00:00:00:00:02"_s);
+        f.addHost(u"c"_s, u"00:00:00:00:00:03"_s);
+        f.window.listSeam().refreshHostList();
+        QCOMPARE(f.names(), strings({"c", "a", "b"}));
+        QHeaderView* header = f.view().detailsView()->header();
+        QCOMPARE(header->sortIndicatorSection(), int(HostListModel::MacColumn));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QVERIFY(f.view().detailsView()->isColumnHidden(HostListModel::IpColumn));
+        f.window.hostList().columnClicked(HostListModel::MacColumn);
+        QCOMPARE(f.names(), strings({"b", "a", "c"}));
     }
 
     void groupListRowsAndRestoredSelection()

@@ -3,12 +3,14 @@
 #include "support/recordingprompts.h"
 #include "ui/dialogfixture.h"
 #include "ui/dialogs/about/aboutdialog.h"
+#include "ui/dialogs/find/finddialog.h"
 #include "ui/dialogs/hostproperties/hostpropertiesdialog.h"
 #include "ui/dialogs/programoptions/programoptionsdialog.h"
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
+#include "ui/hostlist/hostsearchbar.h"
 #include "ui/iconfixture.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/mainwindow/mainwindow.h"
@@ -428,6 +430,51 @@ private slots:
         QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.app.inventory.hostTable.at(0).hostName, u"pc1"_s);
         QVERIFY(!undo->isEnabled());
+    }
+
+    // Ctrl+F goes to the search box over the list, whose typing narrows the list at once (Escape empties
+    // it); the Find dialog moved to Ctrl+Shift+F. Two entries with one key would make the key do nothing at
+    // all.
+    void ctrlFSearchesAndCtrlShiftFFinds()
+    {
+        MenuWindowFixture f;
+        f.addHost(u"pc1"_s, {});
+        f.addHost(u"pc2"_s, {});
+        f.addHost(u"nas"_s, {});
+        f.window.hostList().refreshHostList();
+        QMultiHash<QKeySequence, QString> owners;
+        for (const QAction* action : f.window.findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts())
+                owners.insert(key, action->objectName());
+        }
+        for (const QKeySequence& key : owners.uniqueKeys())
+            QVERIFY2(owners.count(key) == 1, qPrintable(key.toString() + u" is shared"_s));
+
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QWidget* list = f.window.hostListView().currentView();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* box = f.window.searchBar().searchBox();
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTest::keyClicks(box, u"PC"_s);
+        QCOMPARE(f.window.hostList().model().rowCount(), 2);
+        QTest::keyClick(box, Qt::Key_2);
+        QCOMPARE(f.window.hostList().model().rowCount(), 1);
+        QCOMPARE(f.window.hostList().model().hostAt(0), 1);
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(box->text().isEmpty());
+        QCOMPARE(f.window.hostList().model().rowCount(), 3);
+        QTest::keyClicks(box, u"nas"_s);
+        QCOMPARE(f.window.hostList().model().rowCount(), 1);
+
+        bool found = false;
+        whenShown<FindDialog>([&found](FindDialog& dialog) {
+            found = true;
+            dialog.reject();
+        });
+        QTest::keyClick(box, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(found);
     }
 
     // Hosts dragged from the host list onto a group move into it, as Set Group does; onto "All" nothing

@@ -1,6 +1,7 @@
 'use strict';
-// The page of `zuvo --serve`: host cards, wake buttons, group filter and live states. Every name is
-// put in as text (textContent), never as markup.
+// The page of `zuvo --serve`: host cards, wake buttons, group and state filters, sorting and live
+// states. Every name is put in as text (textContent), never as markup. The sort and the state filter
+// live in the address's fragment (#sort=state&state=online), so that a bookmark keeps them.
 (() => {
   const $ = (id) => document.getElementById(id);
   const tokenKey = 'quorvel.token';
@@ -18,7 +19,12 @@
     wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
     polling: 'Live states are not available now; the list is reloaded every 10 seconds.',
     online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
+    stateFilter: 'State', allStates: 'All states', sort: 'Sort', sortFile: 'File order', sortName: 'Sort by name', sortState: 'Sort by state',
+    sortLastSeen: 'Sort by last seen',
   };
+  // Sorting by state: the hosts one can use first, those gone last.
+  const stateRank = { 'online': 0, 'starting': 1, 'shutting-down': 2, 'offline': 3, 'unknown': 4 };
+  const byName = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
   const stateKeys = {
     'online': 'online', 'offline': 'offline', 'starting': 'starting', 'shutting-down': 'shuttingDown',
     'unknown': 'unknown',
@@ -43,6 +49,8 @@
   // The outcome of the last wake of each host (by name), shown beside its button again when the
   // cards are made anew.
   const results = new Map();
+  // What the fragment holds besides a pairing link's token: the sort ('' is the file's order) and the state shown.
+  let view = { sort: '', state: '' };
 
   function storeToken(value) {
     token = value;
@@ -51,16 +59,74 @@
     } catch (e) { /* private mode: the token lasts as long as the page */ }
   }
 
+  function fragment() {
+    return new URLSearchParams(location.hash.slice(1));
+  }
+
+  // The address keeps the view (nothing when it is the default), never the token.
+  function writeFragment() {
+    const params = new URLSearchParams();
+    if (view.sort) params.set('sort', view.sort);
+    if (view.state) params.set('state', view.state);
+    const text = params.toString();
+    history.replaceState(null, '', location.pathname + location.search + (text ? '#' + text : ''));
+  }
+
   // A pairing link carries the token in its fragment, which never reaches a server; it is taken
-  // out of the address bar at once.
+  // out of the address bar at once, the rest of the fragment stays.
   function readToken() {
-    const match = /(?:^#|&)token=([^&]+)/.exec(location.hash);
-    if (match) {
-      storeToken(decodeURIComponent(match[1]));
-      history.replaceState(null, '', location.pathname + location.search);
+    const params = fragment();
+    const value = params.get('token');
+    if (value) {
+      storeToken(value);
+      readView();
+      writeFragment();
       return;
     }
     try { token = localStorage.getItem(tokenKey) || ''; } catch (e) { token = ''; }
+  }
+
+  function readView() {
+    const params = fragment();
+    const state = params.get('state') || '';
+    view = {
+      sort: ['name', 'state', 'lastSeen'].includes(params.get('sort')) ? params.get('sort') : '',
+      state: Object.prototype.hasOwnProperty.call(stateKeys, state) ? state : '',
+    };
+    $('state').value = view.state;
+    if (![...$('state').options].some((o) => o.value === view.state)) view.state = '';
+  }
+
+  // "Last seen" is offered once the hosts carry it (servers that keep a history).
+  function fillSorts() {
+    const select = $('sort');
+    const known = hosts.some((h) => Object.prototype.hasOwnProperty.call(h, 'lastSeen'));
+    const option = select.querySelector('option[value="lastSeen"]');
+    if (known && !option) {
+      const added = new Option(t('sortLastSeen'), 'lastSeen');
+      added.dataset.text = 'sortLastSeen';
+      select.append(added);
+    } else if (!known && option) {
+      option.remove();
+    }
+    select.value = view.sort;
+    if (select.value !== view.sort) select.value = '';
+  }
+
+  // The hosts file's order unless a sort is chosen; ties keep it too (sort() is stable).
+  function compare(a, b) {
+    if (!view.sort) return 0;
+    if (view.sort === 'state') {
+      const rank = (h) => (h.state in stateRank ? stateRank[h.state] : 5);
+      const order = rank(a) - rank(b);
+      if (order) return order;
+    } else if (view.sort === 'lastSeen') {
+      // Newest first; hosts never seen at the end.
+      const seen = (h) => (h.lastSeen ? Date.parse(h.lastSeen) || 0 : 0);
+      const order = seen(b) - seen(a);
+      if (order) return order;
+    }
+    return byName.compare(a.name, b.name);
   }
 
   async function api(method, path, signal) {
@@ -106,6 +172,7 @@
 
   function matches(host, query, group) {
     if (group && !host.groups.includes(group)) return false;
+    if (view.state && host.state !== view.state) return false;
     if (!query) return true;
     return [host.name, host.ip, host.mac, host.comment].some((t) => (t || '').toLowerCase().includes(query));
   }
@@ -150,7 +217,8 @@
     const query = $('search').value.trim().toLowerCase();
     const group = $('group').value;
     const list = $('hosts');
-    const shown = hosts.filter((h) => matches(h, query, group)).map(card);
+    fillSorts();
+    const shown = hosts.filter((h) => matches(h, query, group)).sort(compare).map(card);
     if (shown.length === 0 && token) {
       const empty = document.createElement('p');
       empty.className = 'empty';
@@ -208,6 +276,11 @@
   function applyChange(change) {
     for (const host of hosts) {
       if (host.name === change.name) host.state = change.state;
+    }
+    // A host may now leave the state shown, or move in a list sorted by state.
+    if (view.state || view.sort === 'state') {
+      render();
+      return;
     }
     for (const article of document.querySelectorAll('.card')) {
       if (article.dataset.name !== change.name) continue;
@@ -304,6 +377,23 @@
   $('token-button').addEventListener('click', () => showPairing($('pair').hidden));
   $('search').addEventListener('input', render);
   $('group').addEventListener('change', render);
+  for (const id of ['state', 'sort']) {
+    $(id).addEventListener('change', () => {
+      view = { sort: $('sort').value, state: $('state').value };
+      writeFragment();
+      render();
+    });
+  }
+  // A bookmark opened in this tab, or the fragment edited by hand.
+  window.addEventListener('hashchange', () => {
+    if (fragment().has('token')) {
+      readToken();
+      start();
+      return;
+    }
+    readView();
+    render();
+  });
   $('wake-group').addEventListener('click', (event) => wake('groups', $('group').value, event.currentTarget,
     (outcome) => showResult($('group-result'), outcome)));
 
@@ -329,6 +419,7 @@
     render();
   }
 
+  readView();
   readToken();
   loadTexts().finally(start);
 })();

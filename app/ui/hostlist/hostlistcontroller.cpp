@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "core/statetexts.h"
 #include "settings/appsettings.h"
+#include "ui/hostlist/columnchoice.h"
 #include "ui/hostlist/hosticonview.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
@@ -44,6 +45,8 @@ HostListController::HostListController(Services& services, HostInventory& invent
         emit wakeRequested(selectedHostIndexes());
     });
     connect(&m_view, &HostListView::itemsMoved, this, [this] { storePositions(m_view.selectedRows()); });
+    connect(&m_view, &HostListView::hiddenColumnsChanged, this,
+            [this] { m_settings.hostListHiddenColumns = hiddenColumnsText(m_view.hiddenColumns()); });
 }
 
 HostListController::~HostListController() = default;
@@ -56,6 +59,7 @@ void HostListController::refreshHostList()
     const int listType = std::clamp<int>(m_settings.listType, 0, 3);
     const bool iconView = listType == HostListView::LargeIcons || listType == HostListView::SmallIcons;
     m_view.applyListType(listType, !m_settings.autoArrangeIcons);
+    applyStoredColumns();
     m_model->setSortingEnabled(!iconView || m_settings.autoArrangeIcons);
     m_model->setShowTooltips(m_settings.showTooltipsInListView);
     m_view.setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
@@ -63,8 +67,8 @@ void HostListController::refreshHostList()
     const GroupFilter filter = m_hooks.groupFilter ? m_hooks.groupFilter() : GroupFilter{true, {}};
     // The rebuild drops every item, so no host stays selected.
     m_inventory.selectedHost = -1;
-    m_model->setRows(
-        buildHostRows(m_inventory.hostTable, m_inventory.groupTable, filter, m_settings.oneIconPerHost));
+    m_model->setRows(buildHostRows(m_inventory.hostTable, m_inventory.groupTable, filter,
+                                   m_settings.oneIconPerHost, m_search));
     if (iconView && !m_settings.autoArrangeIcons)
         applyPositions();
 
@@ -73,6 +77,25 @@ void HostListController::refreshHostList()
     m_model->flushChanges();
     if (m_hooks.restoreStatusTimer)
         m_hooks.restoreStatusTimer(timerWasRunning);
+}
+
+void HostListController::applyStoredColumns()
+{
+    const int column = m_settings.hostListSortColumn;
+    const Qt::SortOrder order = m_settings.hostListSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (column >= 0 && column < HostListModel::ColumnCount &&
+        (column != m_model->sortColumn() || order != m_model->sortOrder())) {
+        m_model->setSortKey(column, order);
+        m_tags.restore(column, order);
+    }
+    m_view.setHiddenColumns(
+        hiddenColumnsFromText(m_settings.hostListHiddenColumns, HostListModel::ColumnCount));
+}
+
+void HostListController::setSearch(const HostSearch& search)
+{
+    m_search = search;
+    refreshHostList();
 }
 
 void HostListController::applyPositions()
@@ -149,6 +172,8 @@ void HostListController::columnClicked(int column)
                          QString::number(column + 1));
     m_model->sort(column, order);
     m_view.setSortIndicator(column, order);
+    m_settings.hostListSortColumn = static_cast<qint16>(column);
+    m_settings.hostListSortDescending = order == Qt::DescendingOrder;
 }
 
 void HostListController::setListType(int listType)

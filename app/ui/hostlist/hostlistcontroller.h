@@ -15,8 +15,9 @@ struct HostInventory;
 struct Services;
 
 // The host list's rules: rebuilding it from the tables (RefreshHostList),
-// the view modes, sorting by header clicks, the status-bar line of the
-// selection, the stored icon positions and the keys that wake or open a host.
+// the view modes, the search, sorting by header clicks and the columns shown
+// (both kept in the settings), the status-bar line of the selection, the
+// stored icon positions and the keys that wake or open a host.
 class HostListController : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,10 @@ public:
     // The host's item takes the icon and state text of the host's current state.
     void showHostState(qint32 host);
 
+    // What the search box and the state filter let through; the list is rebuilt at once.
+    void setSearch(const HostSearch& search);
+    const HostSearch& search() const { return m_search; }
+
     // A click on a column header of the details view.
     void columnClicked(int column);
     // The View menu's commands.
@@ -72,6 +77,8 @@ private:
     void onSelectionChanged();
     void storePositions(const QList<int>& rows);
     void applyPositions();
+    // The sort and the hidden columns as the settings keep them (they may have been loaded since).
+    void applyStoredColumns();
 
     Services& m_services;
     HostInventory& m_inventory;
@@ -79,5 +86,6 @@ private:
     HostListView& m_view;
     HostListModel* m_model;
     SortTags m_tags;
+    HostSearch m_search;
     Hooks m_hooks;
 };

@@ -270,6 +270,14 @@ void HostListModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void HostListModel::setSortKey(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+}
+
 void HostListModel::refreshHostIcon(qint32 host)
 {
     const int row = rowOfHost(host);

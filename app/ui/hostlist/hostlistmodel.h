@@ -64,6 +64,8 @@ public:
     void setSortingEnabled(bool on) { m_sortingOn = on; }
     bool sortingEnabled() const { return m_sortingOn; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The column and order the next setRows() sorts by (a sort restored from the settings).
+    void setSortKey(int column, Qt::SortOrder order);
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 

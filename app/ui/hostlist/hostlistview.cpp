@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QStyle>
@@ -53,6 +54,9 @@ HostListView::HostListView(QWidget* parent)
     m_detailsView->header()->setSortIndicatorShown(true);
     m_detailsView->header()->setStretchLastSection(true);
     connect(m_detailsView->header(), &QHeaderView::sectionClicked, this, &HostListView::columnClicked);
+    m_detailsView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_detailsView->header(), &QHeaderView::customContextMenuRequested, this,
+            &HostListView::showColumnMenu);
     // A width set by hand stays as it is.
     connect(m_detailsView->header(), &QHeaderView::sectionResized, this, [this](int column) {
         if (!m_fitting)
@@ -160,8 +164,13 @@ void HostListView::arrangeOnce()
 
 void HostListView::setColumnWidths(const QList<int>& pixels)
 {
-    for (int column = 0; column < pixels.size(); ++column)
-        m_detailsView->setColumnWidth(column, std::max(pixels.at(column), 20));
+    for (int column = 0; column < pixels.size(); ++column) {
+        const int width = std::max(pixels.at(column), 20);
+        if (m_detailsView->isColumnHidden(column))
+            m_hiddenWidths.insert(column, width);
+        else
+            m_detailsView->setColumnWidth(column, width);
+    }
 }
 
 void HostListView::fitColumnsToContents(const QList<int>& columns)
@@ -182,6 +191,8 @@ void HostListView::fitColumns()
         {2, metrics.horizontalAdvance(QStringLiteral("88:88:88:88:88:88")) + margin}};
     m_fitting = true;
     for (const int column : std::as_const(m_fittedColumns)) {
+        if (m_detailsView->isColumnHidden(column))
+            continue; // its width waits until it shows again
         // The header's precision bounds the rows measured in a large list.
         const int content = static_cast<const QAbstractItemView*>(m_detailsView)->sizeHintForColumn(column);
         const int width =
@@ -195,13 +206,67 @@ QList<int> HostListView::columnWidths() const
 {
     QList<int> widths;
     for (int column = 0; column < HostListModel::ColumnCount; ++column)
-        widths.append(m_detailsView->columnWidth(column));
+        widths.append(m_detailsView->isColumnHidden(column) ? m_hiddenWidths.value(column)
+                                                            : m_detailsView->columnWidth(column));
     return widths;
 }
 
 void HostListView::setSortIndicator(int column, Qt::SortOrder order)
 {
     m_detailsView->header()->setSortIndicator(column, order);
+}
+
+void HostListView::setHiddenColumns(const QList<int>& columns)
+{
+    for (int column = 0; column < HostListModel::ColumnCount; ++column)
+        hideColumn(column, column != HostListModel::NameColumn && columns.contains(column));
+}
+
+void HostListView::hideColumn(int column, bool hidden)
+{
+    if (hidden == m_detailsView->isColumnHidden(column))
+        return;
+    if (hidden) {
+        m_hiddenWidths.insert(column, m_detailsView->columnWidth(column));
+        m_detailsView->setColumnHidden(column, true);
+        return;
+    }
+    m_detailsView->setColumnHidden(column, false);
+    const int width = m_hiddenWidths.take(column);
+    if (width > 0)
+        m_detailsView->setColumnWidth(column, width);
+}
+
+QList<int> HostListView::hiddenColumns() const
+{
+    QList<int> columns;
+    for (int column = 0; column < HostListModel::ColumnCount; ++column) {
+        if (m_detailsView->isColumnHidden(column))
+            columns.append(column);
+    }
+    return columns;
+}
+
+void HostListView::showColumnMenu(const QPoint& position)
+{
+    if (!m_model)
+        return;
+    // Shown with popup(), not exec(): the window's events go on while it is open.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("columnMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (int column = 0; column < HostListModel::ColumnCount; ++column) {
+        QAction* action = menu->addAction(m_model->headerData(column, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(!m_detailsView->isColumnHidden(column));
+        // Without the name no row says which host it is.
+        action->setEnabled(column != HostListModel::NameColumn);
+        connect(action, &QAction::toggled, this, [this, column](bool shown) {
+            hideColumn(column, !shown);
+            emit hiddenColumnsChanged();
+        });
+    }
+    menu->popup(m_detailsView->header()->mapToGlobal(position));
 }
 
 bool HostListView::eventFilter(QObject* watched, QEvent* event)

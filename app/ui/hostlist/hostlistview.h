@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class HostIconView;
@@ -49,6 +50,9 @@ public:
     void fitColumnsToContents(const QList<int>& columns);
     QList<int> columnWidths() const;
     void setSortIndicator(int column, Qt::SortOrder order);
+    // Columns of the details view left out; the name column always shows.
+    void setHiddenColumns(const QList<int>& columns);
+    QList<int> hiddenColumns() const;
 
     HostIconView* iconView() const { return m_iconView; }
     QTreeView* detailsView() const { return m_detailsView; }
@@ -63,6 +67,8 @@ signals:
     void columnClicked(int column);
     // The user dragged items to new places in an icon view.
     void itemsMoved();
+    // The user showed or hid a column from the header's menu.
+    void hiddenColumnsChanged();
     // The right mouse button was released over the list (the Edit menu).
     void contextMenuRequested(const QPoint& globalPos);
 
@@ -71,9 +77,14 @@ protected:
 
 private:
     void fitColumns();
+    // The column chooser: a check box per column, on the details view's header.
+    void showColumnMenu(const QPoint& position);
+    void hideColumn(int column, bool hidden);
 
     HostListModel* m_model = nullptr;
     QList<int> m_fittedColumns;
+    // A hidden section measures 0: the widths the hidden columns had, to save and to show them again.
+    QHash<int, int> m_hiddenWidths;
     bool m_fitting = false;
     QStackedWidget* m_stack;
     HostIconView* m_iconView;

@@ -11,3 +11,9 @@ Qt::SortOrder SortTags::click(int column)
         m_tags[column] = wasUp ? QStringLiteral("down") : QStringLiteral("up");
     return wasUp ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
+
+void SortTags::restore(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && column < m_tags.size())
+        m_tags[column] = order == Qt::DescendingOrder ? QStringLiteral("down") : QStringLiteral("up");
+}

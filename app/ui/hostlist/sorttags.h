@@ -14,6 +14,8 @@ public:
 
     // The order of the sort a click on `column` asks for; updates the tags.
     Qt::SortOrder click(int column);
+    // A sort restored from the settings: the column's tag shows its order, so the next click turns it.
+    void restore(int column, Qt::SortOrder order);
     QString tag(int column) const { return m_tags.value(column); }
 
 private:

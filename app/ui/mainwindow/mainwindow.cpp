@@ -9,6 +9,7 @@
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistview.h"
+#include "ui/hostlist/hostsearchbar.h"
 #include "ui/icons/hostimagelist.h"
 #include "ui/icons/iconfolders.h"
 #include "ui/mainwindow/mainwindowlists.h"
@@ -35,7 +36,7 @@ constexpr int LogListHeight = 130;
 MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
     : QMainWindow(parent), m_services(parts.services), m_settings(parts.settings), m_images(parts.images),
       m_splitter(new QSplitter(Qt::Horizontal)), m_groupList(new GroupListWidget(parts.images)),
-      m_hostView(new HostListView), m_logView(new QListView),
+      m_hostView(new HostListView), m_searchBar(new HostSearchBar), m_logView(new QListView),
       m_showLogAction(new QAction(QStringLiteral("Show log"), this))
 {
     setWindowTitle(QStringLiteral("Quorvel"));
@@ -48,8 +49,15 @@ MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->setSpacing(4);
+    // The search bar sits over the host list only, so the group list keeps its full height.
+    auto* hostSide = new QWidget;
+    auto* hostLayout = new QVBoxLayout(hostSide);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(4);
+    hostLayout->addWidget(m_searchBar);
+    hostLayout->addWidget(m_hostView, 1);
     m_splitter->addWidget(m_groupList);
-    m_splitter->addWidget(m_hostView);
+    m_splitter->addWidget(hostSide);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
@@ -79,6 +87,8 @@ MainWindow::MainWindow(const MainWindowParts& parts, QWidget* parent)
 
     connect(m_groupList, &GroupListWidget::groupSelectionChanged, m_hostList,
             &HostListController::refreshHostList);
+    connect(m_searchBar, &HostSearchBar::searchChanged, this,
+            [this] { m_hostList->setSearch(m_searchBar->search()); });
     connect(m_groupList, &GroupListWidget::contextMenuRequested, this, &MainWindow::groupMenuRequested);
     connect(m_hostList, &HostListController::statusLineChanged, this,
             [this](const QString& line) { setStatusPanelText(1, line); });
@@ -154,6 +164,12 @@ void MainWindow::buildViewMenu()
     }
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(m_showLogAction);
+    m_viewMenu->addSeparator();
+    // Ctrl+F, the usual key of finding, goes to the search box; the Find dialog has Ctrl+Shift+F.
+    m_searchAction = m_viewMenu->addAction(QStringLiteral("&Search hosts"));
+    m_searchAction->setObjectName(QStringLiteral("mnuViewSearch"));
+    m_searchAction->setShortcut(QKeySequence::Find);
+    connect(m_searchAction, &QAction::triggered, m_searchBar, &HostSearchBar::focusSearch);
     // The check marks follow the settings each time the menu opens.
     connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
         m_showGroupsAction->setChecked(m_settings.useGroupView);
@@ -221,6 +237,13 @@ void MainWindow::retranslate()
                                        lang.text(TextId::Connection, QStringLiteral("Connection")),
                                        lang.text(TextId::Comment, QStringLiteral("Comment"))});
         m_viewMenu->setTitle(lang.text(TextId::View, QStringLiteral("View")));
+        m_searchBar->setTexts({lang.text(TextId::WebPageAllStates, QStringLiteral("All states")),
+                               lang.text(TextId::Online, false, false, true, QStringLiteral("Online")),
+                               lang.text(TextId::Offline, false, false, true, QStringLiteral("Offline")),
+                               lang.text(TextId::Starting, false, false, true, QStringLiteral("Starting"))},
+                              lang.text(TextId::HostSearchHint,
+                                        QStringLiteral("Search name, address, MAC or comment (Ctrl+F)")));
+        m_searchAction->setText(lang.text(TextId::SearchHostsMenu, QStringLiteral("&Search hosts")));
         m_showGroupsAction->setText(lang.text(TextId::ShowGroups, QStringLiteral("Show Groups")));
         m_oneIconAction->setText(
             lang.text(TextId::ShowOnlyOneIconPerHost, QStringLiteral("Show only one icon per host")));

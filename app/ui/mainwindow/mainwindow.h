@@ -11,6 +11,7 @@
 class GroupListWidget;
 class HostListController;
 class HostListView;
+class HostSearchBar;
 class ListSeam;
 class MainWindowLists;
 class MainWindowWakeView;
@@ -19,8 +20,8 @@ class QListView;
 class QSplitter;
 class WakeView;
 
-// The main window (frmWake): the group list, the host list, the log list
-// and the status bar. Its rules live in the pieces it holds (HostListController,
+// The main window (frmWake): the group list, the search bar over the host
+// list, the log list and the status bar. Its rules live in the pieces it holds (HostListController,
 // GroupListWidget); the rest of the program reaches it through small seams
 // (WindowSettings, WakeView, ListSeam) and its signals.
 class MainWindow : public QMainWindow, public WindowSettings
@@ -55,6 +56,7 @@ public:
     WakeView& wakeView();
     HostListController& hostList() { return *m_hostList; }
     HostListView& hostListView() { return *m_hostView; }
+    HostSearchBar& searchBar() { return *m_searchBar; }
     GroupListWidget& groupList() { return *m_groupList; }
 
     void applyShowLog(bool visible) override;
@@ -96,6 +98,7 @@ private:
     QSplitter* m_splitter;
     GroupListWidget* m_groupList;
     HostListView* m_hostView;
+    HostSearchBar* m_searchBar;
     HostListController* m_hostList;
     QListView* m_logView;
     QAction* m_showLogAction;
@@ -106,6 +109,7 @@ private:
     QAction* m_autoArrangeAction = nullptr;
     QAction* m_oneIconAction = nullptr;
     QAction* m_arrangeAction = nullptr;
+    QAction* m_searchAction = nullptr;
     QLabel* m_statusPanels[2];
     QString m_hostsFileCaption;
     std::function<bool()> m_closeHandler;

@@ -184,7 +184,8 @@ void MainMenus::buildEditMenu()
             m_dialogs.find();
         })
                        : std::function<void()>(),
-        QKeySequence::Find);
+        // Ctrl+F belongs to the main window's search box.
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     m_edit->addSeparator();
     addPending(m_edit, "mnuEditOptions", QStringLiteral("Program &Options"), OptionsDialog,
                m_dialogs.options);
