@@ -14,7 +14,7 @@ bool same(const QString& kept, const QString& now)
 const QByteArray& HostsAnswer::document(const HostInventory& inventory)
 {
     if (!m_built || !unchanged(inventory)) {
-        m_document = hostsDocument(inventory);
+        m_document = hostsDocument(inventory, m_lastSeen);
         remember(inventory);
         m_built = true;
         ++m_builds;

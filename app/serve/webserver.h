@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class HistoryRecorder;
 class LogWriter;
 class QTcpSocket;
 class StateWatch;
@@ -61,6 +62,8 @@ public:
         std::function<bool(qint32 hostIndex)> suspendHost;
         // The program's language file ("German.lng"), for the page's texts; unset: English.
         std::function<QString()> programLanguage;
+        // The history of the states and wakes; null: none is kept (404 for its route, no last seen).
+        HistoryRecorder* history = nullptr;
     };
 
     struct Limits
@@ -87,6 +90,7 @@ public:
         QHostAddress remote;
         QByteArray authorization;
         QByteArray acceptLanguage;
+        QByteArray accept;
         QByteArray body;
         bool close = false; // "Connection: close"
 
@@ -148,6 +152,8 @@ private:
     Answer shutdownHost(const QString& name);
     // Reboot or suspend (`action`, the path's last segment) through the chosen plug-in.
     Answer powerHost(const QString& name, const QString& action);
+    // GET /api/v1/hosts/NAME/history: JSON, or CSV when the client accepts text/csv.
+    Answer historyAnswer(const QString& name, const Call& call);
     // The head of an event stream, and the idle time that its keep-alive comments reset.
     static void beginStream(QTcpSocket* socket, int idleMs);
     void startEventStream(QTcpSocket* socket);

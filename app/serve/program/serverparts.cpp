@@ -36,7 +36,8 @@ WebServer::Parts of(AppContext& app, TokenStore& tokens, StateWatch& states)
             },
             [&app] {
                 return app.settings.language;
-            }};
+            },
+            app.history()};
 }
 
 std::optional<QSslConfiguration> tls(const QString& certificateFile, const QString& keyFile,
