@@ -144,17 +144,18 @@ QByteArray uptimeMetrics(const QList<HostHistory>& hosts, qint64 now)
         const char* name;
         qint64 ms;
     };
-    static constexpr Window Windows[] = {{"24h", 24LL * 3600 * 1000}, {"7d", 7LL * 24 * 3600 * 1000},
-                                         {"30d", 30LL * 24 * 3600 * 1000}};
-    QByteArray text = "# HELP quorvel_host_uptime_ratio Share of the window with a known state that the host was "
-                      "online.\n# TYPE quorvel_host_uptime_ratio gauge\n";
+    static constexpr Window Windows[] = {
+        {"24h", 24LL * 3600 * 1000}, {"7d", 7LL * 24 * 3600 * 1000}, {"30d", 30LL * 24 * 3600 * 1000}};
+    QByteArray text =
+        "# HELP quorvel_host_uptime_ratio Share of the window with a known state that the host was "
+        "online.\n# TYPE quorvel_host_uptime_ratio gauge\n";
     for (const HostHistory& host : hosts) {
         for (const Window& window : Windows) {
             const std::optional<double> ratio = uptimeRatio(host.intervals, now - window.ms, now, now);
             if (!ratio)
                 continue;
-            text += "quorvel_host_uptime_ratio{name=\"" + labelValue(host.host) + "\",window=\"" + window.name +
-                    "\"} " + QByteArray::number(*ratio, 'g', 6) + '\n';
+            text += "quorvel_host_uptime_ratio{name=\"" + labelValue(host.host) + "\",window=\"" +
+                    window.name + "\"} " + QByteArray::number(*ratio, 'g', 6) + '\n';
         }
     }
     return text;

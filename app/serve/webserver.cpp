@@ -559,14 +559,16 @@ WebServer::Answer WebServer::historyAnswer(const QString& name, const Call& call
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 until = now + 1;
     if (query.hasQueryItem(QStringLiteral("until"))) {
-        const std::optional<qint64> time = parseIsoTime(query.queryItemValue(QStringLiteral("until"), QUrl::FullyDecoded));
+        const std::optional<qint64> time =
+            parseIsoTime(query.queryItemValue(QStringLiteral("until"), QUrl::FullyDecoded));
         if (!time)
             return Answer::error(400, QStringLiteral("until must be an ISO 8601 time"));
         until = *time;
     }
     qint64 since = until - 30LL * 24 * 3600 * 1000;
     if (query.hasQueryItem(QStringLiteral("since"))) {
-        const std::optional<qint64> time = parseIsoTime(query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded));
+        const std::optional<qint64> time =
+            parseIsoTime(query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded));
         if (!time)
             return Answer::error(400, QStringLiteral("since must be an ISO 8601 time"));
         since = *time;

@@ -48,7 +48,9 @@ public:
     class Origin
     {
     public:
-        Origin(WakeEngine& engine, QString by) : m_engine(engine), m_before(std::exchange(engine.m_origin, std::move(by))) {}
+        Origin(WakeEngine& engine, QString by)
+            : m_engine(engine), m_before(std::exchange(engine.m_origin, std::move(by)))
+        {}
         ~Origin() { m_engine.m_origin = std::move(m_before); }
         Origin(const Origin&) = delete;
         Origin& operator=(const Origin&) = delete;

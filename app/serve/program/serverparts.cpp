@@ -34,9 +34,7 @@ WebServer::Parts of(AppContext& app, TokenStore& tokens, StateWatch& states)
             [&app](qint32 host) {
                 return app.shutdown().powerHost(host, ShutdownDispatch::PowerAction::Suspend, true);
             },
-            [&app] {
-                return app.settings.language;
-            },
+            [&app] { return app.settings.language; },
             app.history()};
 }
 
