@@ -82,3 +82,8 @@ std::optional<qint64> HistoryRecorder::lastSeen(const QString& host) const
         return std::nullopt;
     return *seen;
 }
+
+bool HistoryRecorder::isOnline(const QString& host) const
+{
+    return m_recorded.value(host, -1) == StateOnline;
+}

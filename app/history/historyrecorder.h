@@ -30,6 +30,8 @@ public:
     // When the host was last seen online: none while it is online now, or when it never was.
     std::optional<qint64> lastSeen(const QString& host) const;
     HistoryStore& store() const { return m_store; }
+    // Whether the host was Online at the last check.
+    bool isOnline(const QString& host) const;
 
 private:
     qint64 now() const;

@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "lang/language.h"
 #include "ui/dialogs/common/hostpictures.h"
+#include "ui/history/hosthistorypanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 enum Label
@@ -273,6 +275,19 @@ void HostPropertiesDialog::refreshPropertiesDialog()
             picture.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     infoLabel->setText(host.statusText);
     hostIconPicture->setVisible(!hostIconPicture->pixmap().isNull());
+}
+
+void HostPropertiesDialog::showHistory(Services& services, const HistoryStore& store)
+{
+    if (!m_history) {
+        auto* box = new QGroupBox(services.lang.text(TextId::HistoryTitle, QStringLiteral("History")), this);
+        box->setObjectName(QStringLiteral("historyBox"));
+        auto* layout = new QVBoxLayout(box);
+        m_history = new HostHistoryPanel(services, store, box);
+        layout->addWidget(m_history);
+        body()->addWidget(box);
+    }
+    m_history->showHost(hostNameEdit->text());
 }
 
 void HostPropertiesDialog::updateIconPreview()

@@ -4,6 +4,8 @@
 #include "core/iconchooser.h"
 #include "ui/dialogs/common/dialogframe.h"
 
+class HistoryStore;
+class HostHistoryPanel;
 class HostPictures;
 class QCheckBox;
 class QComboBox;
@@ -33,6 +35,8 @@ public:
     // The current host's list picture and status text; the status pass calls it.
     void refreshPropertiesDialog();
     void updateIconPreview();
+    // The current host's timeline and recent wakes, below the form (made on first use).
+    void showHistory(Services& services, const HistoryStore& store);
 
     HostPropertiesForm form() const;
     void setForm(const HostPropertiesForm& form);
@@ -73,6 +77,7 @@ private:
     const HostPictures& m_pictures;
     IconChooser m_icons;
     qint32 m_currentHost = -1;
+    HostHistoryPanel* m_history = nullptr;
     QLabel* m_labels[12] = {};
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
