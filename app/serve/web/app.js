@@ -17,7 +17,7 @@
     serverAnswered: 'The server answered %1.', noMatch: 'No host matches.', noHosts: 'The hosts file has no hosts.',
     wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
     timeline: 'Timeline', last24h: 'Last 24 hours', last7d: 'Last 7 days', last30d: 'Last 30 days',
-    seenNow: 'Seen now', lastSeen: 'Last seen %1', neverSeen: 'Never seen', uptime: '%1 up',
+    seenNow: 'Seen now', lastSeen: 'Last seen %1', neverSeen: 'Never seen', uptime: '%1 % up',
     noHistory: 'No history yet',
     online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
   };
@@ -214,7 +214,10 @@
       context.fillRect(x, 0, Math.max(1, (to - from) / (until - since) * width), height);
     }
     const percent = known ? (100 * online / known) : null;
-    uptime.textContent = percent === null ? t('noHistory') : t('uptime', percent.toFixed(percent >= 99.95 || percent < 10 ? 0 : 1) + ' %');
+    // Whole numbers without a decimal, and never "100" for a host that was down a moment.
+    const whole = percent !== null && (percent === 100 || (Math.abs(percent - Math.round(percent)) < 0.05 && percent < 99.5));
+    const shown = percent === null ? '' : whole ? String(Math.round(percent)) : (Math.floor(percent * 10) / 10).toFixed(1);
+    uptime.textContent = percent === null ? t('noHistory') : t('uptime', shown);
     canvas.setAttribute('aria-label', t(range === '24h' ? 'last24h' : range === '7d' ? 'last7d' : 'last30d') + ': ' + uptime.textContent);
   }
 

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr qint64 Day = 24LL * 3600 * 1000;
 constexpr int RecentWakes = 5;
@@ -57,9 +59,18 @@ void HostHistoryPanel::refresh()
     const HostHistory history = m_store.read(m_host, now - 30 * Day, now + 1).value(0);
     m_timeline->setIntervals(history.intervals, since, now, now);
     const std::optional<double> ratio = uptimeRatio(history.intervals, since, now, now);
-    m_uptime->setText(ratio ? lang.text(TextId::HistoryUptime, QStringLiteral("%1 % up"))
-                                  .arg(QLocale().toString(*ratio * 100, 'f', *ratio > 0.9995 ? 0 : 1))
-                            : lang.text(TextId::HistoryNoData, QStringLiteral("No history yet")));
+    if (ratio) {
+        // Whole numbers without a decimal, and never "100" for a host that was down a moment.
+        const double percent = *ratio * 100;
+        const bool whole =
+            std::abs(percent - std::round(percent)) < 0.05 && (percent < 99.5 || *ratio == 1.0);
+        m_uptime->setText(
+            lang.text(TextId::HistoryUptime, QStringLiteral("%1 % up"))
+                .arg(QLocale().toString(whole ? std::round(percent) : std::floor(percent * 10) / 10, 'f',
+                                        whole ? 0 : 1)));
+    } else {
+        m_uptime->setText(lang.text(TextId::HistoryNoData, QStringLiteral("No history yet")));
+    }
     QStringList lines;
     int shown = 0;
     for (auto it = history.actions.crbegin(); it != history.actions.crend() && shown < RecentWakes; ++it) {
