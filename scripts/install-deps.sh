@@ -9,7 +9,7 @@ gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan nftables nmap
 libpugixml-dev libexpat1-dev g++-mingw-w64-x86-64-posix \
 libkrb5-dev krb5-kdc krb5-admin-server krb5-user openssh-client openssh-server \
 qt6-httpserver-dev qt6-websockets-dev libcpp-httplib-dev wrk chromium chromium-driver python3-selenium \
-libmosquitto-dev mosquitto mosquitto-clients libqrencode-dev zbar-tools lintian appstream desktop-file-utils"
+libsqlite3-dev libmosquitto-dev mosquitto mosquitto-clients libqrencode-dev zbar-tools lintian appstream desktop-file-utils"
 missing=""
 # Taking the screenshots of docs/screenshots also needs a screen grabber and input faker.
 if [ "${1:-}" = "--screenshots" ]; then

@@ -3,6 +3,12 @@
 #include "core/groupmembers.h"
 #include "core/hostinventory.h"
 #include "core/statetexts.h"
+#include "history/historycsv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 namespace {
 // The group names of each host, from the members each group's wake would find.
@@ -66,7 +72,7 @@ QString webStateName(qint32 state)
     return stateKeyword(state);
 }
 
-QByteArray hostsDocument(const HostInventory& inventory)
+QByteArray hostsDocument(const HostInventory& inventory, const LastSeen& lastSeen)
 {
     const QList<QStringList> groups = groupsOfHosts(inventory);
     QByteArray out;
@@ -91,6 +97,13 @@ QByteArray hostsDocument(const HostInventory& inventory)
         appendJsonStrings(out, groups[i]);
         out += ",\"comment\":";
         appendJsonString(out, host.comment);
+        if (lastSeen) {
+            out += ",\"lastSeen\":";
+            if (const std::optional<qint64> seen = lastSeen(host.hostName))
+                appendJsonString(out, isoTime(*seen));
+            else
+                out += "null";
+        }
         out += '}';
     }
     out += ']';
@@ -133,4 +146,55 @@ QByteArray metricsDocument(const HostInventory& inventory, quint64 wakesTotal)
             "quorvel_wakes_total " +
             QByteArray::number(wakesTotal) + '\n';
     return text;
+}
+
+QByteArray uptimeMetrics(const QList<HostHistory>& hosts, qint64 now)
+{
+    struct Window
+    {
+        const char* name;
+        qint64 ms;
+    };
+    static constexpr Window Windows[] = {
+        {"24h", 24LL * 3600 * 1000}, {"7d", 7LL * 24 * 3600 * 1000}, {"30d", 30LL * 24 * 3600 * 1000}};
+    QByteArray text =
+        "# HELP quorvel_host_uptime_ratio Share of the window with a known state that the host was "
+        "online.\n# TYPE quorvel_host_uptime_ratio gauge\n";
+    for (const HostHistory& host : hosts) {
+        for (const Window& window : Windows) {
+            const std::optional<double> ratio = uptimeRatio(host.intervals, now - window.ms, now, now);
+            if (!ratio)
+                continue;
+            text += "quorvel_host_uptime_ratio{name=\"" + labelValue(host.host) + "\",window=\"" +
+                    window.name + "\"} " + QByteArray::number(*ratio, 'g', 6) + '\n';
+        }
+    }
+    return text;
+}
+
+QByteArray historyDocument(const HostHistory& history)
+{
+    QJsonArray intervals;
+    for (const StateInterval& interval : history.intervals)
+        intervals.append(QJsonObject{{QStringLiteral("state"), interval.state},
+                                     {QStringLiteral("from"), isoTime(interval.from)},
+                                     {QStringLiteral("to"), interval.to ? QJsonValue(isoTime(*interval.to))
+                                                                        : QJsonValue(QJsonValue::Null)}});
+    QJsonArray wakes;
+    QJsonArray shutdowns;
+    for (const HostAction& action : history.actions) {
+        if (action.kind == HostAction::Kind::Wake)
+            wakes.append(QJsonObject{{QStringLiteral("at"), isoTime(action.at)},
+                                     {QStringLiteral("by"), action.by},
+                                     {QStringLiteral("cameUp"), action.succeeded}});
+        else
+            shutdowns.append(QJsonObject{{QStringLiteral("at"), isoTime(action.at)},
+                                         {QStringLiteral("by"), action.by},
+                                         {QStringLiteral("wentDown"), action.succeeded}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("host"), history.host},
+                                     {QStringLiteral("intervals"), intervals},
+                                     {QStringLiteral("wakes"), wakes},
+                                     {QStringLiteral("shutdowns"), shutdowns}})
+        .toJson(QJsonDocument::Compact);
 }

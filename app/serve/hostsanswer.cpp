@@ -37,7 +37,7 @@ QStringList textsOf(const Table& table, qsizetype count, Field field)
 const QByteArray& HostsAnswer::document(const HostInventory& inventory)
 {
     if (!m_built || !unchanged(inventory)) {
-        m_document = hostsDocument(inventory);
+        m_document = hostsDocument(inventory, m_lastSeen);
         remember(inventory);
         m_built = true;
         ++m_builds;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serve/hostdocuments.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,6 +18,9 @@ class HostsAnswer
 {
 public:
     const QByteArray& document(const HostInventory& inventory);
+    // With a history, each host says when it was last seen online. It changes only when the
+    // host's state does, which builds the answer again anyway.
+    void setLastSeen(LastSeen lastSeen) { m_lastSeen = std::move(lastSeen); }
     // How many times the document was built, for tests.
     int builds() const { return m_builds; }
 
@@ -37,6 +42,7 @@ private:
     QList<Seen> m_hosts;
     QStringList m_groupNames;
     QByteArray m_document;
+    LastSeen m_lastSeen;
     bool m_built = false;
     int m_builds = 0;
 };

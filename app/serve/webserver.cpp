@@ -4,6 +4,9 @@
 #include "core/hostinventory.h"
 #include "core/hostname.h"
 #include "core/logwriter.h"
+#include "history/historycsv.h"
+#include "history/historyrecorder.h"
+#include "history/historystore.h"
 #include "lang/languagefiles.h"
 #include "serve/hostdocuments.h"
 #include "serve/statewatch.h"
@@ -11,6 +14,7 @@
 #include "serve/webworker.h"
 #include "wake/wakeengine.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
@@ -20,6 +24,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QUtf8StringView>
 
 namespace {
@@ -151,6 +156,7 @@ WebServer::Call WebServer::Call::of(const QHttpServerRequest& request,
             request.remoteAddress(),
             request.value("authorization"),
             request.value("accept-language"),
+            request.value("accept"),
             request.body(),
             persistence == Persistence::Close ||
                 request.value("connection").compare("close", Qt::CaseInsensitive) == 0,
@@ -162,6 +168,8 @@ WebServer::WebServer(Parts parts, Limits limits, FailureLimiter::Clock clock, QO
       m_pageTexts(availableLanguageFiles())
 {
     m_clock.start();
+    if (HistoryRecorder* history = m_parts.history)
+        m_hostsAnswer.setLastSeen([history](const QString& host) { return history->lastSeen(host); });
     connect(&m_parts.states, &StateWatch::stateChanged, this, &WebServer::onStateChanged);
     m_keepAlive.setInterval(m_limits.keepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] {
@@ -443,11 +451,13 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
                 return refused;
             if (Answer refused = checkAccess(call, Access::Read, &m_tokenName); refused.isSet())
                 return refused;
-            return {200,
-                    "text/plain; version=0.0.4; charset=utf-8",
-                    metricsDocument(m_parts.inventory, wakesTotal()),
-                    {},
-                    {}};
+            QByteArray metrics = metricsDocument(m_parts.inventory, wakesTotal());
+            if (m_parts.history) {
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                metrics += uptimeMetrics(
+                    m_parts.history->store().read(QString(), now - 30LL * 24 * 3600 * 1000, now), now);
+            }
+            return {200, "text/plain; version=0.0.4; charset=utf-8", metrics, {}, {}};
         }
         return Answer::error(404, QStringLiteral("not found"));
     }
@@ -487,6 +497,13 @@ WebServer::Answer WebServer::route(const Call& call, QTcpSocket* socket, bool* s
         return {};
     }
 
+    if (collection == u"hosts" && path.size() == 5 && path[4] == u"history") {
+        if (Answer refused = only(M::Get, "GET"); refused.isSet())
+            return refused;
+        if (Answer refused = checkAccess(call, Access::Read, &m_tokenName); refused.isSet())
+            return refused;
+        return historyAnswer(path[3], call);
+    }
     const bool hostAction = collection == u"hosts" && path.size() == 5 &&
                             (path[4] == u"wake" || path[4] == u"shutdown" || path[4] == u"reboot" ||
                              path[4] == u"suspend" || path[4] == u"restart");
@@ -568,6 +585,7 @@ WebServer::Answer WebServer::wakeHost(const QString& name)
         return Answer::error(404, QStringLiteral("no host named %1").arg(name));
     const QString hostName = m_parts.inventory.hostTable.at(cards.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: wake %1 (token %2)").arg(hostName, m_tokenName));
+    const WakeEngine::Origin by(m_parts.wake, QStringLiteral("token:") + m_tokenName);
     QJsonArray woken;
     for (const qint32 card : std::as_const(cards)) {
         if (m_parts.wake.wakeHost(card, true))
@@ -587,6 +605,7 @@ WebServer::Answer WebServer::wakeGroup(const QString& name)
         return Answer::error(404, QStringLiteral("no group named %1").arg(name));
     m_parts.log.info(QStringLiteral("Web access: wake group %1 (token %2)")
                          .arg(m_parts.inventory.groupTable.at(group).groupName, m_tokenName));
+    const WakeEngine::Origin by(m_parts.wake, QStringLiteral("token:") + m_tokenName);
     QJsonArray woken;
     actOnGroup(m_parts.inventory, group, [this, &woken](qint32 host) {
         if (!m_parts.wake.wakeHost(host, true))
@@ -608,8 +627,15 @@ WebServer::Answer WebServer::shutdownHost(const QString& name, const Later& late
         return Answer::error(409, QStringLiteral("no shutdown plug-in is chosen"));
     const QString hostName = m_parts.inventory.hostTable.at(hosts.first()).hostName;
     m_parts.log.info(QStringLiteral("Web access: shut down %1 (token %2)").arg(hostName, m_tokenName));
+    // A shutdown the plug-in took goes into the history with the token that asked for it.
+    const Later noted = [this, later, hostName,
+                         by = QStringLiteral("token:") + m_tokenName](const Answer& answer) {
+        if (m_parts.history && answer.status == 202)
+            m_parts.history->noteShutdown(hostName, by);
+        later(answer);
+    };
     return answerLater(m_parts.shutdownHost, hosts, QStringLiteral("shutdown"),
-                       QStringLiteral("the shutdown of %1 failed").arg(hostName), later);
+                       QStringLiteral("the shutdown of %1 failed").arg(hostName), noted);
 }
 
 WebServer::Answer WebServer::restartHost(const QString& name, const Later& later)
@@ -623,6 +649,50 @@ WebServer::Answer WebServer::restartHost(const QString& name, const Later& later
     m_parts.log.info(QStringLiteral("Web access: restart %1 (token %2)").arg(hostName, m_tokenName));
     return answerLater(m_parts.restartHost, hosts, QStringLiteral("restart"),
                        QStringLiteral("the restart of %1 failed").arg(hostName), later);
+}
+
+WebServer::Answer WebServer::historyAnswer(const QString& name, const Call& call)
+{
+    if (!m_parts.history)
+        return Answer::error(404, QStringLiteral("this program keeps no history"));
+    const QList<qint32> cards = hostsNamed(m_parts.inventory, name);
+    if (cards.isEmpty())
+        return Answer::error(404, QStringLiteral("no host named %1").arg(name));
+    const QString hostName = m_parts.inventory.hostTable.at(cards.first()).hostName;
+    // Without limits: the last 30 days up to now.
+    const QUrlQuery query(call.url);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 until = now + 1;
+    if (query.hasQueryItem(QStringLiteral("until"))) {
+        const std::optional<qint64> time =
+            parseIsoTime(query.queryItemValue(QStringLiteral("until"), QUrl::FullyDecoded));
+        if (!time)
+            return Answer::error(400, QStringLiteral("until must be an ISO 8601 time"));
+        until = *time;
+    }
+    qint64 since = until - 30LL * 24 * 3600 * 1000;
+    if (query.hasQueryItem(QStringLiteral("since"))) {
+        const std::optional<qint64> time =
+            parseIsoTime(query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded));
+        if (!time)
+            return Answer::error(400, QStringLiteral("since must be an ISO 8601 time"));
+        since = *time;
+    }
+    if (since > until)
+        return Answer::error(400, QStringLiteral("since is after until"));
+    QString error;
+    const QList<HostHistory> read = m_parts.history->store().read(hostName, since, until, &error);
+    if (read.isEmpty()) {
+        m_parts.log.error(QStringLiteral("History: ") + error);
+        return Answer::error(500, QStringLiteral("the history cannot be read"));
+    }
+    Answer answer;
+    if (call.accept.contains("text/csv"))
+        answer = {200, "text/csv; charset=utf-8", historyCsv(read), {}, {}};
+    else
+        answer = Answer::json(200, historyDocument(read.first()));
+    answer.headers.emplaceBack("Vary", "Accept");
+    return answer;
 }
 
 WebServer::Answer WebServer::powerHost(const QString& name, const QString& action, const Later& later)

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class HistoryRecorder;
 class LogWriter;
 class QTcpSocket;
 class StateWatch;
@@ -73,6 +74,8 @@ public:
         // The restart cycle of one host (shut down, Offline, wake, Online): `done` is told whether the
         // shutdown was accepted; the cycle goes on after it, its steps in the log and the states.
         PowerAction restartHost;
+        // The history of the states and wakes; null: none is kept (404 for its route, no last seen).
+        HistoryRecorder* history = nullptr;
     };
 
     struct Limits
@@ -99,6 +102,7 @@ public:
         QHostAddress remote;
         QByteArray authorization;
         QByteArray acceptLanguage;
+        QByteArray accept;
         QByteArray body;
         bool close = false;            // "Connection: close", or HTTP/1.0 without keep-alive
         bool confirmKeepAlive = false; // HTTP/1.0 that asked for keep-alive
@@ -194,6 +198,8 @@ private:
     // the hosts that took it, or 502 with the plug-in's reasons.
     Answer answerLater(const Parts::PowerAction& run, const QList<qint32>& hosts, const QString& key,
                        const QString& failed, const Later& later);
+    // GET /api/v1/hosts/NAME/history: JSON, or CSV when the client accepts text/csv.
+    Answer historyAnswer(const QString& name, const Call& call);
     // The head of an event stream, and the idle time that its keep-alive comments reset.
     static void beginStream(QTcpSocket* socket, int idleMs);
     void startEventStream(QTcpSocket* socket, const QByteArray& tokenHash);

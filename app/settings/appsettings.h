@@ -77,6 +77,10 @@ struct AppSettings
     QString webhookUrls;
     // Home Assistant's MQTT discovery of the hosts, on the broker of the sites.
     bool homeAssistantDiscovery = false;
+    // The history of the hosts' states and wakes: its file (empty: the data folder's
+    // history.sqlite) and how many days it keeps.
+    QString historyFile;
+    qint32 historyRetentionDays = 0;
 
     // The built-in defaults (window position centred on a 1024 x 768 screen).
     static AppSettings defaults();

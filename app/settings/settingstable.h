@@ -161,6 +161,9 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {.key = "WebAccessCertificate", .field = &A::webAccessCertificate, .loadStep = 9, .saveStep = "8"},
     {.key = "WebAccessKey", .field = &A::webAccessKey, .loadStep = 9, .saveStep = "8"},
     {.key = "HomeAssistantDiscovery", .field = &A::homeAssistantDiscovery, .loadStep = 8, .saveStep = "7"},
+    {.key = "HistoryFile", .field = &A::historyFile, .loadStep = 8, .saveStep = "7"},
+    {.key = "HistoryRetentionDays", .field = &A::historyRetentionDays, .defaultNumber = 400, .loadStep = 8,
+     .saveStep = "7", .lowest = 1, .highest = 36500},
 });
 // clang-format on
 

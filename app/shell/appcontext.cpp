@@ -38,8 +38,11 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
     m_wake.setSecureOnLookup([this](const QString& macAddress, std::function<void()> known) {
         return m_secureOn.passwordFor(macAddress, std::move(known));
     });
-    m_wake.setWokenHook(
-        [this](const HostRecord& host, qint32 previousState) { m_webhooks.hostWoken(host, previousState); });
+    m_wake.setWokenHook([this](const HostRecord& host, qint32 previousState) {
+        m_webhooks.hostWoken(host, previousState);
+        if (m_historyRecorder)
+            m_historyRecorder->noteWake(host.hostName, m_wake.wakeOrigin());
+    });
     QObject::connect(
         &m_status.display(), &StatusDisplay::hostStateChangeReported, &m_webhooks.sender(),
         [this](const HostRecord& host) { m_webhooks.hostStateChanged(host, host.previousState); });
@@ -76,7 +79,10 @@ AppContext::AppContext(const PromptsFactory& makePrompts)
                      });
     // A button pressed in Home Assistant wakes like the list's wake command: a host of a site
     // through its relay, any other here.
-    m_homeAssistant.setWakeRequest([this](qint32 hostIndex) { m_wake.wakeHost(hostIndex, true); });
+    m_homeAssistant.setWakeRequest([this](qint32 hostIndex) {
+        const WakeEngine::Origin by(m_wake, QStringLiteral("home-assistant"));
+        m_wake.wakeHost(hostIndex, true);
+    });
     // A host of a site is there for Home Assistant only while its relay is.
     m_homeAssistant.setRelayTopicOf([this](const HostRecord& host) {
         return m_sites.isSiteHost(host) ? SiteMessages::relayTopic(m_sites.siteOf(host)) : QString();
@@ -188,4 +194,25 @@ HostsFile::Hooks AppContext::hostsFileHooks()
         m_status.resumeAfterLoad();
     };
     return hooks;
+}
+
+bool AppContext::openHistory()
+{
+    if (m_historyRecorder)
+        return true;
+    const QString path = settings.historyFile.isEmpty() ? HistoryStore::defaultPath() : settings.historyFile;
+    HistoryStore::Options options;
+    options.retentionDays = settings.historyRetentionDays > 0 ? settings.historyRetentionDays : 400;
+    QString error;
+    if (!m_historyStore.open(path, options, &error)) {
+        log.error(QStringLiteral("History: ") + error);
+        return false;
+    }
+    m_historyRecorder = std::make_unique<HistoryRecorder>(m_historyStore, inventory);
+    HistoryRecorder* recorder = m_historyRecorder.get();
+    QObject::connect(&m_status, &StatusMonitor::probePassApplied, recorder, &HistoryRecorder::check);
+    QObject::connect(&m_status, &StatusMonitor::statusRefreshed, recorder, &HistoryRecorder::check);
+    QObject::connect(&m_sites, &SiteLink::hostStatesChanged, recorder, &HistoryRecorder::check);
+    recorder->check();
+    return true;
 }

@@ -7,6 +7,8 @@
 #include "core/services.h"
 #include "core/userprompts.h"
 #include "fileformats/hostsfile.h"
+#include "history/historyrecorder.h"
+#include "history/historystore.h"
 #include "homeassistant/homeassistantdiscovery.h"
 #include "lang/language.h"
 #include "notify/webhooks.h"
@@ -97,6 +99,13 @@ public:
     // Again with the settings as they are now, in the role of the last start.
     bool restartSites() { return startSites(m_sitesRole); }
     HomeAssistantDiscovery& homeAssistant() { return m_homeAssistant; }
+    // The long-running runs (the window, --serve) keep the history: opens the file of the
+    // settings and follows the states and wakes from then on. False, logged, when the file is
+    // unusable; the run goes on without a history then.
+    bool openHistory();
+    // Null until openHistory succeeded.
+    HistoryRecorder* history() { return m_historyRecorder.get(); }
+    HistoryStore& historyStore() { return m_historyStore; }
     // The secret store's key of the broker password.
     static QString sitesPasswordKey() { return QStringLiteral("Quorvel/SitesBroker"); }
 
@@ -121,6 +130,8 @@ private:
     SiteLink m_sites{inventory, log};
     HomeAssistantDiscovery m_homeAssistant{m_sites.client(), inventory, log};
     SitesRole m_sitesRole = SitesRole::Brief;
+    HistoryStore m_historyStore;
+    std::unique_ptr<HistoryRecorder> m_historyRecorder;
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

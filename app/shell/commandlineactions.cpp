@@ -64,9 +64,11 @@ void CommandLineActions::run()
     const CommandLine& line = m_session.commandLine;
     using S = CommandLine::Switch;
     const auto wakeHost = [&app](qint32 index) {
+        const WakeEngine::Origin by(app.wake(), QStringLiteral("command-line"));
         return app.wake().wakeHost(index, false);
     };
     const auto wakeGroup = [&app](const QString& group) {
+        const WakeEngine::Origin by(app.wake(), QStringLiteral("command-line"));
         const qint32 failedBefore = app.wake().failedWakes();
         const qint32 count = app.wake().wakeGroupByName(group, true);
         return GroupResult{count, app.wake().failedWakes() == failedBefore};

@@ -74,6 +74,8 @@ bool Startup::run()
         app.startSites(m_session.commandLine.has(CommandLine::Switch::Close)
                            ? AppContext::SitesRole::Brief
                            : AppContext::SitesRole::Resident);
+        if (!m_session.commandLine.has(CommandLine::Switch::Close))
+            app.openHistory();
     });
     step(9, [&] { bindPacketSocket(); });
     if (!singleInstanceAllowed() || m_exit.ended())

@@ -27,8 +27,9 @@ DialogCommands::Context dialogCommandsContext(AppContext& app)
                 *error = result.error;
                 return result.status == SecretStore::Status::Ok;
             },
+            [&app] { app.restartSites(); },
             [&app] {
-                app.restartSites();
+                return app.history();
             }};
 }
 

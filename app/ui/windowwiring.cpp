@@ -1,5 +1,6 @@
 #include "ui/windowwiring.h"
 
+#include "history/historyrecorder.h"
 #include "shell/appcontext.h"
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/hostlist/hostlistcontroller.h"
@@ -41,6 +42,13 @@ void wireMainWindow(AppContext& app, MainWindow& window)
                        }});
 
     HostListModel* model = &hostList.model();
+    model->setLastSeen([&app](const QString& host) -> std::optional<HostListModel::Seen> {
+        HistoryRecorder* history = app.history();
+        if (!history)
+            return std::nullopt;
+        const std::optional<qint64> last = history->lastSeen(host);
+        return HostListModel::Seen{!last && history->isOnline(host), last};
+    });
     QObject::connect(&status, &StatusMonitor::hostIconChanged, model, &HostListModel::refreshHostIcon);
     QObject::connect(&status, &StatusMonitor::hostStateTextChanged, model, &HostListModel::setStateText);
     QObject::connect(&status, &StatusMonitor::statusRefreshed, model, &HostListModel::flushChanges);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class PacketSocket;
 class WakeView;
@@ -37,9 +38,28 @@ public:
     using SecureOnLookup =
         std::function<std::optional<QByteArray>(const QString& macAddress, std::function<void()> known)>;
     void setSecureOnLookup(SecureOnLookup lookup) { m_secureOnLookup = std::move(lookup); }
-    // Told of each host woken (its record after the wake, and its state before).
+    // Told of each host woken (its record after the wake, and its state before); wakeOrigin() says
+    // who asked.
     using WokenHook = std::function<void(const HostRecord& host, qint32 previousState)>;
     void setWokenHook(WokenHook hook) { m_wokenHook = std::move(hook); }
+
+    // Who asks for the wakes of its life time ("token:ci", "timer", "command-line" …); wakes
+    // outside any are the window's user's.
+    class Origin
+    {
+    public:
+        Origin(WakeEngine& engine, QString by)
+            : m_engine(engine), m_before(std::exchange(engine.m_origin, std::move(by)))
+        {}
+        ~Origin() { m_engine.m_origin = std::move(m_before); }
+        Origin(const Origin&) = delete;
+        Origin& operator=(const Origin&) = delete;
+
+    private:
+        WakeEngine& m_engine;
+        QString m_before;
+    };
+    const QString& wakeOrigin() const { return m_origin; }
 
     // Hosts that another program wakes (a relay of their site): nothing for a host woken here,
     // else whether the wake was handed over, with the reason when not. Unset: every host is local.
@@ -105,4 +125,5 @@ private:
     std::shared_ptr<char> m_alive = std::make_shared<char>();
     RemoteWake m_remoteWake;
     WokenHook m_wokenHook;
+    QString m_origin = QStringLiteral("user");
 };

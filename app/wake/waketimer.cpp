@@ -74,6 +74,7 @@ void WakeTimer::checkSecond(const QDateTime& second)
     const Language& lang = m_services.lang;
     const int day = second.date().dayOfWeek(); // Monday 1 to Sunday 7, as the schedule's slots
     const QTime time = second.time();
+    const WakeEngine::Origin by(m_engine, QStringLiteral("timer"));
     for (qsizetype i = 0; i <= m_inventory.hostTable.upperBound(); ++i) {
         try {
             const HostRecord& host = m_inventory.hostTable.at(i);

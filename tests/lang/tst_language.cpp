@@ -50,6 +50,9 @@ QSet<int> usedIds()
     // Undo, the restart cycle, the language's code for Qt's own texts, the pairing's addresses.
     for (int id = 2470; id <= 2477; ++id)
         ids.insert(id);
+    // The history: last seen, the timeline of the host properties, the export.
+    for (int id = 2400; id <= 2416; ++id)
+        ids.insert(id);
     return ids;
 }
 
@@ -334,7 +337,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 365);
+    QCOMPARE(expected.size(), 382);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

@@ -105,6 +105,9 @@ constexpr RequiredDefault RequiredDefaults[] = {
     {"WebhookUrls", ""},
     // Home Assistant learns of the hosts only when asked to.
     {"HomeAssistantDiscovery", "false"},
+    // The history lives in the data folder and keeps a little more than a year.
+    {"HistoryFile", ""},
+    {"HistoryRetentionDays", "400"},
 };
 } // namespace
 

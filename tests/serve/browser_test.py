@@ -232,7 +232,7 @@ def run(zuvo):
         # A refused wake far down the list is reported beside its button.
         driver.set_window_size(390, 300)
         last = card(SLASH_NAME).find_element(By.TAG_NAME, "button")
-        driver.execute_script("arguments[0].scrollIntoView()", last)
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", last)
         last.click()
         wait.until(lambda d: "may only read" in result(SLASH_NAME))
         check("may only read" not in driver.find_element(By.ID, "message").text, "the refusal is shown at the top")

@@ -97,6 +97,7 @@ private slots:
     void tokenCommands();
     void tokenFileOthersMayReadStopsEveryCommand();
     void servesUntilTerminatedAndSaves();
+    void historyFollowsTheLanAndSurvivesARestart();
     void signalDuringTheStartEndsThroughTheExit();
     void otherAddressesNeedTls();
     void plainHttpElsewhereOnlyWhenAskedFor();
@@ -189,6 +190,85 @@ void TestZuvoServe::servesUntilTerminatedAndSaves()
     QFile log(home.logFile());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(!log.readAll().contains(token.toLatin1()));
+}
+
+namespace {
+// The states of a history answer's intervals, without the unknown time before the first probe.
+QStringList knownStates(const QByteArray& body)
+{
+    QStringList states;
+    for (const QJsonValue interval : QJsonDocument::fromJson(body).object()[u"intervals"].toArray()) {
+        if (interval[u"state"].toString() != u"unknown")
+            states.append(interval[u"state"].toString());
+    }
+    return states;
+}
+} // namespace
+
+// A host of the virtual LAN goes up, down and up: three intervals in order. A wake through the API
+// with the token "ci" is recorded as its; a read-only token may read the history, no token may
+// not; all of it is still there after the program has been started again.
+void TestZuvoServe::historyFollowsTheLanAndSurvivesARestart()
+{
+    ZUVO_REQUIRE_LAN();
+    VirtualLan lan;
+    QVERIFY2(lan.isReady(), qPrintable(lan.error()));
+    LanHost* pc = lan.addHost(QStringLiteral("192.0.2.11"));
+    QVERIFY(pc);
+    ZuvoHome home;
+    home.setSettings({{QStringLiteral("RefreshTime"), QStringLiteral("1000")}});
+    const QString ci = addToken(home, QStringLiteral("ci"));
+    const QString reader = addToken(home, QStringLiteral("reader"), true);
+    const QString file = home.writeHostsFile(
+        QStringLiteral("hosts.xml"), {{QStringLiteral("lanpc"), pc->macAddress, QString(), pc->address}});
+    const QStringList arguments{QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:0"),
+                                QStringLiteral("--wake-file"), file,
+                                QStringLiteral("--log-file"),  home.logFile()};
+    const auto history = [](quint16 port, const QString& token) {
+        return HttpExchange(port).exchange(
+            HttpExchange::requestBytes("GET", "/api/v1/hosts/lanpc/history", token.toLatin1()));
+    };
+    const QStringList upDownUp{QStringLiteral("online"), QStringLiteral("offline"), QStringLiteral("online")};
+    QStringList before; // the states up to the wake
+    {
+        ServeRun run(home, arguments);
+        const quint16 port = run.waitForServing();
+        QVERIFY2(port != 0, qPrintable(run.output()));
+        // The first probe may come before the host's neighbour entry: it can start offline.
+        const auto lastStates = [&](qsizetype n) {
+            const QStringList states = knownStates(history(port, reader).body);
+            return states.mid(std::max<qsizetype>(0, states.size() - n));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastStates(1), upDownUp.first(1), 30000);
+        QVERIFY(lan.setLinkUp(*pc, false));
+        QTRY_COMPARE_WITH_TIMEOUT(lastStates(2), upDownUp.first(2), 30000);
+        QVERIFY(lan.setLinkUp(*pc, true));
+        QTRY_COMPARE_WITH_TIMEOUT(lastStates(3), upDownUp, 30000);
+        before = knownStates(history(port, reader).body);
+
+        QCOMPARE(HttpExchange(port)
+                     .exchange(HttpExchange::requestBytes("POST", "/api/v1/hosts/lanpc/wake", ci.toLatin1()))
+                     .status,
+                 202);
+        QCOMPARE(history(port, QString()).status, 401);
+        const HttpAnswer answer = history(port, reader);
+        QCOMPARE(answer.status, 200);
+        const QJsonObject document = QJsonDocument::fromJson(answer.body).object();
+        QCOMPARE(document[u"host"].toString(), QStringLiteral("lanpc"));
+        QCOMPARE(document[u"wakes"].toArray().size(), 1);
+        QCOMPARE(document[u"wakes"][0][u"by"].toString(), QStringLiteral("token:ci"));
+        // The running interval is the last one.
+        QVERIFY(document[u"intervals"].toArray().last()[u"to"].isNull());
+        QCOMPARE(run.terminate(), 0);
+    }
+    ServeRun again(home, arguments);
+    const quint16 port = again.waitForServing();
+    QVERIFY2(port != 0, qPrintable(again.output()));
+    const QJsonObject document = QJsonDocument::fromJson(history(port, reader).body).object();
+    QCOMPARE(knownStates(history(port, reader).body).first(before.size()), before);
+    QCOMPARE(document[u"wakes"][0][u"by"].toString(), QStringLiteral("token:ci"));
+    // The first run's intervals have ended at its exit.
+    QVERIFY(!document[u"intervals"][0][u"to"].isNull());
 }
 
 // SIGTERM while the start still loads a large hosts file used to kill the program by the signal's

@@ -10,6 +10,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -82,7 +84,7 @@ private slots:
               StateOnline);
         f.rebuild();
         QCOMPARE(f.model.rowCount(), 1);
-        QCOMPARE(f.model.columnCount(), 6);
+        QCOMPARE(f.model.columnCount(), 7);
         QCOMPARE(f.model.index(0, HostListModel::IpColumn).data().toString(), QStringLiteral("10.0.0.1"));
         QCOMPARE(f.model.index(0, HostListModel::MacColumn).data().toString(),
                  QStringLiteral("00:11:22:33:44:55"));
@@ -91,6 +93,45 @@ private slots:
         QCOMPARE(f.model.index(0, 0).data(HostListModel::ItemKeyRole).toString(), QStringLiteral("HOST0"));
         QVERIFY(!f.model.index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
         QCOMPARE(f.model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Ip Address"));
+    }
+
+    // Last seen from the history: nothing without one; now, never or the time; sorted with never
+    // first and now last; the tooltip says it too.
+    void lastSeenColumnSortsByTime()
+    {
+        ModelFixture f;
+        f.add(QStringLiteral("up"), QStringLiteral("10.0.0.1"), QStringLiteral("00:11:22:33:44:01"),
+              StateOnline);
+        f.add(QStringLiteral("later"), QStringLiteral("10.0.0.2"), QStringLiteral("00:11:22:33:44:02"),
+              StateOffline);
+        f.add(QStringLiteral("never"), QStringLiteral("10.0.0.3"), QStringLiteral("00:11:22:33:44:03"),
+              StateOffline);
+        f.add(QStringLiteral("earlier"), QStringLiteral("10.0.0.4"), QStringLiteral("00:11:22:33:44:04"),
+              StateOffline);
+        f.rebuild();
+        QCOMPARE(f.model.index(0, HostListModel::LastSeenColumn).data().toString(), QString());
+        const qint64 base = QDateTime(QDate(2027, 1, 4), QTime(9, 30)).toMSecsSinceEpoch();
+        f.model.setLastSeen([base](const QString& host) -> std::optional<HostListModel::Seen> {
+            if (host == u"up")
+                return HostListModel::Seen{true, std::nullopt};
+            if (host == u"never")
+                return HostListModel::Seen{};
+            // Later in the day but earlier as text in many locales ("1/4/27, 9:30 AM" > "1/4/27, 10:30 AM").
+            return HostListModel::Seen{false, host == u"later" ? base + 3600 * 1000 : base};
+        });
+        f.model.sort(HostListModel::LastSeenColumn, Qt::AscendingOrder);
+        QStringList order;
+        for (int row = 0; row < f.model.rowCount(); ++row)
+            order.append(f.model.index(row, HostListModel::NameColumn).data().toString());
+        QCOMPARE(order, (QStringList{QStringLiteral("never"), QStringLiteral("earlier"),
+                                     QStringLiteral("later"), QStringLiteral("up")}));
+        QCOMPARE(f.model.index(0, HostListModel::LastSeenColumn).data().toString(), QStringLiteral("never"));
+        QCOMPARE(f.model.index(3, HostListModel::LastSeenColumn).data().toString(), QStringLiteral("now"));
+        QCOMPARE(f.model.index(1, HostListModel::LastSeenColumn).data().toString(),
+                 QLocale().toString(QDateTime::fromMSecsSinceEpoch(base), QLocale::ShortFormat));
+        QVERIFY(f.model.index(0, 0).data(Qt::ToolTipRole).toString().contains(u"Last seen: never"));
+        QCOMPARE(f.model.headerData(HostListModel::LastSeenColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Last seen"));
     }
 
     void headerClicksCycle()

@@ -128,6 +128,8 @@ int ServeProgram::run(int& argc, char** argv)
     }
     app.flags.shutdownAvailable = app.startPlugins() && !app.shutdown().installedShutdownPlugins().isEmpty();
 
+    // Before the server: its answers show the history, and the first states go into it.
+    app.openHistory();
     StateWatch states(app.inventory);
     // Once the server runs, its I/O threads use the token store: only through the server.
     const bool noTokens = tokens.entries().isEmpty();

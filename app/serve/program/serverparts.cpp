@@ -51,28 +51,27 @@ WebServer::Parts of(AppContext& app, TokenStore& tokens, StateWatch& states)
     QObject::connect(&app.status(), &StatusMonitor::probePassApplied, &states, &StateWatch::check);
     QObject::connect(&app.status(), &StatusMonitor::statusRefreshed, &states, &StateWatch::check);
     QObject::connect(&app.sites(), &SiteLink::hostStatesChanged, &states, &StateWatch::check);
-    return {app.inventory,
-            app.wake(),
-            tokens,
-            states,
-            app.log,
-            [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
-            [&app](qint32 host, WebServer::Parts::PowerDone done) {
-                app.shutdown().startShutdown(host, true, std::move(done));
-            },
-            [&app] { return app.flags.shutdownAvailable && app.shutdown().offersRebootAndSuspend(); },
-            [&app](qint32 host, WebServer::Parts::PowerDone done) {
-                app.shutdown().startPower(host, ShutdownDispatch::PowerAction::Reboot, true, std::move(done));
-            },
-            [&app](qint32 host, WebServer::Parts::PowerDone done) {
-                app.shutdown().startPower(host, ShutdownDispatch::PowerAction::Suspend, true,
-                                          std::move(done));
-            },
-            [&app] { return app.settings.language; },
-            [&app] { return app.sites().summariesJson(); },
-            [&app](qint32 host, WebServer::Parts::PowerDone done) {
-                restartHost(app, host, std::move(done));
-            }};
+    return {
+        app.inventory,
+        app.wake(),
+        tokens,
+        states,
+        app.log,
+        [&app] { return app.flags.shutdownAvailable && !app.settings.shutdownPlugin.isEmpty(); },
+        [&app](qint32 host, WebServer::Parts::PowerDone done) {
+            app.shutdown().startShutdown(host, true, std::move(done));
+        },
+        [&app] { return app.flags.shutdownAvailable && app.shutdown().offersRebootAndSuspend(); },
+        [&app](qint32 host, WebServer::Parts::PowerDone done) {
+            app.shutdown().startPower(host, ShutdownDispatch::PowerAction::Reboot, true, std::move(done));
+        },
+        [&app](qint32 host, WebServer::Parts::PowerDone done) {
+            app.shutdown().startPower(host, ShutdownDispatch::PowerAction::Suspend, true, std::move(done));
+        },
+        [&app] { return app.settings.language; },
+        [&app] { return app.sites().summariesJson(); },
+        [&app](qint32 host, WebServer::Parts::PowerDone done) { restartHost(app, host, std::move(done)); },
+        app.history()};
 }
 
 std::optional<QSslConfiguration> tls(const QString& certificateFile, const QString& keyFile,

@@ -18,6 +18,9 @@
     serverAnswered: 'The server answered %1.', noMatch: 'No host matches.', noHosts: 'The hosts file has no hosts.',
     wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
     polling: 'Live states are not available now; the list is reloaded every 10 seconds.',
+    timeline: 'Timeline', last24h: 'Last 24 hours', last7d: 'Last 7 days', last30d: 'Last 30 days',
+    seenNow: 'Seen now', lastSeen: 'Last seen %1', neverSeen: 'Never seen', uptime: '%1 % up',
+    noHistory: 'No history yet',
     online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
     stateFilter: 'State', allStates: 'All states', sort: 'Sort', sortFile: 'File order', sortName: 'Sort by name', sortState: 'Sort by state',
     sortLastSeen: 'Sort by last seen',
@@ -190,6 +193,14 @@
     const details = document.createElement('div');
     details.className = 'details';
     details.textContent = [host.ip, host.mac].filter(Boolean).join(' · ');
+    const seen = document.createElement('div');
+    seen.className = 'seen';
+    seen.textContent = seenText(host);
+    const timeline = document.createElement('canvas');
+    timeline.className = 'timeline';
+    timeline.setAttribute('role', 'img');
+    const uptime = document.createElement('span');
+    uptime.className = 'uptime';
     const button = document.createElement('button');
     button.type = 'button';
     button.textContent = t('wake');
@@ -202,7 +213,7 @@
       results.set(host.name, outcome);
       showResult(result, outcome);
     }));
-    article.append(title, button, details);
+    article.append(title, button, details, seen);
     if (host.comment) {
       const comment = document.createElement('p');
       comment.className = 'comment';
@@ -210,7 +221,93 @@
       article.append(comment);
     }
     article.append(result);
+    if ('lastSeen' in host) {
+      const line = document.createElement('div');
+      line.className = 'history';
+      line.append(timeline, uptime);
+      article.append(line);
+      showHistory(host.name, article);
+    }
     return article;
+  }
+
+  // "Seen now" while online, else when it was last online, in the browser's words for the time.
+  function seenText(host) {
+    if (!('lastSeen' in host)) return '';
+    if (host.state === 'online') return t('seenNow');
+    if (!host.lastSeen) return t('neverSeen');
+    const seconds = (Date.parse(host.lastSeen) - Date.now()) / 1000;
+    const units = [['day', 86400], ['hour', 3600], ['minute', 60]];
+    let said = '';
+    try {
+      const words = new Intl.RelativeTimeFormat(document.documentElement.lang || undefined, { numeric: 'auto' });
+      const [unit, size] = units.find(([, size]) => Math.abs(seconds) >= size) || ['second', 1];
+      said = words.format(Math.round(seconds / size), unit);
+    } catch (e) {
+      said = new Date(host.lastSeen).toLocaleString();
+    }
+    return t('lastSeen', said);
+  }
+
+  const rangeMs = { '24h': 864e5, '7d': 7 * 864e5, '30d': 30 * 864e5 };
+  // Each host's history of a range, kept for a minute.
+  const histories = new Map();
+
+  async function historyOf(name, range) {
+    const key = range + '\n' + name;
+    const kept = histories.get(key);
+    if (kept && Date.now() - kept.at < 60000) return kept.answer;
+    const until = new Date();
+    const since = new Date(until.getTime() - rangeMs[range]);
+    const response = await api('GET', '/api/v1/hosts/' + encodeURIComponent(name) + '/history?since=' +
+      encodeURIComponent(since.toISOString()) + '&until=' + encodeURIComponent(until.toISOString()));
+    const answer = response.ok ? await json(response) : null;
+    histories.set(key, { at: Date.now(), answer });
+    return answer;
+  }
+
+  async function showHistory(name, article) {
+    const range = $('range').value;
+    let answer = null;
+    try { answer = await historyOf(name, range); } catch (e) { answer = null; }
+    if (!article.isConnected) return;
+    drawTimeline(article, answer, range);
+  }
+
+  // The states of the range as coloured bands, oldest left; time nobody knew stays empty.
+  function drawTimeline(article, answer, range) {
+    const canvas = article.querySelector('.timeline');
+    const uptime = article.querySelector('.uptime');
+    const width = canvas.clientWidth || 240;
+    const height = canvas.clientHeight || 14;
+    const scale = window.devicePixelRatio || 1;
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+    const context = canvas.getContext('2d');
+    context.scale(scale, scale);
+    const style = getComputedStyle(article);
+    context.fillStyle = style.getPropertyValue('--line');
+    context.fillRect(0, 0, width, height);
+    const until = Date.now();
+    const since = until - rangeMs[range];
+    let known = 0;
+    let online = 0;
+    for (const interval of (answer && answer.intervals) || []) {
+      const from = Math.max(Date.parse(interval.from), since);
+      const to = Math.min(interval.to ? Date.parse(interval.to) : until, until);
+      if (to <= from || interval.state === 'unknown') continue;
+      known += to - from;
+      if (interval.state === 'online') online += to - from;
+      context.fillStyle = style.getPropertyValue('--' + interval.state) || style.getPropertyValue('--unknown');
+      const x = (from - since) / (until - since) * width;
+      context.fillRect(x, 0, Math.max(1, (to - from) / (until - since) * width), height);
+    }
+    const percent = known ? (100 * online / known) : null;
+    // Whole numbers without a decimal, and never "100" for a host that was down a moment.
+    const whole = percent !== null && (percent === 100 || (Math.abs(percent - Math.round(percent)) < 0.05 && percent < 99.5));
+    const shown = percent === null ? '' : whole ? String(Math.round(percent)) : (Math.floor(percent * 10) / 10).toFixed(1);
+    uptime.textContent = percent === null ? t('noHistory') : t('uptime', shown);
+    canvas.setAttribute('aria-label', t(range === '24h' ? 'last24h' : range === '7d' ? 'last7d' : 'last30d') + ': ' + uptime.textContent);
   }
 
   function render() {
@@ -286,6 +383,8 @@
       if (article.dataset.name !== change.name) continue;
       article.className = 'card state-' + change.state;
       article.querySelector('.state').textContent = stateText(change.state);
+      const host = hosts.find((h) => h.name === change.name);
+      if (host) article.querySelector('.seen').textContent = seenText(host);
     }
   }
 
@@ -396,6 +495,7 @@
   });
   $('wake-group').addEventListener('click', (event) => wake('groups', $('group').value, event.currentTarget,
     (outcome) => showResult($('group-result'), outcome)));
+  $('range').addEventListener('change', render);
 
   // The texts of the language files, in the browser's language where the program has a file for it.
   async function loadTexts() {

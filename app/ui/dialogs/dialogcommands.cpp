@@ -1,5 +1,7 @@
 #include "ui/dialogs/dialogcommands.h"
 
+#include "history/historyrecorder.h"
+
 #include "core/grouplisteditor.h"
 #include "core/hostinventory.h"
 #include "core/hostproperties.h"
@@ -117,6 +119,8 @@ bool DialogCommands::openHostPropertiesDialog(qint32 hostIndex, const QString& i
         return false;
     HostPropertiesDialog& dialog = hostPropertiesDialog();
     dialog.prepareHost(hostIndex, itemText);
+    if (HistoryRecorder* history = m_context.history ? m_context.history() : nullptr)
+        dialog.showHistory(m_context.services, history->store());
     // The secret store's answer may take a moment: the dialog shows it when it comes, if it still
     // shows this host.
     const QString mac = m_context.inventory.hostTable.at(hostIndex).macAddress;

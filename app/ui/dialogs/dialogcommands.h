@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class HistoryRecorder;
 class ExternalToolTable;
 class FindDialog;
 class GroupListEditor;
@@ -65,6 +66,8 @@ public:
         // The Sites page: the broker password into the secret store, then the link started anew.
         std::function<bool(const QString& password, QString* error)> storeSitesPassword;
         std::function<void()> restartSites;
+        // The history, once the run keeps one (null before and without): the properties show it.
+        std::function<HistoryRecorder*()> history;
     };
 
     struct Environment

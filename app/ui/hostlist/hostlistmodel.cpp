@@ -10,6 +10,8 @@
 #include "status/statustexts.h"
 #include "ui/icons/hostimagelist.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,9 +76,28 @@ QString HostListModel::columnText(int row, int column) const
         return connectionTypeText(m_services, host.connectionType);
     case CommentColumn:
         return host.comment;
+    case LastSeenColumn:
+        return lastSeenText(host.hostName, false);
     default:
         return {};
     }
+}
+
+QString HostListModel::lastSeenText(const QString& host, bool sortable) const
+{
+    const std::optional<Seen> seen = m_lastSeen ? m_lastSeen(host) : std::nullopt;
+    if (!seen)
+        return {};
+    // Sorted as text: now after every time, never before.
+    if (seen->now)
+        return sortable ? QStringLiteral("9")
+                        : m_services.lang.text(TextId::HistoryLastSeenNow, QStringLiteral("now"));
+    if (!seen->last)
+        return sortable ? QStringLiteral("0")
+                        : m_services.lang.text(TextId::HistoryNeverSeen, QStringLiteral("never"));
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(*seen->last);
+    return sortable ? QStringLiteral("1") + time.toUTC().toString(Qt::ISODate)
+                    : QLocale().toString(time, QLocale::ShortFormat);
 }
 
 QString HostListModel::tooltip(int row) const
@@ -90,7 +111,10 @@ QString HostListModel::tooltip(int row) const
                  m_services.lang.text(TextId::MultipleConnections, QStringLiteral("Multiple connections")) +
                  QLatin1Char(')');
     // Built now rather than taken from TooltipText, so an item follows every host it stands for.
-    const QString text = buildTooltip(m_services, hosts, owner);
+    QString text = buildTooltip(m_services, hosts, owner);
+    if (const QString seen = lastSeenText(host.hostName, false); !seen.isEmpty())
+        text += QLatin1Char('\n') +
+                m_services.lang.text(TextId::HistoryLastSeenLine, QStringLiteral("Last seen: ")) + seen;
     // Lines are kept whole: a tooltip that wraps an address in two is hard to read.
     return QStringLiteral("<p style=\"white-space:pre\"><b>") + escapedLines(title) +
            QStringLiteral("</b><br>") + escapedLines(text) + QStringLiteral("</p>");
@@ -126,8 +150,12 @@ QVariant HostListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
+        // The window's captions come from the language file's list of six.
+        if (section == LastSeenColumn && m_captions.value(section).isEmpty())
+            return m_services.lang.text(TextId::HistoryLastSeenColumn, QStringLiteral("Last seen"));
         return m_captions.value(section);
+    }
     return {};
 }
 
@@ -223,7 +251,9 @@ void HostListModel::sortRows()
     // Every column sorts as text, so addresses compare character by character.
     QList<QString> keys(m_rows.size());
     for (qsizetype row = 0; row < m_rows.size(); ++row)
-        keys[row] = columnText(static_cast<int>(row), m_sortColumn);
+        keys[row] = m_sortColumn == LastSeenColumn
+                        ? lastSeenText(m_inventory.hostTable.at(m_rows.at(row).host).hostName, true)
+                        : columnText(static_cast<int>(row), m_sortColumn);
     QList<qsizetype> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     const bool descending = m_sortOrder == Qt::DescendingOrder;

@@ -7,13 +7,16 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
+#include <optional>
+
 class HostImageList;
 struct AppSettings;
 struct HostInventory;
 struct Services;
 
-// The items of the host list, one row per HostRow, six columns (name, IP,
-// MAC, state, connection, comment). Texts come from the host table; the icon
+// The items of the host list, one row per HostRow, seven columns (name, IP,
+// MAC, state, connection, comment, last seen). Texts come from the host table; the icon
 // and the state text are the ones the display pass last set, as in the list
 // control the window shows. Follows the table as its observer: a removed
 // host's row goes, a reset empties the list, a changed host is redrawn.
@@ -29,6 +32,7 @@ public:
         StateColumn,
         ConnectionColumn,
         CommentColumn,
+        LastSeenColumn,
         ColumnCount
     };
     enum Role
@@ -70,6 +74,15 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     void setHeaderCaptions(const QStringList& captions);
+    // When a host was last seen online, from the history; unset or none: the run keeps no history,
+    // and the column and the tooltip say nothing.
+    struct Seen
+    {
+        bool now = false;           // online now
+        std::optional<qint64> last; // else when last online (ms since the epoch); none: never
+    };
+    using LastSeen = std::function<std::optional<Seen>(const QString& host)>;
+    void setLastSeen(LastSeen lastSeen) { m_lastSeen = std::move(lastSeen); }
     void setShowTooltips(bool on) { m_showTooltips = on; }
 
     // The display pass's requests: recompute the icon of the host's item (the
@@ -87,6 +100,7 @@ public:
 private:
     QString columnText(int row, int column) const;
     QString tooltip(int row) const;
+    QString lastSeenText(const QString& host, bool sortable) const;
     void rebuildHostMap();
     void markChanged(int row);
     void sortRows();
@@ -100,6 +114,7 @@ private:
     QList<QString> m_stateTexts; // per row
     QList<qint32> m_rowOfHost;   // per host index
     QStringList m_captions;
+    LastSeen m_lastSeen;
     QSet<int> m_changedRows;
     bool m_flushQueued = false;
     bool m_sortingOn = true;

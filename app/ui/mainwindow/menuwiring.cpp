@@ -5,6 +5,8 @@
 #include "core/hostinventory.h"
 #include "core/logwriter.h"
 #include "core/services.h"
+#include "core/userprompts.h"
+#include "history/historyrecorder.h"
 #include "lang/language.h"
 #include "pluginhost/externaltoolrunner.h"
 #include "pluginhost/pluginhost.h"
@@ -19,6 +21,7 @@
 #include "ui/dialogs/dialogcommands.h"
 #include "ui/grouplist/grouplistwidget.h"
 #include "ui/help/helpcommands.h"
+#include "ui/history/historyexport.h"
 #include "ui/hostlist/hostlistcontroller.h"
 #include "ui/hostlist/hostlistmodel.h"
 #include "ui/hostlist/hostlistview.h"
@@ -190,6 +193,29 @@ MenuWiring::MenuWiring(Context context, MainWindow& window, std::function<void()
     commands.importHostsFile = [&parts, &undo] {
         const HostsUndo::Step step(undo);
         parts.hostsFiles.importHostsFile();
+    };
+    // The history opens with the run's start, after the menus are made: asked for each time.
+    commands.exportHistory = [this, &window] {
+        HistoryRecorder* history = m_context.dialogs.history ? m_context.dialogs.history() : nullptr;
+        Services& services = m_context.commands.services;
+        if (!history)
+            return;
+        const QModelIndex item = currentHostItem(window);
+        QString host;
+        if (item.isValid()) {
+            const QString name =
+                m_context.commands.inventory.hostTable.at(item.data(HostListModel::HostIndexRole).toInt())
+                    .hostName;
+            if (services.prompts.askYesNo(
+                    services.lang.text(TextId::HistoryExportTitle, QStringLiteral("Export history")),
+                    services.lang
+                        .text(TextId::HistoryExportOnlyHost,
+                              QStringLiteral("Export only the history of %1? (No: of all hosts)"))
+                        .arg(name),
+                    true))
+                host = name;
+        }
+        exportHistory(services, history->store(), host);
     };
     commands.newHost = [&dialogs, &undo] {
         const HostsUndo::Step step(undo);

@@ -131,6 +131,7 @@ void MainMenus::buildFileMenu()
                << add(
                       m_file, "mnuFileSaveXML", QStringLiteral("Save as *.XML"),
                       [this] { m_commands.saveAsXml(); }, QKeySequence::SaveAs);
+    add(m_file, "mnuFileExportHistory", QStringLiteral("Export &history..."), m_dialogs.exportHistory);
     m_file->addSeparator();
     add(
         m_file, "mnuFileExit", QStringLiteral("&Exit"), [this] { m_commands.exitProgram(); },
@@ -330,6 +331,7 @@ void MainMenus::retranslate()
     set("mnuFileImport", TextId::ImportFileMenu, QStringLiteral("Import file..."));
     set("mnuFileSaveMP", TextId::SaveAsMp, QStringLiteral("Save as MP file"));
     set("mnuFileSaveXML", TextId::SaveAsXml, QStringLiteral("Save as XML file"));
+    set("mnuFileExportHistory", TextId::HistoryExportMenu, QStringLiteral("Export &history..."));
     m_edit->setTitle(lang.text(TextId::EditMenu, QStringLiteral("Edit")));
     set("mnuEditUndo", TextId::Undo, QStringLiteral("Undo"));
     set("mnuEditDel", TextId::Delete, QStringLiteral("Delete"));

@@ -37,6 +37,7 @@ public:
         std::function<void()> newHostsFile;
         std::function<void()> openHostsFile;
         std::function<void()> importHostsFile;
+        std::function<void()> exportHistory; // unset where the run keeps no history
         std::function<void()> newHost;
         std::function<void()> hostProperties; // of the host list's current item
         std::function<void()> find;

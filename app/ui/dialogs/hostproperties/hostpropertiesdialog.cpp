@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "lang/language.h"
 #include "ui/dialogs/common/hostpictures.h"
+#include "ui/history/hosthistorypanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 // As tall as its fields, without a scroll bar, while the screen has room; it may shrink to a few rows.
@@ -347,6 +349,19 @@ void HostPropertiesDialog::refreshPropertiesDialog()
             picture.scaled(PictureSize, PictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     infoLabel->setText(host.statusText);
     hostIconPicture->setVisible(!hostIconPicture->pixmap().isNull());
+}
+
+void HostPropertiesDialog::showHistory(Services& services, const HistoryStore& store)
+{
+    if (!m_history) {
+        auto* box = new QGroupBox(services.lang.text(TextId::HistoryTitle, QStringLiteral("History")), this);
+        box->setObjectName(QStringLiteral("historyBox"));
+        auto* layout = new QVBoxLayout(box);
+        m_history = new HostHistoryPanel(services, store, box);
+        layout->addWidget(m_history);
+        body()->addWidget(box);
+    }
+    m_history->showHost(hostNameEdit->text());
 }
 
 void HostPropertiesDialog::updateIconPreview()

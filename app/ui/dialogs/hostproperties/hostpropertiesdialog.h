@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class HistoryStore;
+class HostHistoryPanel;
 class HostPictures;
 class QCheckBox;
 class QComboBox;
@@ -36,6 +38,8 @@ public:
     // The current host's list picture and status text; the status pass calls it.
     void refreshPropertiesDialog();
     void updateIconPreview();
+    // The current host's timeline and recent wakes, below the form (made on first use).
+    void showHistory(Services& services, const HistoryStore& store);
 
     HostPropertiesForm form() const;
     void setForm(const HostPropertiesForm& form);
@@ -87,6 +91,7 @@ private:
     const HostPictures& m_pictures;
     IconChooser m_icons;
     qint32 m_currentHost = -1;
+    HostHistoryPanel* m_history = nullptr;
     QLabel* m_labels[12] = {};
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
