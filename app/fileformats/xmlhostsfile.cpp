@@ -3,6 +3,7 @@
 #include "core/checkports.h"
 #include "core/hostregistry.h"
 #include "core/interfacename.h"
+#include "core/wakemethod.h"
 #include "core/zuvoerror.h"
 #include "fileformats/hostsfilevalues.h"
 #include "fileformats/xmldocument.h"
@@ -43,19 +44,30 @@ enum HostField
     HostTimer,
     CheckPorts,
     NetworkInterface,
+    WakeMethod,
+    WakeOnDemand,
     HostFieldCount
 };
 } // namespace HostXml
-constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
-    "HostName",        "IPAddress",
-    "MACAddress",      "SubnetAddress",
-    "SubnetMask",      "IsDynamicHost",
-    "WakeOnAlarm",     "Comment",
-    "Groups",          "ConnectionType",
-    "IconFile",        "GridPositionX",
-    "GridPositionY",   "NotifyOnStateChanges",
-    "Timer",           "CheckPorts",
-    "NetworkInterface"};
+constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {"HostName",
+                                                                                "IPAddress",
+                                                                                "MACAddress",
+                                                                                "SubnetAddress",
+                                                                                "SubnetMask",
+                                                                                "IsDynamicHost",
+                                                                                "WakeOnAlarm",
+                                                                                "Comment",
+                                                                                "Groups",
+                                                                                "ConnectionType",
+                                                                                "IconFile",
+                                                                                "GridPositionX",
+                                                                                "GridPositionY",
+                                                                                "NotifyOnStateChanges",
+                                                                                "Timer",
+                                                                                "CheckPorts",
+                                                                                "NetworkInterface",
+                                                                                "WakeMethod",
+                                                                                "WakeOnDemand"};
 
 namespace GroupXml {
 enum GroupField
@@ -166,6 +178,8 @@ public:
         // Optional: older files have none, and a bad entry typed by hand is left out.
         h.checkPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
         h.networkInterface = readInterfaceName(text(f[HostXml::NetworkInterface]));
+        h.wakeMethod = readWakeMethod(text(f[HostXml::WakeMethod]));
+        h.wakeOnDemand = flag(f[HostXml::WakeOnDemand]);
         return h;
     }
 
@@ -317,6 +331,10 @@ void writeHost(XmlWriter& writer, const HostRecord& h)
         writer.textElement(f[HostXml::CheckPorts], formatCheckPorts(h.checkPorts));
     if (!h.networkInterface.isEmpty())
         writer.textElement(f[HostXml::NetworkInterface], h.networkInterface);
+    if (h.wakeMethod != WakeByUdp)
+        writer.textElement(f[HostXml::WakeMethod], wakeMethodName(h.wakeMethod));
+    if (h.wakeOnDemand)
+        writer.numberElement(f[HostXml::WakeOnDemand], 1);
     writer.endElement();
 }
 

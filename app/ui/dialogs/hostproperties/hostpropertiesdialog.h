@@ -61,6 +61,9 @@ public:
     QLineEdit* secureOnEdit() const { return m_secureOn; }
     // The network interface the wake packets leave by: this machine's interfaces to choose from, or typed.
     QComboBox* networkInterfaceCombo() const { return m_networkInterface; }
+    // UDP broadcast, raw Ethernet or both, in the order of WakeMethod.
+    QComboBox* wakeMethodCombo() const { return m_wakeMethod; }
+    QCheckBox* wakeOnDemandCheckBox() const { return m_wakeOnDemand; }
     void showSecureOnStored(bool stored);
 
 private:
@@ -73,10 +76,12 @@ private:
     const HostPictures& m_pictures;
     IconChooser m_icons;
     qint32 m_currentHost = -1;
-    QLabel* m_labels[12] = {};
+    QLabel* m_labels[13] = {};
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
     QComboBox* m_networkInterface;
+    QComboBox* m_wakeMethod;
+    QCheckBox* m_wakeOnDemand;
     bool m_secureOnEdited = false;
     bool m_secureOnStored = false;
     // The dialog stays in its built-in texts.
