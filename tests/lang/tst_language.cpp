@@ -44,6 +44,9 @@ QSet<int> usedIds()
     // The rows of the host properties and the Network page that check and wake beyond ICMP.
     for (int id = 2340; id <= 2350; ++id)
         ids.insert(id);
+    // The wake method, wake on demand and its state.
+    for (int id = 2600; id <= 2606; ++id)
+        ids.insert(id);
     return ids;
 }
 
@@ -328,7 +331,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 347);
+    QCOMPARE(expected.size(), 354);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));
