@@ -105,6 +105,10 @@ struct HostRecord
     qint32 wakeMethod = WakeByUdp;
     // Woken when another machine of the LAN asks for its address while it is Offline.
     bool wakeOnDemand = false;
+    // The last machine whose ARP request woke it ("02:11:22:33:44:55 (192.0.2.20)") and when (ms since
+    // the epoch, UTC); not kept in the hosts file.
+    QString lastDemandBy;
+    qint64 lastDemandAt = 0;
     // The wake that made this host Starting has already been sent a second time.
     bool wakeResent = false;
     // The MAC address that answered at this host's address in its place (the address now belongs

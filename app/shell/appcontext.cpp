@@ -184,3 +184,10 @@ HostsFile::Hooks AppContext::hostsFileHooks()
     };
     return hooks;
 }
+
+void AppContext::startWakeOnDemand()
+{
+    m_onDemand.stop();
+    if (settings.wakeOnDemand)
+        m_onDemand.start(settings.wakeOnDemandIgnore);
+}

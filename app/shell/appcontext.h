@@ -10,6 +10,7 @@
 #include "homeassistant/homeassistantdiscovery.h"
 #include "lang/language.h"
 #include "notify/webhooks.h"
+#include "ondemand/wakeondemand.h"
 #include "pluginhost/externaltoolrunner.h"
 #include "pluginhost/keychainsecretstore.h"
 #include "pluginhost/pluginframework.h"
@@ -97,6 +98,10 @@ public:
     // Again with the settings as they are now, in the role of the last start.
     bool restartSites() { return startSites(m_sitesRole); }
     HomeAssistantDiscovery& homeAssistant() { return m_homeAssistant; }
+    // Watches for demands when the settings ask for it (WakeOnDemand=1), else stops watching; a
+    // watch that cannot start (no CAP_NET_RAW) is one log line and leaves the feature off.
+    void startWakeOnDemand();
+    WakeOnDemand& wakeOnDemand() { return m_onDemand; }
     // The secret store's key of the broker password.
     static QString sitesPasswordKey() { return QStringLiteral("Quorvel/SitesBroker"); }
 
@@ -121,6 +126,9 @@ private:
     SiteLink m_sites{inventory, log};
     HomeAssistantDiscovery m_homeAssistant{m_sites.client(), inventory, log};
     SitesRole m_sitesRole = SitesRole::Brief;
+    WakeOnDemand m_onDemand{m_services, inventory, [this](qint32 hostIndex) {
+                                return m_wake.wakeHost(hostIndex, true);
+                            }};
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

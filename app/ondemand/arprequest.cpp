@@ -1,0 +1,44 @@
+#include "ondemand/arprequest.h"
+
+#include <QHostAddress>
+
+namespace {
+quint32 readAddress(const QByteArray& frame, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(frame.constData()) + at;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+} // namespace
+
+QString ArpRequest::who() const
+{
+    return QString::fromLatin1(senderMac.toHex(':')) + QStringLiteral(" (") + ipv4Text(senderAddress) +
+           QLatin1Char(')');
+}
+
+std::optional<ArpRequest> parseArpRequest(const QByteArray& frame)
+{
+    // Ethernet header (14), then hardware type 1, protocol IPv4, lengths 6 and 4, operation 1.
+    static const QByteArray RequestHead = QByteArray::fromHex("0806000108000604"
+                                                              "0001");
+    if (frame.size() < 42 || frame.mid(12, RequestHead.size()) != RequestHead)
+        return std::nullopt;
+    ArpRequest request;
+    request.senderMac = frame.mid(22, 6);
+    request.senderAddress = readAddress(frame, 28);
+    request.targetAddress = readAddress(frame, 38);
+    return request;
+}
+
+QString ipv4Text(quint32 address)
+{
+    return QHostAddress(address).toString();
+}
+
+std::optional<quint32> readIpv4Address(const QString& text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return std::nullopt;
+    return address.toIPv4Address();
+}
