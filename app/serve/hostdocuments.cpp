@@ -4,6 +4,7 @@
 #include "core/hostinventory.h"
 #include "core/statetexts.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,6 +91,16 @@ QByteArray hostsDocument(const HostInventory& inventory)
         appendJsonStrings(out, groups[i]);
         out += ",\"comment\":";
         appendJsonString(out, host.comment);
+        out +=
+            inventory.wakeOnDemandWatched && host.wakeOnDemand ? ",\"onDemand\":true" : ",\"onDemand\":false";
+        if (host.lastDemandAt != 0) {
+            out += ",\"lastDemand\":{\"by\":";
+            appendJsonString(out, host.lastDemandBy);
+            out += ",\"at\":";
+            appendJsonString(
+                out, QDateTime::fromMSecsSinceEpoch(host.lastDemandAt, Qt::UTC).toString(Qt::ISODate));
+            out += '}';
+        }
         out += '}';
     }
     out += ']';

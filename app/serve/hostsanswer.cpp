@@ -35,7 +35,9 @@ bool HostsAnswer::unchanged(const HostInventory& inventory) const
         const Seen& seen = m_hosts.at(i);
         if (seen.state != host.state || !same(seen.name, host.hostName) || !same(seen.ip, host.ipAddress) ||
             !same(seen.mac, host.macAddress) || !same(seen.groups, host.groups) ||
-            !same(seen.comment, host.comment))
+            !same(seen.comment, host.comment) ||
+            seen.onDemand != (inventory.wakeOnDemandWatched && host.wakeOnDemand) ||
+            seen.lastDemandAt != host.lastDemandAt)
             return false;
     }
     return true;
@@ -46,7 +48,14 @@ void HostsAnswer::remember(const HostInventory& inventory)
     m_hosts.resize(inventory.hostCount);
     for (qint32 i = 0; i < inventory.hostCount; ++i) {
         const HostRecord& host = inventory.hostTable.at(i);
-        m_hosts[i] = {host.hostName, host.ipAddress, host.macAddress, host.groups, host.comment, host.state};
+        m_hosts[i] = {host.hostName,
+                      host.ipAddress,
+                      host.macAddress,
+                      host.groups,
+                      host.comment,
+                      host.state,
+                      inventory.wakeOnDemandWatched && host.wakeOnDemand,
+                      host.lastDemandAt};
     }
     m_groupNames.clear();
     for (const GroupRecord& group : inventory.groupTable)

@@ -28,6 +28,8 @@ private:
         QString groups;
         QString comment;
         qint32 state = 0;
+        bool onDemand = false;
+        qint64 lastDemandAt = 0;
     };
     bool unchanged(const HostInventory& inventory) const;
     void remember(const HostInventory& inventory);

@@ -56,6 +56,7 @@ const PageText Texts[] = {
     {"unreachable", TextId::WebPageUnreachable, "The server cannot be reached."},
     {"online", TextId::WebPageOnline, "Online"},
     {"offline", TextId::WebPageOffline, "Offline"},
+    {"asleepOnDemand", TextId::StateAsleepOnDemand, "Asleep (wakes on demand)"},
     {"starting", TextId::WebPageStarting, "Starting"},
     {"shuttingDown", TextId::WebPageShuttingDown, "Shutting down"},
     {"unknown", TextId::WebPageUnknown, "Unknown"},

@@ -190,4 +190,12 @@ void AppContext::startWakeOnDemand()
     m_onDemand.stop();
     if (settings.wakeOnDemand)
         m_onDemand.start(settings.wakeOnDemandIgnore);
+    // Their state text changes with the watch: the next display pass redraws them.
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        if (inventory.hostTable.at(i).wakeOnDemand) {
+            HostRecord host = inventory.hostTable.at(i);
+            host.needsRedraw = true;
+            inventory.hostTable.store(i, host);
+        }
+    }
 }

@@ -354,6 +354,32 @@ private slots:
         QCOMPARE(isState ? stateText(t.services, value) : connectionTypeText(t.services, value), text);
     }
 
+    // "Asleep (wakes on demand)" only for an Offline host with wake on demand while a watcher runs.
+    void asleepOnDemandText_data()
+    {
+        QTest::addColumn<bool>("wakeOnDemand");
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("asleep") << true << true << 0 << QStringLiteral("Asleep (wakes on demand)");
+        QTest::newRow("nobody watching") << true << false << 0 << QStringLiteral("Offline");
+        QTest::newRow("without wake on demand") << false << true << 0 << QStringLiteral("Offline");
+        QTest::newRow("online") << true << true << 1 << QStringLiteral("Online");
+        QTest::newRow("starting") << true << true << 2 << QStringLiteral("Starting");
+    }
+    void asleepOnDemandText()
+    {
+        QFETCH(bool, wakeOnDemand);
+        QFETCH(bool, watched);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        TestServices t;
+        HostRecord host;
+        host.wakeOnDemand = wakeOnDemand;
+        host.state = state;
+        QCOMPARE(hostStateText(t.services, host, watched), text);
+    }
+
     void stateTextsFollowTheLanguageFile()
     {
         TestServices t;

@@ -16,7 +16,7 @@
     tooManyAttempts: 'Too many failed attempts from here; try again in a minute.',
     serverAnswered: 'The server answered %1.', noMatch: 'No host matches.', noHosts: 'The hosts file has no hosts.',
     wakeSent: 'Wake sent to %1.', nobodyToWake: 'Nobody to wake in %1.', unreachable: 'The server cannot be reached.',
-    online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
+    online: 'Online', offline: 'Offline', asleepOnDemand: 'Asleep (wakes on demand)', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
   };
   const stateKeys = {
     'online': 'online', 'offline': 'offline', 'starting': 'starting', 'shutting-down': 'shuttingDown',
@@ -28,7 +28,8 @@
     // A function, so that "$&" in a name stays as it is.
     return value === undefined ? text : text.replace('%1', () => value);
   }
-  function stateText(state) {
+  function stateText(state, host) {
+    if (state === 'offline' && host && host.onDemand) return t('asleepOnDemand');
     return stateKeys[state] ? t(stateKeys[state]) : state;
   }
   let token = '';
@@ -104,7 +105,8 @@
     title.textContent = host.name;
     const state = document.createElement('span');
     state.className = 'state';
-    state.textContent = stateText(host.state);
+    state.textContent = stateText(host.state, host);
+    if (host.lastDemand) state.title = host.lastDemand.by + ' · ' + host.lastDemand.at;
     title.append(state);
     const details = document.createElement('div');
     details.className = 'details';
@@ -182,13 +184,17 @@
   }
 
   function applyChange(change) {
+    let changed = null;
     for (const host of hosts) {
-      if (host.name === change.name) host.state = change.state;
+      if (host.name === change.name) {
+        host.state = change.state;
+        changed = host;
+      }
     }
     for (const article of document.querySelectorAll('.card')) {
       if (article.dataset.name !== change.name) continue;
       article.className = 'card state-' + change.state;
-      article.querySelector('.state').textContent = stateText(change.state);
+      article.querySelector('.state').textContent = stateText(change.state, changed);
     }
   }
 

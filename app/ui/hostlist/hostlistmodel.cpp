@@ -88,7 +88,7 @@ QString HostListModel::tooltip(int row) const
                  m_services.lang.text(TextId::MultipleConnections, QStringLiteral("Multiple connections")) +
                  QLatin1Char(')');
     // Built now rather than taken from TooltipText, so an item follows every host it stands for.
-    const QString text = buildTooltip(m_services, hosts, owner);
+    const QString text = buildTooltip(m_services, hosts, owner, m_inventory.wakeOnDemandWatched);
     // Lines are kept whole: a tooltip that wraps an address in two is hard to read.
     return QStringLiteral("<p style=\"white-space:pre\"><b>") + escapedLines(title) +
            QStringLiteral("</b><br>") + escapedLines(text) + QStringLiteral("</p>");
@@ -157,7 +157,7 @@ void HostListModel::setRows(QList<HostRow> rows)
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         const qint32 host = m_rows.at(row).host;
         m_iconKeys[row] = m_images.hostIcon(hosts, host, display, false);
-        m_stateTexts[row] = stateText(m_services, hosts.at(host).state);
+        m_stateTexts[row] = hostStateText(m_services, hosts.at(host), m_inventory.wakeOnDemandWatched);
     }
     if (m_sortingOn)
         sortRows();
