@@ -18,12 +18,19 @@ QString ArpRequest::who() const
 
 std::optional<ArpRequest> parseArpRequest(const QByteArray& frame)
 {
-    // Ethernet header (14), then hardware type 1, protocol IPv4, lengths 6 and 4, operation 1.
-    static const QByteArray RequestHead = QByteArray::fromHex("0806000108000604"
-                                                              "0001");
-    if (frame.size() < 42 || frame.mid(12, RequestHead.size()) != RequestHead)
+    std::optional<ArpRequest> packet = parseArpPacket(frame);
+    return packet && packet->operation == 1 ? packet : std::nullopt;
+}
+
+std::optional<ArpRequest> parseArpPacket(const QByteArray& frame)
+{
+    // Ethernet header (14), then hardware type 1, protocol IPv4, lengths 6 and 4, the operation.
+    static const QByteArray Head = QByteArray::fromHex("0806000108000604");
+    if (frame.size() < 42 || frame.mid(12, Head.size()) != Head || frame[20] != 0 ||
+        (frame[21] != 1 && frame[21] != 2))
         return std::nullopt;
     ArpRequest request;
+    request.operation = quint16(frame[21]);
     request.senderMac = frame.mid(22, 6);
     request.senderAddress = readAddress(frame, 28);
     request.targetAddress = readAddress(frame, 38);
@@ -41,4 +48,16 @@ std::optional<quint32> readIpv4Address(const QString& text)
     if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return std::nullopt;
     return address.toIPv4Address();
+}
+
+QByteArray arpFrame(quint16 operation, const QByteArray& destination, const QByteArray& source,
+                    const QByteArray& senderMac, quint32 senderAddress, const QByteArray& targetMac,
+                    quint32 targetAddress)
+{
+    const auto address = [](quint32 value) {
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    return destination + source + QByteArray::fromHex("0806000108000604") + char(0) + char(operation) +
+           senderMac + address(senderAddress) + targetMac + address(targetAddress);
 }

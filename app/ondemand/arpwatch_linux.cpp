@@ -8,6 +8,9 @@
 #include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,7 +78,52 @@ void ArpWatch::readRequests()
             return;
         if (from.sll_pkttype == PACKET_OUTGOING)
             continue; // this machine's own requests
-        if (const auto request = parseArpRequest(QByteArray(buffer, qsizetype(size))))
-            emit requestSeen(*request);
+        if (auto packet = parseArpPacket(QByteArray(buffer, qsizetype(size)))) {
+            packet->interfaceIndex = from.sll_ifindex;
+            emit arpSeen(*packet);
+        }
     }
+}
+
+bool ArpWatch::send(int interfaceIndex, const QByteArray& frame)
+{
+    if (m_fd < 0 || frame.size() < 14)
+        return false;
+    sockaddr_ll link{};
+    link.sll_family = AF_PACKET;
+    link.sll_protocol = htons(ETH_P_ARP);
+    link.sll_ifindex = interfaceIndex;
+    link.sll_halen = 6;
+    std::memcpy(link.sll_addr, frame.constData(), 6);
+    return ::sendto(m_fd, frame.constData(), size_t(frame.size()), 0,
+                    reinterpret_cast<const sockaddr*>(&link), sizeof link) == ssize_t(frame.size());
+}
+
+namespace {
+bool interfaceRequest(int interfaceIndex, unsigned long what, ifreq& request)
+{
+    if (::if_indextoname(unsigned(interfaceIndex), request.ifr_name) == nullptr)
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool ok = fd >= 0 && ::ioctl(fd, what, &request) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+} // namespace
+
+QByteArray ArpWatch::interfaceMac(int interfaceIndex)
+{
+    ifreq request{};
+    if (!interfaceRequest(interfaceIndex, SIOCGIFHWADDR, request))
+        return {};
+    return QByteArray(request.ifr_hwaddr.sa_data, 6);
+}
+
+quint32 ArpWatch::interfaceAddress(int interfaceIndex)
+{
+    ifreq request{};
+    if (!interfaceRequest(interfaceIndex, SIOCGIFADDR, request))
+        return 0;
+    return ntohl(reinterpret_cast<const sockaddr_in*>(&request.ifr_addr)->sin_addr.s_addr);
 }

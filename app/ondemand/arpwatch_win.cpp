@@ -14,3 +14,18 @@ bool ArpWatch::start(QString* error)
 void ArpWatch::stop() {}
 
 void ArpWatch::readRequests() {}
+
+bool ArpWatch::send(int, const QByteArray&)
+{
+    return false;
+}
+
+QByteArray ArpWatch::interfaceMac(int)
+{
+    return {};
+}
+
+quint32 ArpWatch::interfaceAddress(int)
+{
+    return 0;
+}

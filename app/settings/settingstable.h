@@ -145,6 +145,7 @@ inline constexpr auto Settings = std::to_array<Setting>({
     {.key = "WakeExtraDestinations", .field = &A::wakeExtraDestinations, .loadStep = 8, .saveStep = "7"},
     {.key = "WakeOnDemand", .field = &A::wakeOnDemand, .loadStep = 8, .saveStep = "7"},
     {.key = "WakeOnDemandIgnore", .field = &A::wakeOnDemandIgnore, .loadStep = 8, .saveStep = "7"},
+    {.key = "WakeOnDemandProxy", .field = &A::wakeOnDemandProxy, .loadStep = 8, .saveStep = "7"},
     {.key = "Sites", .field = &A::sites, .loadStep = 8, .saveStep = "7"},
     {.key = "SitesBroker", .field = &A::sitesBroker, .loadStep = 8, .saveStep = "7"},
     {.key = "SitesBrokerUser", .field = &A::sitesBrokerUser, .loadStep = 8, .saveStep = "7"},

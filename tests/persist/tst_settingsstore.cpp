@@ -89,6 +89,7 @@ constexpr RequiredDefault RequiredDefaults[] = {
     // Nobody's ARP request wakes a host until this is asked for.
     {"WakeOnDemand", "false"},
     {"WakeOnDemandIgnore", ""},
+    {"WakeOnDemandProxy", "false"},
     // No sites until the user maps subnets to relays.
     {"Sites", ""},
     {"SitesBroker", ""},
