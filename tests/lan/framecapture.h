@@ -29,6 +29,10 @@ public:
         sockaddr_ll link{};
         link.sll_family = AF_PACKET;
         link.sll_protocol = htons(ETH_P_ALL);
+        // Room for a flood read only at the end (root may go beyond the system's limit).
+        const int buffer = 8 << 20;
+        if (m_fd >= 0)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer);
         link.sll_ifindex = static_cast<int>(::if_nametoindex(interfaceName.toLocal8Bit().constData()));
         if (m_fd >= 0 &&
             (link.sll_ifindex == 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&link), sizeof link) != 0)) {

@@ -5,6 +5,9 @@
 //                                 "magic" for every magic packet and "up" once it is up.
 //   ondemandpeer ask TARGET COUNT sends COUNT ARP requests for TARGET from eth0, as a client or a
 //                                 router asking for an address would.
+//   ondemandpeer connect TARGET PORT COUNT
+//                                 starts COUNT TCP connections to TARGET:PORT at once (COUNT SYNs once
+//                                 the address resolves) and gives up on them after a second.
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +143,23 @@ int ask(const char* target, int count)
     return 0;
 }
 
+int connectMany(const char* target, int port, int count)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, target, &address.sin_addr) != 1)
+        return 2;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return 2;
+        (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ::sleep(1);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -148,6 +168,9 @@ int main(int argc, char* argv[])
         return sleepUntilWoken(std::atoi(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "ask") == 0)
         return ask(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: ondemandpeer sleep BOOT_MS | ask TARGET COUNT\n");
+    if (argc == 5 && std::strcmp(argv[1], "connect") == 0)
+        return connectMany(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    std::fprintf(stderr,
+                 "usage: ondemandpeer sleep BOOT_MS | ask TARGET COUNT | connect TARGET PORT COUNT\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "core/hostinventory.h"
 #include "ondemand/demandpolicy.h"
+#include "ondemand/synwatch.h"
 
 #include <QTest>
 
@@ -48,6 +49,8 @@ private slots:
     void readsRequestsOnly_data();
     void readsRequestsOnly();
     void readsIgnoredAddresses();
+    void readsSynsOnly_data();
+    void readsSynsOnly();
 };
 
 void TestDemandPolicy::decidesWhoWakes_data()
@@ -135,6 +138,55 @@ void TestDemandPolicy::readsIgnoredAddresses()
     QCOMPARE(parseIgnoredAddresses(u" 192.0.2.1,,192.0.2.5 , router, 300.1.1.1"_s, &bad),
              (QList<quint32>{0xC0000201, 0xC0000205}));
     QCOMPARE(bad, (QStringList{u"router"_s, u"300.1.1.1"_s}));
+}
+
+void TestDemandPolicy::readsSynsOnly_data()
+{
+    const QByteArray ethernet = QByteArray::fromHex("0211223344aa"
+                                                    "021122334455"
+                                                    "0800");
+    // IPv4 header without options, TCP from 192.0.2.20 to 192.0.2.11.
+    const QByteArray ip = QByteArray::fromHex("45000028000040004006"
+                                              "0000"
+                                              "c0000214"
+                                              "c000020b");
+    const QByteArray options = QByteArray::fromHex("4600002c000040004006"
+                                                   "0000"
+                                                   "c0000214"
+                                                   "c000020b"
+                                                   "01010101");
+    const auto tcp = [](const char* flags) {
+        return QByteArray::fromHex(QByteArray("c3501f90"
+                                              "00000001"
+                                              "00000000"
+                                              "50") +
+                                   flags +
+                                   "faf0"
+                                   "0000"
+                                   "0000");
+    };
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("isSyn");
+    QTest::newRow("SYN") << ethernet + ip + tcp("02") << true;
+    QTest::newRow("SYN behind IP options") << ethernet + options + tcp("02") << true;
+    QTest::newRow("SYN-ACK") << ethernet + ip + tcp("12") << false;
+    QTest::newRow("ACK") << ethernet + ip + tcp("10") << false;
+    QTest::newRow("UDP") << ethernet + QByteArray(ip).replace(9, 1, "\x11") + tcp("02") << false;
+    QTest::newRow("cut short") << QByteArray(ethernet + ip + tcp("02")).left(40) << false;
+}
+
+void TestDemandPolicy::readsSynsOnly()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, isSyn);
+    const std::optional<TcpSyn> syn = parseTcpSyn(frame);
+    QCOMPARE(syn.has_value(), isSyn);
+    if (!syn)
+        return;
+    QCOMPARE(syn->sourceMac, QByteArray::fromHex("021122334455"));
+    QCOMPARE(syn->sourceAddress, Client);
+    QCOMPARE(syn->destinationAddress, NasAddress);
+    QCOMPARE(syn->destinationPort, quint16(8080));
 }
 
 QTEST_GUILESS_MAIN(TestDemandPolicy)

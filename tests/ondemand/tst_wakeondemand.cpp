@@ -43,8 +43,13 @@ private slots:
     void cleanup();
     void routerAloneWakesNothing();
     void clientReachesTheSleepingHostWokenOnce();
+    void proxyLetsTheFirstConnectionThrough();
 
 private:
+    void startWatch(bool proxy);
+    // This machine's ARP replies that claim the NAS's address, captured on the bridge.
+    int answersForTheNas(FrameCapture& capture) const;
+
     std::unique_ptr<VirtualLan> m_lan;
     std::unique_ptr<WakeFixture> m_fixture;
     std::unique_ptr<WakeOnDemand> m_onDemand;
@@ -84,13 +89,28 @@ void TestWakeOnDemand::init()
     nas.subnetAddress = u"192.0.2.255"_s;
     nas.subnetMask = u"255.255.255.0"_s;
     nas.wakeOnDemand = true;
+    nas.checkPorts = {8080};
     m_fixture->inventory.hostTable.store(index, nas);
     m_onDemand =
         std::make_unique<WakeOnDemand>(m_fixture->t.services, m_fixture->inventory, [this](qint32 host) {
             return m_fixture->engine.wakeHost(host, true);
         });
-    QVERIFY(m_onDemand->start(QString()));
+}
+
+void TestWakeOnDemand::startWatch(bool proxy)
+{
+    QVERIFY(m_onDemand->start(QString(), proxy));
     QVERIFY(m_fixture->inventory.wakeOnDemandWatched);
+}
+
+int TestWakeOnDemand::answersForTheNas(FrameCapture& capture) const
+{
+    int answers = 0;
+    for (const QByteArray& frame : capture.sent()) {
+        const bool reply = frame.mid(20, 2) == QByteArray("\x00\x02", 2);
+        answers += reply && frame.mid(28, 4) == QByteArray::fromHex("c000020b");
+    }
+    return answers;
 }
 
 void TestWakeOnDemand::cleanup()
@@ -104,6 +124,7 @@ void TestWakeOnDemand::cleanup()
 void TestWakeOnDemand::routerAloneWakesNothing()
 {
     ZUVO_REQUIRE_LAN();
+    startWatch(false);
     QVERIFY(m_lan->runInHost(*m_router, {Peer, u"ask"_s, m_nas->address, u"20"_s}));
     QVERIFY(m_lan->runInHost(*m_client, {Peer, u"ask"_s, m_nas->address, u"1"_s}));
     QTRY_COMPARE(m_fixture->engine.wakesSent(), quint64(1));
@@ -117,6 +138,7 @@ void TestWakeOnDemand::routerAloneWakesNothing()
 void TestWakeOnDemand::clientReachesTheSleepingHostWokenOnce()
 {
     ZUVO_REQUIRE_LAN();
+    startWatch(false);
     FrameCapture arp(u"br0"_s, ETH_P_ARP);
     QVERIFY(arp.isOpen());
     QProcess* curl = m_lan->startInHost(*m_client, u"curl"_s,
@@ -138,10 +160,49 @@ void TestWakeOnDemand::clientReachesTheSleepingHostWokenOnce()
     QCOMPARE(demandLines(m_fixture->t), 1);
     QCOMPARE(linesOf(m_sleeper, "up", m_sleeperOutput), 1);
 
+    QCOMPARE(answersForTheNas(arp), 0);
+}
+
+// Proxy mode: the client's one connection (no retry) gets through; the router is never answered for
+// the NAS; 200 ARP requests and 200 SYNs besides it wake once; once the NAS is up, its address is
+// never answered for again.
+void TestWakeOnDemand::proxyLetsTheFirstConnectionThrough()
+{
+    ZUVO_REQUIRE_LAN();
+    startWatch(true);
+    FrameCapture arp(u"br0"_s, ETH_P_ARP);
+    QVERIFY(arp.isOpen());
+    QVERIFY(m_lan->runInHost(*m_router, {Peer, u"ask"_s, m_nas->address, u"5"_s}));
+    QProcess* curl = m_lan->startInHost(
+        *m_client, u"curl"_s, {u"-sS"_s, u"--max-time"_s, u"20"_s, u"http://%1:8080/"_s.arg(m_nas->address)});
+    QVERIFY(curl);
+    QVERIFY(m_lan->runInHost(*m_client, {Peer, u"ask"_s, m_nas->address, u"200"_s}));
+    QVERIFY(m_lan->runInHost(*m_client, {Peer, u"connect"_s, m_nas->address, u"8080"_s, u"200"_s}));
+
+    QTRY_VERIFY_WITH_TIMEOUT(curl->state() == QProcess::NotRunning, 30000);
+    QCOMPARE(curl->exitCode(), 0);
+    QCOMPARE(curl->readAllStandardOutput(), QByteArray("awake\n"));
+    QCOMPARE(m_fixture->engine.wakesSent(), quint64(1));
+    QCOMPARE(demandLines(m_fixture->t), 1);
+    QCOMPARE(m_fixture->inventory.hostTable.at(0).lastDemandBy,
+             u"%1 (%2)"_s.arg(m_client->macAddress, m_client->address));
+    QVERIFY(answersForTheNas(arp) > 0);
     for (const QByteArray& frame : arp.sent()) {
-        const bool reply = frame.mid(20, 2) == QByteArray("\x00\x02", 2);
-        QVERIFY2(!reply || frame.mid(28, 4) != QByteArray::fromHex("c000020b"), "answered ARP for the host");
+        if (frame.mid(20, 2) == QByteArray("\x00\x02", 2))
+            QVERIFY2(frame.left(6) != WakeFixture::macBytes(m_router->macAddress), "answered the gateway");
     }
+    QTRY_COMPARE(m_onDemand->proxiedHosts(), 0);
+    QVERIFY(m_fixture->t.logged(u"nas: no longer answered for (it answers itself)"_s));
+
+    // Up: the client asks again and connects again, to the NAS itself.
+    arp.clear();
+    QVERIFY(m_lan->runInHost(*m_client, {u"ip"_s, u"neigh"_s, u"flush"_s, u"dev"_s, u"eth0"_s}));
+    QVERIFY(m_lan->runInHost(*m_client, {Peer, u"ask"_s, m_nas->address, u"20"_s}));
+    QVERIFY(m_lan->runInHost(*m_client, {u"curl"_s, u"-sS"_s, u"--max-time"_s, u"10"_s,
+                                         u"http://%1:8080/"_s.arg(m_nas->address)}));
+    QCoreApplication::processEvents();
+    QCOMPARE(answersForTheNas(arp), 0);
+    QCOMPARE(m_fixture->engine.wakesSent(), quint64(1));
 }
 
 ZUVO_LAN_TEST_MAIN(TestWakeOnDemand)
