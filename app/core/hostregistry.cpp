@@ -30,7 +30,8 @@ void HostRegistry::addHost(HostRecord& host, bool overwrite)
             host.manufacturer =
                 maker.isEmpty() ? m_services.lang.text(TextId::Unknown, QStringLiteral("Unknown")) : maker;
         }
-        if (host.ipAddress.isEmpty() || !isValidIpAddress(m_services, host.ipAddress, false))
+        const bool ipv6 = isIpv6Address(host.ipAddress);
+        if (host.ipAddress.isEmpty() || (!ipv6 && !isValidIpAddress(m_services, host.ipAddress, false)))
             host.ipAddress = QStringLiteral("0.0.0.0");
         host.hostName = cleanHostName(host.hostName);
         if (host.hostName.isEmpty())
@@ -38,7 +39,8 @@ void HostRegistry::addHost(HostRecord& host, bool overwrite)
         if (host.iconFile.isEmpty())
             host.iconFile = defaultIconFile();
         if (host.subnetMask.isEmpty())
-            host.subnetMask = guessSubnetMask(m_services, host.ipAddress);
+            host.subnetMask = ipv6 ? QStringLiteral("255.255.255.255") // woken through ff02::1, no mask
+                                   : guessSubnetMask(m_services, host.ipAddress);
         if (host.subnetAddress.isEmpty())
             host.subnetAddress = QStringLiteral("255.255.255.255");
         host.needsRedraw = true;

@@ -18,13 +18,16 @@ QString interfaceFor(const QString& chosen, const QString& hostAddress, const QS
     };
     for (const QString& text : {hostAddress, subnetAddress}) {
         const QHostAddress address(text.trimmed());
-        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+        if (address.protocol() != QAbstractSocket::IPv4Protocol &&
+            address.protocol() != QAbstractSocket::IPv6Protocol)
             continue;
+        if (!address.scopeId().isEmpty())
+            return address.scopeId(); // "fe80::1%eth0" names its interface
         for (const QNetworkInterface& network : interfaces) {
             if (!usable(network))
                 continue;
             for (const QNetworkAddressEntry& entry : network.addressEntries()) {
-                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol &&
+                if (entry.ip().protocol() == address.protocol() &&
                     address.isInSubnet(entry.ip(), entry.prefixLength()))
                     return network.name();
             }

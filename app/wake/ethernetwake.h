@@ -16,8 +16,8 @@ constexpr quint16 EtherType = 0x0842;
 QString send(const QString& interfaceName, const QByteArray& targetMac, const QByteArray& payload);
 
 // The interface a frame for a host leaves by: the chosen one when there is one, else the interface
-// whose IPv4 network holds `hostAddress` or `subnetAddress`, else the first one that is up and can
-// broadcast. Empty, with the reason, when there is none.
+// whose IPv4 or IPv6 network holds `hostAddress` or `subnetAddress` (or the scope an IPv6 address
+// names), else the first one that is up and can broadcast. Empty, with the reason, when there is none.
 QString interfaceFor(const QString& chosen, const QString& hostAddress, const QString& subnetAddress,
                      QString* error);
 

@@ -210,7 +210,9 @@ void MagicPacket::wakeUp()
     const bool udp = sendsUdp(m_method);
     const bool ethernet = sendsEthernet(m_method);
     QString udpError;
-    if (udp) {
+    if (udp && QHostAddress(m_hostAddress).protocol() == QAbstractSocket::IPv6Protocol) {
+        udpError = sendIpv6(m_nicAddress);
+    } else if (udp) {
         udpError = m_socket ? sendMagicPacketTo(m_subnetAddress, m_subnetMask, m_nicAddress, m_socket)
                             : QStringLiteral("No socket to send through");
     }
@@ -245,6 +247,35 @@ QByteArray MagicPacket::payloadFor(const QString& nic) const
     if (packet.size() == PacketSize && (m_secureOn.size() == 4 || m_secureOn.size() == 6))
         packet += m_secureOn;
     return packet;
+}
+
+QString MagicPacket::sendIpv6(const QString& nic)
+{
+    const QByteArray payload = payloadFor(nic);
+    if (payload.size() < PacketSize)
+        return QStringLiteral("Invalid Nic Address");
+    if (m_port < 0 || m_port > 65535)
+        return QStringLiteral("Invalid destination port %1").arg(m_port);
+    QString error;
+    const QString interfaceName =
+        EthernetWake::interfaceFor(m_ethernetInterface, m_hostAddress, QString(), &error);
+    if (interfaceName.isEmpty())
+        return error;
+    // IPv6 has no broadcast: the all-nodes group of the host's link reaches its card.
+    QHostAddress allNodes(QStringLiteral("ff02::1"));
+    allNodes.setScopeId(interfaceName);
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0))
+        return socket.errorString();
+    if (socket.writeDatagram(payload, allNodes, quint16(m_port)) != payload.size())
+        return QStringLiteral("ff02::1%%1: %2").arg(interfaceName, socket.errorString());
+    // And to the address itself, for a router that forwards it; the wake counts on the group.
+    QHostAddress unicast(m_hostAddress);
+    if (unicast.isLinkLocal() && unicast.scopeId().isEmpty())
+        unicast.setScopeId(interfaceName);
+    if (socket.writeDatagram(payload, unicast, quint16(m_port)) != payload.size())
+        m_extraErrors.append(QStringLiteral("%1: %2").arg(m_hostAddress, socket.errorString()));
+    return {};
 }
 
 QString MagicPacket::sendEthernetFrame(const QString& nic)

@@ -65,6 +65,8 @@ private:
     QString sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
                               QUdpSocket* socket);
     QString sendEthernetFrame(const QString& nic);
+    // An IPv6 host: to ff02::1 on its interface and to its address.
+    QString sendIpv6(const QString& nic);
     QByteArray payloadFor(const QString& nic) const;
     void sendToExtraDestinations(const QByteArray& packet, const QHostAddress& sentTo, QUdpSocket* socket);
 

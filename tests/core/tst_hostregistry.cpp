@@ -1,3 +1,4 @@
+#include "core/hostinventory.h"
 #include "core/hostregistry.h"
 #include "core/listseam.h"
 #include "core/statetexts.h"
@@ -328,6 +329,26 @@ private slots:
         QCOMPARE(hostIndexFromItemKey(QStringLiteral("HOST17")), 17);
         QCOMPARE(hostIndexFromItemKey(QStringLiteral("HOST0")), 0);
         QCOMPARE(hostIndexFromItemKey(QStringLiteral("HOST")), -1);
+    }
+
+    // An IPv6 host keeps its address (it used to become 0.0.0.0) and gets the mask of a host.
+    void keepsIpv6Addresses()
+    {
+        TestServices t;
+        HostInventory inventory;
+        HostRegistry registry(inventory, t.services);
+        HostRecord host;
+        host.hostName = QStringLiteral("nas6");
+        host.macAddress = QStringLiteral("00:11:22:33:44:66");
+        host.ipAddress = QStringLiteral("2001:db8::11");
+        registry.addHost(host, true);
+        QCOMPARE(inventory.hostTable.at(0).ipAddress, QStringLiteral("2001:db8::11"));
+        QCOMPARE(inventory.hostTable.at(0).subnetMask, QStringLiteral("255.255.255.255"));
+        HostRecord bad;
+        bad.macAddress = QStringLiteral("00:11:22:33:44:67");
+        bad.ipAddress = QStringLiteral("2001:db8:::1");
+        registry.addHost(bad, true);
+        QCOMPARE(inventory.hostTable.at(1).ipAddress, QStringLiteral("0.0.0.0"));
     }
 
     void stateAndConnectionTexts_data()

@@ -5,6 +5,7 @@
 #include "wake/magicpacket.h"
 #include "wake/wakefixture.h"
 
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <linux/capability.h>
@@ -64,6 +65,7 @@ private slots:
     void wakeMethodChoosesWhatGoesOut();
     void missingCapabilityIsSaidPlainly_data();
     void missingCapabilityIsSaidPlainly();
+    void ipv6HostWokenOnItsLink();
 
 private:
     std::unique_ptr<VirtualLan> m_lan;
@@ -200,6 +202,60 @@ void TestEthernetWake::missingCapabilityIsSaidPlainly()
     const QString told = sent ? packet.lastExtraErrors().join(u"; "_s) : packet.lastSendError();
     QVERIFY2(told.contains(u"CAP_NET_RAW"_s), qPrintable(told));
     QVERIFY(frames.sent().isEmpty());
+}
+
+// A host with an IPv6 address on a link without IPv4: its packets go to the all-nodes group ff02::1 of
+// that link (found by the host's prefix) and to its address.
+void TestEthernetWake::ipv6HostWokenOnItsLink()
+{
+    ZUVO_REQUIRE_LAN();
+    const auto ip = [](const QStringList& arguments) {
+        QString error;
+        const bool ok = VirtualLan::run(QStringList{u"ip"_s} + arguments, nullptr, &error);
+        if (!ok)
+            qWarning("%s", qPrintable(error));
+        return ok;
+    };
+    QVERIFY(ip({u"netns"_s, u"add"_s, u"v6host"_s}));
+    const auto removed = qScopeGuard([&ip] {
+        ip({u"link"_s, u"del"_s, u"v6a"_s});
+        ip({u"netns"_s, u"del"_s, u"v6host"_s});
+    });
+    QVERIFY(ip({u"link"_s, u"add"_s, u"v6a"_s, u"type"_s, u"veth"_s, u"peer"_s, u"name"_s, u"v6b"_s,
+                u"netns"_s, u"v6host"_s}));
+    QVERIFY(ip({u"addr"_s, u"add"_s, u"2001:db8:6::1/64"_s, u"dev"_s, u"v6a"_s, u"nodad"_s}));
+    QVERIFY(ip({u"link"_s, u"set"_s, u"v6a"_s, u"up"_s}));
+    QVERIFY(ip(
+        {u"-n"_s, u"v6host"_s, u"addr"_s, u"add"_s, u"2001:db8:6::11/64"_s, u"dev"_s, u"v6b"_s, u"nodad"_s}));
+    QVERIFY(ip({u"-n"_s, u"v6host"_s, u"link"_s, u"set"_s, u"v6b"_s, u"up"_s}));
+
+    WakeFixture f;
+    f.settings.destinationPort = 9;
+    const qint32 index = f.addHost(u"nas6"_s, u"02:11:22:33:44:66"_s);
+    HostRecord host = f.inventory.hostTable.at(index);
+    host.ipAddress = u"2001:db8:6::11"_s;
+    f.inventory.hostTable.store(index, host);
+
+    FrameCapture frames(u"v6a"_s, ETH_P_IPV6);
+    QVERIFY(frames.isOpen());
+    QVERIFY(f.engine.wakeHost(index, false));
+    const QByteArray magic = MagicPacket::buildPacket(u"02:11:22:33:44:66"_s);
+    const auto sentTo = [&frames, &magic](const QByteArray& destination) {
+        int count = 0;
+        for (const QByteArray& frame : frames.sent()) {
+            // Ethernet 14, IPv6 40 (next header UDP), UDP 8 to port 9, then the packet.
+            const bool multicast = destination.startsWith('\xff');
+            if (multicast && frame.left(6) != QByteArray::fromHex("333300000001"))
+                continue;
+            if (frame.size() >= 62 && frame[20] == 17 && frame.mid(38, 16) == destination &&
+                frame.mid(56, 2) == QByteArray("\x00\x09", 2) && frame.mid(62) == magic)
+                ++count;
+        }
+        return count;
+    };
+    QTRY_COMPARE(sentTo(QByteArray::fromHex("ff020000000000000000000000000001")), 2);
+    QTRY_COMPARE(sentTo(QByteArray::fromHex("20010db8000600000000000000000011")), 2);
+    QCOMPARE(f.inventory.hostTable.at(index).state, qint32(StateStarting));
 }
 
 ZUVO_LAN_TEST_MAIN(TestEthernetWake)
