@@ -134,7 +134,6 @@ bool Startup::run()
         app.flags.startupComplete = true;
         app.status().setStartupComplete(true);
         app.status().startStatusTimer();
-        app.startWakeOnDemand();
     });
     return !m_exit.ended();
 }
