@@ -5,7 +5,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build lld pkg-config python3 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n \
 libqt6svg6 qt6-qpa-plugins libgl-dev libbenchmark-dev iproute2 procps util-linux fping wakeonlan \
 clang libclang-rt-dev xauth xvfb ccache qtkeychain-qt6-dev ieee-data samba samba-common-bin \
-gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan nftables nmap \
+gnome-keyring dbus-daemon dbus-user-session openssl socat arp-scan nftables nmap etherwake curl \
 libpugixml-dev libexpat1-dev g++-mingw-w64-x86-64-posix \
 libkrb5-dev krb5-kdc krb5-admin-server krb5-user openssh-client openssh-server \
 qt6-httpserver-dev qt6-websockets-dev libcpp-httplib-dev wrk chromium chromium-driver python3-selenium \

@@ -185,3 +185,51 @@ void socketsCleanup(Services& services)
     if (!platform_sockets::cleanup())
         services.log.debug(QStringLiteral("Socket error occurred in Cleanup. 1"));
 }
+
+bool isIpv6Address(const QString& text)
+{
+    QStringView address(text);
+    const qsizetype scope = address.indexOf(u'%');
+    if (scope >= 0) {
+        if (scope == address.size() - 1)
+            return false;
+        address = address.left(scope);
+    }
+    const qsizetype gap = address.indexOf(u"::");
+    if (gap >= 0 && address.indexOf(u"::", gap + 1) >= 0)
+        return false;
+    int groups = 0;
+    const QList<QStringView> parts = address.split(u':');
+    if (parts.size() < 3)
+        return false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts[i];
+        if (part.isEmpty())
+            continue; // the "::" (or its edge)
+        if (i == parts.size() - 1 && part.contains(u'.')) {
+            const QList<QStringView> quad = part.split(u'.');
+            if (quad.size() != 4)
+                return false;
+            for (const QStringView number : quad) {
+                bool ok = false;
+                if (number.isEmpty() || number.size() > 3 || number.toUInt(&ok) > 255 || !ok)
+                    return false;
+            }
+            groups += 2;
+            continue;
+        }
+        bool ok = false;
+        part.toUInt(&ok, 16);
+        if (part.size() > 4 || !ok)
+            return false;
+        ++groups;
+    }
+    // An empty part other than the "::" itself (":1:2", "1:2:") is no address.
+    if (gap < 0 && (address.startsWith(u':') || address.endsWith(u':')))
+        return false;
+    if (gap > 0 && address.startsWith(u':'))
+        return false;
+    if (gap >= 0 && gap + 2 < address.size() && address.endsWith(u':'))
+        return false;
+    return gap >= 0 ? groups < 8 : groups == 8;
+}

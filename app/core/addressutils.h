@@ -10,6 +10,8 @@ struct Services;
 // The address in network byte order read as a little-endian signed value; 0 for anything not a dotted quad.
 qint32 addressToNumber(Services& services, const QString& address);
 bool isValidIpAddress(Services& services, const QString& ipAddress, bool allowLastZero);
+// Whether the text is an IPv6 address ("2001:db8::11", "fe80::1%eth0", "::ffff:192.0.2.1").
+bool isIpv6Address(const QString& text);
 QString subnetAddressOf(Services& services, const QString& ipAddress, const QString& subnetMask);
 QString guessSubnetMask(Services& services, const QString& ipAddress);
 // First IPv4 address of a name (empty: the local computer); empty on failure with `error` set.

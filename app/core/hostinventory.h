@@ -16,4 +16,6 @@ struct HostInventory
     QString activeGroups;
     QString currentHostsFile;
     qint32 selectedHost = -1;
+    // A wake-on-demand watcher runs: its hosts show "Asleep (wakes on demand)" while Offline.
+    bool wakeOnDemandWatched = false;
 };

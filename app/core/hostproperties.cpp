@@ -64,6 +64,8 @@ HostPropertiesForm HostProperties::formOf(qint32 hostIndex) const
     form.notifyOnStateChanges = host.notifyOnStateChanges;
     form.checkPorts = formatCheckPorts(host.checkPorts);
     form.networkInterface = host.networkInterface;
+    form.wakeMethod = host.wakeMethod;
+    form.wakeOnDemand = host.wakeOnDemand;
     return form;
 }
 
@@ -151,6 +153,8 @@ qint32 HostProperties::commit(const HostPropertiesForm& form, qint32 currentHost
     host.notifyOnStateChanges = form.notifyOnStateChanges;
     parseCheckPorts(form.checkPorts, host.checkPorts); // checked above
     host.networkInterface = form.networkInterface.trimmed();
+    host.wakeMethod = form.wakeMethod;
+    host.wakeOnDemand = form.wakeOnDemand;
     host.needsRedraw = true;
     if (!iconName.isEmpty())
         host.iconFile = iconName;

@@ -27,6 +27,10 @@ struct HostPropertiesForm
     QString checkPorts;
     // The network interface the wake packets leave by, as typed; empty: the system chooses.
     QString networkInterface;
+    // WakeMethod: the UDP datagram, the raw Ethernet frame or both.
+    qint32 wakeMethod = 0;
+    // Woken when another machine asks for its address while it sleeps.
+    bool wakeOnDemand = false;
     // The SecureOn password as typed; only an edited box changes the stored one (empty: removed).
     QString secureOnPassword;
     bool secureOnEdited = false;

@@ -13,17 +13,6 @@
 
 namespace {
 const QString NoMacAddress = QStringLiteral("No mac address");
-
-// Hex digits and colons (at least two), perhaps a dotted IPv4 tail: written as an IPv6 address.
-bool looksLikeIpv6(const QString& text)
-{
-    if (text.count(QLatin1Char(':')) < 2)
-        return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QLatin1Char(':') || c == QLatin1Char('.') || c.isDigit() ||
-               (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
-    });
-}
 } // namespace
 
 HostRegistry::HostRegistry(HostInventory& inventory, Services& services)
@@ -41,22 +30,22 @@ void HostRegistry::addHost(HostRecord& host, bool overwrite)
             host.manufacturer =
                 maker.isEmpty() ? m_services.lang.text(TextId::Unknown, QStringLiteral("Unknown")) : maker;
         }
-        if (host.ipAddress.isEmpty() || !isValidIpAddress(m_services, host.ipAddress, false)) {
-            // Waking and probing are IPv4 only: an IPv6 address must not vanish without a word.
-            if (looksLikeIpv6(host.ipAddress))
-                m_services.log.warning(QStringLiteral("%1: the IPv6 address %2 cannot be used (this version "
-                                                      "wakes and probes IPv4 hosts only); the host has no "
-                                                      "address.")
-                                           .arg(cleanHostName(host.hostName), host.ipAddress));
+        const bool ipv6 = isIpv6Address(host.ipAddress);
+        if (host.ipAddress.isEmpty() || (!ipv6 && !isValidIpAddress(m_services, host.ipAddress, false)))
             host.ipAddress = QStringLiteral("0.0.0.0");
-        }
+        // Woken, but not probed yet: the host's state would stay Offline without a word.
+        if (ipv6)
+            m_services.log.warning(QStringLiteral("%1: the IPv6 address %2 is woken, but this version probes "
+                                                  "IPv4 hosts only; its state is not checked.")
+                                       .arg(cleanHostName(host.hostName), host.ipAddress));
         host.hostName = cleanHostName(host.hostName);
         if (host.hostName.isEmpty())
             host.hostName = host.ipAddress;
         if (host.iconFile.isEmpty())
             host.iconFile = defaultIconFile();
         if (host.subnetMask.isEmpty())
-            host.subnetMask = guessSubnetMask(m_services, host.ipAddress);
+            host.subnetMask = ipv6 ? QStringLiteral("255.255.255.255") // woken through ff02::1, no mask
+                                   : guessSubnetMask(m_services, host.ipAddress);
         if (host.subnetAddress.isEmpty())
             host.subnetAddress = QStringLiteral("255.255.255.255");
         host.needsRedraw = true;

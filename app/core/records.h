@@ -29,6 +29,15 @@ enum ConnectionType : qint32
     ConnectionOther = 999,
 };
 
+// How a host's magic packet travels: the UDP datagram (routable, the default), a raw Ethernet frame
+// of EtherType 0x0842 to the card itself (for networks that drop the UDP broadcast), or both.
+enum WakeMethod : qint32
+{
+    WakeByUdp = 0,
+    WakeByEthernet = 1,
+    WakeByUdpAndEthernet = 2,
+};
+
 // The icon of a host that has none chosen: what loading and adding give such a host.
 inline QString defaultIconFile()
 {
@@ -96,6 +105,13 @@ struct HostRecord
     QList<quint16> checkPorts;
     // The network interface the host's wake packets leave by ("eth0"); empty: the system's routes decide.
     QString networkInterface;
+    qint32 wakeMethod = WakeByUdp;
+    // Woken when another machine of the LAN asks for its address while it is Offline.
+    bool wakeOnDemand = false;
+    // The last machine whose ARP request woke it ("02:11:22:33:44:55 (192.0.2.20)") and when (ms since
+    // the epoch, UTC); not kept in the hosts file.
+    QString lastDemandBy;
+    qint64 lastDemandAt = 0;
     // The wake that made this host Starting has already been sent a second time.
     bool wakeResent = false;
     // The MAC address that answered at this host's address in its place (the address now belongs

@@ -59,3 +59,10 @@ QString stateKeyword(qint32 state)
         return QStringLiteral("unknown");
     }
 }
+
+QString hostStateText(Services& services, const HostRecord& host, bool onDemandWatched)
+{
+    if (onDemandWatched && host.wakeOnDemand && host.state == StateOffline)
+        return services.lang.text(TextId::StateAsleepOnDemand, QStringLiteral("Asleep (wakes on demand)"));
+    return stateText(services, host.state);
+}

@@ -3,6 +3,7 @@
 #include "core/checkports.h"
 #include "core/hostregistry.h"
 #include "core/interfacename.h"
+#include "core/wakemethod.h"
 #include "core/zuvoerror.h"
 #include "fileformats/hostsfilevalues.h"
 #include "fileformats/xmldocument.h"
@@ -44,6 +45,8 @@ enum HostField
     CheckPorts,
     NetworkInterface,
     SkipMacCheck,
+    WakeMethod,
+    WakeOnDemand,
     HostFieldCount
 };
 } // namespace HostXml
@@ -57,7 +60,8 @@ constexpr std::array<QByteArrayView, HostXml::HostFieldCount> HostFieldNames = {
     "IconFile",        "GridPositionX",
     "GridPositionY",   "NotifyOnStateChanges",
     "Timer",           "CheckPorts",
-    "NetworkInterface", "SkipMacCheck"};
+    "NetworkInterface", "SkipMacCheck",
+    "WakeMethod",      "WakeOnDemand"};
 // clang-format on
 
 namespace GroupXml {
@@ -170,6 +174,8 @@ public:
         h.checkPorts = readCheckPorts(text(f[HostXml::CheckPorts]));
         h.networkInterface = readInterfaceName(text(f[HostXml::NetworkInterface]));
         h.skipMacCheck = flag(f[HostXml::SkipMacCheck]);
+        h.wakeMethod = readWakeMethod(text(f[HostXml::WakeMethod]));
+        h.wakeOnDemand = flag(f[HostXml::WakeOnDemand]);
         return h;
     }
 
@@ -323,6 +329,10 @@ void writeHost(XmlWriter& writer, const HostRecord& h)
         writer.textElement(f[HostXml::NetworkInterface], h.networkInterface);
     if (h.skipMacCheck)
         writer.numberElement(f[HostXml::SkipMacCheck], 1);
+    if (h.wakeMethod != WakeByUdp)
+        writer.textElement(f[HostXml::WakeMethod], wakeMethodName(h.wakeMethod));
+    if (h.wakeOnDemand)
+        writer.numberElement(f[HostXml::WakeOnDemand], 1);
     writer.endElement();
 }
 

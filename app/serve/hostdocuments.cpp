@@ -5,6 +5,7 @@
 #include "core/statetexts.h"
 #include "history/historycsv.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,6 +98,16 @@ QByteArray hostsDocument(const HostInventory& inventory, const LastSeen& lastSee
         appendJsonStrings(out, groups[i]);
         out += ",\"comment\":";
         appendJsonString(out, host.comment);
+        out +=
+            inventory.wakeOnDemandWatched && host.wakeOnDemand ? ",\"onDemand\":true" : ",\"onDemand\":false";
+        if (host.lastDemandAt != 0) {
+            out += ",\"lastDemand\":{\"by\":";
+            appendJsonString(out, host.lastDemandBy);
+            out += ",\"at\":";
+            appendJsonString(
+                out, QDateTime::fromMSecsSinceEpoch(host.lastDemandAt, Qt::UTC).toString(Qt::ISODate));
+            out += '}';
+        }
         if (lastSeen) {
             out += ",\"lastSeen\":";
             if (const std::optional<qint64> seen = lastSeen(host.hostName))

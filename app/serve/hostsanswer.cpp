@@ -59,7 +59,9 @@ bool HostsAnswer::unchanged(const HostInventory& inventory) const
         if (seen.state != host.state || !same(seen.name, host.hostName) || !same(seen.ip, host.ipAddress) ||
             !same(seen.mac, host.macAddress) || !same(seen.groups, host.groups) ||
             !same(seen.comment, host.comment) || seen.macChecked != host.macChecked ||
-            !same(seen.otherMac, host.foreignMac.isEmpty() ? host.routerMac : host.foreignMac))
+            !same(seen.otherMac, host.foreignMac.isEmpty() ? host.routerMac : host.foreignMac) ||
+            seen.onDemand != (inventory.wakeOnDemandWatched && host.wakeOnDemand) ||
+            seen.lastDemandAt != host.lastDemandAt)
             return false;
     }
     return true;
@@ -77,7 +79,9 @@ void HostsAnswer::remember(const HostInventory& inventory)
                       host.comment,
                       host.state,
                       host.foreignMac.isEmpty() ? host.routerMac : host.foreignMac,
-                      host.macChecked};
+                      host.macChecked,
+                      inventory.wakeOnDemandWatched && host.wakeOnDemand,
+                      host.lastDemandAt};
     }
     m_groupNames.clear();
     for (const GroupRecord& group : inventory.groupTable)

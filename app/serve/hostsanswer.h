@@ -35,6 +35,8 @@ private:
         qint32 state = 0;
         QString otherMac; // foreignMac or routerMac
         bool macChecked = false;
+        bool onDemand = false;
+        qint64 lastDemandAt = 0;
     };
     bool unchanged(const HostInventory& inventory) const;
     void remember(const HostInventory& inventory);

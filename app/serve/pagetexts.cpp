@@ -57,6 +57,7 @@ const PageText Texts[] = {
     {"polling", TextId::WebPagePolling, "Live states are not available now; the list is reloaded every 10 seconds."},
     {"online", TextId::WebPageOnline, "Online"},
     {"offline", TextId::WebPageOffline, "Offline"},
+    {"asleepOnDemand", TextId::StateAsleepOnDemand, "Asleep (wakes on demand)"},
     {"starting", TextId::WebPageStarting, "Starting"},
     {"shuttingDown", TextId::WebPageShuttingDown, "Shutting down"},
     {"unknown", TextId::WebPageUnknown, "Unknown"},

@@ -58,6 +58,12 @@ struct AppSettings
     QString bindToAddress;
     // A host whose MAC the neighbour table confirms at another address of its subnet moves there.
     bool followHostsByMac = true;
+    // Watch ARP requests and wake the wake-on-demand hosts that someone asks for; never for the
+    // route's gateways or the addresses of WakeOnDemandIgnore (comma-separated).
+    bool wakeOnDemand = false;
+    QString wakeOnDemandIgnore;
+    // Also answer ARP for the sleeping wake-on-demand hosts and take the client's SYN as the demand.
+    bool wakeOnDemandProxy = false;
     // Each wake also goes to 255.255.255.255 and to the host's last known address, on ports 7 and 9.
     bool wakeExtraDestinations = false;
     // Sites: subnets reached through a relay ("10.2.0.0/24=branch; ..."), and the broker between them.

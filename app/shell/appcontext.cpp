@@ -216,3 +216,18 @@ bool AppContext::openHistory()
     recorder->check();
     return true;
 }
+
+void AppContext::startWakeOnDemand()
+{
+    m_onDemand.stop();
+    if (settings.wakeOnDemand)
+        m_onDemand.start(settings.wakeOnDemandIgnore, settings.wakeOnDemandProxy);
+    // Their state text changes with the watch: the next display pass redraws them.
+    for (qint32 i = 0; i < inventory.hostCount; ++i) {
+        if (inventory.hostTable.at(i).wakeOnDemand) {
+            HostRecord host = inventory.hostTable.at(i);
+            host.needsRedraw = true;
+            inventory.hostTable.store(i, host);
+        }
+    }
+}

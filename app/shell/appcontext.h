@@ -12,6 +12,7 @@
 #include "homeassistant/homeassistantdiscovery.h"
 #include "lang/language.h"
 #include "notify/webhooks.h"
+#include "ondemand/wakeondemand.h"
 #include "pluginhost/externaltoolrunner.h"
 #include "pluginhost/keychainsecretstore.h"
 #include "pluginhost/pluginframework.h"
@@ -106,6 +107,10 @@ public:
     // Null until openHistory succeeded.
     HistoryRecorder* history() { return m_historyRecorder.get(); }
     HistoryStore& historyStore() { return m_historyStore; }
+    // Watches for demands when the settings ask for it (WakeOnDemand=1), else stops watching; a
+    // watch that cannot start (no CAP_NET_RAW) is one log line and leaves the feature off.
+    void startWakeOnDemand();
+    WakeOnDemand& wakeOnDemand() { return m_onDemand; }
     // The secret store's key of the broker password.
     static QString sitesPasswordKey() { return QStringLiteral("Quorvel/SitesBroker"); }
 
@@ -132,6 +137,10 @@ private:
     SitesRole m_sitesRole = SitesRole::Brief;
     HistoryStore m_historyStore;
     std::unique_ptr<HistoryRecorder> m_historyRecorder;
+    WakeOnDemand m_onDemand{m_services, inventory, [this](qint32 hostIndex) {
+                                const WakeEngine::Origin by(m_wake, QStringLiteral("demand"));
+                                return m_wake.wakeHost(hostIndex, true);
+                            }};
     // Last: its destructor waits for a running probe pass, which reads the tables above.
     StatusMonitor m_status;
 };

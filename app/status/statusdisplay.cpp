@@ -53,11 +53,11 @@ void StatusDisplay::refreshHost(qint32 index, bool noNotification)
     const QString settled = settledStatusText(m_services, host);
     if (!settled.isNull())
         host.statusText = settled;
-    host.tooltipText = buildTooltip(m_services, hosts, index);
+    host.tooltipText = buildTooltip(m_services, hosts, index, m_inventory.wakeOnDemandWatched);
     hosts.store(index, host);
 
     emit hostIconChanged(index);
-    emit hostStateTextChanged(index, stateText(m_services, host.state));
+    emit hostStateTextChanged(index, hostStateText(m_services, host, m_inventory.wakeOnDemandWatched));
     if (host.state != host.previousState && !noNotification)
         hostStatusChanged(index);
     // Receivers of the signals run in between; write back only the one field, if the slot is still there.

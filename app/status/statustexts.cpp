@@ -6,12 +6,14 @@
 #include "core/statetexts.h"
 #include "lang/language.h"
 
+#include <QDateTime>
+
 namespace {
-QString tooltipLine(Services& services, const HostRecord& host)
+QString tooltipLine(Services& services, const HostRecord& host, bool onDemandWatched)
 {
     return QStringLiteral("IP: ") + host.ipAddress + QStringLiteral(" - ") + QStringLiteral(" MAC: ") +
-           host.macAddress + QLatin1Char(' ') + stateText(services, host.state) + QStringLiteral(" (Ping ") +
-           host.pingTime + QStringLiteral(")\n");
+           host.macAddress + QLatin1Char(' ') + hostStateText(services, host, onDemandWatched) +
+           QStringLiteral(" (Ping ") + host.pingTime + QStringLiteral(")\n");
 }
 } // namespace
 
@@ -54,10 +56,15 @@ QString notMacCheckedLine(const HostRecord& host)
 }
 } // namespace
 
-QString buildTooltip(Services& services, const HostTable& hosts, qsizetype index)
+QString buildTooltip(Services& services, const HostTable& hosts, qsizetype index, bool onDemandWatched)
 {
     const HostRecord& host = hosts.at(index);
-    QString text = tooltipLine(services, host);
+    QString text = tooltipLine(services, host, onDemandWatched);
+    if (host.lastDemandAt != 0)
+        text += QStringLiteral("Last woken on demand for ") + host.lastDemandBy + QStringLiteral(" at ") +
+                QDateTime::fromMSecsSinceEpoch(host.lastDemandAt)
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                QLatin1Char('\n');
     if (!host.foreignMac.isEmpty())
         text += QStringLiteral("Answered by another device: MAC ") + host.foreignMac + QLatin1Char('\n');
     else if (host.state == StateOnline && !host.macChecked)
@@ -67,7 +74,7 @@ QString buildTooltip(Services& services, const HostTable& hosts, qsizetype index
             for (const qint32 merged : *host.mergedHosts) {
                 // The list may be older than the table; a vanished index has no line.
                 if (merged >= 0 && merged <= hosts.upperBound())
-                    text += tooltipLine(services, hosts.at(merged));
+                    text += tooltipLine(services, hosts.at(merged), onDemandWatched);
             }
         }
     } else if (!host.manufacturer.isEmpty()) {

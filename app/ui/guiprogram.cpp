@@ -72,6 +72,8 @@ int GuiProgram::run(int& argc, char** argv)
     if (!Startup(session, exit).run())
         return 0;
     menus.applyStartupState();
+    // The window watches for demands; a /Close run (the same start-up) acts only on the hosts it names.
+    app.startWakeOnDemand();
     // After the hosts file is loaded: the page serves its hosts from the first request on.
     webAccess.apply(WebAccess::settingsOf(app.settings));
     return QApplication::exec();

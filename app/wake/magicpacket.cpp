@@ -1,6 +1,8 @@
 #include "wake/magicpacket.h"
 
+#include "core/wakemethod.h"
 #include "core/zuvoerror.h"
+#include "wake/ethernetwake.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -205,12 +207,89 @@ void MagicPacket::wakeUp()
         m_lastSendError = QStringLiteral("Invalid Nic Address");
         return;
     }
-    if (!m_socket) {
-        m_lastSendError = QStringLiteral("No socket to send through");
+    const bool udp = sendsUdp(m_method);
+    const bool ethernet = sendsEthernet(m_method);
+    QString udpError;
+    if (udp && QHostAddress(m_hostAddress).protocol() == QAbstractSocket::IPv6Protocol) {
+        udpError = sendIpv6(m_nicAddress);
+    } else if (udp) {
+        udpError = m_socket ? sendMagicPacketTo(m_subnetAddress, m_subnetMask, m_nicAddress, m_socket)
+                            : QStringLiteral("No socket to send through");
+    }
+    const QString ethernetError = ethernet ? sendEthernetFrame(m_nicAddress) : QString();
+    if (!udp || !ethernet) {
+        m_lastSendError = udp ? udpError : ethernetError;
+        m_lastSendOk = m_lastSendError.isEmpty();
         return;
     }
-    m_lastSendError = sendMagicPacketTo(m_subnetAddress, m_subnetMask, m_nicAddress, m_socket);
-    m_lastSendOk = m_lastSendError.isEmpty();
+    // Both ways: the wake went out when either did; the other one's failure is still told.
+    m_lastSendOk = udpError.isEmpty() || ethernetError.isEmpty();
+    const QString udpText = QStringLiteral("UDP: ") + udpError;
+    const QString ethernetText = QStringLiteral("raw Ethernet: ") + ethernetError;
+    if (!m_lastSendOk)
+        m_lastSendError = udpText + QStringLiteral("; ") + ethernetText;
+    else if (!udpError.isEmpty())
+        m_extraErrors.append(udpText);
+    else if (!ethernetError.isEmpty())
+        m_extraErrors.append(ethernetText);
+}
+
+void MagicPacket::setWakeMethod(qint32 method, const QString& interfaceName, const QString& hostAddress)
+{
+    m_method = method;
+    m_ethernetInterface = interfaceName;
+    m_hostAddress = hostAddress;
+}
+
+QByteArray MagicPacket::payloadFor(const QString& nic) const
+{
+    QByteArray packet = buildPacket(nic);
+    if (packet.size() == PacketSize && (m_secureOn.size() == 4 || m_secureOn.size() == 6))
+        packet += m_secureOn;
+    return packet;
+}
+
+QString MagicPacket::sendIpv6(const QString& nic)
+{
+    const QByteArray payload = payloadFor(nic);
+    if (payload.size() < PacketSize)
+        return QStringLiteral("Invalid Nic Address");
+    if (m_port < 0 || m_port > 65535)
+        return QStringLiteral("Invalid destination port %1").arg(m_port);
+    QString error;
+    const QString interfaceName =
+        EthernetWake::interfaceFor(m_ethernetInterface, m_hostAddress, QString(), &error);
+    if (interfaceName.isEmpty())
+        return error;
+    // IPv6 has no broadcast: the all-nodes group of the host's link reaches its card.
+    QHostAddress allNodes(QStringLiteral("ff02::1"));
+    allNodes.setScopeId(interfaceName);
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0))
+        return socket.errorString();
+    if (socket.writeDatagram(payload, allNodes, quint16(m_port)) != payload.size())
+        return QStringLiteral("ff02::1%%1: %2").arg(interfaceName, socket.errorString());
+    // And to the address itself, for a router that forwards it; the wake counts on the group.
+    QHostAddress unicast(m_hostAddress);
+    if (unicast.isLinkLocal() && unicast.scopeId().isEmpty())
+        unicast.setScopeId(interfaceName);
+    if (socket.writeDatagram(payload, unicast, quint16(m_port)) != payload.size())
+        m_extraErrors.append(QStringLiteral("%1: %2").arg(m_hostAddress, socket.errorString()));
+    return {};
+}
+
+QString MagicPacket::sendEthernetFrame(const QString& nic)
+{
+    const QByteArray payload = payloadFor(nic);
+    if (payload.size() < PacketSize)
+        return QStringLiteral("Invalid Nic Address");
+    QString error;
+    const QString interfaceName =
+        EthernetWake::interfaceFor(m_ethernetInterface, m_hostAddress, m_subnetAddress, &error);
+    if (interfaceName.isEmpty())
+        return error;
+    // The payload's bytes 6..11 are the card's address.
+    return EthernetWake::send(interfaceName, payload.mid(6, 6), payload);
 }
 
 void MagicPacket::setExtraDestinations(bool on, const QString& lastKnownAddress)
@@ -241,11 +320,9 @@ void MagicPacket::sendToExtraDestinations(const QByteArray& packet, const QHostA
 QString MagicPacket::sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
                                        QUdpSocket* socket)
 {
-    QByteArray packet = buildPacket(nic);
-    if (packet.size() != PacketSize)
+    const QByteArray packet = payloadFor(nic);
+    if (packet.size() < PacketSize)
         return QStringLiteral("Invalid Nic Address");
-    if (m_secureOn.size() == 4 || m_secureOn.size() == 6)
-        packet += m_secureOn;
 
     QString error;
     const QHostAddress destination = resolveDestination(broadcastAddressOf(address, mask), error);

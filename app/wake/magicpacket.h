@@ -38,7 +38,13 @@ public:
     // known address (when it is an IPv4 address), each on ports 7 and 9: for networks where the
     // directed broadcast does not arrive, and routers that forward unicast only.
     void setExtraDestinations(bool on, const QString& lastKnownAddress = {});
-    // What the extra destinations of the last send refused; the wake counts on the directed broadcast alone.
+    // How the packet travels (a WakeMethod): the UDP datagram, the raw Ethernet frame to the card
+    // itself, or both. The frame leaves by `interfaceName`, or where empty by the interface whose
+    // network holds `hostAddress` or the subnet address.
+    void setWakeMethod(qint32 method, const QString& interfaceName = {}, const QString& hostAddress = {});
+    qint32 wakeMethod() const { return m_method; }
+    // What the extra destinations of the last send refused (with both methods, also the one of the
+    // two that failed while the other went out); the wake counts on the directed broadcast alone.
     QStringList lastExtraErrors() const { return m_extraErrors; }
 
     // Sends one packet; lets no failure out (see lastSendSucceeded()).
@@ -58,6 +64,10 @@ private:
     // Returns the reason of a failure, or an empty text when the datagram went out.
     QString sendMagicPacketTo(const QString& address, const QString& mask, const QString& nic,
                               QUdpSocket* socket);
+    QString sendEthernetFrame(const QString& nic);
+    // An IPv6 host: to ff02::1 on its interface and to its address.
+    QString sendIpv6(const QString& nic);
+    QByteArray payloadFor(const QString& nic) const;
     void sendToExtraDestinations(const QByteArray& packet, const QHostAddress& sentTo, QUdpSocket* socket);
 
     QString m_nicAddress;
@@ -71,4 +81,7 @@ private:
     bool m_extraDestinations = false;
     QString m_lastKnownAddress;
     QStringList m_extraErrors;
+    qint32 m_method = 0;
+    QString m_ethernetInterface;
+    QString m_hostAddress;
 };

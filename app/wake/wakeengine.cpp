@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/statetexts.h"
 #include "core/steadyclock.h"
+#include "core/wakemethod.h"
 #include "core/zuvoerror.h"
 #include "lang/language.h"
 #include "wake/packetsocket.h"
@@ -48,7 +49,7 @@ void WakeEngine::showStatusText(const QString& text)
 
 bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
                            QString* failure, const QString& networkInterface, const QString& lastKnownAddress,
-                           quint16 port)
+                           quint16 port, qint32 wakeMethod)
 {
     m_services.log.debug(QStringLiteral("modMain::ZUVO() sMacAddress = ") + macAddress +
                          QStringLiteral("; sSubnetAddress = ") + subnetAddress);
@@ -62,17 +63,21 @@ bool WakeEngine::wakeOnLan(const QString& macAddress, const QString& subnetMask,
 
     auto packet = std::make_unique<MagicPacket>();
     try {
-        QString socketError;
-        QUdpSocket* socket = m_socket.socketForSend(networkInterface, &socketError);
-        if (!socket)
-            return fail(socketError);
-        packet->setWinsockControl(socket);
+        // The raw Ethernet frame alone needs no UDP socket.
+        if (sendsUdp(wakeMethod)) {
+            QString socketError;
+            QUdpSocket* socket = m_socket.socketForSend(networkInterface, &socketError);
+            if (!socket)
+                return fail(socketError);
+            packet->setWinsockControl(socket);
+        }
         packet->setNICAddress(macAddress);
         packet->setIPSubnetMask(subnetMask);
         packet->setIPSubnetAddress(subnetAddress);
         const WakeSettings settings = m_settings();
         packet->setDestinationPort(port != 0 ? port : settings.destinationPort);
         packet->setExtraDestinations(settings.extraDestinations, lastKnownAddress);
+        packet->setWakeMethod(wakeMethod, networkInterface, lastKnownAddress);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         showErrorReport(m_services, QStringLiteral("ZUVO()@0"), error);
@@ -107,8 +112,7 @@ bool WakeEngine::sendPackets(std::unique_ptr<MagicPacket> packet, QString* failu
     }
     if (!packet->lastExtraErrors().isEmpty())
         m_services.log.warning(
-            QStringLiteral("Wake of %1: the directed broadcast went out, these extra "
-                           "destinations did not: %2")
+            QStringLiteral("Wake of %1: the packet went out, but not to these destinations: %2")
                 .arg(packet->nicAddress(), packet->lastExtraErrors().join(QStringLiteral("; "))));
     m_secondPackets.schedule(std::move(packet));
     return true;
@@ -147,8 +151,8 @@ bool WakeEngine::sendWake(const HostRecord& host, const QString& mac, QString* f
                 m_remoteWake(host, quint16(m_settings().destinationPort), failure))
             return *handed;
     }
-    return wakeOnLan(mac, host.subnetMask, host.subnetAddress, failure, host.networkInterface,
-                     host.ipAddress);
+    return wakeOnLan(mac, host.subnetMask, host.subnetAddress, failure, host.networkInterface, host.ipAddress,
+                     0, host.wakeMethod);
 }
 
 void WakeEngine::runEventCommand(const QString& command, const HostRecord& host)

@@ -71,10 +71,11 @@ public:
     // from the event loop. False, with the reason, when the first packet did not go out.
     // `networkInterface` (may be empty) is the interface the packets must leave by;
     // `lastKnownAddress` the host's address for the extra destinations, when they are on;
-    // port 0 takes the destination port of the settings.
+    // port 0 takes the destination port of the settings; `wakeMethod` (a WakeMethod) says whether
+    // the UDP datagram, the raw Ethernet frame or both go out.
     bool wakeOnLan(const QString& macAddress, const QString& subnetMask, const QString& subnetAddress,
                    QString* failure = nullptr, const QString& networkInterface = {},
-                   const QString& lastKnownAddress = {}, quint16 port = 0);
+                   const QString& lastKnownAddress = {}, quint16 port = 0, qint32 wakeMethod = WakeByUdp);
     // hostIndex -1 takes the last selected host of the list (0 when none is selected).
     bool wakeHost(qint32 hostIndex, bool quiet);
     // Sends a woken host's packets once more, without the event commands (a wake that has not

@@ -22,6 +22,33 @@ class TestAddressUtils : public QObject
     bool m_isolated = false;
 
 private slots:
+    void recognisesIpv6Addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ipv6");
+        QTest::newRow("documentation prefix") << QStringLiteral("2001:db8::11") << true;
+        QTest::newRow("loopback") << QStringLiteral("::1") << true;
+        QTest::newRow("link-local with scope") << QStringLiteral("fe80::1%eth0") << true;
+        QTest::newRow("mapped IPv4") << QStringLiteral("::ffff:192.0.2.1") << true;
+        QTest::newRow("eight groups") << QStringLiteral("1:2:3:4:5:6:7:8") << true;
+        QTest::newRow("IPv4") << QStringLiteral("192.0.2.1") << false;
+        QTest::newRow("a name") << QStringLiteral("nas") << false;
+        QTest::newRow("two gaps") << QStringLiteral("1::2::3") << false;
+        QTest::newRow("three colons") << QStringLiteral("2001:db8:::1") << false;
+        QTest::newRow("group too long") << QStringLiteral("12345::1") << false;
+        QTest::newRow("nine groups") << QStringLiteral("1:2:3:4:5:6:7:8:9") << false;
+        QTest::newRow("eight groups and a gap") << QStringLiteral("1::2:3:4:5:6:7:8") << false;
+        QTest::newRow("leading colon") << QStringLiteral(":1:2:3:4:5:6:7") << false;
+        QTest::newRow("empty scope") << QStringLiteral("fe80::1%") << false;
+        QTest::newRow("not hexadecimal") << QStringLiteral("g::1") << false;
+    }
+    void recognisesIpv6Addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ipv6);
+        QCOMPARE(isIpv6Address(text), ipv6);
+    }
+
     void initTestCase() { m_isolated = unshare(CLONE_NEWNET) == 0; }
 
     void addressStringToLong_data()

@@ -1,3 +1,4 @@
+#include "core/hostinventory.h"
 #include "core/hostregistry.h"
 #include "core/listseam.h"
 #include "core/statetexts.h"
@@ -181,11 +182,12 @@ private slots:
         QCOMPARE(f.at(0).hostName, QStringLiteral("0.0.0.0"));
     }
 
-    // An IPv6 address loaded as 0.0.0.0 without a word.
+    // An IPv6 address is kept (it is woken through ff02::1), and the log says that its state is not
+    // probed; before, it loaded as 0.0.0.0 without a word.
     void ipv6AddressIsReportedWithTheHost_data()
     {
         QTest::addColumn<QString>("ip");
-        QTest::addColumn<bool>("reported");
+        QTest::addColumn<bool>("ipv6");
         QTest::newRow("link-local") << QStringLiteral("fe80::1") << true;
         QTest::newRow("global") << QStringLiteral("2001:DB8:0:1::5") << true;
         QTest::newRow("mapped IPv4") << QStringLiteral("::ffff:192.0.2.1") << true;
@@ -195,14 +197,15 @@ private slots:
     void ipv6AddressIsReportedWithTheHost()
     {
         QFETCH(QString, ip);
-        QFETCH(bool, reported);
+        QFETCH(bool, ipv6);
         RegistryFixture f;
         f.add(host(QStringLiteral("nas"), QStringLiteral("m"), ip));
-        QCOMPARE(f.at(0).ipAddress, QStringLiteral("0.0.0.0"));
-        const QString warning = QStringLiteral("Warning: nas: the IPv6 address ") + ip +
-                                QStringLiteral(" cannot be used (this version wakes and probes IPv4 hosts "
-                                               "only); the host has no address.");
-        QCOMPARE(f.t.logged(warning), reported);
+        QCOMPARE(f.at(0).ipAddress, ipv6 ? ip : QStringLiteral("0.0.0.0"));
+        const QString warning =
+            QStringLiteral("Warning: nas: the IPv6 address ") + ip +
+            QStringLiteral(" is woken, but this version probes IPv4 hosts only; its state "
+                           "is not checked.");
+        QCOMPARE(f.t.logged(warning), ipv6);
     }
 
     void manufacturerFromResolver()
@@ -354,6 +357,26 @@ private slots:
         QCOMPARE(hostIndexFromItemKey(QStringLiteral("HOST")), -1);
     }
 
+    // An IPv6 host keeps its address (it used to become 0.0.0.0) and gets the mask of a host.
+    void keepsIpv6Addresses()
+    {
+        TestServices t;
+        HostInventory inventory;
+        HostRegistry registry(inventory, t.services);
+        HostRecord host;
+        host.hostName = QStringLiteral("nas6");
+        host.macAddress = QStringLiteral("00:11:22:33:44:66");
+        host.ipAddress = QStringLiteral("2001:db8::11");
+        registry.addHost(host, true);
+        QCOMPARE(inventory.hostTable.at(0).ipAddress, QStringLiteral("2001:db8::11"));
+        QCOMPARE(inventory.hostTable.at(0).subnetMask, QStringLiteral("255.255.255.255"));
+        HostRecord bad;
+        bad.macAddress = QStringLiteral("00:11:22:33:44:67");
+        bad.ipAddress = QStringLiteral("2001:db8:::1");
+        registry.addHost(bad, true);
+        QCOMPARE(inventory.hostTable.at(1).ipAddress, QStringLiteral("0.0.0.0"));
+    }
+
     void stateAndConnectionTexts_data()
     {
         QTest::addColumn<bool>("isState");
@@ -376,6 +399,32 @@ private slots:
         QFETCH(QString, text);
         TestServices t;
         QCOMPARE(isState ? stateText(t.services, value) : connectionTypeText(t.services, value), text);
+    }
+
+    // "Asleep (wakes on demand)" only for an Offline host with wake on demand while a watcher runs.
+    void asleepOnDemandText_data()
+    {
+        QTest::addColumn<bool>("wakeOnDemand");
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("asleep") << true << true << 0 << QStringLiteral("Asleep (wakes on demand)");
+        QTest::newRow("nobody watching") << true << false << 0 << QStringLiteral("Offline");
+        QTest::newRow("without wake on demand") << false << true << 0 << QStringLiteral("Offline");
+        QTest::newRow("online") << true << true << 1 << QStringLiteral("Online");
+        QTest::newRow("starting") << true << true << 2 << QStringLiteral("Starting");
+    }
+    void asleepOnDemandText()
+    {
+        QFETCH(bool, wakeOnDemand);
+        QFETCH(bool, watched);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        TestServices t;
+        HostRecord host;
+        host.wakeOnDemand = wakeOnDemand;
+        host.state = state;
+        QCOMPARE(hostStateText(t.services, host, watched), text);
     }
 
     void stateTextsFollowTheLanguageFile()

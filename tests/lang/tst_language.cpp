@@ -53,6 +53,9 @@ QSet<int> usedIds()
     // The history: last seen, the timeline of the host properties, the export.
     for (int id = 2400; id <= 2416; ++id)
         ids.insert(id);
+    // The wake method, wake on demand and its state.
+    for (int id = 2600; id <= 2606; ++id)
+        ids.insert(id);
     return ids;
 }
 
@@ -337,7 +340,7 @@ void TestLanguage::shippedFiles()
 
     const QSet<int> ids = idsWithText(lang);
     const QSet<int> expected = usedIds();
-    QCOMPARE(expected.size(), 382);
+    QCOMPARE(expected.size(), 389);
     QVERIFY2(ids == expected,
              qPrintable(u"missing %1, extra %2"_s.arg(QString::number((expected - ids).size()),
                                                       QString::number((ids - expected).size()))));

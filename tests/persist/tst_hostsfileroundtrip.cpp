@@ -275,6 +275,54 @@ private slots:
         QCOMPARE(loaded.inventory.hostTable.at(0).macAddress, host(1).macAddress);
         QVERIFY(f.t.logged(u"Saved file: "_s + path() + u"."_s));
     }
+
+    // Both are optional, written only when set, and left out of the MP line (no room in it).
+    void wakeMethodAndWakeOnDemandKeptInXmlLeftOutOfMp()
+    {
+        QFETCH_GLOBAL(QString, extension);
+        HostsFileFixture saved;
+        HostRecord raw = host(1);
+        raw.wakeMethod = WakeByEthernet;
+        raw.wakeOnDemand = true;
+        HostRecord both = host(2);
+        both.wakeMethod = WakeByUdpAndEthernet;
+        HostRecord plain = host(3);
+        for (HostRecord* h : {&raw, &both, &plain})
+            saved.registry.addHost(*h, true);
+        QVERIFY(saved.hostsFile.saveHostsList(path(), saved.inventory.hostTable, saved.inventory.groupTable));
+
+        HostsFileFixture loaded;
+        QVERIFY(loaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(loaded.inventory.hostCount, 3);
+        const HostTable& hosts = loaded.inventory.hostTable;
+        const QByteArray bytes = fileBytes(path());
+        if (extension == u"mp") {
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(hosts.at(i).wakeMethod, qint32(WakeByUdp));
+                QVERIFY(!hosts.at(i).wakeOnDemand);
+            }
+            return;
+        }
+        QCOMPARE(hosts.at(0).wakeMethod, qint32(WakeByEthernet));
+        QVERIFY(hosts.at(0).wakeOnDemand);
+        QCOMPARE(hosts.at(1).wakeMethod, qint32(WakeByUdpAndEthernet));
+        QVERIFY(!hosts.at(1).wakeOnDemand);
+        QCOMPARE(hosts.at(2).wakeMethod, qint32(WakeByUdp));
+        QCOMPARE(bytes.count("<WakeMethod>ethernet</WakeMethod>"), 1);
+        QCOMPARE(bytes.count("<WakeMethod>both</WakeMethod>"), 1);
+        QCOMPARE(bytes.count("<WakeOnDemand>1</WakeOnDemand>"), 1);
+        QCOMPARE(bytes.count("WakeMethod>"), 4);
+
+        // Words typed by hand: any case is read, an unknown word wakes by UDP as before.
+        QByteArray edited = bytes;
+        edited.replace("<WakeMethod>ethernet<", "<WakeMethod> Ethernet <");
+        edited.replace("<WakeMethod>both<", "<WakeMethod>carrier pigeon<");
+        QVERIFY(writeFile(path(), edited));
+        HostsFileFixture reloaded;
+        QVERIFY(reloaded.hostsFile.loadFile(path(), false));
+        QCOMPARE(reloaded.inventory.hostTable.at(0).wakeMethod, qint32(WakeByEthernet));
+        QCOMPARE(reloaded.inventory.hostTable.at(1).wakeMethod, qint32(WakeByUdp));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHostsFileRoundTrip)

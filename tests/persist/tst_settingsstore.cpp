@@ -89,6 +89,10 @@ constexpr RequiredDefault RequiredDefaults[] = {
     // was unless asked for more.
     {"FollowHostsByMac", "true"},
     {"WakeExtraDestinations", "false"},
+    // Nobody's ARP request wakes a host until this is asked for.
+    {"WakeOnDemand", "false"},
+    {"WakeOnDemandIgnore", ""},
+    {"WakeOnDemandProxy", "false"},
     // No sites until the user maps subnets to relays.
     {"Sites", ""},
     {"SitesBroker", ""},

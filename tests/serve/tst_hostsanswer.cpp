@@ -87,6 +87,33 @@ private slots:
             t.hostTable.removeAt(0);
             t.hostCount = 2;
         }) << true;
+        QTest::newRow("wake on demand set, nobody watching")
+            << Change([](HostInventory& t) { t.hostTable[2].wakeOnDemand = true; }) << false;
+        QTest::newRow("wake on demand set, watched") << Change([](HostInventory& t) {
+            t.wakeOnDemandWatched = true;
+            t.hostTable[2].wakeOnDemand = true;
+        }) << true;
+        QTest::newRow("a demand") << Change([](HostInventory& t) {
+            t.hostTable[2].lastDemandBy = QStringLiteral("02:11:22:33:44:55 (192.0.2.20)");
+            t.hostTable[2].lastDemandAt = 1'800'000'000'000;
+        }) << true;
+    }
+
+    // What the API says of wake on demand: whether a host wakes on demand now, and its last demand.
+    void showsWakeOnDemand()
+    {
+        HostInventory tables = inventory();
+        tables.hostTable[2].wakeOnDemand = true;
+        QVERIFY(!hostsDocument(tables).contains("\"onDemand\":true"));
+        tables.wakeOnDemandWatched = true;
+        tables.hostTable[2].lastDemandBy = QStringLiteral("02:11:22:33:44:55 (192.0.2.20)");
+        tables.hostTable[2].lastDemandAt = 1'800'000'000'000;
+        const QByteArray document = hostsDocument(tables);
+        QCOMPARE(document.count("\"onDemand\":false"), 2);
+        QVERIFY(document.contains("\"name\":\"nas\",\"ip\":\"192.0.2.12\""));
+        QVERIFY2(document.contains("\"onDemand\":true,\"lastDemand\":{\"by\":\"02:11:22:33:44:55 (192.0.2.20)\","
+                                   "\"at\":\"2027-01-15T08:00:00Z\"}}]"),
+                 document.constData());
     }
 
     // The groups answer: built again for what it shows (names, comments, members), never for a state.

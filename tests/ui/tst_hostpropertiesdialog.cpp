@@ -348,6 +348,34 @@ private slots:
             QCOMPARE(dialog.connectionCombo->count(), 6);
         }
     }
+
+    // The wake method and wake on demand: chosen by a user, kept by the host, shown back; a new host
+    // starts with the UDP datagram and without wake on demand.
+    void wakeMethodAndWakeOnDemandRows()
+    {
+        IconFolderPictures none{QString()};
+        HostPropertiesDialog dialog(m_test.services, m_rules, none, false);
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QComboBox* method = dialog.wakeMethodCombo();
+        QVERIFY(method->isVisible() && dialog.wakeOnDemandCheckBox()->isVisible());
+        QCOMPARE(method->count(), 3);
+        QCOMPARE(method->currentIndex(), int(WakeByUdp));
+
+        method->setCurrentIndex(WakeByUdpAndEthernet);
+        QTest::mouseClick(dialog.wakeOnDemandCheckBox(), Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QCOMPARE(m_inventory.hostTable.at(0).wakeMethod, qint32(WakeByUdpAndEthernet));
+        QVERIFY(m_inventory.hostTable.at(0).wakeOnDemand);
+
+        dialog.prepareNewHost();
+        QCOMPARE(method->currentIndex(), int(WakeByUdp));
+        QVERIFY(!dialog.wakeOnDemandCheckBox()->isChecked());
+        dialog.prepareHost(0, QStringLiteral("pc1"));
+        QCOMPARE(method->currentIndex(), int(WakeByUdpAndEthernet));
+        QVERIFY(dialog.wakeOnDemandCheckBox()->isChecked());
+    }
 };
 
 ZUVO_LAN_TEST_MAIN_WITH(TestHostPropertiesDialog, QApplication)

@@ -159,6 +159,7 @@ int ServeProgram::run(int& argc, char** argv)
     app.flags.startupComplete = true;
     app.status().setStartupComplete(true);
     app.status().startStatusTimer();
+    app.startWakeOnDemand();
     app.wakeTimer().start();
     notifyServiceManager("READY=1");
     return QCoreApplication::exec();

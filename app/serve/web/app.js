@@ -21,7 +21,7 @@
     timeline: 'Timeline', last24h: 'Last 24 hours', last7d: 'Last 7 days', last30d: 'Last 30 days',
     seenNow: 'Seen now', lastSeen: 'Last seen %1', neverSeen: 'Never seen', uptime: '%1 % up',
     noHistory: 'No history yet',
-    online: 'Online', offline: 'Offline', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
+    online: 'Online', offline: 'Offline', asleepOnDemand: 'Asleep (wakes on demand)', starting: 'Starting', shuttingDown: 'Shutting down', unknown: 'Unknown',
     stateFilter: 'State', allStates: 'All states', sort: 'Sort', sortFile: 'File order', sortName: 'Sort by name', sortState: 'Sort by state',
     sortLastSeen: 'Sort by last seen',
   };
@@ -38,7 +38,8 @@
     // A function, so that "$&" in a name stays as it is.
     return value === undefined ? text : text.replace('%1', () => value);
   }
-  function stateText(state) {
+  function stateText(state, host) {
+    if (state === 'offline' && host && host.onDemand) return t('asleepOnDemand');
     return stateKeys[state] ? t(stateKeys[state]) : state;
   }
   let token = '';
@@ -188,7 +189,8 @@
     title.textContent = host.name;
     const state = document.createElement('span');
     state.className = 'state';
-    state.textContent = stateText(host.state);
+    state.textContent = stateText(host.state, host);
+    if (host.lastDemand) state.title = host.lastDemand.by + ' · ' + host.lastDemand.at;
     title.append(state);
     const details = document.createElement('div');
     details.className = 'details';
@@ -371,8 +373,12 @@
   }
 
   function applyChange(change) {
+    let changed = null;
     for (const host of hosts) {
-      if (host.name === change.name) host.state = change.state;
+      if (host.name === change.name) {
+        host.state = change.state;
+        changed = host;
+      }
     }
     // A host may now leave the state shown, or move in a list sorted by state.
     if (view.state || view.sort === 'state') {
@@ -382,7 +388,7 @@
     for (const article of document.querySelectorAll('.card')) {
       if (article.dataset.name !== change.name) continue;
       article.className = 'card state-' + change.state;
-      article.querySelector('.state').textContent = stateText(change.state);
+      article.querySelector('.state').textContent = stateText(change.state, changed);
       const host = hosts.find((h) => h.name === change.name);
       if (host) article.querySelector('.seen').textContent = seenText(host);
     }

@@ -232,6 +232,7 @@ int RelayProgram::run(int& argc, char** argv)
     QTimer::singleShot(0, &relay, [&app] {
         app.status().refreshStatusThread();
         app.status().startStatusTimer();
+        app.startWakeOnDemand();
     });
     notifyServiceManager("READY=1");
     return QCoreApplication::exec();

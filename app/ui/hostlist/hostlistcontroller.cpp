@@ -153,7 +153,8 @@ void HostListController::showHostState(qint32 host)
     if (host < 0 || host > m_inventory.hostTable.upperBound())
         return;
     m_model->refreshHostIcon(host);
-    m_model->setStateText(host, stateText(m_services, m_inventory.hostTable.at(host).state));
+    m_model->setStateText(
+        host, hostStateText(m_services, m_inventory.hostTable.at(host), m_inventory.wakeOnDemandWatched));
     m_model->flushChanges();
 }
 

@@ -111,7 +111,7 @@ QString HostListModel::tooltip(int row) const
                  m_services.lang.text(TextId::MultipleConnections, QStringLiteral("Multiple connections")) +
                  QLatin1Char(')');
     // Built now rather than taken from TooltipText, so an item follows every host it stands for.
-    QString text = buildTooltip(m_services, hosts, owner);
+    QString text = buildTooltip(m_services, hosts, owner, m_inventory.wakeOnDemandWatched);
     if (const QString seen = lastSeenText(host.hostName, false); !seen.isEmpty())
         text += QLatin1Char('\n') +
                 m_services.lang.text(TextId::HistoryLastSeenLine, QStringLiteral("Last seen: ")) + seen;
@@ -219,7 +219,7 @@ void HostListModel::setRows(QList<HostRow> rows)
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
         const qint32 host = m_rows.at(row).host;
         m_iconKeys[row] = m_images.hostIcon(hosts, host, display, false);
-        m_stateTexts[row] = stateText(m_services, hosts.at(host).state);
+        m_stateTexts[row] = hostStateText(m_services, hosts.at(host), m_inventory.wakeOnDemandWatched);
     }
     if (m_sortingOn)
         sortRows();

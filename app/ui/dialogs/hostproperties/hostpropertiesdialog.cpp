@@ -61,6 +61,7 @@ enum Label
     CheckPortsLabel,
     SecureOnLabel,
     InterfaceLabel,
+    WakeMethodLabel,
     LabelCount
 };
 constexpr int PictureSize = 48;
@@ -73,6 +74,12 @@ constexpr const char* SecureOnToolTip =
     "like an IPv4 address. Kept in the desktop's secret store, never in the hosts file.";
 constexpr const char* SecureOnStored = "stored (type to replace; clear to remove)";
 constexpr const char* SecureOnNone = "none";
+constexpr const char* WakeMethodTexts[] = {"UDP broadcast", "raw Ethernet (EtherType 0x0842)", "both"};
+constexpr const char* WakeMethodToolTip =
+    "Raw Ethernet frames reach the card on networks that drop the UDP broadcast, but not across a router; "
+    "they need the right to send raw packets (CAP_NET_RAW).";
+constexpr const char* WakeOnDemandText =
+    "Wake on demand (when another computer asks for this host while it sleeps)";
 constexpr const char* InterfacePlaceholder = "any (the system's routes decide)";
 constexpr const char* InterfaceToolTip =
     "The network card the wake packets leave by, for a computer with several networks; empty: the system "
@@ -91,16 +98,17 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
       hostIconPicture(new QLabel(this)), infoLabel(new QLabel(this)), m_services(services), m_rules(rules),
       m_pictures(pictures), m_icons(pictures.iconNames()), m_checkPorts(new QLineEdit(this)),
       m_secureOn(new QLineEdit(this)), m_networkInterface(new QComboBox(this)),
-      m_powerSettings(new QPushButton(QStringLiteral("SSH settings…"), this)), m_failSafe(failSafe)
+      m_powerSettings(new QPushButton(QStringLiteral("SSH settings…"), this)),
+      m_wakeMethod(new QComboBox(this)), m_wakeOnDemand(new QCheckBox(this)), m_failSafe(failSafe)
 {
     setObjectName(QStringLiteral("frmHostProperties"));
     setHeading(QStringLiteral("Quorvel - Host properties"),
                QStringLiteral("On this page you can create or modify a host. Please note that you have not "
                               "installed or selected any language file."));
     static const char* const builtIn[] = {
-        "Host Name:",   "IP Address:",      "Subnet Mask:",       "Subnet Address:",
-        "Mac Address:", "Comment:",         "Group(s):",          "Connection type:",
-        "Icon:",        "TCP check ports:", "SecureOn password:", "Network interface:"};
+        "Host Name:",         "IP Address:",        "Subnet Mask:",     "Subnet Address:", "Mac Address:",
+        "Comment:",           "Group(s):",          "Connection type:", "Icon:",           "TCP check ports:",
+        "SecureOn password:", "Network interface:", "Wake by:"};
     for (int i = 0; i < LabelCount; ++i)
         m_labels[i] = new QLabel(QString::fromLatin1(builtIn[i]), this);
     dynamicIpCheckBox->setText(QStringLiteral("Use dynamic host name (changing IP)"));
@@ -152,6 +160,11 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     m_networkInterface->lineEdit()->setPlaceholderText(QString::fromLatin1(InterfacePlaceholder));
     m_networkInterface->setToolTip(QString::fromLatin1(InterfaceToolTip));
     form->addRow(m_labels[InterfaceLabel], m_networkInterface);
+    m_wakeMethod->setObjectName(QStringLiteral("wakeMethod"));
+    for (const char* text : WakeMethodTexts)
+        m_wakeMethod->addItem(QString::fromLatin1(text));
+    m_wakeMethod->setToolTip(QString::fromLatin1(WakeMethodToolTip));
+    form->addRow(m_labels[WakeMethodLabel], m_wakeMethod);
     m_powerSettings->setObjectName(QStringLiteral("powerSettings"));
     m_powerSettings->setToolTip(QStringLiteral("How the SSH power plug-in reaches this host: account, key, "
                                                "commands, with a test"));
@@ -175,6 +188,9 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     iconRow->addWidget(iconNameLabel, 1);
     form->addRow(m_labels[IconLabel], iconRow);
     form->addRow(QString(), showNotificationCheckBox);
+    m_wakeOnDemand->setObjectName(QStringLiteral("wakeOnDemand"));
+    m_wakeOnDemand->setText(QString::fromLatin1(WakeOnDemandText));
+    form->addRow(QString(), m_wakeOnDemand);
     // The fields scroll where the screen is too low for them (a large scale factor, a small screen).
     auto* fields = new QWidget(this);
     fields->setLayout(form);
@@ -200,10 +216,12 @@ HostPropertiesDialog::HostPropertiesDialog(Services& services, HostProperties& r
     setTabOrder(connectionCombo, m_checkPorts);
     setTabOrder(m_checkPorts, m_secureOn);
     setTabOrder(m_secureOn, m_networkInterface);
-    setTabOrder(m_networkInterface, iconUpButton);
+    setTabOrder(m_networkInterface, m_wakeMethod);
+    setTabOrder(m_wakeMethod, iconUpButton);
     setTabOrder(iconUpButton, iconDownButton);
     setTabOrder(iconDownButton, showNotificationCheckBox);
-    setTabOrder(showNotificationCheckBox, okButton());
+    setTabOrder(showNotificationCheckBox, m_wakeOnDemand);
+    setTabOrder(m_wakeOnDemand, okButton());
     setTabOrder(okButton(), cancelButton());
 
     connect(okButton(), &QPushButton::clicked, this, &HostPropertiesDialog::confirm);
@@ -264,6 +282,12 @@ void HostPropertiesDialog::retranslate()
         lang.text(TextId::NetworkInterfacePlaceholder, QString::fromLatin1(InterfacePlaceholder)));
     m_networkInterface->setToolTip(
         lang.text(TextId::NetworkInterfaceToolTip, QString::fromLatin1(InterfaceToolTip)));
+    m_labels[WakeMethodLabel]->setText(lang.text(TextId::WakeMethodLabel, QStringLiteral("Wake by:")));
+    const TextId methodTexts[] = {TextId::WakeMethodUdp, TextId::WakeMethodEthernet, TextId::WakeMethodBoth};
+    for (int i = 0; i < 3; ++i)
+        m_wakeMethod->setItemText(i, lang.text(methodTexts[i], QString::fromLatin1(WakeMethodTexts[i])));
+    m_wakeMethod->setToolTip(lang.text(TextId::WakeMethodToolTip, QString::fromLatin1(WakeMethodToolTip)));
+    m_wakeOnDemand->setText(lang.text(TextId::WakeOnDemandCheck, QString::fromLatin1(WakeOnDemandText)));
     showSecureOnStored(m_secureOnStored);
     okButton()->setText(lang.text(TextId::Ok, missing));
     cancelButton()->setText(lang.text(TextId::Cancel, missing));
@@ -312,6 +336,8 @@ void HostPropertiesDialog::prepareNewHost()
     macAddressEdit->clear();
     m_checkPorts->clear();
     m_networkInterface->setCurrentText(QString());
+    m_wakeMethod->setCurrentIndex(WakeByUdp);
+    m_wakeOnDemand->setChecked(false);
     m_secureOn->clear();
     m_secureOnEdited = false;
     showSecureOnStored(false);
@@ -393,6 +419,8 @@ HostPropertiesForm HostPropertiesDialog::form() const
     form.notifyOnStateChanges = showNotificationCheckBox->isChecked();
     form.checkPorts = m_checkPorts->text();
     form.networkInterface = m_networkInterface->currentText();
+    form.wakeMethod = m_wakeMethod->currentIndex();
+    form.wakeOnDemand = m_wakeOnDemand->isChecked();
     form.secureOnPassword = m_secureOn->text();
     form.secureOnEdited = m_secureOnEdited;
     return form;
@@ -412,6 +440,10 @@ void HostPropertiesDialog::setForm(const HostPropertiesForm& form)
     showNotificationCheckBox->setChecked(form.notifyOnStateChanges);
     m_checkPorts->setText(form.checkPorts);
     m_networkInterface->setCurrentText(form.networkInterface);
+    m_wakeMethod->setCurrentIndex(form.wakeMethod >= WakeByUdp && form.wakeMethod <= WakeByUdpAndEthernet
+                                      ? form.wakeMethod
+                                      : WakeByUdp);
+    m_wakeOnDemand->setChecked(form.wakeOnDemand);
     m_secureOn->setText(form.secureOnPassword);
     m_secureOnEdited = form.secureOnEdited;
 }

@@ -68,6 +68,9 @@ public:
     QLineEdit* secureOnEdit() const { return m_secureOn; }
     // The network interface the wake packets leave by: this machine's interfaces to choose from, or typed.
     QComboBox* networkInterfaceCombo() const { return m_networkInterface; }
+    // UDP broadcast, raw Ethernet or both, in the order of WakeMethod.
+    QComboBox* wakeMethodCombo() const { return m_wakeMethod; }
+    QCheckBox* wakeOnDemandCheckBox() const { return m_wakeOnDemand; }
     void showSecureOnStored(bool stored);
 
     // "SSH settings…" opens the shutdown plug-in's settings of the host as typed (name, address it is
@@ -92,11 +95,13 @@ private:
     IconChooser m_icons;
     qint32 m_currentHost = -1;
     HostHistoryPanel* m_history = nullptr;
-    QLabel* m_labels[12] = {};
+    QLabel* m_labels[13] = {};
     QLineEdit* m_checkPorts;
     QLineEdit* m_secureOn;
     QComboBox* m_networkInterface;
     QPushButton* m_powerSettings;
+    QComboBox* m_wakeMethod;
+    QCheckBox* m_wakeOnDemand;
     PowerSettings m_openPowerSettings;
     bool m_secureOnEdited = false;
     bool m_secureOnStored = false;

@@ -1,0 +1,6 @@
+#include "ondemand/gateways.h"
+
+QList<quint32> routeGateways()
+{
+    return {};
+}
