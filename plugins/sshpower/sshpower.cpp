@@ -1,8 +1,7 @@
 #include "sshpower.h"
 
-#include "hostdialog.h"
-#include "optionsdialog.h"
 #include "pluginhost/api/iframework.h"
+#include "pluginhost/api/iplugindialogs.h"
 #include "programrun.h"
 #include "sshoutcome.h"
 #include "sshpoweroptions.h"
@@ -123,16 +122,24 @@ bool SshPower::fInitialize(IFramework* framework, qint32 pluginId)
 
 bool SshPower::fDoPluginConfiguration()
 {
-    if (!m_framework->fCanShowWindows()) {
-        log(QStringLiteral(
-                "SSH power plug-in: its options need a window; none can be shown, so they are left "
-                "unchanged."),
-            0);
-        return false;
-    }
-    SshPowerOptionsDialog dialog;
-    dialog.run();
+    IPluginDialogs* dialogs = dialogsOrSay(QStringLiteral("its options"));
+    if (dialogs)
+        dialogs->showOptions(*m_framework);
     return false;
+}
+
+IPluginDialogs* SshPower::dialogsOrSay(const QString& what)
+{
+    IPluginDialogs* dialogs = m_framework->fPluginDialogs(m_plnId);
+    if (!dialogs)
+        log(m_framework->fCanShowWindows()
+                ? QStringLiteral(
+                      "SSH power plug-in: %1 need its dialogs (zuvo_sshpower_dialogs), which are not "
+                      "installed.")
+                      .arg(what)
+                : QStringLiteral("SSH power plug-in: %1 need a window; none can be shown.").arg(what),
+            0);
+    return dialogs;
 }
 
 std::optional<SshPower::Run> SshPower::prepare(const QString& host, const QVariantMap& details,
@@ -177,14 +184,13 @@ QString SshPower::conclude(const Run& run, const ProgramRun& result)
 
 QString SshPower::editHostSettings(const QString& host, const QVariantMap& details)
 {
-    if (!m_framework->fCanShowWindows()) {
-        log(QStringLiteral("SSH power plug-in: the SSH settings of %1 need a window; none can be shown.")
-                .arg(host),
-            0);
+    IPluginDialogs* dialogs = dialogsOrSay(QStringLiteral("the SSH settings of %1").arg(host));
+    if (!dialogs)
         return {};
-    }
-    SshHostDialog dialog(host, details);
-    return dialog.exec() == QDialog::Accepted ? QStringLiteral("ok") : QString();
+    const QVariantMap answer =
+        dialogs->ask(QStringLiteral("hostSettings"),
+                     {{QStringLiteral("host"), host}, {QStringLiteral("record"), details}});
+    return answer.value(QStringLiteral("ok")).toBool() ? QStringLiteral("ok") : QString();
 }
 
 void SshPower::log(const QString& text, qint16 level)

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class IPluginDialogs;
+
 struct ProgramRun;
 
 // Answers "DornquillSshPower.Shutdown", ".Reboot" and ".Suspend" for Linux
@@ -46,6 +48,8 @@ private:
     QString conclude(const Run& run, const ProgramRun& result);
     // "ok" when the host's settings were stored.
     QString editHostSettings(const QString& host, const QVariantMap& details);
+    // The plug-in's dialogs part, or null with a log line saying why `what` cannot be shown.
+    IPluginDialogs* dialogsOrSay(const QString& what);
     void log(const QString& text, qint16 level);
 
     IFramework* m_framework = nullptr;

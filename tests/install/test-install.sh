@@ -21,7 +21,7 @@ for f in bin/zuvo bin/zuvod share/quorvel/lang/English.lng share/quorvel/change_
 done
 [ -x "$root/bin/zuvo" ] && [ -x "$root/bin/zuvod" ] || fail "zuvo or zuvod is not executable"
 # The plug-ins, and pellnor beside zuvo, where the WMI shutdown plug-in looks for it.
-for plugin in zuvo_wmishutdown zuvo_wmishutdown_dialogs zuvo_winshutdown zuvo_winshutdown_dialogs zuvo_sshpower \
+for plugin in zuvo_wmishutdown zuvo_wmishutdown_dialogs zuvo_winshutdown zuvo_winshutdown_dialogs zuvo_sshpower zuvo_sshpower_dialogs \
     zuvo_macresolver; do
     [ -n "$(find "$root/lib" -path "*/quorvel/PlugIns/$plugin.so")" ] || fail "plug-in not installed: $plugin"
 done
