@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The window over a hosts folder in a temporary XDG data home, on recording prompts.
-struct WindowFixture
+struct HostsFileWindowFixture
 {
     QTemporaryDir home;
     TestServices t;
@@ -25,7 +25,7 @@ struct WindowFixture
     int settingsSaves = 0;
     HostsFolder folder;
 
-    WindowFixture()
+    HostsFileWindowFixture()
     {
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         folder = HostsFolder();
@@ -81,7 +81,7 @@ private slots:
 
     void listsTheDataFolderAndSelectsTheFileInUse()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         f.file(u"b.xml"_s);
         f.file(u"a.mp"_s);
         f.file(u"c.xml"_s);
@@ -94,7 +94,7 @@ private slots:
 
     void okAndDoubleClickChooseCancelAndEscapeDoNot()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         f.file(u"office.xml"_s);
         auto w = f.window();
         QCOMPARE(chooseWhile(*w, [&] { button(w.get(), "OKButton")->click(); }),
@@ -110,7 +110,7 @@ private slots:
 
     void noSelectionMeansOkDoesNothing()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         auto w = f.window();
         QCOMPARE(w->fileList()->count(), 0);
         QVERIFY(!button(w.get(), "OKButton")->isEnabled());
@@ -129,7 +129,7 @@ private slots:
 
     void createListsAndSelectsTheNewFile()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         f.file(u"office.xml"_s);
         f.t.prompts.inputs = {u"NO_NAME"_s};
         auto w = f.window();
@@ -144,7 +144,7 @@ private slots:
 
     void deleteAsksThenRemovesFromList()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         f.file(u"old.xml"_s);
         auto w = f.window();
         f.t.prompts.yesNoAnswers = {false};
@@ -158,7 +158,7 @@ private slots:
 
     void standardFileStaysOpenAndIsTheAnswerOnClose()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         f.file(u"office.xml"_s);
         auto w = f.window();
         bool stillOpen = false;
@@ -185,7 +185,7 @@ private slots:
 
     void scanNetworkOnceWiredRefreshesTheList()
     {
-        WindowFixture f;
+        HostsFileWindowFixture f;
         auto w = f.window();
         QWidget* scannerParent = nullptr;
         w->setScanNetwork([&](QWidget* parent) {
