@@ -1,5 +1,7 @@
 #include "ondemand/arpwatch.h"
 
+#include "ondemand/filteredsocket_linux.h"
+
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -25,19 +27,9 @@ bool ArpWatch::start(QString* error)
 {
     if (m_fd >= 0)
         return true;
-    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ARP));
-    if (fd < 0) {
-        if (error)
-            *error = errno == EPERM || errno == EACCES
-                         ? QStringLiteral("watching ARP requests needs the right to read raw packets "
-                                          "(CAP_NET_RAW), which this process lacks")
-                         : QStringLiteral("cannot open a packet socket: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
     // EtherType ARP and operation 1 or 2 (request, reply), else dropped in the kernel: a busy LAN's
     // other frames never wake this process.
-    sock_filter code[] = {
+    const sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_ARP, 0, 4),
         BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 20),
@@ -46,14 +38,10 @@ bool ArpWatch::start(QString* error)
         BPF_STMT(BPF_RET | BPF_K, 0x0000ffff),
         BPF_STMT(BPF_RET | BPF_K, 0),
     };
-    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot filter the packet socket: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(fd);
+    const int fd = openFilteredPacketSocket(ETH_P_ARP, code, sizeof code / sizeof code[0],
+                                            QStringLiteral("watching ARP requests"), error);
+    if (fd < 0)
         return false;
-    }
     m_fd = fd;
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ArpWatch::readRequests);

@@ -1,5 +1,7 @@
 #include "ondemand/synwatch.h"
 
+#include "ondemand/filteredsocket_linux.h"
+
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -22,18 +24,8 @@ bool SynWatch::start(QString* error)
 {
     if (m_fd >= 0)
         return true;
-    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_IP));
-    if (fd < 0) {
-        if (error)
-            *error = errno == EPERM || errno == EACCES
-                         ? QStringLiteral(
-                               "taking SYNs for sleeping hosts needs CAP_NET_RAW, which this process lacks")
-                         : QStringLiteral("cannot open a packet socket: %1")
-                               .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
     // IPv4, TCP, first fragment, SYN set and ACK clear; everything else stays in the kernel.
-    sock_filter code[] = {
+    const sock_filter code[] = {
         BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 12),    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ETH_P_IP, 0, 9),
         BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 23),    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 6, 0, 7),
         BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 20),    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, 0x1fff, 5, 0),
@@ -41,14 +33,10 @@ bool SynWatch::start(QString* error)
         BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x12), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x02, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, 0x0000ffff),     BPF_STMT(BPF_RET | BPF_K, 0),
     };
-    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-    if (::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot filter the packet socket: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(fd);
+    const int fd = openFilteredPacketSocket(ETH_P_IP, code, sizeof code / sizeof code[0],
+                                            QStringLiteral("taking SYNs for sleeping hosts"), error);
+    if (fd < 0)
         return false;
-    }
     m_fd = fd;
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SynWatch::readSyns);
