@@ -6,19 +6,6 @@ namespace {
 constexpr PowerAction Actions[] = {PowerAction::PowerOff, PowerAction::Reboot, PowerAction::Suspend};
 const QString SudoPrefix = QStringLiteral("sudo -n ");
 
-QString actionName(PowerAction action)
-{
-    switch (action) {
-    case PowerAction::PowerOff:
-        return QStringLiteral("shut down");
-    case PowerAction::Reboot:
-        return QStringLiteral("reboot");
-    case PowerAction::Suspend:
-        return QStringLiteral("suspend");
-    }
-    return {};
-}
-
 // "quorvel-test 1 allowed": the answer line of action 1.
 QString answerLine(int index, bool allowed)
 {
@@ -87,7 +74,7 @@ QList<TestStep> judgeConnectionTest(const ProgramRun& run, const SshPowerOptions
     steps.append(step(R::Passed, QStringLiteral("Run a harmless command: done.")));
     for (int index = 0; index < int(std::size(Actions)); ++index) {
         const QString command = powerCommand(options, Actions[index]).trimmed();
-        const QString name = actionName(Actions[index]);
+        const QString name = powerActionVerb(Actions[index]);
         if (!command.startsWith(SudoPrefix)) {
             steps.append(step(
                 R::Note, QStringLiteral("To %1 (%2): runs without sudo, not checked.").arg(name, command)));

@@ -36,6 +36,19 @@ QString option(const QString& name, const QString& value)
 }
 } // namespace
 
+QString powerActionVerb(PowerAction action)
+{
+    switch (action) {
+    case PowerAction::PowerOff:
+        return QStringLiteral("shut down");
+    case PowerAction::Reboot:
+        return QStringLiteral("reboot");
+    case PowerAction::Suspend:
+        return QStringLiteral("suspend");
+    }
+    return {};
+}
+
 QString checkHostName(const QString& host)
 {
     // Names, IPv4 and IPv6 addresses; nothing that a shell or ssh's option parser would read as more.

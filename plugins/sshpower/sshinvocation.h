@@ -12,6 +12,9 @@ enum class PowerAction
     Suspend,
 };
 
+// "shut down", "reboot", "suspend": the action in the words of the log and the Test steps.
+QString powerActionVerb(PowerAction action);
+
 // The host a power command is for.
 struct SshTarget
 {

@@ -9,19 +9,6 @@
 #include <optional>
 
 namespace {
-QString infinitive(PowerAction action)
-{
-    switch (action) {
-    case PowerAction::PowerOff:
-        return QStringLiteral("shut down");
-    case PowerAction::Reboot:
-        return QStringLiteral("reboot");
-    case PowerAction::Suspend:
-        return QStringLiteral("suspend");
-    }
-    return {};
-}
-
 QString doneText(PowerAction action)
 {
     switch (action) {
@@ -177,7 +164,7 @@ QString SshPower::conclude(const Run& run, const ProgramRun& result)
                 .arg(host),
             0);
     log(QStringLiteral("SSH power plug-in: %1 (%2) took the command to %3.")
-            .arg(host, run.target.address, infinitive(run.action)),
+            .arg(host, run.target.address, powerActionVerb(run.action)),
         0);
     return QStringLiteral("ok");
 }
